@@ -1,0 +1,56 @@
+#include "MemoryRelief.h"
+
+#include "MainThread.h"
+#include "Runtime.h"
+
+#include <malloc.h>
+
+namespace qb {
+namespace {
+std::vector<std::function<void()>> g_purgeSteps;
+std::function<void()> g_reliefAction;
+Scheduler::TaskId g_pendingRelief = 0; // touched on the GUI thread only
+Scheduler *g_pendingScheduler = nullptr;
+} // namespace
+
+void scheduleMemoryRelief(double delay)
+{
+    // Always a later turn of the GUI thread, so the last request wins whatever its delay.
+    postToMain([delay] {
+        // A test may have swapped the scheduler; the old one's task is then gone with it.
+        if (g_pendingScheduler == &scheduler() && g_pendingRelief)
+            g_pendingScheduler->cancel(g_pendingRelief);
+        g_pendingScheduler = &scheduler();
+        g_pendingRelief = g_pendingScheduler->after(delay, nullptr, [] { MemoryRelief::relieveNow(); });
+    });
+}
+
+void purgeMemory()
+{
+    for (const auto &step : g_purgeSteps)
+        step();
+    MemoryRelief::relieveNow();
+}
+
+namespace MemoryRelief {
+
+void setPurgeSteps(std::vector<std::function<void()>> steps)
+{
+    g_purgeSteps = std::move(steps);
+}
+
+void setReliefAction(std::function<void()> action)
+{
+    g_reliefAction = std::move(action);
+}
+
+void relieveNow()
+{
+    if (g_reliefAction)
+        g_reliefAction();
+    else
+        malloc_trim(0);
+}
+
+} // namespace MemoryRelief
+} // namespace qb

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+namespace qb {
+
+// Asks the allocator to hand free pages back, `delay` seconds from now on the GUI thread.
+// A burst of requests ends in one relief, after the delay of the last request. Any thread.
+void scheduleMemoryRelief(double delay);
+
+// Empties the program's caches, releases hidden panels, then relieves at once. GUI thread.
+void purgeMemory();
+
+namespace MemoryRelief {
+// The steps purgeMemory runs before the relief, in order; the program's frame installs them.
+void setPurgeSteps(std::vector<std::function<void()>> steps);
+// Replaces the allocator call (tests count reliefs with it); nullptr restores malloc_trim.
+void setReliefAction(std::function<void()> action);
+void relieveNow();
+} // namespace MemoryRelief
+
+} // namespace qb

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Scheduler.h"
+
+#include <QObject>
+
+namespace qb {
+
+class FeatureHub;
+class MenuTrackingGate;
+class Permissions;
+
+// The program's frame: the launch, reopen and quit sequences, the permission timer and the
+// status-item refresh that waits while a menu is open.
+class AppDelegate final : public QObject
+{
+    Q_OBJECT
+public:
+    AppDelegate(FeatureHub &features, Permissions &permissions, MenuTrackingGate &gate,
+                Scheduler &scheduler, QObject *parent = nullptr);
+
+    void applicationDidFinishLaunching();
+    bool applicationShouldHandleReopen();
+    void applicationWillTerminate();
+
+    void refreshStatusItem();
+    void permissionTick();
+    void menuTrackingBegan();
+    void menuTrackingEnded();
+
+    bool isPermissionTimerRunning() const { return m_permissionTimer.isActive(); }
+    bool statusRefreshPending() const { return m_statusRefreshPending; }
+
+    static constexpr double kPermissionInterval = 2.0;
+
+signals:
+    void launchFinished();
+
+private:
+    void startPermissionTimer();
+
+    FeatureHub &m_features;
+    Permissions &m_permissions;
+    MenuTrackingGate &m_gate;
+    Scheduler &m_scheduler;
+    ScheduledTask m_permissionTimer;
+    bool m_lastAXState = false;
+    bool m_statusRefreshPending = false;
+    bool m_terminated = false;
+};
+
+} // namespace qb

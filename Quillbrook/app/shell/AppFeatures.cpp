@@ -1,0 +1,59 @@
+#include "AppFeatures.h"
+
+#include "MemoryRelief.h"
+#include "StatusItem.h"
+
+namespace qb {
+
+AppFeatures::AppFeatures(QObject *parent)
+    : QObject(parent)
+{
+    installPurgeSteps();
+}
+
+void AppFeatures::installPurgeSteps()
+{
+    // In order: icon cache, index database memory, URL cache, hidden preview panel, result panel.
+    MemoryRelief::setPurgeSteps({});
+}
+
+void AppFeatures::setupStatusItem()
+{
+    if (!m_statusItem) {
+        m_statusItem = new StatusItem(this);
+        connect(m_statusItem, &StatusItem::settingsRequested, this, [this] { showSettings(); });
+    }
+    m_statusItem->refresh();
+}
+
+void AppFeatures::refreshStatusItem()
+{
+    if (m_statusItem)
+        m_statusItem->refresh();
+}
+
+void AppFeatures::startFeatures()
+{
+    // In order: key tap, index watcher/sync/periodic sync, Dock previews, dialog navigation,
+    // Drop Shelf, Donut. Each subsystem adds its call here.
+}
+
+void AppFeatures::reapplyTrustedFeatures()
+{
+    // In order: Dock previews, key tap, shake detector, Donut.
+}
+
+void AppFeatures::stopFeatures()
+{
+    // In order: Dock previews and switcher, Drop Shelf, Donut, result panel.
+}
+
+void AppFeatures::startUpdateChecker()
+{
+}
+
+void AppFeatures::showSettings()
+{
+}
+
+} // namespace qb

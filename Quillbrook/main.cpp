@@ -1,0 +1,13 @@
+#include "QuillbrookApp.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    qb::QuillbrookApp::configureApplication();
+    qb::QuillbrookApp program;
+    if (!program.start())
+        return 0;
+    return application.exec();
+}

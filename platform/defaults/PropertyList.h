@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVariant>
+#include <optional>
+
+namespace qb::plist {
+
+// Property lists as QVariant trees: bool, qint64, double, QString, QByteArray, QDateTime,
+// QVariantList and QVariantMap. Reading accepts XML and binary lists.
+std::optional<QVariant> parse(const QByteArray &bytes);
+QByteArray toXml(const QVariant &value);
+QByteArray toBinary(const QVariant &value);
+
+} // namespace qb::plist

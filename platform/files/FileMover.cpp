@@ -1,0 +1,179 @@
+#include "FileMover.h"
+
+#include "PrivateTemp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace qb {
+namespace {
+
+QString errnoText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+int renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    return int(syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
+                       RENAME_NOREPLACE));
+}
+
+bool copyFileExclusive(const QByteArray &from, const QByteArray &to, mode_t mode, QString *error)
+{
+    const int in = open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0) {
+        *error = errnoText(errno);
+        return false;
+    }
+    const int out = open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
+    if (out < 0) {
+        *error = errnoText(errno);
+        close(in);
+        return false;
+    }
+    char buffer[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = read(in, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = write(out, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok)
+            break;
+    }
+    if (!ok)
+        *error = errnoText(errno);
+    if (fsync(out) != 0 && ok) {
+        *error = errnoText(errno);
+        ok = false;
+    }
+    close(in);
+    close(out);
+    if (!ok)
+        unlink(to.constData());
+    return ok;
+}
+
+bool copyItem(const QByteArray &from, const QByteArray &to, QString *error)
+{
+    struct stat st {};
+    if (lstat(from.constData(), &st) != 0) {
+        *error = errnoText(errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        QByteArray link(PATH_MAX, '\0');
+        const ssize_t n = readlink(from.constData(), link.data(), size_t(link.size()));
+        if (n < 0 || symlink(link.left(n).constData(), to.constData()) != 0) {
+            *error = errnoText(errno);
+            return false;
+        }
+        return true;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (mkdir(to.constData(), st.st_mode & 07777) != 0) {
+            *error = errnoText(errno);
+            return false;
+        }
+        const QDir dir(QFile::decodeName(from));
+        const auto names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &name : names) {
+            if (!copyItem(from + '/' + QFile::encodeName(name), to + '/' + QFile::encodeName(name), error))
+                return false;
+        }
+        return true;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = QStringLiteral("not a regular file");
+        return false;
+    }
+    return copyFileExclusive(from, to, st.st_mode, error);
+}
+
+void removeTree(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+}
+
+} // namespace
+
+MoveResult copyTree(const QString &source, const QString &target)
+{
+    MoveResult result;
+    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) {
+        result.error = errnoText(EEXIST);
+        return result;
+    }
+    result.ok = copyItem(QFile::encodeName(source), QFile::encodeName(target), &result.error);
+    if (!result.ok)
+        removeTree(target);
+    return result;
+}
+
+MoveResult moveNoReplace(const QString &source, const QString &target)
+{
+    MoveResult result;
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    if (renameNoReplace(from, to) == 0) {
+        result.ok = true;
+        return result;
+    }
+    if (errno != EXDEV) {
+        result.error = errnoText(errno);
+        return result;
+    }
+    result = copyTree(source, target);
+    if (result.ok)
+        removeTree(source);
+    return result;
+}
+
+std::optional<QString> moveToTrash(const QString &path)
+{
+    QString inTrash;
+    if (!QFile::moveToTrash(path, &inTrash))
+        return std::nullopt;
+    return inTrash;
+}
+
+std::optional<QString> makeJobFolderNear(const QString &nearPath, const QString &prefix)
+{
+    const QString parent = QFileInfo(nearPath).absolutePath();
+    const QString path = parent + QStringLiteral("/.") + prefix
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (mkdir(QFile::encodeName(path).constData(), 0700) == 0)
+        return path;
+    return makePrivateJobFolder(prefix);
+}
+
+} // namespace qb

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPointer>
+#include <QObject>
+#include <functional>
+
+namespace qb {
+
+// Timers on the GUI thread. Every callback runs on the GUI thread; a callback whose context
+// object is gone is dropped. Ids are never reused, so cancelling a finished task is harmless.
+class Scheduler
+{
+public:
+    using TaskId = quint64;
+
+    virtual ~Scheduler() = default;
+    // One shot after `seconds`. `tolerance` lets the system coalesce the fire that much later.
+    virtual TaskId after(double seconds, QObject *context, std::function<void()> fn,
+                         double tolerance = 0) = 0;
+    // Every `interval` seconds, the first fire one interval from now.
+    virtual TaskId every(double interval, QObject *context, std::function<void()> fn,
+                         double tolerance = 0) = 0;
+    virtual void cancel(TaskId id) = 0;
+    virtual bool isPending(TaskId id) const = 0;
+};
+
+// A one-shot task that cancels itself when replaced or destroyed.
+class ScheduledTask final
+{
+    Q_DISABLE_COPY_MOVE(ScheduledTask)
+public:
+    ScheduledTask() = default;
+    ~ScheduledTask() { cancel(); }
+    void start(Scheduler &scheduler, double seconds, QObject *context, std::function<void()> fn,
+               double tolerance = 0);
+    void startRepeating(Scheduler &scheduler, double interval, QObject *context,
+                        std::function<void()> fn, double tolerance = 0);
+    void cancel();
+    bool isActive() const;
+
+private:
+    Scheduler *m_scheduler = nullptr;
+    Scheduler::TaskId m_id = 0;
+};
+
+} // namespace qb

@@ -1,0 +1,50 @@
+#include "SerialQueue.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+namespace qb {
+
+SerialQueue::SerialQueue(const QString &label)
+    : m_label(label)
+    , m_thread(new QThread)
+    , m_context(new QObject)
+{
+    m_thread->setObjectName(label);
+    m_context->moveToThread(m_thread);
+    m_thread->start();
+}
+
+SerialQueue::~SerialQueue()
+{
+    QMetaObject::invokeMethod(m_context, [ctx = m_context] { delete ctx; }, Qt::QueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+void SerialQueue::async(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(m_context, std::move(fn), Qt::QueuedConnection);
+}
+
+void SerialQueue::sync(const std::function<void()> &fn)
+{
+    if (isCurrent()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(m_context, fn, Qt::BlockingQueuedConnection);
+}
+
+void SerialQueue::drain()
+{
+    sync([] {});
+}
+
+bool SerialQueue::isCurrent() const
+{
+    return QThread::currentThread() == m_thread;
+}
+
+} // namespace qb

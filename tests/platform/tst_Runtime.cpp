@@ -1,0 +1,122 @@
+#include "Debouncer.h"
+#include "ManualScheduler.h"
+#include "SerialQueue.h"
+#include "TimerScheduler.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+
+using namespace qb;
+
+class RuntimeTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void manualSchedulerRunsInDueOrder()
+    {
+        ManualClock clock;
+        ManualScheduler scheduler(clock);
+        QStringList log;
+        scheduler.after(2.0, nullptr, [&] { log << "b@" + QString::number(clock.uptime() - 1000); });
+        scheduler.after(1.0, nullptr, [&] { log << "a@" + QString::number(clock.uptime() - 1000); });
+        scheduler.after(2.0, nullptr, [&] { log << "c"; });
+        scheduler.advance(1.5);
+        QCOMPARE(log, QStringList({"a@1"}));
+        scheduler.advance(0.5);
+        QCOMPARE(log, QStringList({"a@1", "b@2", "c"}));
+        QCOMPARE(clock.uptime(), 1002.0);
+        QCOMPARE(scheduler.pendingCount(), 0);
+    }
+
+    void cancelAndDeadContext()
+    {
+        ManualClock clock;
+        ManualScheduler scheduler(clock);
+        int fired = 0;
+        const auto id = scheduler.after(1.0, nullptr, [&] { ++fired; });
+        auto *context = new QObject;
+        scheduler.after(1.0, context, [&] { ++fired; });
+        scheduler.cancel(id);
+        delete context;
+        scheduler.advance(5);
+        QCOMPARE(fired, 0);
+        scheduler.cancel(id); // cancelling a finished task is harmless
+    }
+
+    void repeatingTaskAndScheduledTask()
+    {
+        ManualClock clock;
+        ManualScheduler scheduler(clock);
+        int ticks = 0;
+        ScheduledTask task;
+        task.startRepeating(scheduler, 2.0, nullptr, [&] {
+            if (++ticks == 3)
+                task.cancel(); // a repeating task may stop itself
+        });
+        scheduler.advance(1.9);
+        QCOMPARE(ticks, 0);
+        scheduler.advance(10);
+        QCOMPARE(ticks, 3);
+        QVERIFY(!task.isActive());
+        // Replacing a task cancels the old one.
+        int which = 0;
+        task.start(scheduler, 1, nullptr, [&] { which = 1; });
+        task.start(scheduler, 3, nullptr, [&] { which = 2; });
+        scheduler.advance(2);
+        QCOMPARE(which, 0);
+        scheduler.advance(1);
+        QCOMPARE(which, 2);
+    }
+
+    void debouncerKeepsOnlyTheLastTrigger()
+    {
+        ManualClock clock;
+        ManualScheduler scheduler(clock);
+        QList<double> firedAt;
+        Debouncer debouncer(scheduler, 1.0, nullptr, [&] { firedAt << clock.uptime() - 1000; });
+        debouncer.trigger();
+        scheduler.advance(0.6);
+        debouncer.trigger();
+        scheduler.advance(0.6);
+        QVERIFY(firedAt.isEmpty());
+        scheduler.advance(0.4);
+        QCOMPARE(firedAt.size(), 1);
+        QVERIFY(qAbs(firedAt[0] - 1.6) < 1e-9);
+        debouncer.trigger(0.25); // its own delay replaces the default
+        debouncer.cancel();
+        scheduler.advance(5);
+        QCOMPARE(firedAt.size(), 1);
+    }
+
+    void timerSchedulerFiresOnTheEventLoop()
+    {
+        TimerScheduler scheduler;
+        int fired = 0;
+        scheduler.after(0.01, nullptr, [&] { ++fired; });
+        const auto cancelled = scheduler.after(0.01, nullptr, [&] { fired += 100; });
+        scheduler.cancel(cancelled);
+        QTRY_COMPARE(fired, 1);
+        QVERIFY(!scheduler.isPending(cancelled));
+    }
+
+    void serialQueueRunsInOrderOnItsThread()
+    {
+        SerialQueue queue(QStringLiteral("com.quillbrook.test.serial"));
+        QList<int> order;
+        QThread *seen = nullptr;
+        for (int i = 0; i < 50; ++i)
+            queue.async([&, i] { order << i; seen = QThread::currentThread(); });
+        queue.drain();
+        QCOMPARE(order.size(), 50);
+        QVERIFY(std::is_sorted(order.cbegin(), order.cend()));
+        QVERIFY(seen != QThread::currentThread());
+        QCOMPARE(seen->objectName(), QStringLiteral("com.quillbrook.test.serial"));
+        bool nested = false;
+        queue.sync([&] { queue.sync([&] { nested = queue.isCurrent(); }); });
+        QVERIFY(nested);
+    }
+};
+
+QTEST_GUILESS_MAIN(RuntimeTest)
+#include "tst_Runtime.moc"
