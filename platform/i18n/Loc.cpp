@@ -1,27 +1,12 @@
 #include "Loc.h"
 
+#include "DefaultsStore.h"
+
 namespace qb {
 
-QString localized(const QString &vietnamese)
+Loc::Loc()
+    : m_language(currentLanguage())
 {
-    return vietnamese;
-}
-
-QString localizedFormat(const QString &vietnamese, const QStringList &arguments)
-{
-    QString out;
-    const QString format = localized(vietnamese);
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format[i] == QLatin1Char('%') && i + 1 < format.size() && format[i + 1] == QLatin1Char('@')
-            && next < arguments.size()) {
-            out += arguments[next++];
-            ++i;
-        } else {
-            out += format[i];
-        }
-    }
-    return out;
 }
 
 Loc &Loc::shared()
@@ -32,10 +17,16 @@ Loc &Loc::shared()
 
 void Loc::setLanguage(AppLanguage language)
 {
-    if (m_language == language)
-        return;
-    m_language = language;
+    const bool changed = language != m_language;
+    if (changed) {
+        m_language = language;
+        detail::storeCurrentLanguage(language);
+    }
     emit languageChanged(language);
+    if (!changed || locRole() == LocRole::extension)
+        return;
+    DefaultsStore::standard().setString(QLatin1String(appLanguageKey), rawValue(language));
+    emit appLanguageChanged();
 }
 
 } // namespace qb

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace qb {
+
+// The text in the interface language: in English the table's rendering of this Vietnamese
+// text, and the text as written when the table has none. Safe from any thread.
+QString localized(const QString &vietnamese);
+
+// The translated format with its "%@" filled left to right by the arguments, in one pass: an
+// argument is never searched again, so a name that itself holds "%@" shows as it is. Surplus
+// arguments are dropped; placeholders left without an argument stay as "%@". Any other "%"
+// is plain text. Safe from any thread.
+QString localizedFormat(const QString &vietnamese, const QStringList &arguments);
+
+// A date and time in the local time zone: "dd/MM/yyyy HH:mm" in Vietnamese,
+// "MM/dd/yyyy h:mm AM" in English.
+QString formatDate(const QDateTime &dateTime);
+
+} // namespace qb

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "TranslationTable.h"
+
+namespace qb::test {
+
+const QList<TranslationPair> &givenPairs();
+
+} // namespace qb::test

@@ -1,0 +1,145 @@
+#include "DefaultsStore.h"
+#include "GivenPairs.h"
+#include "Loc.h"
+#include "TestEnvironment.h"
+#include "TranslationInvariants.h"
+#include "TranslationTable.h"
+
+#include <QFile>
+#include <QTest>
+#include <memory>
+
+using namespace qb;
+using namespace Qt::StringLiterals;
+
+class TranslationTableTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_env = std::make_unique<test::TestEnvironment>();
+        m_store = std::make_unique<DefaultsStore>(m_env->path(u"config/test.plist"_s));
+        DefaultsStore::setStandard(m_store.get());
+    }
+
+    void cleanupTestCase() { DefaultsStore::setStandard(nullptr); }
+
+    void dataFileKeepsEveryRule()
+    {
+        const QList<TranslationPair> pairs = translationPairs();
+        QCOMPARE(pairs.size(), 783);
+        const QStringList defects = test::translationDefects(pairs);
+        QVERIFY2(defects.isEmpty(), qPrintable(defects.join(u'\n')));
+        QVERIFY(buildEnglishTable(pairs).defect.isEmpty());
+        QCOMPARE(englishTable().size(), 783);
+    }
+
+    void givenPairsMatchExactly()
+    {
+        Loc::shared().setLanguage(AppLanguage::en);
+        QCOMPARE(test::givenPairs().size(), 136);
+        for (const TranslationPair &pair : test::givenPairs())
+            QCOMPARE(localized(pair.vietnamese), pair.english);
+        Loc::shared().setLanguage(AppLanguage::vi);
+    }
+
+    void everyPairIsLookedUp()
+    {
+        Loc::shared().setLanguage(AppLanguage::en);
+        for (const TranslationPair &pair : translationPairs())
+            QCOMPARE(localized(pair.vietnamese), pair.english);
+        Loc::shared().setLanguage(AppLanguage::vi);
+        for (const TranslationPair &pair : translationPairs())
+            QCOMPARE(localized(pair.vietnamese), pair.vietnamese);
+    }
+
+    void checkerFindsEachDefect_data()
+    {
+        QTest::addColumn<QString>("vietnamese");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("rule");
+        QTest::newRow("missing placeholder") << u"%@ mục"_s << u"items"_s << u"placeholders"_s;
+        QTest::newRow("placeholders swapped") << u"%@ %.2f"_s << u"%.2f %@"_s << u"placeholders"_s;
+        QTest::newRow("literal percent lost") << u"Đang tải… %@%"_s << u"Loading… %@"_s << u"symbol %"_s;
+        QTest::newRow("plain apostrophe") << u"Không mở được"_s << u"Couldn't open"_s << u"apostrophe"_s;
+        QTest::newRow("three dots") << u"Đang lưu…"_s << u"Saving..."_s << u"three dots"_s;
+        QTest::newRow("full stop added") << u"Sẵn sàng"_s << u"Ready."_s << u"full stop"_s;
+        QTest::newRow("full stop lost") << u"Sẵn sàng."_s << u"Ready"_s << u"full stop"_s;
+        QTest::newRow("ellipsis lost") << u"Chọn…"_s << u"Choose"_s << u"ellipsis"_s;
+        QTest::newRow("leading space lost") << u" khi giải nén"_s << u"when extracted"_s << u"spaces"_s;
+        QTest::newRow("trailing space lost") << u"Sửa "_s << u"Edited"_s << u"spaces"_s;
+        QTest::newRow("key glyph lost") << u"Hiện trong Finder (⌘⏎)"_s << u"Show in Finder"_s << u"symbol ⌘"_s;
+        QTest::newRow("line break lost") << u"a\n→ Chọn: %@"_s << u"a → Selected: %@"_s << u"symbol \n"_s;
+        QTest::newRow("pictograph kept") << u"Kệ đã ghim (📌)"_s << u"Pinned (📌)"_s << u"pictograph"_s;
+        QTest::newRow("feature renamed") << u"Bật Brisknav"_s << u"Enable navigation"_s << u"name Brisknav"_s;
+        QTest::newRow("quick search") << u"Tìm kiếm nhanh"_s << u"Fast search"_s << u"name Quick Search"_s;
+        QTest::newRow("untranslated") << u"Đóng kệ"_s << u"Đóng kệ"_s << u"Vietnamese left"_s;
+        QTest::newRow("decomposed") << u"Đóng"_s << u"Close"_s.append(QChar(0x0301)) << u"English not NFC"_s;
+        QTest::newRow("empty") << u"Đóng"_s << QString() << u"no English"_s;
+    }
+
+    void checkerFindsEachDefect()
+    {
+        QFETCH(QString, vietnamese);
+        QFETCH(QString, english);
+        QFETCH(QString, rule);
+        const QStringList defects = test::translationDefects({{vietnamese, english}});
+        QVERIFY2(defects.join(u'\n').contains(rule), qPrintable(defects.join(u'\n')));
+    }
+
+    void checkerAcceptsSoundPairs()
+    {
+        const QList<TranslationPair> sound = {
+            {u"%@ (mã %@)"_s, u"%@ (code %@)"_s},
+            {u"Đã lưu %@: %@ → %@ (giảm %@%)"_s, u"Saved %@: %@ → %@ (%@% smaller)"_s},
+            {u"Kệ đã ghim (📌) sẽ không tự đóng"_s, u"Pinned shelves (pin icon) won’t close automatically"_s},
+            {u"Chưa cho phép điều khiển Finder: Cài đặt hệ thống › Tự động hóa."_s,
+             u"Finder control is not allowed: System Settings › Automation."_s},
+        };
+        const QStringList defects = test::translationDefects(sound);
+        QVERIFY2(defects.isEmpty(), qPrintable(defects.join(u'\n')));
+    }
+
+    void duplicateTextIsADefect()
+    {
+        const QList<TranslationPair> pairs = {{u"Mở"_s, u"Open"_s}, {u"Đóng"_s, u"Close"_s}, {u"Mở"_s, u"Show"_s}};
+        const EnglishTableResult built = buildEnglishTable(pairs);
+        QVERIFY(built.defect.contains(u"Mở"_s));
+        QVERIFY(built.table.isEmpty());
+        QCOMPARE(test::translationDefects(pairs).size(), 1);
+    }
+
+    void twoKeysMayShareTheirEnglish()
+    {
+        const EnglishTableResult built = buildEnglishTable(translationPairs());
+        QCOMPARE(built.table.value(u"%@ file"_s), u"%@ files"_s);
+        QCOMPARE(built.table.value(u"%@ tệp"_s), u"%@ files"_s);
+        QCOMPARE(built.table.value(u"100%"_s), u"100%"_s);
+        QCOMPARE(built.table.value(u"700 MB – CD"_s), u"700 MB – CD"_s);
+    }
+
+    void malformedDataIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("not json") << QByteArray("[[\"a\", \"b\"");
+        QTest::newRow("object") << QByteArray("{\"a\": \"b\"}");
+        QTest::newRow("one column") << QByteArray("[[\"a\"]]");
+        QTest::newRow("number") << QByteArray("[[\"a\", 1]]");
+    }
+
+    void malformedDataIsReported()
+    {
+        QFETCH(QByteArray, json);
+        const TranslationPairsResult result = parseTranslationPairs(json);
+        QVERIFY(!result.error.isEmpty());
+        QVERIFY(result.pairs.isEmpty());
+    }
+
+private:
+    std::unique_ptr<test::TestEnvironment> m_env;
+    std::unique_ptr<DefaultsStore> m_store;
+};
+
+QTEST_GUILESS_MAIN(TranslationTableTest)
+#include "tst_TranslationTable.moc"
