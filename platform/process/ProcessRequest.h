@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+
+namespace qb {
+
+class CancelToken;
+
+// Where a child's standard output and standard error go.
+enum class ProcessOutput {
+    merged,   // one pipe for both, interleaved in the order written
+    separate, // two pipes, kept apart
+    discard,  // both to the null device
+};
+
+// One child process to run: a program and its argument vector (no shell is involved).
+struct ProcessRequest {
+    QString program;                 // absolute path of the executable
+    QStringList arguments;           // passed as they are
+    QString workingDirectory;        // empty: the caller's
+    QList<QPair<QString, QString>> environment; // set on top of the inherited one, in order
+    std::optional<QByteArray> input; // written to standard input, then closed; none: null device
+    ProcessOutput output = ProcessOutput::merged;
+    qsizetype outputCap = -1;        // bytes kept per stream; the rest is read and dropped; <0: all
+    std::optional<std::chrono::milliseconds> timeout; // then terminate, then kill
+    CancelToken *cancel = nullptr;   // optional; cancelling terminates, then kills
+    std::chrono::milliseconds killGrace { 2000 }; // between terminate and kill
+};
+
+} // namespace qb

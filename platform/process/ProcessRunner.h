@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ProcessRequest.h"
+#include "ProcessResult.h"
+
+namespace qb {
+
+// Runs a child process and waits for it, on the calling thread; needs no event loop, so it
+// serves worker threads (never call it on the GUI thread).
+//
+// The child gets the argument vector as given (no shell), a new session (no terminal to ask
+// for a password on), only descriptors 0, 1 and 2 (everything else is closed), default signal
+// dispositions and an empty signal mask. SIGPIPE is ignored in this process, so a child that
+// stops reading its input cannot kill the caller. Output is drained while the child runs, so a
+// talkative child never blocks on a full pipe; bytes past the cap are read and dropped. On
+// time-out or cancellation the child's whole session gets SIGTERM, then SIGKILL after the grace.
+// The runner returns once the child has exited and what it wrote is read; output still held
+// open by a grandchild after that is not waited for.
+ProcessResult runProcess(const ProcessRequest &request);
+
+} // namespace qb
