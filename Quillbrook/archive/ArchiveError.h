@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <utility>
+
+namespace qb {
+
+// The one failure of every archive operation: the archive needs a password (wrong: one was
+// given and rejected), or a ready-to-show message.
+class ArchiveError final
+{
+public:
+    enum class Kind { needsPassword, message };
+
+    static ArchiveError needsPassword(bool wrong) { return ArchiveError(Kind::needsPassword, wrong, {}); }
+    static ArchiveError message(QString text) { return ArchiveError(Kind::message, false, std::move(text)); }
+
+    Kind kind() const { return m_kind; }
+    bool isNeedsPassword() const { return m_kind == Kind::needsPassword; }
+    bool wrong() const { return m_wrong; }
+    // The text of a message; empty for needsPassword, which callers word themselves.
+    const QString &text() const { return m_text; }
+
+    bool operator==(const ArchiveError &) const = default;
+
+private:
+    ArchiveError(Kind kind, bool wrong, QString text) : m_kind(kind), m_wrong(wrong), m_text(std::move(text)) {}
+    Kind m_kind;
+    bool m_wrong;
+    QString m_text;
+};
+
+// A value or the ArchiveError that stopped it.
+template <typename T>
+class [[nodiscard]] ArchiveResult final
+{
+public:
+    ArchiveResult(T value) : m_value(std::move(value)) {}
+    ArchiveResult(ArchiveError error) : m_error(std::move(error)) {}
+
+    bool ok() const { return !m_error.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const T &value() const { return *m_value; }
+    T &value() { return *m_value; }
+    const T &operator*() const { return *m_value; }
+    const T *operator->() const { return &*m_value; }
+    const ArchiveError &error() const { return *m_error; }
+
+private:
+    std::optional<T> m_value;
+    std::optional<ArchiveError> m_error;
+};
+
+// Success without a value, or the ArchiveError.
+template <>
+class [[nodiscard]] ArchiveResult<void> final
+{
+public:
+    ArchiveResult() = default;
+    ArchiveResult(ArchiveError error) : m_error(std::move(error)) {}
+
+    bool ok() const { return !m_error.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const ArchiveError &error() const { return *m_error; }
+
+private:
+    std::optional<ArchiveError> m_error;
+};
+
+using ArchiveStatus = ArchiveResult<void>;
+
+} // namespace qb
