@@ -34,14 +34,13 @@ DefaultsStore &DefaultsStore::standard()
 {
     if (g_standard)
         return *g_standard;
-    static DefaultsStore *fileStore = nullptr;
-    if (!fileStore) {
+    // Created once, thread-safely, on whichever thread asks first; lives until the process ends.
+    static DefaultsStore *fileStore = [] {
         const QString name = QCoreApplication::applicationName().isEmpty()
             ? QStringLiteral("Quillbrook")
             : QCoreApplication::applicationName();
-        fileStore = new DefaultsStore(AppPaths::configFolder() + QLatin1Char('/') + name
-                                      + QStringLiteral(".plist"));
-    }
+        return new DefaultsStore(AppPaths::configFolder() + QLatin1Char('/') + name + QStringLiteral(".plist"));
+    }();
     return *fileStore;
 }
 
