@@ -1,0 +1,83 @@
+#include "RowOrdering.h"
+
+#include "SearchKey.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <algorithm>
+
+namespace qb {
+namespace {
+
+QLocale collationLocale()
+{
+    const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C)
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    return system;
+}
+
+bool isFolder(const FileItem &item)
+{
+    return item.isDirectory && !item.isPackage;
+}
+
+struct Match {
+    qsizetype index; // position in the unfiltered list
+    bool atStart;
+    bool inCurrentFolder;
+};
+
+} // namespace
+
+const QCollator &nameCollator()
+{
+    static const QCollator collator = [] {
+        QCollator c(collationLocale());
+        c.setNumericMode(true);
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+bool listingLess(const FileItem &a, const FileItem &b)
+{
+    const bool aFolder = isFolder(a);
+    const bool bFolder = isFolder(b);
+    if (aFolder != bFolder)
+        return aFolder;
+    return nameCollator().compare(a.name, b.name) < 0;
+}
+
+void sortForListing(FileItems &rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), listingLess);
+}
+
+FileItems filterRows(const FileItems &rows, const QString &query)
+{
+    const QString key = foldSearchKey(query);
+    if (key.isEmpty())
+        return rows;
+    std::vector<Match> matches;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const qsizetype at = rows[i].folded.indexOf(key);
+        if (at >= 0)
+            matches.push_back({i, at == 0, rows[i].inCurrentFolder});
+    }
+    std::sort(matches.begin(), matches.end(), [](const Match &a, const Match &b) {
+        if (a.inCurrentFolder != b.inCurrentFolder)
+            return a.inCurrentFolder;
+        if (a.atStart != b.atStart)
+            return a.atStart;
+        return a.index < b.index;
+    });
+    FileItems result;
+    result.reserve(qsizetype(matches.size()));
+    for (const Match &m : matches)
+        result.append(rows[m.index]);
+    return result;
+}
+
+} // namespace qb

@@ -1,0 +1,331 @@
+#include "IndexDatabase.h"
+#include "IndexPaths.h"
+#include "SearchKey.h"
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <memory>
+#include <sqlite3.h>
+
+using namespace qb;
+
+namespace {
+
+using Row = IndexDatabase::Row;
+
+Row makeRow(const QString &path, bool isDir = false, double mtime = 1.0)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return {path, name, foldSearchKey(name), slash == 0 ? QStringLiteral("/") : path.left(slash),
+            dot > 0 ? name.mid(dot + 1) : QString(), isDir, mtime};
+}
+
+QList<Row> makeRows(const QStringList &paths)
+{
+    QList<Row> rows;
+    for (const QString &p : paths)
+        rows << makeRow(p);
+    return rows;
+}
+
+// A second connection to the same file, for looking behind the object's back.
+class Peek final
+{
+public:
+    explicit Peek(const QString &path) { sqlite3_open(QFile::encodeName(path).constData(), &m_db); }
+    ~Peek() { sqlite3_close(m_db); }
+    bool exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    QStringList column(const QString &sql)
+    {
+        QStringList out;
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+            out << (text ? QString::fromUtf8(text) : QStringLiteral("<null>"));
+        }
+        sqlite3_finalize(stmt);
+        return out;
+    }
+    QString one(const QString &sql) { return column(sql).value(0); }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+QStringList paths(const QList<IndexDatabase::Hit> &hits)
+{
+    QStringList out;
+    for (const auto &hit : hits)
+        out << hit.path;
+    return out;
+}
+
+QStringList allPaths(IndexDatabase &db)
+{
+    Peek peek(db.filePath());
+    return peek.column(QStringLiteral("SELECT path FROM files ORDER BY path"));
+}
+
+} // namespace
+
+class IndexDatabaseTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void createsItsFileInTheDataFolder()
+    {
+        test::TestEnvironment env;
+        IndexDatabase db;
+        QVERIFY(db.isOpen());
+        QCOMPARE(db.filePath(), env.path(QStringLiteral("data/Velloran/index.sqlite")));
+        QCOMPARE(indexDataFolder(), env.path(QStringLiteral("data/Velloran")));
+        Peek peek(db.filePath());
+        QCOMPARE(peek.one(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+        QCOMPARE(db.count(), 0);
+        QCOMPARE(db.maxGen(), 0);
+    }
+
+    void oldDatabaseGainsGenerationOnce()
+    {
+        test::TestEnvironment env;
+        const QString file = env.path(QStringLiteral("old.sqlite"));
+        {
+            Peek old(file);
+            QVERIFY(old.exec("CREATE TABLE files(id INTEGER PRIMARY KEY, path TEXT UNIQUE NOT NULL, name TEXT NOT NULL,"
+                             " folded TEXT NOT NULL, parent TEXT NOT NULL, ext TEXT, is_dir INTEGER NOT NULL, mtime REAL);"
+                             "INSERT INTO files(path,name,folded,parent,ext,is_dir,mtime) VALUES('/a/x','x','x','/a','',0,0);"));
+        }
+        {
+            IndexDatabase db(file);
+            QVERIFY(db.isOpen());
+            QCOMPARE(db.maxGen(), 0);
+            QCOMPARE(db.count(), 1);
+            // The old row is found through the full-text table once it is rebuilt with new rows.
+            QVERIFY(db.upsert({makeRow(QStringLiteral("/a/yyy"))}, 3));
+            QCOMPARE(db.maxGen(), 3);
+        }
+        IndexDatabase again(file);
+        Peek peek(file);
+        QCOMPARE(peek.column(QStringLiteral("SELECT name FROM pragma_table_info('files')")).count(QStringLiteral("gen")), 1);
+        QCOMPARE(peek.one(QStringLiteral("SELECT gen FROM files WHERE path='/a/x'")), QStringLiteral("0"));
+    }
+
+    void upsertUpdatesInPlaceAndTouchesFtsOnlyForNewNames()
+    {
+        test::TestEnvironment env;
+        IndexDatabase db;
+        QVERIFY(db.upsert({makeRow(QStringLiteral("/d/Report.txt"), false, 1)}, 1));
+        Peek peek(db.filePath());
+        const QString id = peek.one(QStringLiteral("SELECT id FROM files"));
+        const QStringList ftsBefore = peek.column(QStringLiteral("SELECT hex(block) FROM files_fts_data ORDER BY id"));
+
+        QVERIFY(db.upsert({makeRow(QStringLiteral("/d/Report.txt"), false, 2)}, 2));
+        QCOMPARE(peek.one(QStringLiteral("SELECT id FROM files")), id);
+        QCOMPARE(peek.one(QStringLiteral("SELECT mtime || ' ' || gen FROM files")), QStringLiteral("2.0 2"));
+        QCOMPARE(peek.column(QStringLiteral("SELECT hex(block) FROM files_fts_data ORDER BY id")), ftsBefore);
+
+        Row renamed = makeRow(QStringLiteral("/d/Report.txt"));
+        renamed.folded = QStringLiteral("summary");
+        QVERIFY(db.upsert({renamed}, 3));
+        QCOMPARE(peek.one(QStringLiteral("SELECT id FROM files")), id);
+        QVERIFY(peek.column(QStringLiteral("SELECT hex(block) FROM files_fts_data ORDER BY id")) != ftsBefore);
+        QCOMPARE(paths(db.search(QStringLiteral("summ"), 10)), QStringList{"/d/Report.txt"});
+        QVERIFY(db.search(QStringLiteral("report"), 10).isEmpty());
+        QCOMPARE(db.count(), 1);
+    }
+
+    void deleteSubtreeKeepsSiblingsWithTheSamePrefix()
+    {
+        test::TestEnvironment env;
+        IndexDatabase db;
+        QVERIFY(db.upsert(makeRows({"/a/b", "/a/b/c", "/a/b/c/d", "/a/bc", "/a/b-x", "/a/b0", "/a"}), 1));
+        QVERIFY(db.deleteSubtree(QStringLiteral("/a/b")));
+        QCOMPARE(allPaths(db), (QStringList{"/a", "/a/b-x", "/a/b0", "/a/bc"}));
+    }
+
+    void deleteStaleSweepsOlderRowsUnderRoots_data()
+    {
+        QTest::addColumn<QStringList>("roots");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("slash covers all") << QStringList{"/"} << QStringList{"/x/new"};
+        QTest::newRow("one root") << QStringList{"/x"} << QStringList{"/x/new", "/xy/old", "/y/old"};
+        QTest::newRow("root row itself") << QStringList{"/y/old"} << QStringList{"/x/new", "/x/old", "/xy/old"};
+        QTest::newRow("no roots") << QStringList{} << QStringList{"/x/new", "/x/old", "/xy/old", "/y/old"};
+    }
+    void deleteStaleSweepsOlderRowsUnderRoots()
+    {
+        QFETCH(QStringList, roots);
+        QFETCH(QStringList, left);
+        test::TestEnvironment env;
+        IndexDatabase db;
+        QVERIFY(db.upsert(makeRows({"/x/old", "/xy/old", "/y/old"}), 1));
+        QVERIFY(db.upsert(makeRows({"/x/new"}), 2));
+        QVERIFY(db.deleteStale(2, roots));
+        QCOMPARE(allPaths(db), left);
+    }
+
+    void pruneOutside_data()
+    {
+        QTest::addColumn<QStringList>("roots");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("none empties") << QStringList{} << QStringList{};
+        QTest::newRow("two roots")
+            << QStringList{"/Users/x/Documents", "/Volumes/Data"}
+            << QStringList{"/Users/x/Documents", "/Users/x/Documents/a", "/Volumes/Data", "/Volumes/Data/b/c"};
+        QTest::newRow("slash keeps all")
+            << QStringList{"/"}
+            << QStringList{"/Users/x/Desktop/f", "/Users/x/Documents", "/Users/x/Documents/a", "/Users/x/DocumentsOld",
+                           "/Volumes/Data", "/Volumes/Data/b/c"};
+    }
+    void pruneOutside()
+    {
+        QFETCH(QStringList, roots);
+        QFETCH(QStringList, left);
+        test::TestEnvironment env;
+        IndexDatabase db;
+        QVERIFY(db.upsert(makeRows({"/Users/x/Documents", "/Users/x/Documents/a", "/Users/x/DocumentsOld",
+                                    "/Users/x/Desktop/f", "/Volumes/Data", "/Volumes/Data/b/c"}), 1));
+        QVERIFY(db.pruneOutside(roots));
+        QCOMPARE(allPaths(db), left);
+    }
+
+    void searchMatchesLiterally_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("short like substring") << QStringLiteral("ab") << QStringList{"/n/xaby"};
+        QTest::newRow("percent is literal") << QStringLiteral("%") << QStringList{"/n/50%"};
+        QTest::newRow("underscore is literal") << QStringLiteral("a_") << QStringList{"/n/a_b"};
+        QTest::newRow("backslash is literal") << QStringLiteral("\\") << QStringList{"/n/c\\d"};
+        QTest::newRow("trigram with percent") << QStringLiteral("50%") << QStringList{"/n/50%"};
+        QTest::newRow("trigram with quote") << QStringLiteral("q\"t") << QStringList{"/n/q\"t.txt"};
+        QTest::newRow("trigram operators literal") << QStringLiteral("a OR b") << QStringList{};
+        QTest::newRow("empty") << QString() << QStringList{};
+        QTest::newRow("two graphemes use like") << QStringLiteral("e\u0301e\u0301") << QStringList{"/n/xe\u0301e\u0301"};
+    }
+    void searchMatchesLiterally()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, found);
+        test::TestEnvironment env;
+        IndexDatabase db;
+        QList<Row> rows = makeRows({"/n/xaby", "/n/50%", "/n/500", "/n/a_b", "/n/axb", "/n/c\\d", "/n/q\"t.txt",
+                                    "/n/aorb"});
+        Row marks = makeRow(QStringLiteral("/n/xe\u0301e\u0301"));
+        marks.folded = marks.name; // keep the marks, so only a literal match finds it
+        rows << marks;
+        QVERIFY(db.upsert(rows, 1));
+        QStringList hits = paths(db.search(query, 100));
+        hits.sort();
+        QCOMPARE(hits, found);
+    }
+
+    void searchOrdersFoldersFirstThenShortNamesAndLimits()
+    {
+        test::TestEnvironment env;
+        IndexDatabase db;
+        QList<Row> rows{makeRow("/p/longer-report"), makeRow("/p/report"), makeRow("/p/reports-folder", true),
+                        makeRow("/p/report-dir", true)};
+        QVERIFY(db.upsert(rows, 1));
+        QCOMPARE(paths(db.search(QStringLiteral("report"), 100)),
+                 (QStringList{"/p/report-dir", "/p/reports-folder", "/p/report", "/p/longer-report"}));
+        QCOMPARE(paths(db.search(QStringLiteral("re"), 100)),
+                 (QStringList{"/p/report-dir", "/p/reports-folder", "/p/report", "/p/longer-report"}));
+        const auto hits = db.search(QStringLiteral("report"), 2);
+        QCOMPARE(hits.size(), 2);
+        QVERIFY(hits[0].isDir);
+        QCOMPARE(hits[0].name, QStringLiteral("report-dir"));
+        QCOMPARE(hits[0].parent, QStringLiteral("/p"));
+
+        QList<Row> many;
+        for (int i = 0; i < 150; ++i)
+            many << makeRow(QStringLiteral("/m/item%1").arg(i));
+        QVERIFY(db.upsert(many, 1));
+        QCOMPARE(db.search(QStringLiteral("item"), 100).size(), 100);
+        QCOMPARE(db.search(QStringLiteral("it"), 100).size(), 100);
+        // Out-of-range limits are clamped, not wrapped into "no limit" or zero.
+        QCOMPARE(db.search(QStringLiteral("item"), qint64(1) << 40).size(), 150);
+        QCOMPARE(db.search(QStringLiteral("item"), -5).size(), 0);
+    }
+
+    void sizeOnDiskCountsTheWal()
+    {
+        test::TestEnvironment env;
+        auto db = std::make_unique<IndexDatabase>();
+        const QString file = db->filePath();
+        QVERIFY(db->upsert(makeRows({"/s/a", "/s/b"}), 1));
+        const qint64 main = QFileInfo(file).size();
+        const qint64 wal = QFileInfo(file + "-wal").size();
+        const qint64 shm = QFileInfo(file + "-shm").size();
+        QVERIFY(wal > 0);
+        QCOMPARE(db->sizeOnDisk(), main + wal + shm);
+
+        db.reset(); // the last connection folds the log back and removes it
+        QVERIFY(!QFileInfo::exists(file + "-wal"));
+        QCOMPARE(IndexDatabase::sizeOnDisk(file), QFileInfo(file).size());
+        QCOMPARE(IndexDatabase::sizeOnDisk(env.path(QStringLiteral("none.sqlite"))), 0);
+    }
+
+    void failingBatchIsReportedAndChangesNothing()
+    {
+        test::TestEnvironment env;
+        IndexDatabase db;
+        QVERIFY(db.upsert(makeRows({"/f/keep", "/f/old"}), 1));
+        {
+            // Another writer holds the database: every write of this batch is refused.
+            Peek writer(db.filePath());
+            QVERIFY(writer.exec("BEGIN IMMEDIATE;"));
+            QVERIFY(!db.upsert(makeRows({"/f/new1", "/f/new2"}), 2));
+            QVERIFY(!db.deleteStale(2, {QStringLiteral("/f")}));
+            QVERIFY(!db.pruneOutside({QStringLiteral("/g")}));
+            QVERIFY(writer.exec("ROLLBACK;"));
+        }
+        QCOMPARE(allPaths(db), (QStringList{"/f/keep", "/f/old"}));
+        // No transaction was left open: the next batch works.
+        QVERIFY(db.upsert(makeRows({"/f/new"}), 2));
+        QCOMPARE(db.count(), 3);
+    }
+
+    void unopenableDatabaseIsHarmless()
+    {
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path(QStringLiteral("blocker")), "file, not a folder"));
+        IndexDatabase db(env.path(QStringLiteral("blocker/index.sqlite")));
+        QVERIFY(!db.isOpen());
+        QVERIFY(!db.upsert(makeRows({"/a"}), 1));
+        QVERIFY(!db.deleteStale(1, {QStringLiteral("/")}));
+        QVERIFY(!db.deleteSubtree(QStringLiteral("/a")));
+        QVERIFY(db.search(QStringLiteral("abc"), 10).isEmpty());
+        QCOMPARE(db.count(), 0);
+        QCOMPARE(db.maxGen(), 0);
+        QCOMPARE(db.sizeOnDisk(), 0);
+        db.reset();
+        db.releaseMemory();
+
+        QVERIFY(test::writeFile(env.path(QStringLiteral("garbage.sqlite")), QByteArray(4096, 'x')));
+        IndexDatabase garbage(env.path(QStringLiteral("garbage.sqlite")));
+        QVERIFY(!garbage.isOpen());
+        QCOMPARE(garbage.count(), 0);
+    }
+
+    void resetEmptiesAndKeepsWorking()
+    {
+        test::TestEnvironment env;
+        IndexDatabase db;
+        QVERIFY(db.upsert(makeRows({"/r/alpha", "/r/beta"}), 4));
+        db.reset();
+        QCOMPARE(db.count(), 0);
+        QCOMPARE(db.maxGen(), 0);
+        QVERIFY(db.search(QStringLiteral("alpha"), 10).isEmpty());
+        QVERIFY(db.upsert(makeRows({"/r/alpha"}), 1));
+        QCOMPARE(paths(db.search(QStringLiteral("alp"), 10)), QStringList{"/r/alpha"});
+    }
+};
+
+QTEST_GUILESS_MAIN(IndexDatabaseTest)
+#include "tst_IndexDatabase.moc"
