@@ -1,0 +1,183 @@
+#include "ArchiveStaging.h"
+
+#include "FileMover.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTextBoundaryFinder>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace qb::ArchiveCompressor {
+namespace {
+
+bool lstatPath(const QString &path, struct stat *st)
+{
+    return lstat(QFile::encodeName(path).constData(), st) == 0;
+}
+
+bool itemExists(const QString &path)
+{
+    struct stat st {};
+    return lstatPath(path, &st); // a dangling link is still a name in use
+}
+
+bool isReplacedMark(const QString &grapheme)
+{
+    if (grapheme == QLatin1String("\r\n"))
+        return true;
+    if (grapheme.size() != 1)
+        return false;
+    const char16_t c = grapheme[0].unicode();
+    return c < 0x20 || QStringView(u"\\/:*?\"<>|").contains(QChar(c));
+}
+
+QStringList childrenOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Unsorted);
+}
+
+void collectJunk(const QString &folder, QStringList &found)
+{
+    for (const QString &name : childrenOf(folder)) {
+        const QString path = folder + QLatin1Char('/') + name;
+        const bool junk = isJunkName(name);
+        if (junk)
+            found.append(path);
+        if (name == QLatin1String("__MACOSX"))
+            continue;
+        struct stat st {};
+        if (lstatPath(path, &st) && S_ISDIR(st.st_mode))
+            collectJunk(path, found);
+    }
+}
+
+void removeItem(const QString &path)
+{
+    struct stat st {};
+    if (!lstatPath(path, &st))
+        return;
+    if (S_ISDIR(st.st_mode))
+        QDir(path).removeRecursively(); // removes links inside as links
+    else
+        QFile::remove(path);
+}
+
+} // namespace
+
+const QSet<QString> &junkNames()
+{
+    static const QSet<QString> names {
+        QStringLiteral(".DS_Store"),  QStringLiteral("__MACOSX"),   QStringLiteral(".Spotlight-V100"),
+        QStringLiteral(".fseventsd"), QStringLiteral(".Trashes"),   QStringLiteral(".TemporaryItems"),
+        QStringLiteral(".DocumentRevisions-V100"),                  QStringLiteral(".apdisk"),
+        QStringLiteral("Icon\r"),     QStringLiteral(".localized"), QStringLiteral(".VolumeIcon.icns"),
+        QStringLiteral(".com.apple.timemachine.donotpresent"),
+    };
+    return names;
+}
+
+bool isJunkName(const QString &name)
+{
+    return name.startsWith(QLatin1String("._")) || junkNames().contains(name);
+}
+
+QString safeFileName(const QString &name)
+{
+    const QString composed = name.normalized(QString::NormalizationForm_C);
+    QString out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, composed);
+    qsizetype start = 0;
+    while (finder.toNextBoundary() >= 0) {
+        const QString grapheme = composed.mid(start, finder.position() - start);
+        out += isReplacedMark(grapheme) ? QStringLiteral("_") : grapheme;
+        start = finder.position();
+    }
+    while (out.endsWith(QLatin1Char('.')) || out.endsWith(QLatin1Char(' ')))
+        out.chop(1);
+    return out.isEmpty() ? QStringLiteral("_") : out;
+}
+
+QString uniqueName(const QString &name, const QString &folder)
+{
+    if (!itemExists(folder + QLatin1Char('/') + name))
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const bool hasExtension = dot > 0 && dot < name.size() - 1;
+    const QString base = hasExtension ? name.left(dot) : name;
+    const QString extension = hasExtension ? name.mid(dot) : QString();
+    for (int n = 2;; ++n) {
+        const QString candidate = base + QLatin1Char(' ') + QString::number(n) + extension;
+        if (!itemExists(folder + QLatin1Char('/') + candidate))
+            return candidate;
+    }
+}
+
+QString toolArgumentName(const QString &stagedName)
+{
+    if (stagedName.startsWith(QLatin1Char('-')) || stagedName.startsWith(QLatin1Char('@')))
+        return QStringLiteral("./") + stagedName;
+    return stagedName;
+}
+
+ArchiveResult<QString> makeStage(const QString &nearPath)
+{
+    const std::optional<QString> stage = makeJobFolderNear(nearPath, QStringLiteral("Quillbrook-stage-"));
+    if (!stage)
+        return ArchiveError::message(QString::fromLocal8Bit(std::strerror(EACCES)));
+    if (!QDir().mkpath(itemFolder(*stage))) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QDir(*stage).removeRecursively();
+        return ArchiveError::message(reason);
+    }
+    return *stage;
+}
+
+ArchiveResult<QStringList> stageItems(const QStringList &sources, const QString &itemFolder)
+{
+    QStringList names;
+    for (const QString &source : sources) {
+        const QString name = uniqueName(safeFileName(QFileInfo(source).fileName()), itemFolder);
+        const ArchiveStatus copied = copyClean(source, itemFolder + QLatin1Char('/') + name);
+        if (!copied)
+            return copied.error();
+        names.append(name);
+    }
+    return names;
+}
+
+ArchiveStatus copyClean(const QString &source, const QString &target)
+{
+    struct stat st {};
+    if (lstatPath(source, &st) && S_ISDIR(st.st_mode)) {
+        if (!QDir().mkpath(target))
+            return ArchiveError::message(QString::fromLocal8Bit(std::strerror(errno)));
+        for (const QString &child : childrenOf(source)) {
+            if (isJunkName(child))
+                continue;
+            const QString name = uniqueName(safeFileName(child), target);
+            const ArchiveStatus copied = copyClean(source + QLatin1Char('/') + child, target + QLatin1Char('/') + name);
+            if (!copied)
+                return copied;
+        }
+        return {};
+    }
+    const MoveResult copied = copyTree(source, target);
+    if (!copied.ok)
+        return ArchiveError::message(copied.error);
+    return {};
+}
+
+void removeJunk(const QString &folder)
+{
+    QStringList found;
+    collectJunk(folder, found);
+    for (const QString &path : found)
+        removeItem(path);
+}
+
+} // namespace qb::ArchiveCompressor

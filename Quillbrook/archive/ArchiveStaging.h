@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ArchiveError.h"
+
+#include <QSet>
+#include <QStringList>
+
+// Copying sources into a private stage with names other systems accept, and sweeping the
+// bookkeeping files other systems leave behind.
+namespace qb::ArchiveCompressor {
+
+// The twelve bookkeeping names; a name is also junk when it begins with "._".
+const QSet<QString> &junkNames();
+bool isJunkName(const QString &name);
+
+// NFC; the marks \ / : * ? " < > | and control characters become "_"; trailing dots and
+// spaces go; never empty.
+QString safeFileName(const QString &name);
+// `name`, or "base 2.ext", "base 3.ext", … : the first that does not exist in `folder`.
+QString uniqueName(const QString &name, const QString &folder);
+// How a staged name is handed to a tool: a leading "-" or "@" would be read as an option
+// or a list file, so such names get "./" in front.
+QString toolArgumentName(const QString &stagedName);
+
+// A new stage folder on the file system of `nearPath` (or in the private temporary folder)
+// holding the item folder "s"; its path, or the error.
+ArchiveResult<QString> makeStage(const QString &nearPath);
+inline QString itemFolder(const QString &stage) { return stage + QStringLiteral("/s"); }
+
+// Copies each source into the item folder under a safe, unique name; the staged names in order.
+ArchiveResult<QStringList> stageItems(const QStringList &sources, const QString &itemFolder);
+// Copies a file or tree, leaving out junk inside folders and giving children safe names.
+// Symbolic links are copied as links, never followed.
+ArchiveStatus copyClean(const QString &source, const QString &target);
+// Removes junk items below `folder`; never follows a link, never descends into "__MACOSX".
+void removeJunk(const QString &folder);
+
+} // namespace qb::ArchiveCompressor
