@@ -1,0 +1,63 @@
+#pragma once
+
+#include "LibarchiveBinding.h"
+#include "PreviewResult.h"
+
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+namespace qb::FolderScanner {
+
+// The limits the preview uses: rows and levels below the top for folders, entries for archives.
+inline constexpr int kFolderItemLimit = 5000;
+inline constexpr int kFolderMaxDepth = 6;
+inline constexpr int kArchiveEntryLimit = 8000;
+// Extracted entries older than this are deleted by the next extraction.
+inline constexpr int kStaleExtractionSeconds = 600;
+// An entry whose data grows past this is refused, so a decompression bomb cannot fill the disk.
+inline constexpr qint64 kMaxExtractedBytes = qint64(2) << 30;
+
+// A depth-first tree of the folder: folders before files, names in file-browser order, at most
+// `limit` rows and levels 0 to `maxDepth`. Hidden entries (names beginning with ".") are left
+// out; symbolic links are rows, never entered. Never fails: what cannot be read has no rows.
+PreviewResult scanFolder(const QUrl &folder, int limit, int maxDepth);
+
+// The looked-up template with each "%@" replaced in turn by the next value.
+QString summary(const QString &templateText, const QStringList &values);
+
+// The entries of an archive, sorted by path, at most `limit` of them. Never fails: a missing
+// library, an unreadable archive or encrypted content are described in the result.
+PreviewResult listArchive(const QUrl &archive, int limit,
+                          const LibarchiveBinding &lib = LibarchiveBinding::shared());
+
+struct ExtractOptions
+{
+    const LibarchiveBinding *lib = nullptr; // nullptr: the system's library
+    qint64 maxBytes = kMaxExtractedBytes;
+};
+
+// Extracts the entry at `entryPath` (a row's relativePath) into a new folder of its own inside
+// extractionFolder(), under its last path component made safe. Nothing on any failure, and then
+// nothing of the attempt is left behind.
+std::optional<QUrl> extractEntry(const QString &entryPath, const QUrl &archive,
+                                 const ExtractOptions &options = {});
+
+// The folder "Lanternglass" in the program's private temporary folder, created when missing;
+// nothing when it cannot be had safely.
+std::optional<QString> extractionFolder();
+
+// Deletes the items of `folder` older than kStaleExtractionSeconds (by the process clock).
+void purgeStaleExtractions(const QString &folder);
+
+// Whether a library error text speaks of passwords or encryption.
+bool isEncryptionError(const std::optional<QString> &text);
+
+// The last component of a path, trailing "/" ignored; the whole path when that is empty.
+QString lastPathComponent(const QString &path);
+
+// The file name an extracted entry is written under: the last component of its path, never
+// empty, "." or "..", and short enough for the file system.
+QString safeFileName(const QString &entryPath);
+
+} // namespace qb::FolderScanner

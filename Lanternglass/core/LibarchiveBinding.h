@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QStringList>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <sys/types.h>
+
+struct archive;
+struct archive_entry;
+
+namespace qb {
+
+// libarchive's entry points, looked up at run time so the extension runs (and says why it
+// cannot list archives) on a system without the library.
+struct LibarchiveBinding
+{
+    // Status values libarchive publishes.
+    static constexpr int kEof = 1;
+    static constexpr int kWarn = -20; // below this: failed or fatal
+    static constexpr unsigned kFileTypeMask = 0xF000;
+    static constexpr unsigned kDirectoryType = 0x4000;
+
+    // The process-wide binding of the system's library, made on first use and never retried.
+    static const LibarchiveBinding &shared();
+    // A binding of the first library of `names` that loads and has every required entry point;
+    // an empty binding otherwise. The library stays loaded for the life of the process.
+    static LibarchiveBinding load(const QStringList &names);
+    static QStringList systemLibraryNames();
+
+    bool isLoaded() const { return read_new != nullptr; }
+
+    archive *(*read_new)() = nullptr;
+    int (*read_support_filter_all)(archive *) = nullptr;
+    int (*read_support_format_all)(archive *) = nullptr;
+    int (*read_open_filename)(archive *, const char *, size_t) = nullptr;
+    int (*read_next_header)(archive *, archive_entry **) = nullptr;
+    int (*read_data_skip)(archive *) = nullptr;
+    ssize_t (*read_data)(archive *, void *, size_t) = nullptr;
+    int (*read_free)(archive *) = nullptr;
+    const char *(*error_string)(archive *) = nullptr;
+    const char *(*entry_pathname)(archive_entry *) = nullptr;
+    int64_t (*entry_size)(archive_entry *) = nullptr;
+    time_t (*entry_mtime)(archive_entry *) = nullptr;
+    mode_t (*entry_filetype)(archive_entry *) = nullptr;
+    // Optional: absent in old versions of the library.
+    int (*entry_is_encrypted)(archive_entry *) = nullptr;
+    // Optional: the path in UTF-8 or as wide characters, whatever the process's locale.
+    const char *(*entry_pathname_utf8)(archive_entry *) = nullptr;
+    const wchar_t *(*entry_pathname_w)(archive_entry *) = nullptr;
+};
+
+} // namespace qb
