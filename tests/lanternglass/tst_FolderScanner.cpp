@@ -1,5 +1,6 @@
 #include "ByteCountFormat.h"
 #include "FolderScanner.h"
+#include "Loc.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -130,6 +131,16 @@ private slots:
         QCOMPARE(result.subtitle, QString("0 tệp • 0 thư mục • 0 KB"));
         QVERIFY(!result.errorMessage && !result.truncated && !result.isArchive);
         QCOMPARE(result.fileCount + result.folderCount, 0);
+    }
+
+    void summaryFollowsTheInterfaceLanguage()
+    {
+        test::TestEnvironment env;
+        makeFiles(env.path("tree"), {"a.txt", "b.txt", "sub/"});
+        Loc::shared().setLanguage(AppLanguage::en);
+        const PreviewResult result = scan(env.path("tree"), 2);
+        Loc::shared().setLanguage(AppLanguage::vi);
+        QCOMPARE(result.subtitle, QString("1 files • 1 folders • 0 KB (truncated)"));
     }
 
     void sevenLevelsAtMost()
