@@ -2,6 +2,7 @@
 
 #include "MemoryRelief.h"
 #include "StatusItem.h"
+#include "UpdateChecker.h"
 
 namespace qb {
 
@@ -50,6 +51,7 @@ void AppFeatures::stopFeatures()
 
 void AppFeatures::startUpdateChecker()
 {
+    UpdateChecker::shared().start();
 }
 
 void AppFeatures::showSettings()

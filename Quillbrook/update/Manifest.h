@@ -1,0 +1,39 @@
+#pragma once
+
+#include "HttpTypes.h"
+#include "ReleaseInfo.h"
+#include "UpdateError.h"
+
+#include <QObject>
+#include <functional>
+#include <variant>
+
+namespace qb {
+
+class HttpClient;
+
+using ManifestResult = std::variant<ReleaseInfo, UpdateError>;
+
+// The release manifest: a JSON object whose "version" is a string and whose "notes" and
+// "minimumSystemVersion" are strings, null or absent; other members are ignored.
+namespace Manifest {
+
+inline constexpr double kTimeout = 20;
+
+// The GET request for the manifest at `url`.
+HttpRequest request(const QUrl &url, double timeout = kTimeout);
+// Reads a manifest document; a document of another shape is a decoding error.
+ManifestResult decode(const QByteArray &body);
+// Trims spaces and tabs from both ends, then drops one leading "v" or "V".
+QString normalizeVersion(const QString &version);
+// Turns an answer into the release or the error to report.
+ManifestResult fromHttpResult(const HttpResult &result);
+
+} // namespace Manifest
+
+// Loads the manifest at `url`; `done` runs on the GUI thread unless `context` is gone first.
+void fetchManifest(HttpClient &http, const QUrl &url, QObject *context,
+                   std::function<void(const ManifestResult &)> done,
+                   double timeout = Manifest::kTimeout);
+
+} // namespace qb

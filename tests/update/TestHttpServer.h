@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QUrl>
+#include <utility>
+
+class QTcpSocket;
+
+namespace qb::test {
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests, in process. Each path answers with its
+// reply; unknown paths answer 404. A held reply waits until release(); a stalled one never
+// answers.
+class TestHttpServer final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Reply {
+        int status = 200;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        bool hold = false;
+        bool stall = false;
+    };
+    struct Received {
+        QByteArray method;
+        QByteArray path;
+        QHash<QByteArray, QByteArray> headers; // names lower-cased
+        QByteArray body;
+    };
+
+    explicit TestHttpServer(QObject *parent = nullptr);
+    bool listen();
+    quint16 port() const { return m_server.serverPort(); }
+    QUrl url(const QString &path) const;
+    void setReply(const QByteArray &path, Reply reply);
+    void setJson(const QByteArray &path, const QByteArray &json, int status = 200);
+    // Sends every held reply.
+    void release();
+    const QList<Received> &received() const { return m_received; }
+
+private:
+    struct Connection {
+        QByteArray buffer;
+    };
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const Reply &reply);
+
+    QHash<QByteArray, Reply> m_replies;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<std::pair<QPointer<QTcpSocket>, Reply>> m_held;
+    QList<Received> m_received;
+    // Last, so its sockets go before the tables they are kept in.
+    QTcpServer m_server;
+};
+
+} // namespace qb::test

@@ -1,0 +1,305 @@
+#include "HttpClient.h"
+#include "Manifest.h"
+#include "ManualScheduler.h"
+#include "Runtime.h"
+#include "TestEnvironment.h"
+#include "TestHttpServer.h"
+
+#include <QTest>
+
+using namespace qb;
+using qb::test::TestHttpServer;
+
+namespace {
+const QByteArray kPath = "/updates/quillbrook.json";
+HttpRequest get(const QUrl &url)
+{
+    HttpRequest request;
+    request.url = url;
+    return request;
+}
+const QString kNotReady = QString::fromUtf8("Máy chủ chưa có thông tin phiên bản.");
+} // namespace
+
+// The manifest fetch and the HTTP rules under it, against a real server on 127.0.0.1.
+class ManifestFetchTest : public QObject
+{
+    Q_OBJECT
+private:
+    std::optional<ManifestResult> fetch(const QUrl &url, double timeout = Manifest::kTimeout)
+    {
+        std::optional<ManifestResult> out;
+        fetchManifest(m_http, url, this, [&out](const ManifestResult &r) { out = r; }, timeout);
+        if (!QTest::qWaitFor([&] { return out.has_value(); }, 10000))
+            return std::nullopt;
+        return out;
+    }
+    static const UpdateError *errorOf(const std::optional<ManifestResult> &result)
+    {
+        return result ? std::get_if<UpdateError>(&*result) : nullptr;
+    }
+
+    test::TestEnvironment m_env;
+    HttpClient m_http;
+
+private slots:
+    void initTestCase() { HttpClient::setPlainHttpAllowedForLoopback(true); }
+    void cleanupTestCase() { HttpClient::setPlainHttpAllowedForLoopback(false); }
+
+    void readsManifests_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("decodes");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QString>("minimum"); // "<none>" when absent
+        QTest::newRow("full") << QByteArray(R"({"version":"1.4.2","notes":"Sửa lỗi","minimumSystemVersion":"5.10"})")
+                              << true << "1.4.2" << QString::fromUtf8("Sửa lỗi") << "5.10";
+        QTest::newRow("padded V") << QByteArray("{\"version\":\"  V2.0\\t\"}") << true << "2.0" << "" << "<none>";
+        QTest::newRow("lone v") << QByteArray(R"({"version":"v"})") << true << "" << "" << "<none>";
+        QTest::newRow("nulls") << QByteArray(R"({"version":"2.0","notes":null,"minimumSystemVersion":null})")
+                               << true << "2.0" << "" << "<none>";
+        QTest::newRow("minimum kept as sent") << QByteArray(R"({"version":"2.0","minimumSystemVersion":" 6.1 "})")
+                                              << true << "2.0" << "" << " 6.1 ";
+        QTest::newRow("extra members") << QByteArray(R"({"version":"2.0","url":"x","size":12,"notes":"n"})")
+                                       << true << "2.0" << "n" << "<none>";
+        QTest::newRow("version as number") << QByteArray(R"({"version":2})") << false << "" << "" << "";
+        QTest::newRow("version null") << QByteArray(R"({"version":null})") << false << "" << "" << "";
+        QTest::newRow("version missing") << QByteArray(R"({"notes":"n"})") << false << "" << "" << "";
+        QTest::newRow("notes as number") << QByteArray(R"({"version":"2.0","notes":3})") << false << "" << "" << "";
+        QTest::newRow("minimum as number") << QByteArray(R"({"version":"2.0","minimumSystemVersion":14})") << false << "" << "" << "";
+        QTest::newRow("top-level array") << QByteArray(R"([{"version":"2.0"}])") << false << "" << "" << "";
+        QTest::newRow("not JSON") << QByteArray("<html>hi</html>") << false << "" << "" << "";
+        QTest::newRow("empty body") << QByteArray() << false << "" << "" << "";
+    }
+    void readsManifests()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, decodes);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.setJson(kPath, body);
+        const auto result = fetch(server.url(QString::fromLatin1(kPath)));
+        QVERIFY(result);
+        if (!decodes) {
+            const UpdateError *error = errorOf(result);
+            QVERIFY(error);
+            QCOMPARE(error->domain, kDecodingErrorDomain);
+            QVERIFY(!error->message.isEmpty());
+            return;
+        }
+        QFETCH(QString, version);
+        QFETCH(QString, notes);
+        QFETCH(QString, minimum);
+        const auto *release = std::get_if<ReleaseInfo>(&*result);
+        QVERIFY(release);
+        QCOMPARE(release->version, version);
+        QCOMPARE(release->notes, notes);
+        QCOMPARE(release->minimumSystem, minimum == "<none>" ? std::nullopt : std::optional(minimum));
+    }
+
+    void sendsAPlainGet()
+    {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.setJson(kPath, R"({"version":"1.0"})");
+        QVERIFY(fetch(server.url(QString::fromLatin1(kPath))));
+        QCOMPARE(server.received().size(), 1);
+        const auto &request = server.received().first();
+        QCOMPARE(request.method, QByteArray("GET"));
+        QCOMPARE(request.path, kPath);
+        QCOMPARE(request.headers.value("accept"), QByteArray("application/json"));
+        QVERIFY(request.body.isEmpty());
+    }
+
+    void onlyStatus200Counts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("204") << 204;
+        QTest::newRow("201") << 201;
+        QTest::newRow("404") << 404;
+        QTest::newRow("500") << 500;
+    }
+    void onlyStatus200Counts()
+    {
+        QFETCH(int, status);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.setJson(kPath, R"({"version":"9.0"})", status);
+        const UpdateError *error = nullptr;
+        const auto result = fetch(server.url(QString::fromLatin1(kPath)));
+        QVERIFY(error = errorOf(result));
+        QCOMPARE(*error, updateError(kNotReady));
+        QCOMPARE(error->domain, QString("Update"));
+        QCOMPARE(error->code, -1);
+    }
+
+    void refusesARedirectToPlainHttp()
+    {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.setJson("/plain.json", R"({"version":"9.0"})");
+        TestHttpServer::Reply redirect;
+        redirect.status = 302;
+        redirect.headers = {{"Location", server.url("/plain.json").toEncoded()}};
+        server.setReply(kPath, redirect);
+        const auto result = fetch(server.url(QString::fromLatin1(kPath)));
+        const UpdateError *error = errorOf(result);
+        QVERIFY(error);
+        QCOMPARE(error->domain, kNetworkErrorDomain);
+        QCOMPARE(error->code, int(HttpError::Kind::insecure));
+        QCOMPARE(server.received().size(), 1);
+    }
+
+    void followsARedirectToHttps()
+    {
+        // The redirect is followed; nothing listens there, so it ends as a transport failure.
+        quint16 port = 0;
+        {
+            TestHttpServer closed;
+            QVERIFY(closed.listen());
+            port = closed.port();
+        }
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        TestHttpServer::Reply redirect;
+        redirect.status = 301;
+        redirect.headers = {{"Location", QByteArray("https://127.0.0.1:") + QByteArray::number(port) + kPath}};
+        server.setReply(kPath, redirect);
+        const auto result = fetch(server.url(QString::fromLatin1(kPath)));
+        const UpdateError *error = errorOf(result);
+        QVERIFY(error);
+        QCOMPARE(error->code, int(HttpError::Kind::transport));
+    }
+
+    void reportsAClosedPort()
+    {
+        quint16 port = 0;
+        {
+            TestHttpServer server;
+            QVERIFY(server.listen());
+            port = server.port();
+        }
+        const auto result = fetch(QUrl(QStringLiteral("http://127.0.0.1:%1/updates/quillbrook.json").arg(port)));
+        const UpdateError *error = errorOf(result);
+        QVERIFY(error);
+        QCOMPARE(error->domain, kNetworkErrorDomain);
+        QCOMPARE(error->code, int(HttpError::Kind::transport));
+        QVERIFY(!error->message.isEmpty());
+    }
+
+    void timesOutOnASlowServer()
+    {
+        ManualClock clock;
+        ManualScheduler manual(clock);
+        setScheduler(&manual);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        TestHttpServer::Reply slow;
+        slow.stall = true;
+        server.setReply(kPath, slow);
+        std::optional<ManifestResult> result;
+        fetchManifest(m_http, server.url(QString::fromLatin1(kPath)), this,
+                      [&result](const ManifestResult &r) { result = r; }, 2.0);
+        QTRY_COMPARE(server.received().size(), 1);
+        manual.advance(1.9);
+        QVERIFY(!result);
+        manual.advance(0.2);
+        QTRY_VERIFY(result.has_value());
+        setScheduler(nullptr);
+        const UpdateError *error = errorOf(result);
+        QVERIFY(error);
+        QCOMPARE(error->code, int(HttpError::Kind::timeout));
+    }
+
+    void refusesPlainHttpElsewhere_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("loopbackAllowed");
+        QTest::newRow("plain http to another host") << "http://example.com/updates/quillbrook.json" << true;
+        QTest::newRow("loopback without the test allowance") << "http://127.0.0.1:9/x.json" << false;
+        QTest::newRow("another scheme") << "ftp://127.0.0.1/x.json" << true;
+        QTest::newRow("not a URL") << "" << true;
+    }
+    void refusesPlainHttpElsewhere()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, loopbackAllowed);
+        HttpClient::setPlainHttpAllowedForLoopback(loopbackAllowed);
+        const auto result = fetch(QUrl(url));
+        HttpClient::setPlainHttpAllowedForLoopback(true);
+        const UpdateError *error = errorOf(result);
+        QVERIFY(error);
+        QCOMPARE(error->code, int(HttpError::Kind::insecure));
+        QVERIFY(HttpClient::isAllowedAddress(QUrl("https://updates.example.org/a.json")));
+    }
+
+    void streamsTheBodyInPieces()
+    {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        TestHttpServer::Reply big;
+        big.body = QByteArray(300000, 'x');
+        server.setReply("/big", big);
+        HttpHead head;
+        QByteArray body;
+        bool finished = false;
+        HttpStreamHandlers handlers;
+        handlers.onHead = [&](const HttpHead &h) {
+            QVERIFY(body.isEmpty());
+            head = h;
+        };
+        handlers.onData = [&](const QByteArray &piece) {
+            body += piece;
+            return true;
+        };
+        handlers.onFinished = [&](const std::optional<HttpError> &error) {
+            QVERIFY(!error);
+            finished = true;
+        };
+        m_http.stream(get(server.url("/big")), this, handlers);
+        QTRY_VERIFY(finished);
+        QCOMPARE(head.status, 200);
+        QCOMPARE(head.expectedLength, qint64(300000));
+        QCOMPARE(body, big.body);
+    }
+
+    void capsTheCollectedBody()
+    {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        TestHttpServer::Reply big;
+        big.status = 500;
+        big.body = QByteArray(100000, 'y');
+        server.setReply("/refused", big);
+        HttpRequest request = get(server.url("/refused"));
+        request.maxBodyBytes = 8192;
+        std::optional<HttpResult> result;
+        m_http.fetch(request, this, [&result](const HttpResult &r) { result = r; });
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(result->ok());
+        QCOMPARE(result->response.head.status, 500);
+        QCOMPARE(result->response.body.size(), qsizetype(8193));
+    }
+
+    void dropsTheAnswerWhenTheCallerIsGone()
+    {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        TestHttpServer::Reply held;
+        held.hold = true;
+        held.body = "{}";
+        server.setReply("/held", held);
+        bool called = false;
+        auto *context = new QObject;
+        m_http.fetch(get(server.url("/held")), context, [&called](const HttpResult &) { called = true; });
+        QTRY_COMPARE(server.received().size(), 1);
+        delete context;
+        server.release();
+        QTest::qWait(50);
+        QVERIFY(!called);
+    }
+};
+
+QTEST_GUILESS_MAIN(ManifestFetchTest)
+#include "tst_ManifestFetch.moc"
