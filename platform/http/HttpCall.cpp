@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 
 namespace qb {
 
@@ -38,6 +39,11 @@ void HttpCall::start()
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
+    if (const auto extra = HttpClient::extraTrustedCertificates(); !extra.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(extra);
+        request.setSslConfiguration(tls);
+    }
     for (const auto &[name, value] : m_request.headers)
         request.setRawHeader(name, value);
     m_reply = m_manager.sendCustomRequest(request, m_request.method, m_request.body);

@@ -9,6 +9,7 @@
 namespace qb {
 namespace {
 bool g_plainLoopbackAllowed = false;
+QList<QSslCertificate> g_extraTrusted;
 
 bool isLoopbackHost(const QString &host)
 {
@@ -36,6 +37,16 @@ HttpClient::HttpClient(QObject *parent)
 void HttpClient::setPlainHttpAllowedForLoopback(bool allowed)
 {
     g_plainLoopbackAllowed = allowed;
+}
+
+void HttpClient::setExtraTrustedCertificates(const QList<QSslCertificate> &certificates)
+{
+    g_extraTrusted = certificates;
+}
+
+QList<QSslCertificate> HttpClient::extraTrustedCertificates()
+{
+    return g_extraTrusted;
 }
 
 bool HttpClient::isAllowedAddress(const QUrl &url)

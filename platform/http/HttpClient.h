@@ -3,6 +3,7 @@
 #include "HttpTypes.h"
 
 #include <QObject>
+#include <QSslCertificate>
 
 class QNetworkAccessManager;
 
@@ -29,6 +30,9 @@ public:
     // server. Redirects still have to go to HTTPS.
     static void setPlainHttpAllowedForLoopback(bool allowed);
     static bool isAllowedAddress(const QUrl &url);
+    // Tests only: certificates trusted besides the system's, for a test's own HTTPS server.
+    static void setExtraTrustedCertificates(const QList<QSslCertificate> &certificates);
+    static QList<QSslCertificate> extraTrustedCertificates();
 
 private:
     QNetworkAccessManager *m_manager;

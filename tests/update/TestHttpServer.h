@@ -7,9 +7,12 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QUrl>
+#include <memory>
 #include <utility>
 
 class QTcpSocket;
+class QSslCertificate;
+class QSslKey;
 
 namespace qb::test {
 
@@ -36,7 +39,9 @@ public:
 
     explicit TestHttpServer(QObject *parent = nullptr);
     bool listen();
-    quint16 port() const { return m_server.serverPort(); }
+    // Serves HTTPS with the given certificate instead.
+    bool listenTls(const QSslCertificate &certificate, const QSslKey &key);
+    quint16 port() const { return m_server ? m_server->serverPort() : 0; }
     QUrl url(const QString &path) const;
     void setReply(const QByteArray &path, Reply reply);
     void setJson(const QByteArray &path, const QByteArray &json, int status = 200);
@@ -56,8 +61,9 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<std::pair<QPointer<QTcpSocket>, Reply>> m_held;
     QList<Received> m_received;
+    bool m_tls = false;
     // Last, so its sockets go before the tables they are kept in.
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
 };
 
 } // namespace qb::test

@@ -2,6 +2,7 @@
 #include "Manifest.h"
 #include "ManualScheduler.h"
 #include "Runtime.h"
+#include "TestCertificate.h"
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
 
@@ -151,25 +152,53 @@ private slots:
         QCOMPARE(server.received().size(), 1);
     }
 
+    void checksCertificates_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("unknown issuer") << false;
+        QTest::newRow("trusted by the test") << true;
+    }
+    void checksCertificates()
+    {
+        QFETCH(bool, trusted);
+        const test::TestCertificate tls = test::makeLoopbackCertificate();
+        QVERIFY(!tls.certificate.isNull());
+        TestHttpServer server;
+        QVERIFY(server.listenTls(tls.certificate, tls.key));
+        server.setJson(kPath, R"({"version":"3.1"})");
+        if (trusted)
+            HttpClient::setExtraTrustedCertificates({tls.certificate});
+        const auto result = fetch(server.url(QString::fromLatin1(kPath)));
+        HttpClient::setExtraTrustedCertificates({});
+        QVERIFY(result);
+        if (trusted) {
+            QCOMPARE(std::get<ReleaseInfo>(*result).version, QString("3.1"));
+            return;
+        }
+        const UpdateError *error = errorOf(result);
+        QVERIFY(error);
+        QCOMPARE(error->code, int(HttpError::Kind::transport));
+        QCOMPARE(server.received().size(), 0);
+    }
+
     void followsARedirectToHttps()
     {
-        // The redirect is followed; nothing listens there, so it ends as a transport failure.
-        quint16 port = 0;
-        {
-            TestHttpServer closed;
-            QVERIFY(closed.listen());
-            port = closed.port();
-        }
+        const test::TestCertificate tls = test::makeLoopbackCertificate();
+        TestHttpServer secure;
+        QVERIFY(secure.listenTls(tls.certificate, tls.key));
+        secure.setJson("/moved.json", R"({"version":"3.2"})");
         TestHttpServer server;
         QVERIFY(server.listen());
         TestHttpServer::Reply redirect;
         redirect.status = 301;
-        redirect.headers = {{"Location", QByteArray("https://127.0.0.1:") + QByteArray::number(port) + kPath}};
+        redirect.headers = {{"Location", secure.url("/moved.json").toEncoded()}};
         server.setReply(kPath, redirect);
+        HttpClient::setExtraTrustedCertificates({tls.certificate});
         const auto result = fetch(server.url(QString::fromLatin1(kPath)));
-        const UpdateError *error = errorOf(result);
-        QVERIFY(error);
-        QCOMPARE(error->code, int(HttpError::Kind::transport));
+        HttpClient::setExtraTrustedCertificates({});
+        QVERIFY(result);
+        QCOMPARE(std::get<ReleaseInfo>(*result).version, QString("3.2"));
+        QCOMPARE(secure.received().size(), 1);
     }
 
     void reportsAClosedPort()

@@ -1,6 +1,7 @@
 #include "BundleInfo.h"
 #include "DefaultsStore.h"
 #include "HttpClient.h"
+#include "Loc.h"
 #include "ManualScheduler.h"
 #include "Runtime.h"
 #include "TestEnvironment.h"
@@ -335,6 +336,18 @@ private slots:
         QVERIFY(f.checker.phase().message().startsWith(prefix));
         QVERIFY(f.checker.phase().message().size() > prefix.size());
         QVERIFY(!f.store.contains(UpdateChecker::lastCheckKey));
+    }
+
+    void failureTextFollowsTheInterfaceLanguage()
+    {
+        Fixture f;
+        f.serve("2.0.0", 404);
+        Loc::shared().setLanguage(AppLanguage::en);
+        f.checker.checkNow();
+        QVERIFY(f.settle());
+        Loc::shared().setLanguage(AppLanguage::vi);
+        QCOMPARE(f.checker.phase(),
+                 UpdatePhase::failed(QString::fromUtf8("Couldn’t check for updates: The server has no version information yet.")));
     }
 
     void closingReturnsToIdle_data()
