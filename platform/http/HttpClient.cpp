@@ -63,34 +63,27 @@ void HttpClient::fetch(const HttpRequest &request, QObject *context,
                        std::function<void(const HttpResult &)> done)
 {
     auto result = std::make_shared<HttpResult>();
+    auto finish = [result, done = std::move(done)](const std::optional<HttpError> &error) {
+        result->error = error;
+        done(*result);
+    };
     const qint64 cap = request.maxBodyBytes;
     HttpStreamHandlers handlers;
     handlers.onHead = [result](const HttpHead &head) { result->response.head = head; };
-    handlers.onData = [result, cap](const QByteArray &piece) {
+    handlers.onData = [result, cap, finish](const QByteArray &piece) {
         QByteArray &body = result->response.body;
         if (cap < 0) {
             body += piece;
             return true;
         }
+        // Keep one byte past the cap, so the caller can tell a body that was cut short.
         body += piece.left(std::max<qint64>(0, cap + 1 - body.size()));
-        return body.size() <= cap;
+        if (body.size() <= cap)
+            return true;
+        finish(std::nullopt);
+        return false;
     };
-    handlers.onFinished = [result, done = std::move(done)](const std::optional<HttpError> &error) {
-        result->error = error;
-        done(*result);
-    };
-    // A capped body that reached its cap ends the stream early; the result is still complete
-    // as far as the caller wants it.
-    if (cap >= 0) {
-        auto onData = handlers.onData;
-        auto onFinished = handlers.onFinished;
-        handlers.onData = [onData, onFinished](const QByteArray &piece) {
-            if (onData(piece))
-                return true;
-            onFinished(std::nullopt);
-            return false;
-        };
-    }
+    handlers.onFinished = finish;
     stream(request, context, std::move(handlers));
 }
 
