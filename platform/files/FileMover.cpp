@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUuid>
 #include <cerrno>
 #include <cstring>
@@ -160,6 +161,12 @@ MoveResult moveNoReplace(const QString &source, const QString &target)
 
 std::optional<QString> moveToTrash(const QString &path)
 {
+    // Qt 6.4 falls back to "files/" and "info/" in the current directory, and reports success,
+    // when the home Trash cannot be made; refuse instead.
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Trash");
+    if (!QDir().mkpath(trash + QStringLiteral("/files")) || !QDir().mkpath(trash + QStringLiteral("/info")))
+        return std::nullopt;
     QString inTrash;
     if (!QFile::moveToTrash(path, &inTrash))
         return std::nullopt;

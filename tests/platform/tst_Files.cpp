@@ -89,6 +89,16 @@ private slots:
         QVERIFY(job);
         QCOMPARE(QFileInfo(*job).absolutePath(), env.path("home"));
     }
+
+    void trashThatCannotBeMadeRefuses()
+    {
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("data/Trash"), "not a folder"));
+        QVERIFY(test::writeFile(env.path("home/doc.txt"), "x"));
+        QVERIFY(!moveToTrash(env.path("home/doc.txt")));
+        QVERIFY(QFileInfo::exists(env.path("home/doc.txt")));
+        QVERIFY(!QFileInfo::exists(QDir::current().filePath("files/doc.txt")));
+    }
 };
 
 QTEST_GUILESS_MAIN(FilesTest)

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "EngineSet.h"
+
+namespace qb {
+
+// The settings of one conversion run, made by the Donut when a drop starts it and only read
+// afterwards, on the run's worker thread.
+struct ConvertOptions {
+    bool replaceOriginal = false; // originals go to the Trash once their results are placed
+    double jpegQuality = 0.85;    // lossy quality for presets that set none
+    EngineSet engines;            // the outside tools found when the run started
+};
+
+} // namespace qb

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ConvertError.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace qb {
+
+// One result of a route: the item it wrote inside the job folder and the name it is to take
+// beside its source.
+struct Produced {
+    QString temp;
+    QString name;
+};
+
+// What a conversion run did, for the result panel.
+struct ConvertOutcome {
+    QStringList outputs;            // placed files and folders, in placement order
+    QList<ConvertFailure> failures; // one per failed file, in drop order
+    int trashed = 0;                // originals moved to the Trash
+    int okCount = 0;                // files converted
+};
+
+} // namespace qb

@@ -1,0 +1,251 @@
+#include "FileConverter.h"
+
+#include "ConvertProgress.h"
+#include "EngineSet.h"
+#include "FileMover.h"
+#include "Loc.h"
+#include "MainThread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+namespace qb {
+namespace {
+
+using Kind = ConvertAction::Kind;
+
+void report(ConvertProgress *progress, int done, int total, const QString &detail)
+{
+    if (!progress)
+        return;
+    postToMain([progress, done, total, detail] { progress->update(done, total, detail); });
+}
+
+QString fileName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+bool itemExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+void removeItem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+}
+
+// "report.final.pdf" → {"report.final", "pdf"}; a leading dot starts no extension.
+std::pair<QString, QString> splitName(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {name, {}};
+    return {name.left(dot), name.mid(dot + 1)};
+}
+
+QString withSuffix(const QString &name, const QString &suffix)
+{
+    const auto [base, ext] = splitName(name);
+    return ext.isEmpty() ? base + suffix : base + suffix + QLatin1Char('.') + ext;
+}
+
+// Moves an item under a free name in `folder`, taking the next free name if another item
+// appears at the chosen one meanwhile. Never replaces anything.
+ConvertResult<QString> moveToFreeName(const QString &item, const QString &folder, const QString &name)
+{
+    QString error;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString destination = uniqueDestination(folder, name);
+        const MoveResult moved = moveNoReplace(item, destination);
+        if (moved.ok)
+            return destination;
+        error = moved.error;
+        if (!itemExists(item) || !itemExists(destination))
+            break;
+    }
+    return ConvertError{error};
+}
+
+QString cleanAbsolute(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// A result named like its original in replace mode: it is placed under a free name first, the
+// original goes to the Trash, then the result takes the original's name.
+ConvertResult<QString> replaceInPlace(const Produced &item, const QString &source, bool &trashed)
+{
+    const QString folder = QFileInfo(source).absolutePath();
+    const auto placed = moveToFreeName(item.temp, folder, item.name);
+    if (!placed)
+        return placed;
+    if (!trashed) {
+        if (!moveToTrash(source)) {
+            removeItem(placed.value());
+            return ConvertError{localized(QStringLiteral("Không chuyển được file gốc vào Thùng rác"))};
+        }
+        trashed = true;
+    }
+    if (moveNoReplace(placed.value(), source).ok)
+        return source;
+    return placed; // something took the name meanwhile: the result keeps its free name
+}
+
+ConvertFailure failureFor(const QString &path, const ConvertError &error)
+{
+    return ConvertFailure{fileName(path), error.message};
+}
+
+ConvertOutcome zipAllIntoOne(const ConvertPreset &preset, const QStringList &paths, const ConvertOptions &options,
+                             ConvertProgress *progress, const ConversionRoutes &routes)
+{
+    ConvertOutcome outcome;
+    if (paths.isEmpty())
+        return outcome;
+    const QString first = paths.first();
+    report(progress, 0, 1, fileName(first));
+
+    std::optional<ConvertError> error;
+    const auto job = makeJobFolder(first);
+    if (!job) {
+        error = job.error();
+    } else {
+        const auto archive = routes.zipAll(paths, job.value(), options);
+        if (!archive) {
+            error = archive.error();
+        } else {
+            ConvertOptions keep = options;
+            keep.replaceOriginal = false;
+            bool unused = false;
+            const auto placed = placeResults({archive.value()}, first, preset, keep, unused);
+            if (!placed) {
+                error = placed.error();
+            } else {
+                outcome.outputs = placed.value();
+                outcome.okCount = int(paths.size());
+                if (options.replaceOriginal) {
+                    for (const QString &path : paths)
+                        outcome.trashed += moveToTrash(path) ? 1 : 0;
+                }
+            }
+        }
+        removeJobFolder(job.value());
+    }
+    if (error)
+        outcome.failures.append(failureFor(first, *error));
+    report(progress, 1, 1, QString());
+    return outcome;
+}
+
+} // namespace
+
+ConvertResult<QString> makeJobFolder(const QString &source)
+{
+    errno = 0;
+    if (const auto folder = makeJobFolderNear(source, QStringLiteral("Quillbrook-convert-")))
+        return *folder;
+    return ConvertError{QString::fromLocal8Bit(std::strerror(errno ? errno : EACCES))};
+}
+
+void removeJobFolder(const QString &folder)
+{
+    QDir(folder).removeRecursively();
+}
+
+QString uniqueDestination(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    QString candidate = dir.filePath(name);
+    if (!itemExists(candidate))
+        return candidate;
+    const auto [base, ext] = splitName(name);
+    for (int n = 2;; ++n) {
+        const QString numbered = base + QLatin1Char(' ') + QString::number(n);
+        candidate = dir.filePath(ext.isEmpty() ? numbered : numbered + QLatin1Char('.') + ext);
+        if (!itemExists(candidate))
+            return candidate;
+    }
+}
+
+ConvertResult<QStringList> placeResults(const QList<Produced> &produced, const QString &source,
+                                        const ConvertPreset &preset, const ConvertOptions &options, bool &trashed)
+{
+    const QString folder = QFileInfo(source).absolutePath();
+    const QString sourceName = fileName(source);
+    QStringList placed;
+    for (const Produced &item : produced) {
+        std::optional<ConvertResult<QString>> destination;
+        if (options.replaceOriginal) {
+            // Names compare as the file system compares them: byte for byte.
+            if (cleanAbsolute(QDir(folder).filePath(item.name)) == cleanAbsolute(source))
+                destination = replaceInPlace(item, source, trashed);
+            else
+                destination = moveToFreeName(item.temp, folder, item.name);
+        } else {
+            QString name = item.name;
+            if (preset.suffix && name.compare(sourceName, Qt::CaseInsensitive) == 0)
+                name = withSuffix(name, *preset.suffix);
+            destination = moveToFreeName(item.temp, folder, name);
+        }
+        if (!*destination)
+            return destination->error();
+        placed.append(destination->value());
+    }
+    if (options.replaceOriginal && !trashed && itemExists(source))
+        trashed = moveToTrash(source).has_value();
+    return placed;
+}
+
+ConvertOutcome convertBatch(const ConvertPreset &preset, const QStringList &paths, const ConvertOptions &options,
+                            ConvertProgress *progress)
+{
+    return convertBatch(preset, paths, options, progress, standardRoutes());
+}
+
+ConvertOutcome convertBatch(const ConvertPreset &preset, const QStringList &dropped, const ConvertOptions &options,
+                            ConvertProgress *progress, const ConversionRoutes &routes)
+{
+    if (preset.action.kind == Kind::zipOne)
+        return zipAllIntoOne(preset, dropped, options, progress, routes);
+
+    const QStringList paths =
+        preset.action.kind == Kind::extract ? ArchiveCompressor::firstVolumes(dropped) : dropped;
+    ConvertOutcome outcome;
+    const int total = int(paths.size());
+    for (int i = 0; i < total; ++i) {
+        const QString &path = paths[i];
+        report(progress, i, total, fileName(path));
+        const auto job = makeJobFolder(path);
+        if (!job) {
+            outcome.failures.append(failureFor(path, job.error()));
+            continue;
+        }
+        const auto produced = routes.convert(path, job.value(), preset, options);
+        bool trashed = false;
+        const auto placed = produced ? placeResults(produced.value(), path, preset, options, trashed)
+                                     : ConvertResult<QStringList>(produced.error());
+        removeJobFolder(job.value());
+        if (!placed) {
+            outcome.failures.append(failureFor(path, placed.error()));
+            continue;
+        }
+        outcome.outputs += placed.value();
+        outcome.okCount += 1;
+        outcome.trashed += trashed ? 1 : 0;
+    }
+    if (total > 0)
+        report(progress, total, total, QString());
+    return outcome;
+}
+
+} // namespace qb

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ConvertError.h"
+#include "ConvertOptions.h"
+#include "ConvertOutcome.h"
+#include "ConvertPreset.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace qb {
+
+class ConvertProgress;
+
+// The conversions a run hands its files to. The program uses `standardRoutes()`; tests hand in
+// their own.
+struct ConversionRoutes {
+    // One source file converted inside its job folder.
+    std::function<ConvertResult<QList<Produced>>(const QString &source, const QString &jobFolder,
+                                                 const ConvertPreset &preset, const ConvertOptions &options)>
+        convert;
+    // All dropped items in one ZIP archive inside the job folder.
+    std::function<ConvertResult<Produced>(const QStringList &sources, const QString &jobFolder,
+                                          const ConvertOptions &options)>
+        zipAll;
+};
+
+const ConversionRoutes &standardRoutes();
+
+// Converts every file with the preset, each in a job folder of its own beside it, places the
+// results next to their sources under names that clash with nothing, and (in replace mode)
+// moves each original to the Trash once its results are in place. Never fails as a whole:
+// each failed file becomes a ConvertFailure. Blocks on outside tools and on hops to the GUI
+// thread, so it must run on a worker thread. `progress`, when given, gets reports on the GUI
+// thread and must outlive them.
+ConvertOutcome convertBatch(const ConvertPreset &preset, const QStringList &paths, const ConvertOptions &options,
+                            ConvertProgress *progress);
+ConvertOutcome convertBatch(const ConvertPreset &preset, const QStringList &paths, const ConvertOptions &options,
+                            ConvertProgress *progress, const ConversionRoutes &routes);
+
+// A new empty folder on the source's file system (the private temporary folder when its
+// folder is not writable).
+ConvertResult<QString> makeJobFolder(const QString &source);
+void removeJobFolder(const QString &folder);
+
+// Moves a route's results next to the source; sets `trashed` when the original went to the Trash.
+ConvertResult<QStringList> placeResults(const QList<Produced> &produced, const QString &source,
+                                        const ConvertPreset &preset, const ConvertOptions &options, bool &trashed);
+
+// `folder/name`, or the first of "base 2.ext", "base 3.ext", … that names nothing yet.
+QString uniqueDestination(const QString &folder, const QString &name);
+
+// The route the preset's action names.
+ConvertResult<QList<Produced>> routeConversion(const QString &source, const QString &jobFolder,
+                                               const ConvertPreset &preset, const ConvertOptions &options);
+
+} // namespace qb

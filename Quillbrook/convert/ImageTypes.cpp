@@ -1,0 +1,77 @@
+#include "ImageTypes.h"
+
+#include <QImageWriter>
+#include <libheif/heif.h>
+
+namespace qb {
+namespace {
+
+struct TypeName {
+    const char *type;
+    const char *format;
+};
+
+// Qt's format names for the identifiers the presets and the image route use.
+const TypeName kTypes[] = {
+    {"public.png", "png"},
+    {"public.jpeg", "jpeg"},
+    {"public.tiff", "tiff"},
+    {"com.microsoft.bmp", "bmp"},
+    {"com.compuserve.gif", "gif"},
+    {"com.microsoft.ico", "ico"},
+    {"org.webmproject.webp", "webp"},
+    {"com.apple.icns", "icns"},
+    {"public.jpeg-2000", "jp2"},
+    {"com.truevision.tga-image", "tga"},
+};
+
+bool heicEncoderPresent()
+{
+    heif_init(nullptr);
+    const bool present = heif_have_encoder_for_format(heif_compression_HEVC) != 0;
+    heif_deinit();
+    return present;
+}
+
+} // namespace
+
+QString imageTypeForQtFormat(const QByteArray &format)
+{
+    const QByteArray lower = format.toLower();
+    for (const TypeName &name : kTypes) {
+        if (lower == name.format)
+            return QString::fromLatin1(name.type);
+    }
+    if (lower == "jpg")
+        return QStringLiteral("public.jpeg");
+    if (lower == "tif")
+        return QStringLiteral("public.tiff");
+    return {};
+}
+
+QByteArray qtFormatForImageType(const QString &type)
+{
+    for (const TypeName &name : kTypes) {
+        if (type == QLatin1String(name.type))
+            return name.format;
+    }
+    return {};
+}
+
+const QSet<QString> &writableImageTypes()
+{
+    static const QSet<QString> types = [] {
+        QSet<QString> set;
+        for (const QByteArray &format : QImageWriter::supportedImageFormats()) {
+            const QString type = imageTypeForQtFormat(format);
+            if (!type.isEmpty())
+                set.insert(type);
+        }
+        if (heicEncoderPresent())
+            set.insert(QStringLiteral("public.heic"));
+        return set;
+    }();
+    return types;
+}
+
+} // namespace qb
