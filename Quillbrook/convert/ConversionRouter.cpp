@@ -16,7 +16,7 @@ ConvertError notAvailable()
 // The office-suite conversions: the suite must be installed.
 ConvertResult<QList<Produced>> routeLibreOffice(const ConvertOptions &options)
 {
-    if (!options.engines.soffice)
+    if (options.engines.soffice.isEmpty())
         return ConvertError{localized(QStringLiteral("Cần cài LibreOffice để dùng định dạng này"))};
     return notAvailable();
 }

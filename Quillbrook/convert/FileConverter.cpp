@@ -1,6 +1,7 @@
 #include "FileConverter.h"
 
 #include "ConvertProgress.h"
+#include "ArchiveVolumes.h"
 #include "EngineSet.h"
 #include "FileMover.h"
 #include "Loc.h"

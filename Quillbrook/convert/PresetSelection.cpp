@@ -25,7 +25,7 @@ bool allIn(const QStringList &extensions, const QSet<QString> &set)
 
 bool engineFound(ConvertEngine engine, const EngineSet &engines)
 {
-    return engine == ConvertEngine::ffmpeg ? engines.ffmpeg.has_value() : engines.soffice.has_value();
+    return engine == ConvertEngine::ffmpeg ? !engines.ffmpeg.isEmpty() : !engines.soffice.isEmpty();
 }
 
 // Documents that only an office suite reads here; printing them to PDF needs LibreOffice.
@@ -48,7 +48,7 @@ bool ConvertPreset::isApplicable(const QStringList &paths, const EngineSet &engi
 {
     if (const auto engine = neededEngine(); engine && !engineFound(*engine, engines))
         return false;
-    if (action.kind == Kind::docToPDF && anyOfficeDocument(paths) && !engines.soffice)
+    if (action.kind == Kind::docToPDF && anyOfficeDocument(paths) && engines.soffice.isEmpty())
         return false;
 
     QStringList extensions;

@@ -324,6 +324,25 @@ private slots:
         QCOMPARE(namesIn(folder), expected);
     }
 
+    void extractionTakesEachSplitSetOnce()
+    {
+        test::TestEnvironment env;
+        const QString folder = env.path("work");
+        QStringList paths;
+        for (const QString name : {"a.part1.rar", "a.part2.rar", "a.part3.rar", "b.zip"}) {
+            QVERIFY(test::writeFile(folder + "/" + name, "x"));
+            paths.append(folder + "/" + name);
+        }
+        FakeRoute fake;
+        fake.rename = [](const QString &name) { return QFileInfo(name).baseName(); };
+        RecordingProgress progress;
+        const ConvertOutcome outcome =
+            runOffMain(presetWith(ConvertAction::Kind::extract), paths, false, &progress, fake.routes());
+        QCOMPARE(outcome.okCount, 2);
+        QCOMPARE(outcome.outputs, (QStringList{folder + "/a", folder + "/b"}));
+        QCOMPARE(progress.reports, (QList<Report>{{0, 2, "a.part1.rar"}, {1, 2, "b.zip"}, {2, 2, ""}}));
+    }
+
     void missingToolMessageFromTheRouter()
     {
         test::TestEnvironment env;

@@ -2,6 +2,7 @@
 #include "EngineSet.h"
 #include "FileCategory.h"
 #include "ImageTypes.h"
+#include "Loc.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -265,6 +266,28 @@ private slots:
         QCOMPARE(rawValue(ConvertEngine::libreOffice), QString("libreOffice"));
         QCOMPARE(convertEngineFromRawValue("ffmpeg"), std::optional<ConvertEngine>(ConvertEngine::ffmpeg));
         QVERIFY(!convertEngineFromRawValue("LibreOffice"));
+    }
+
+    void labelsFollowTheInterfaceLanguage()
+    {
+        test::TestEnvironment env;
+        Loc::shared().setLanguage(AppLanguage::en);
+        const QList<ConvertPreset> english = ConvertPreset::all();
+        const QString englishTitle = FileCategories::title(FileCategory::mixed);
+        Loc::shared().setLanguage(AppLanguage::vi);
+        const auto byId = [&](const QString &id) {
+            return *std::find_if(english.begin(), english.end(), [&](const ConvertPreset &p) { return p.id == id; });
+        };
+        QCOMPARE(byId("img.gray").label, QString("Grayscale"));
+        QCOMPARE(byId("pdf.png").detail, std::optional<QString>("One image per page"));
+        QCOMPARE(byId("mx.zip").detail, std::optional<QString>("Merge into one file"));
+        QCOMPARE(byId("img.png").label, QString("PNG"));
+        QCOMPARE(byId("img.jpg70").detail, std::optional<QString>("70%"));
+        QCOMPARE(byId("code.txt").detail, std::optional<QString>("+ .txt"));
+        QCOMPARE(byId("au.alac").detail, std::optional<QString>("Lossless"));
+        QCOMPARE(byId("vi.mp4_720").detail, std::optional<QString>("720p"));
+        QCOMPARE(englishTitle, QString("Multiple file types"));
+        QCOMPARE(ConvertPreset::all()[10].label, QString("Thang xám")); // rebuilt in the new language
     }
 
     void presetsOfOneCategory()
