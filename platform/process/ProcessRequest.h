@@ -28,6 +28,7 @@ struct ProcessRequest {
     std::optional<QByteArray> input; // written to standard input, then closed; none: null device
     ProcessOutput output = ProcessOutput::merged;
     qsizetype outputCap = -1;        // bytes kept per stream; the rest is read and dropped; <0: all
+    bool keepTail = false;           // under a cap, keep the last bytes instead of the first
     std::optional<std::chrono::milliseconds> timeout; // then terminate, then kill
     CancelToken *cancel = nullptr;   // optional; cancelling terminates, then kills
     std::chrono::milliseconds killGrace { 2000 }; // between terminate and kill

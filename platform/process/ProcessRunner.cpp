@@ -110,6 +110,7 @@ struct Sink {
     Fd fd;
     QByteArray *buffer = nullptr;
     qsizetype cap = -1;
+    bool keepTail = false;
     bool *truncated = nullptr;
     bool open() const { return fd.valid(); }
 
@@ -133,6 +134,14 @@ struct Sink {
 
     void keep(const char *bytes, qsizetype n)
     {
+        if (keepTail && cap >= 0) {
+            buffer->append(bytes, n);
+            if (buffer->size() > cap) {
+                buffer->remove(0, buffer->size() - cap);
+                *truncated = true;
+            }
+            return;
+        }
         qsizetype room = cap < 0 ? n : qMax<qsizetype>(0, cap - buffer->size());
         if (room < n)
             *truncated = true;
@@ -258,6 +267,7 @@ ProcessResult runProcess(const ProcessRequest &request)
     out.buffer = &result.output;
     err.buffer = &result.errorOutput;
     out.cap = err.cap = request.outputCap;
+    out.keepTail = err.keepTail = request.keepTail;
     out.truncated = err.truncated = &result.outputTruncated;
     bool pipesOk = true;
     if (request.input)

@@ -84,6 +84,17 @@ private slots:
         QVERIFY(result.outputTruncated);
     }
 
+    void cappedOutputCanKeepItsEnd()
+    {
+        ProcessRequest request = shell("head -c 100000 /dev/zero | tr '\\0' x; echo end; exit 3");
+        request.outputCap = 60000;
+        request.keepTail = true;
+        const ProcessResult result = runProcess(request);
+        QCOMPARE(result.exitCode, 3);
+        QCOMPARE(result.output, QByteArray(59996, 'x') + "end\n");
+        QVERIFY(result.outputTruncated);
+    }
+
     void standardInput_data()
     {
         QTest::addColumn<bool>("given");

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ConvertError.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace qb {
+
+// Runs one outside tool for the converter and waits for it (no shell, standard input from the
+// null device, standard output ignored). Nothing on exit status 0; otherwise an error naming
+// the tool and quoting the last three non-empty lines of its error output, or "mã <status>"
+// when it wrote none. Blocks the calling thread: never call it on the GUI thread.
+std::optional<ConvertError> runTool(const QString &executable, const QStringList &arguments,
+                                    const QString &workingDirectory = {},
+                                    const QList<QPair<QString, QString>> &environment = {});
+
+// The end of a tool's error output as a message shows it: the last three non-empty lines (split
+// at line feeds and carriage returns) joined by a space, cut to 300 characters; empty when the
+// output is empty, blank or not UTF-8.
+QString errorOutputSummary(const QByteArray &errorOutput);
+
+} // namespace qb
