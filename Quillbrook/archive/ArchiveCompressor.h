@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ArchiveError.h"
+#include "ArchiveFormat.h"
+#include "ArchiveStaging.h"
+#include "ArchiveToolRunner.h"
+#include "ArchiveVolumes.h"
+#include "CompressMethod.h"
+#include "EngineSet.h"
+
+#include <optional>
+
+// The archive engine: creating and extracting archives with the system's and the outside
+// tools. Every operation blocks its caller while the tools run: call them from worker threads.
+namespace qb::ArchiveCompressor {
+
+struct Options {
+    ArchiveFormat format = ArchiveFormat::zip;
+    CompressMethod method = CompressMethod::normal;
+    std::optional<qint64> splitBytes; // size of each part; none: one file
+    std::optional<QString> password;  // an empty text counts as none
+    bool encryptNames = false;        // 7z with a password only
+};
+
+// Packs `sources` into `destination` (a folder made for this job) as "<name>.<extension>",
+// from a clean staged copy; the produced files sorted by name (volumes in numeric order).
+ArchiveResult<QStringList> create(const QStringList &sources, const QString &name, const QString &destination,
+                                  const Options &options, const EngineSet &engines);
+
+// Cuts a file into "<file>.001", "<file>.002", … of `partSize` bytes and removes the whole
+// file; a file no larger than one part is left as it is.
+ArchiveStatus splitIntoParts(const QString &archive, qint64 partSize);
+
+// The six names an archive of this base name may produce.
+QStringList outputNames(const QString &base, ArchiveFormat format);
+// `base`, or "base 2", "base 3", … : the first whose output names are all free in `folder`.
+QString uniqueArchiveName(const QString &base, ArchiveFormat format, const QString &folder);
+
+// Unpacks `archive` into the existing folder `destination`. Each tool unpacks into an empty
+// job folder beside the destination; only a complete result, swept of junk and checked to
+// hold no link that points outside it, is moved in. A password problem is
+// ArchiveError::needsPassword (wrong when a password was given).
+ArchiveStatus extract(const QString &archive, const QString &destination, const std::optional<QString> &password,
+                      const EngineSet &engines);
+
+// The tool of a single-stream compressed file ("br", "lrz"; "zst" and "tzst" without 7-Zip).
+std::optional<QString> streamTool(const QString &extension, const EngineSet &engines);
+
+// After 7-Zip left one .tar in `folder`, unpacks it there and removes it.
+void unwrapSingleTar(const QString &folder);
+// Removes every item in `folder`, ignoring failures.
+void emptyFolder(const QString &folder);
+
+// Reads a disk image through 7-Zip into `destination` (its top-level items, less junk).
+ArchiveStatus extractDMG(const QString &image, const QString &destination, const std::optional<QString> &password,
+                         const EngineSet &engines);
+
+// Extraction that asks for the password when the archive needs one: at most three passwords,
+// the folder emptied before each question. Cancelling gives "Đã huỷ giải nén"; a third
+// rejected password gives "Mật khẩu không đúng".
+ArchiveStatus extractAskingPassword(const QString &archive, const QString &destination, const EngineSet &engines);
+
+} // namespace qb::ArchiveCompressor

@@ -1,0 +1,252 @@
+#include "ArchiveCompressor.h"
+
+#include "ArchiveCreateCommands.h"
+#include "Loc.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace qb::ArchiveCompressor {
+namespace {
+
+// Removes the stage on every way out of create().
+class StageGuard final
+{
+public:
+    explicit StageGuard(QString path) : m_path(std::move(path)) {}
+    ~StageGuard() { QDir(m_path).removeRecursively(); }
+    Q_DISABLE_COPY_MOVE(StageGuard)
+
+private:
+    QString m_path;
+};
+
+ArchiveError needsTool(const QString &what)
+{
+    return ArchiveError::message(localizedFormat(QStringLiteral("Cần cài thêm công cụ: %@"), { what }));
+}
+
+// Runs a command; a missing system tool is named instead of failing to start.
+ArchiveStatus run(const ToolCommand &command)
+{
+    if (!SystemTools::isExecutable(command.executable))
+        return needsTool(command.executable.section(QLatin1Char('/'), -1));
+    const ArchiveResult<QString> result =
+        runTool(command.executable, command.arguments, command.workingFolder, {}, command.input);
+    if (!result)
+        return result.error();
+    return {};
+}
+
+bool isStreamFormat(ArchiveFormat format)
+{
+    return format == ArchiveFormat::tarZst || format == ArchiveFormat::tarBr || format == ArchiveFormat::tarLrz;
+}
+
+// Formats whose parts are cut after the archive is complete (the stream formats cut their own).
+bool splitsAfterwards(ArchiveFormat format)
+{
+    switch (format) {
+    case ArchiveFormat::zip:
+    case ArchiveFormat::sevenZip:
+    case ArchiveFormat::rar:
+    case ArchiveFormat::dmg: return false;
+    default: return !isStreamFormat(format);
+    }
+}
+
+ArchiveStatus createZip(const CreateJob &job, const EngineSet &engines)
+{
+    if (!engines.sevenZip.isEmpty())
+        return run(sevenZipCreateCommand(engines.sevenZip, ArchiveFormat::zip, job));
+    if (job.password || job.splitBytes || SystemTools::isExecutable(SystemTools::zip()))
+        return run(infoZipCreateCommand(SystemTools::zip(), job));
+    return run(bsdtarZipCreateCommand(SystemTools::bsdtar(), job));
+}
+
+ArchiveStatus createStream(ArchiveFormat format, const CreateJob &job, const QString &destination,
+                           const EngineSet &engines)
+{
+    const QString intermediate = destination + QLatin1Char('/') + job.baseName + QStringLiteral(".tar");
+    QFile::remove(intermediate);
+    CreateJob tarJob = job;
+    tarJob.archive = intermediate;
+    if (const ArchiveStatus tarred = run(tarCreateCommand(SystemTools::bsdtar(), ArchiveFormat::tar, tarJob)); !tarred)
+        return tarred;
+    const QString tool = format == ArchiveFormat::tarZst ? engines.zstd
+        : format == ArchiveFormat::tarBr                 ? engines.brotli
+                                                         : engines.lrzip;
+    ArchiveStatus result;
+    if (tool.isEmpty())
+        result = needsTool(*installHint(format));
+    else
+        result = run(streamCompressCommand(tool, format, intermediate, job));
+    if (result && job.splitBytes)
+        result = splitIntoParts(job.archive, *job.splitBytes);
+    QFile::remove(intermediate);
+    return result;
+}
+
+ArchiveStatus runFormat(ArchiveFormat format, const CreateJob &job, const QString &destination,
+                        const EngineSet &engines)
+{
+    switch (format) {
+    case ArchiveFormat::zip: return createZip(job, engines);
+    case ArchiveFormat::sevenZip:
+        if (engines.sevenZip.isEmpty())
+            return ArchiveError::message(localized(QStringLiteral("Cần cài 7-Zip để tạo file .7z")));
+        return run(sevenZipCreateCommand(engines.sevenZip, format, job));
+    case ArchiveFormat::rar:
+        if (engines.rar.isEmpty())
+            return ArchiveError::message(localized(QStringLiteral("Cần cài công cụ RAR để tạo file .rar")));
+        return run(rarCreateCommand(engines.rar, job));
+    case ArchiveFormat::tarZst:
+    case ArchiveFormat::tarBr:
+    case ArchiveFormat::tarLrz: return createStream(format, job, destination, engines);
+    case ArchiveFormat::iso: return run(isoCreateCommand(SystemTools::xorriso(), job));
+    case ArchiveFormat::aar: return run(aarCreateCommand(QStringLiteral("/usr/bin/aa"), job));
+    case ArchiveFormat::wim:
+        if (engines.wimlib.isEmpty())
+            return needsTool(*installHint(format));
+        return run(wimCreateCommand(engines.wimlib, job));
+    case ArchiveFormat::dmg: return run(dmgCreateCommand(QStringLiteral("/usr/bin/hdiutil"), job));
+    default: return run(tarCreateCommand(SystemTools::bsdtar(), format, job));
+    }
+}
+
+QStringList producedFiles(const QString &destination, const QString &baseName)
+{
+    const QString prefix = baseName + QLatin1Char('.');
+    QStringList names;
+    const QStringList all =
+        QDir(destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : all) {
+        if (name.startsWith(prefix))
+            names.append(name);
+    }
+    // The file browser's order: runs of digits compare by value, so volume 2 precedes volume 10.
+    QCollator collator { QLocale(QLocale::English, QLocale::UnitedStates) };
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(names.begin(), names.end(), collator);
+    QStringList paths;
+    for (const QString &name : names)
+        paths.append(destination + QLatin1Char('/') + name);
+    return paths;
+}
+
+} // namespace
+
+ArchiveResult<QStringList> create(const QStringList &sources, const QString &name, const QString &destination,
+                                  const Options &options, const EngineSet &engines)
+{
+    if (sources.isEmpty())
+        return ArchiveError::message(localized(QStringLiteral("Chưa có file nào để nén")));
+    // A part size that rounds down to nothing cannot be honoured by any tool.
+    const bool splits = options.splitBytes && options.format != ArchiveFormat::dmg;
+    if (splits && *options.splitBytes <= 0)
+        return ArchiveError::message(localized(QStringLiteral("Dung lượng mỗi phần phải lớn hơn 0")));
+
+    const ArchiveResult<QString> stage = makeStage(sources.first());
+    if (!stage)
+        return stage.error();
+    const StageGuard guard(*stage);
+    CreateJob job;
+    job.itemFolder = itemFolder(*stage);
+    const ArchiveResult<QStringList> staged = stageItems(sources, job.itemFolder);
+    if (!staged) {
+        return ArchiveError::message(
+            localizedFormat(QStringLiteral("Không chuẩn bị được file để nén: %@"), { staged.error().text() }));
+    }
+    for (const QString &stagedName : *staged)
+        job.names.append(toolArgumentName(stagedName));
+    job.baseName = safeFileName(name);
+    job.archive = destination + QLatin1Char('/') + job.baseName + QLatin1Char('.') + rawValue(options.format);
+    job.method = options.method;
+    if (options.password && !options.password->isEmpty())
+        job.password = options.password;
+    if (splits)
+        job.splitBytes = options.splitBytes;
+    job.encryptNames = options.encryptNames;
+
+    if (const ArchiveStatus made = runFormat(options.format, job, destination, engines); !made)
+        return made.error();
+    if (job.splitBytes && splitsAfterwards(options.format)) {
+        if (const ArchiveStatus cut = splitIntoParts(job.archive, *job.splitBytes); !cut)
+            return cut.error();
+    }
+    const QStringList produced = producedFiles(destination, job.baseName);
+    if (produced.isEmpty())
+        return ArchiveError::message(localized(QStringLiteral("Không tạo được file nén")));
+    return produced;
+}
+
+ArchiveStatus splitIntoParts(const QString &archive, qint64 partSize)
+{
+    QFile source(archive);
+    if (source.size() <= partSize)
+        return {};
+    const ArchiveError cannotSplit = ArchiveError::message(localized(QStringLiteral("Không chia nhỏ được file nén")));
+    if (!source.open(QIODevice::ReadOnly))
+        return cannotSplit;
+    constexpr qint64 chunkSize = 4 * 1024 * 1024;
+    bool atEnd = false;
+    for (int i = 1; !atEnd; ++i) {
+        QFile part(archive + QString::asprintf(".%03d", i));
+        if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return cannotSplit;
+        qint64 written = 0;
+        while (written < partSize) {
+            const QByteArray chunk = source.read(qMin(chunkSize, partSize - written));
+            if (chunk.isEmpty()) {
+                if (source.error() != QFileDevice::NoError)
+                    return ArchiveError::message(source.errorString());
+                atEnd = true;
+                break;
+            }
+            if (part.write(chunk) != chunk.size())
+                return ArchiveError::message(part.errorString());
+            written += chunk.size();
+        }
+        part.close();
+        if (written == 0) {
+            part.remove(); // the file was an exact multiple of the part size
+            break;
+        }
+    }
+    source.close();
+    QFile::remove(archive);
+    return {};
+}
+
+QStringList outputNames(const QString &base, ArchiveFormat format)
+{
+    const QString e = rawValue(format);
+    return { base + QLatin1Char('.') + e, base + QLatin1Char('.') + e + QStringLiteral(".001"),
+             base + QStringLiteral(".part1.") + e, base + QStringLiteral(".part01.") + e,
+             base + QStringLiteral(".part001.") + e, base + QStringLiteral(".z01") };
+}
+
+QString uniqueArchiveName(const QString &base, ArchiveFormat format, const QString &folder)
+{
+    const auto isFree = [&](const QString &candidate) {
+        for (const QString &name : outputNames(candidate, format)) {
+            const QFileInfo file(folder + QLatin1Char('/') + name);
+            if (file.exists() || file.isSymLink())
+                return false;
+        }
+        return true;
+    };
+    if (isFree(base))
+        return base;
+    for (int n = 2;; ++n) {
+        const QString candidate = base + QLatin1Char(' ') + QString::number(n);
+        if (isFree(candidate))
+            return candidate;
+    }
+}
+
+} // namespace qb::ArchiveCompressor
