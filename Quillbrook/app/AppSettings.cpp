@@ -49,6 +49,23 @@ AppSettings::AppSettings(DefaultsStore &store, QObject *parent)
 {
 }
 
+namespace {
+void write(DefaultsStore &store, const QString &key, bool value) { store.setBool(key, value); }
+void write(DefaultsStore &store, const QString &key, qint64 value) { store.setInteger(key, value); }
+void write(DefaultsStore &store, const QString &key, double value) { store.setDouble(key, value); }
+void write(DefaultsStore &store, const QString &key, const QString &value) { store.setString(key, value); }
+void write(DefaultsStore &store, const QString &key, const QStringList &value) { store.setStringList(key, value); }
+} // namespace
+
+// Every setter notifies and writes, also when the value did not change.
+template<typename T>
+void AppSettings::assign(T &member, const T &value, void (AppSettings::*changed)(), const QString &key)
+{
+    member = value;
+    emit (this->*changed)();
+    write(m_store, key, value);
+}
+
 QSStartLocation AppSettings::qsStartLocation() const
 {
     return choiceFromRaw<QSStartLocation>(m_qsStartLocationRaw).value_or(QSStartLocation::finder);
@@ -66,223 +83,161 @@ DSShakeSensitivity AppSettings::dsShakeSensitivity() const
 
 void AppSettings::setQsTypeInFinder(bool value)
 {
-    m_qsTypeInFinder = value;
-    emit qsTypeInFinderChanged();
-    m_store.setBool(Key::qsTypeInFinder, value);
+    assign(m_qsTypeInFinder, value, &AppSettings::qsTypeInFinderChanged, Key::qsTypeInFinder);
     if (m_typeInFinderHook)
         m_typeInFinderHook(value);
 }
 
 void AppSettings::setQsIncludeSubfolders(bool value)
 {
-    m_qsIncludeSubfolders = value;
-    emit qsIncludeSubfoldersChanged();
-    m_store.setBool(Key::qsIncludeSubfolders, value);
+    assign(m_qsIncludeSubfolders, value, &AppSettings::qsIncludeSubfoldersChanged, Key::qsIncludeSubfolders);
 }
 
 void AppSettings::setQsSyncFinderSelection(bool value)
 {
-    m_qsSyncFinderSelection = value;
-    emit qsSyncFinderSelectionChanged();
-    m_store.setBool(Key::qsSyncFinderSelection, value);
+    assign(m_qsSyncFinderSelection, value, &AppSettings::qsSyncFinderSelectionChanged, Key::qsSyncFinderSelection);
 }
 
 void AppSettings::setQsFinderFollowsPanel(bool value)
 {
-    m_qsFinderFollowsPanel = value;
-    emit qsFinderFollowsPanelChanged();
-    m_store.setBool(Key::qsFinderFollowsPanel, value);
+    assign(m_qsFinderFollowsPanel, value, &AppSettings::qsFinderFollowsPanelChanged, Key::qsFinderFollowsPanel);
 }
 
 void AppSettings::setQsPanelFollowsFinder(bool value)
 {
-    m_qsPanelFollowsFinder = value;
-    emit qsPanelFollowsFinderChanged();
-    m_store.setBool(Key::qsPanelFollowsFinder, value);
+    assign(m_qsPanelFollowsFinder, value, &AppSettings::qsPanelFollowsFinderChanged, Key::qsPanelFollowsFinder);
 }
 
 void AppSettings::setQsStartLocationRaw(qint64 value)
 {
-    m_qsStartLocationRaw = value;
-    emit qsStartLocationRawChanged();
-    m_store.setInteger(Key::qsStartLocationRaw, value);
+    assign(m_qsStartLocationRaw, value, &AppSettings::qsStartLocationRawChanged, Key::qsStartLocationRaw);
 }
 
 void AppSettings::setQsMaxResults(qint64 value)
 {
-    m_qsMaxResults = value;
-    emit qsMaxResultsChanged();
-    m_store.setInteger(Key::qsMaxResults, value);
+    assign(m_qsMaxResults, value, &AppSettings::qsMaxResultsChanged, Key::qsMaxResults);
 }
 
 void AppSettings::setQsAutoRescanHours(qint64 value)
 {
-    m_qsAutoRescanHours = value;
-    emit qsAutoRescanHoursChanged();
-    m_store.setInteger(Key::qsAutoRescanHours, value);
+    assign(m_qsAutoRescanHours, value, &AppSettings::qsAutoRescanHoursChanged, Key::qsAutoRescanHours);
     if (m_autoRescanHook)
         m_autoRescanHook();
 }
 
 void AppSettings::setTlPreviewEnabled(bool value)
 {
-    m_tlPreviewEnabled = value;
-    emit tlPreviewEnabledChanged();
-    m_store.setBool(Key::tlPreviewEnabled, value);
+    assign(m_tlPreviewEnabled, value, &AppSettings::tlPreviewEnabledChanged, Key::tlPreviewEnabled);
 }
 
 void AppSettings::setTlSwitcherEnabled(bool value)
 {
-    m_tlSwitcherEnabled = value;
-    emit tlSwitcherEnabledChanged();
-    m_store.setBool(Key::tlSwitcherEnabled, value);
+    assign(m_tlSwitcherEnabled, value, &AppSettings::tlSwitcherEnabledChanged, Key::tlSwitcherEnabled);
 }
 
 void AppSettings::setTlPeekEnabled(bool value)
 {
-    m_tlPeekEnabled = value;
-    emit tlPeekEnabledChanged();
-    m_store.setBool(Key::tlPeekEnabled, value);
+    assign(m_tlPeekEnabled, value, &AppSettings::tlPeekEnabledChanged, Key::tlPeekEnabled);
 }
 
 void AppSettings::setTlHoverDelay(double value)
 {
-    m_tlHoverDelay = value;
-    emit tlHoverDelayChanged();
-    m_store.setDouble(Key::tlHoverDelay, value);
+    assign(m_tlHoverDelay, value, &AppSettings::tlHoverDelayChanged, Key::tlHoverDelay);
 }
 
 void AppSettings::setTlThumbSizeRaw(qint64 value)
 {
-    m_tlThumbSizeRaw = value;
-    emit tlThumbSizeRawChanged();
-    m_store.setInteger(Key::tlThumbSizeRaw, value);
+    assign(m_tlThumbSizeRaw, value, &AppSettings::tlThumbSizeRawChanged, Key::tlThumbSizeRaw);
 }
 
 void AppSettings::setDsEnabled(bool value)
 {
-    m_dsEnabled = value;
-    emit dsEnabledChanged();
-    m_store.setBool(Key::dsEnabled, value);
+    assign(m_dsEnabled, value, &AppSettings::dsEnabledChanged, Key::dsEnabled);
 }
 
 void AppSettings::setDsShakeEnabled(bool value)
 {
-    m_dsShakeEnabled = value;
-    emit dsShakeEnabledChanged();
-    m_store.setBool(Key::dsShakeEnabled, value);
+    assign(m_dsShakeEnabled, value, &AppSettings::dsShakeEnabledChanged, Key::dsShakeEnabled);
 }
 
 void AppSettings::setDsShakeSensitivityRaw(qint64 value)
 {
-    m_dsShakeSensitivityRaw = value;
-    emit dsShakeSensitivityRawChanged();
-    m_store.setInteger(Key::dsShakeSensitivityRaw, value);
+    assign(m_dsShakeSensitivityRaw, value, &AppSettings::dsShakeSensitivityRawChanged, Key::dsShakeSensitivityRaw);
 }
 
 void AppSettings::setDsStatusItemDrop(bool value)
 {
-    m_dsStatusItemDrop = value;
-    emit dsStatusItemDropChanged();
-    m_store.setBool(Key::dsStatusItemDrop, value);
+    assign(m_dsStatusItemDrop, value, &AppSettings::dsStatusItemDropChanged, Key::dsStatusItemDrop);
 }
 
 void AppSettings::setDsRemoveAfterDragOut(bool value)
 {
-    m_dsRemoveAfterDragOut = value;
-    emit dsRemoveAfterDragOutChanged();
-    m_store.setBool(Key::dsRemoveAfterDragOut, value);
+    assign(m_dsRemoveAfterDragOut, value, &AppSettings::dsRemoveAfterDragOutChanged, Key::dsRemoveAfterDragOut);
 }
 
 void AppSettings::setDsAdvancedMode(bool value)
 {
-    m_dsAdvancedMode = value;
-    emit dsAdvancedModeChanged();
-    m_store.setBool(Key::dsAdvancedMode, value);
+    assign(m_dsAdvancedMode, value, &AppSettings::dsAdvancedModeChanged, Key::dsAdvancedMode);
 }
 
 void AppSettings::setDsMoveMode(bool value)
 {
-    m_dsMoveMode = value;
-    emit dsMoveModeChanged();
-    m_store.setBool(Key::dsMoveMode, value);
+    assign(m_dsMoveMode, value, &AppSettings::dsMoveModeChanged, Key::dsMoveMode);
 }
 
 void AppSettings::setDsCloseWhenEmpty(bool value)
 {
-    m_dsCloseWhenEmpty = value;
-    emit dsCloseWhenEmptyChanged();
-    m_store.setBool(Key::dsCloseWhenEmpty, value);
+    assign(m_dsCloseWhenEmpty, value, &AppSettings::dsCloseWhenEmptyChanged, Key::dsCloseWhenEmpty);
 }
 
 void AppSettings::setDnEnabled(bool value)
 {
-    m_dnEnabled = value;
-    emit dnEnabledChanged();
-    m_store.setBool(Key::dnEnabled, value);
+    assign(m_dnEnabled, value, &AppSettings::dnEnabledChanged, Key::dnEnabled);
 }
 
 void AppSettings::setDnRevealResult(bool value)
 {
-    m_dnRevealResult = value;
-    emit dnRevealResultChanged();
-    m_store.setBool(Key::dnRevealResult, value);
+    assign(m_dnRevealResult, value, &AppSettings::dnRevealResultChanged, Key::dnRevealResult);
 }
 
 void AppSettings::setDnShowHUD(bool value)
 {
-    m_dnShowHUD = value;
-    emit dnShowHUDChanged();
-    m_store.setBool(Key::dnShowHUD, value);
+    assign(m_dnShowHUD, value, &AppSettings::dnShowHUDChanged, Key::dnShowHUD);
 }
 
 void AppSettings::setDnJPEGQuality(double value)
 {
-    m_dnJPEGQuality = value;
-    emit dnJPEGQualityChanged();
-    m_store.setDouble(Key::dnJPEGQuality, value);
+    assign(m_dnJPEGQuality, value, &AppSettings::dnJPEGQualityChanged, Key::dnJPEGQuality);
 }
 
 void AppSettings::setDnArchiveFormat(const QString &value)
 {
-    m_dnArchiveFormat = value;
-    emit dnArchiveFormatChanged();
-    m_store.setString(Key::dnArchiveFormat, value);
+    assign(m_dnArchiveFormat, value, &AppSettings::dnArchiveFormatChanged, Key::dnArchiveFormat);
 }
 
 void AppSettings::setDnArchiveMethod(qint64 value)
 {
-    m_dnArchiveMethod = value;
-    emit dnArchiveMethodChanged();
-    m_store.setInteger(Key::dnArchiveMethod, value);
+    assign(m_dnArchiveMethod, value, &AppSettings::dnArchiveMethodChanged, Key::dnArchiveMethod);
 }
 
 void AppSettings::setDnArchiveSplitOn(bool value)
 {
-    m_dnArchiveSplitOn = value;
-    emit dnArchiveSplitOnChanged();
-    m_store.setBool(Key::dnArchiveSplitOn, value);
+    assign(m_dnArchiveSplitOn, value, &AppSettings::dnArchiveSplitOnChanged, Key::dnArchiveSplitOn);
 }
 
 void AppSettings::setDnArchiveSplitValue(double value)
 {
-    m_dnArchiveSplitValue = value;
-    emit dnArchiveSplitValueChanged();
-    m_store.setDouble(Key::dnArchiveSplitValue, value);
+    assign(m_dnArchiveSplitValue, value, &AppSettings::dnArchiveSplitValueChanged, Key::dnArchiveSplitValue);
 }
 
 void AppSettings::setDnArchiveSplitUnit(qint64 value)
 {
-    m_dnArchiveSplitUnit = value;
-    emit dnArchiveSplitUnitChanged();
-    m_store.setInteger(Key::dnArchiveSplitUnit, value);
+    assign(m_dnArchiveSplitUnit, value, &AppSettings::dnArchiveSplitUnitChanged, Key::dnArchiveSplitUnit);
 }
 
 void AppSettings::setDnDisabledPresets(const QStringList &value)
 {
-    m_dnDisabledPresets = value;
-    emit dnDisabledPresetsChanged();
-    m_store.setStringList(Key::dnDisabledPresets, value);
+    assign(m_dnDisabledPresets, value, &AppSettings::dnDisabledPresetsChanged, Key::dnDisabledPresets);
 }
 
 } // namespace qb

@@ -207,6 +207,9 @@ signals:
     void dnDisabledPresetsChanged();
 
 private:
+    template<typename T>
+    void assign(T &member, const T &value, void (AppSettings::*changed)(), const QString &key);
+
     DefaultsStore &m_store;
     bool m_qsTypeInFinder;
     bool m_qsIncludeSubfolders;
