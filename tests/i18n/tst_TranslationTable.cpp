@@ -27,12 +27,14 @@ private slots:
 
     void dataFileKeepsEveryRule()
     {
+        // The interface's 783 texts, plus the update client's own 4 transport and format messages.
+        constexpr int kTexts = 783 + 4;
         const QList<TranslationPair> pairs = translationPairs();
-        QCOMPARE(pairs.size(), 783);
+        QCOMPARE(pairs.size(), kTexts);
         const QStringList defects = test::translationDefects(pairs);
         QVERIFY2(defects.isEmpty(), qPrintable(defects.join(u'\n')));
         QVERIFY(buildEnglishTable(pairs).defect.isEmpty());
-        QCOMPARE(englishTable().size(), 783);
+        QCOMPARE(englishTable().size(), kTexts);
     }
 
     void givenPairsMatchExactly()
