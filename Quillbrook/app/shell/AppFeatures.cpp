@@ -1,6 +1,7 @@
 #include "AppFeatures.h"
 
 #include "MemoryRelief.h"
+#include "PasswordPromptDialog.h"
 #include "StatusItem.h"
 #include "UpdateChecker.h"
 
@@ -10,6 +11,7 @@ AppFeatures::AppFeatures(QObject *parent)
     : QObject(parent)
 {
     installPurgeSteps();
+    installPasswordPromptDialog(); // extraction asks for archive passwords with this dialog
 }
 
 void AppFeatures::installPurgeSteps()
