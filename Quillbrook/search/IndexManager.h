@@ -1,0 +1,123 @@
+#pragma once
+
+#include "IndexHit.h"
+#include "Scheduler.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <atomic>
+#include <memory>
+
+namespace qb {
+
+class AppSettings;
+class DefaultsStore;
+class FileSystemWatcher;
+class IndexDatabase;
+class IndexSettings;
+class SerialQueue;
+
+// Keeps the file-name index in step with the indexed folders: scans, syncs, rebuilds, prunes,
+// applies file events between scans, answers name searches and publishes its progress. All work
+// runs on one serial queue; the properties change on the GUI thread only.
+class IndexManager final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(IndexManager)
+    Q_PROPERTY(bool isIndexing READ isIndexing NOTIFY isIndexingChanged)
+    Q_PROPERTY(QString progressText READ progressText NOTIFY progressTextChanged)
+    Q_PROPERTY(qint64 fileCount READ fileCount NOTIFY fileCountChanged)
+    Q_PROPERTY(QDateTime lastIndexed READ lastIndexed NOTIFY lastIndexedChanged)
+public:
+    static inline const QString queueLabel = QStringLiteral("com.quillbrook.quicksearch.index");
+    static inline const QString lastIndexedKey = QStringLiteral("qs.lastIndexed");
+
+    static IndexManager &shared();
+    // The program's manager uses the shared folders, settings and defaults; tests pass their own.
+    IndexManager(IndexSettings &folders, AppSettings &settings, DefaultsStore &defaults,
+                 QObject *parent = nullptr);
+    ~IndexManager() override;
+
+    bool isIndexing() const { return m_isIndexing; }
+    QString progressText() const { return m_progressText; }
+    qint64 fileCount() const { return m_fileCount; }
+    QDateTime lastIndexed() const { return m_lastIndexed; }
+    IndexDatabase &db() const { return *m_db; }
+
+    // Synchronous, on the caller's thread; the query as typed.
+    QList<IndexHit> search(const QString &query, qint64 limit);
+    // GUI thread.
+    void startWatcher(const QList<QUrl> &roots);
+    void sync(const QList<QUrl> &roots);
+    void rebuild(const QList<QUrl> &roots);
+    void applyRoots();
+    void schedulePeriodicSync();
+    void releaseMemory();
+    // Ends the running scan at its next check; the settings pane's stop action.
+    void requestCancel() { m_cancelRequested = true; }
+
+    FileSystemWatcher *watcher() const { return m_watcher.get(); }
+    bool hasPeriodicTimer() const { return m_periodicTimer.isActive(); }
+    // Runs `onMain` on the GUI thread once the work queued so far has run (tests, benchmarks).
+    void whenIdle(std::function<void()> onMain);
+    // Called on the work queue with the number of entries processed, after every batch of a scan
+    // (tests and diagnostics).
+    void setScanProgressObserver(std::function<void(qint64)> observer) { m_scanObserver = std::move(observer); }
+    // How the last scan spent its time (benchmarks).
+    struct Figures {
+        qint64 processed = 0, walkNs = 0, foldNs = 0, writeNs = 0, writeWaitNs = 0;
+    };
+    Figures lastScanFigures() const;
+
+signals:
+    void isIndexingChanged(bool isIndexing);
+    void progressTextChanged(const QString &text);
+    void fileCountChanged(qint64 count);
+    void lastIndexedChanged(const QDateTime &when);
+
+private:
+    enum class Run { sync, rebuild };
+    void enqueueRun(const QList<QUrl> &roots, Run run);
+    void syncIndex(const QStringList &roots);
+    void rebuildIndex(const QStringList &roots);
+    bool beginRun(Run run);
+    void postProgress(Run run, qint64 processed);
+    // `failure` is the ready-to-show text of a run whose writes failed; empty when they did not.
+    void finishRun(bool cancelled, const QString &title, const QString &failure);
+    void handlePathChanges(const QStringList &paths, const QStringList &roots);
+    void applyPathChanges(const QStringList &roots, const QStringList &paths);
+    void publishCount(qint64 count);
+    void onMain(std::function<void()> fn);
+
+    void setIndexing(bool value);
+    void setProgressText(const QString &text);
+    void setFileCount(qint64 count);
+
+    IndexSettings &m_folders;
+    AppSettings &m_settings;
+    DefaultsStore &m_defaults;
+    std::unique_ptr<IndexDatabase> m_db;
+    std::unique_ptr<FileSystemWatcher> m_watcher;
+    ScheduledTask m_periodicTimer;
+    QString m_ownDataPath;
+    std::atomic<bool> m_cancelRequested{false};
+    std::atomic<bool> m_closing{false};
+    // Mirrors isIndexing for the work queue: set when a run starts, cleared when its end state
+    // reaches the GUI thread.
+    std::atomic<bool> m_runMarked{false};
+    std::function<void(qint64)> m_scanObserver;
+    mutable QMutex m_figuresLock;
+    Figures m_figures;
+
+    bool m_isIndexing = false;
+    QString m_progressText;
+    qint64 m_fileCount = 0;
+    QDateTime m_lastIndexed;
+
+    std::unique_ptr<SerialQueue> m_queue; // last: its thread ends first
+};
+
+} // namespace qb

@@ -1,0 +1,351 @@
+#include "AppSettings.h"
+#include "DefaultsStore.h"
+#include "FileSystemWatcher.h"
+#include "IndexDatabase.h"
+#include "IndexManager.h"
+#include "IndexPaths.h"
+#include "IndexSettings.h"
+#include "Loc.h"
+#include "ManualScheduler.h"
+#include "Runtime.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTest>
+#include <sqlite3.h>
+
+using namespace qb;
+
+namespace {
+
+// A manager on its own defaults, folders and settings, on manual time, in a temporary home.
+struct Fixture {
+    test::TestEnvironment env;
+    ManualClock clock;
+    ManualScheduler scheduler{clock};
+    DefaultsStore store{env.path(QStringLiteral("config/defaults.plist"))};
+    IndexSettings folders{store};
+    AppSettings settings{store};
+    std::unique_ptr<IndexManager> manager;
+
+    Fixture()
+    {
+        setClock(&clock);
+        setScheduler(&scheduler);
+        manager = std::make_unique<IndexManager>(folders, settings, store);
+        settings.setAutoRescanHook([this] { manager->schedulePeriodicSync(); });
+    }
+    ~Fixture()
+    {
+        manager.reset();
+        setScheduler(nullptr);
+        setClock(nullptr);
+    }
+
+    QString tree(const QString &relative = QString()) const
+    {
+        return env.path(QStringLiteral("tree") + (relative.isEmpty() ? QString() : "/" + relative));
+    }
+    void addRoot(const QString &path) { QVERIFY(folders.add(path)); }
+
+    // Waits until everything queued so far, and what it posted to the GUI thread, has run.
+    bool idle()
+    {
+        bool done = false;
+        manager->whenIdle([&done] { done = true; });
+        return QTest::qWaitFor([&done] { return done; }, 20000);
+    }
+    bool syncNow()
+    {
+        manager->sync(folders.rootURLs());
+        const bool done = idle();
+        scheduler.advance(5); // the memory relief after the run
+        return done;
+    }
+
+    // path -> "gen dir" for every row, read behind the manager's back.
+    QMap<QString, QString> rows() const
+    {
+        QMap<QString, QString> out;
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(manager->db().filePath()).constData(), &db);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT path, gen, is_dir FROM files", -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            out.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))),
+                       QStringLiteral("%1 %2").arg(sqlite3_column_int64(stmt, 1)).arg(sqlite3_column_int(stmt, 2)));
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return out;
+    }
+    QStringList paths() const { return rows().keys(); }
+
+    // Lets the watcher's gathering window end and waits for the batch to be applied.
+    bool deliverEvents()
+    {
+        if (!QTest::qWaitFor([this] { return scheduler.pendingCount() > 0; }, 5000))
+            return false;
+        scheduler.advance(FileSystemWatcher::kLatency);
+        QTest::qWait(20); // the delivery hops to the watcher's queue, then to the work queue
+        return idle();
+    }
+};
+
+void write(const QString &path)
+{
+    QVERIFY(test::writeFile(path, "x"));
+}
+
+QStringList under(const QString &root, const QStringList &relative)
+{
+    QStringList out;
+    for (const QString &r : relative)
+        out << root + "/" + r;
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+class IndexManagerTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { Loc::shared().setLanguage(AppLanguage::vi); }
+
+    void syncIndexesSweepsAndFollowsRenames()
+    {
+        Fixture f;
+        const QString root = f.tree();
+        for (const char *p : {"a.txt", ".hidden", "sub/b.txt", "sub/deep/c.md"})
+            write(root + "/" + p);
+        f.addRoot(root);
+        QSignalSpy indexing(f.manager.get(), &IndexManager::isIndexingChanged);
+        const QDateTime started = f.clock.now();
+        QVERIFY(f.syncNow());
+        const QStringList all{".hidden", "a.txt", "sub", "sub/b.txt", "sub/deep", "sub/deep/c.md"};
+        QCOMPARE(f.paths(), under(root, all));
+        QCOMPARE(f.rows().value(root + "/sub"), QStringLiteral("1 1"));
+        QCOMPARE(f.manager->fileCount(), 6);
+        QCOMPARE(f.manager->progressText(), QStringLiteral("Đồng bộ xong: 6 mục"));
+        QCOMPARE(indexing.size(), 2);
+        QCOMPARE(indexing[0][0].toBool(), true);
+        QCOMPARE(f.manager->lastIndexed(), started);
+        QCOMPARE(f.store.doubleValue(IndexManager::lastIndexedKey, 0), double(started.toSecsSinceEpoch()));
+
+        // Deleted on disk: swept by the next sync.
+        QVERIFY(QFile::remove(root + "/a.txt"));
+        QVERIFY(f.syncNow());
+        QVERIFY(!f.paths().contains(root + "/a.txt"));
+        QCOMPARE(f.rows().value(root + "/sub/b.txt"), QStringLiteral("2 0"));
+
+        // A renamed folder moves all its rows.
+        QVERIFY(QDir().rename(root + "/sub", root + "/moved"));
+        QVERIFY(f.syncNow());
+        QCOMPARE(f.paths(), under(root, {".hidden", "moved", "moved/b.txt", "moved/deep", "moved/deep/c.md"}));
+        QCOMPARE(f.manager->fileCount(), 5);
+
+        // Searches go through the folding rule.
+        const QList<IndexHit> hits = f.manager->search(QStringLiteral("MOVÉ"), 100);
+        QCOMPARE(hits.size(), 1);
+        QCOMPARE(hits[0].url, QUrl::fromLocalFile(root + "/moved"));
+        QCOMPARE(hits[0].parentPath, root);
+        QVERIFY(hits[0].isDirectory);
+    }
+
+    void cancelKeepsWrittenRowsAndSkipsTheSweep()
+    {
+        Fixture f;
+        const QString root = f.tree();
+        for (int i = 0; i < 2600; ++i)
+            write(root + QStringLiteral("/f%1").arg(i));
+        f.addRoot(root);
+        QVERIFY(f.manager->db().upsert({{root + "/ghost", "ghost", "ghost", root, {}, false, 0}}, 1));
+        // Stop right after the first batch, as the settings pane's button would.
+        f.manager->setScanProgressObserver([&f](qint64 processed) {
+            if (processed >= 2000)
+                f.manager->requestCancel();
+        });
+        f.manager->sync(f.folders.rootURLs());
+        QVERIFY(f.idle());
+        QVERIFY(f.manager->progressText().startsWith(QStringLiteral("Đã dừng – ")));
+        QCOMPARE(f.rows().size(), 2000 + 1);
+        QCOMPARE(f.manager->fileCount(), 2001);
+        QVERIFY(f.paths().contains(root + "/ghost")); // no sweep after a cancel
+        QVERIFY(!f.store.contains(IndexManager::lastIndexedKey));
+        QVERIFY(!f.manager->lastIndexed().isValid());
+        QVERIFY(!f.manager->isIndexing());
+    }
+
+    void rebuildPublishesProgressAndLeavesGenerationOne()
+    {
+        Fixture f;
+        const QString root = f.tree();
+        for (int i = 0; i < 2100; ++i)
+            write(root + QStringLiteral("/d%1/f").arg(i % 3) + QString::number(i));
+        f.addRoot(root);
+        QVERIFY(f.manager->db().upsert({{"/elsewhere/old", "old", "old", "/elsewhere", {}, false, 0}}, 5));
+        QSignalSpy texts(f.manager.get(), &IndexManager::progressTextChanged);
+        QSignalSpy counts(f.manager.get(), &IndexManager::fileCountChanged);
+        f.manager->rebuild(f.folders.rootURLs());
+        QVERIFY(f.idle());
+        QStringList seen;
+        for (const auto &args : texts)
+            seen << args[0].toString();
+        const QString n2000 = QLocale::system().toString(2000);
+        const QString n2103 = QLocale::system().toString(2103);
+        QCOMPARE(seen, (QStringList{"Đang chuẩn bị…", "Đang quét… " + n2000 + " mục", "Đang quét… " + n2103 + " mục",
+                                    "Quét xong: " + n2103 + " mục"}));
+        QList<qint64> countValues;
+        for (const auto &args : counts)
+            countValues << args[0].toLongLong();
+        QCOMPARE(countValues, (QList<qint64>{2000, 2103})); // it was 0 already when the run began
+        const auto rows = f.rows();
+        QCOMPARE(rows.size(), 2103);
+        for (const QString &value : rows)
+            QCOMPARE(value.section(' ', 0, 0), QStringLiteral("1"));
+        // The watcher follows the folders as they are at the end of the run.
+        QVERIFY(f.manager->watcher());
+        QCOMPARE(f.manager->watcher()->paths(), QStringList{root});
+    }
+
+    void fileEventsCorrectTheIndex()
+    {
+        Fixture f;
+        const QString root = f.env.root(); // holds the index's own folder too
+        write(f.tree("folder/child/grandchild.txt"));
+        f.addRoot(root);
+        QVERIFY(f.syncNow());
+        QVERIFY(f.paths().contains(f.tree("folder/child/grandchild.txt")));
+        QVERIFY(!f.paths().contains(indexDataFolder() + "/index.sqlite"));
+        f.manager->startWatcher(f.folders.rootURLs());
+        QTRY_VERIFY(f.manager->watcher()->watchCount() > 5);
+
+        // A created file gains a row with the current generation.
+        write(f.tree("new.txt"));
+        QVERIFY(f.deliverEvents());
+        QCOMPARE(f.rows().value(f.tree("new.txt")), QStringLiteral("1 0"));
+        QCOMPARE(f.manager->fileCount(), f.rows().size());
+
+        // A deleted folder takes everything below it along.
+        QVERIFY(QDir(f.tree("folder")).removeRecursively());
+        QVERIFY(f.deliverEvents());
+        for (const QString &p : f.paths())
+            QVERIFY2(!p.startsWith(f.tree("folder")), qPrintable(p));
+
+        // Changes in the excluded folder (the index's own) change nothing.
+        const auto before = f.rows();
+        write(indexDataFolder() + "/scratch.txt");
+        QTest::qWait(50);
+        QCOMPARE(f.scheduler.pendingCount(), 0);
+        QCOMPARE(f.rows(), before);
+    }
+
+    void pruneAndPeriodicTimer()
+    {
+        Fixture f;
+        write(f.tree("A/a.txt"));
+        write(f.tree("B/b.txt"));
+        f.addRoot(f.tree("A"));
+        f.addRoot(f.tree("B"));
+        QVERIFY(f.syncNow());
+        QCOMPARE(f.paths(), (QStringList{f.tree("A/a.txt"), f.tree("B/b.txt")}));
+
+        f.folders.remove(f.tree("B"));
+        f.manager->applyRoots();
+        QVERIFY(f.idle());
+        QCOMPARE(f.paths(), QStringList{f.tree("A/a.txt")});
+        QCOMPARE(f.manager->watcher()->paths(), QStringList{f.tree("A")});
+
+        // The interval setting replaces the timer at once; 0 removes it.
+        f.settings.setQsAutoRescanHours(1);
+        QVERIFY(f.idle());
+        QVERIFY(f.manager->hasPeriodicTimer());
+        f.scheduler.advance(5); // past any pending memory relief
+        QCOMPARE(f.scheduler.nextDueIn(), 3600.0 - 5);
+        f.settings.setQsAutoRescanHours(6);
+        QVERIFY(f.idle());
+        QCOMPARE(f.scheduler.nextDueIn(), 6 * 3600.0);
+        write(f.tree("A/later.txt"));
+        f.scheduler.advance(6 * 3600.0);
+        QVERIFY(f.idle());
+        QTRY_VERIFY(f.paths().contains(f.tree("A/later.txt")));
+        f.settings.setQsAutoRescanHours(0);
+        QVERIFY(f.idle());
+        QVERIFY(!f.manager->hasPeriodicTimer());
+
+        // No folders left: the index empties and the watcher stops.
+        f.folders.remove(f.tree("A"));
+        f.manager->applyRoots();
+        QVERIFY(f.idle());
+        QVERIFY(f.paths().isEmpty());
+        QCOMPARE(f.manager->fileCount(), 0);
+        QVERIFY(!f.manager->watcher());
+    }
+
+    void unreadableRootKeepsItsRows()
+    {
+        Fixture f;
+        write(f.tree("A/a.txt"));
+        write(f.tree("A/gone.txt"));
+        write(f.tree("B/b.txt"));
+        f.addRoot(f.tree("A"));
+        f.addRoot(f.tree("B"));
+        QVERIFY(f.syncNow());
+        QVERIFY(QDir().rename(f.tree("B"), f.env.path("unmounted")));
+        QVERIFY(QFile::remove(f.tree("A/gone.txt")));
+        QVERIFY(f.syncNow());
+        QCOMPARE(f.paths(), (QStringList{f.tree("A/a.txt"), f.tree("B/b.txt")}));
+        QVERIFY(f.manager->progressText().startsWith(QStringLiteral("Đồng bộ xong")));
+    }
+
+    void failedWritesDoNotSweepAndReportFailure()
+    {
+        Fixture f;
+        write(f.tree("a.txt"));
+        f.addRoot(f.tree());
+        QVERIFY(f.manager->db().upsert({{f.tree("ghost"), "ghost", "ghost", f.tree(), {}, false, 0}}, 1));
+        sqlite3 *writer = nullptr;
+        sqlite3_open(QFile::encodeName(f.manager->db().filePath()).constData(), &writer);
+        QCOMPARE(sqlite3_exec(writer, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+        QVERIFY(f.syncNow());
+        sqlite3_exec(writer, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        QCOMPARE(f.paths(), QStringList{f.tree("ghost")});
+        QCOMPARE(f.manager->progressText(), QStringLiteral("Đồng bộ 0 mục, lỗi 1"));
+        QVERIFY(!f.store.contains(IndexManager::lastIndexedKey));
+        QVERIFY(!f.manager->isIndexing());
+    }
+
+    void linksAreRowsNotFoldersInScansAndEvents()
+    {
+        Fixture f;
+        const QString root = f.tree();
+        write(root + "/real/inside.txt");
+        QVERIFY(QFile::link(root + "/real", root + "/dirlink"));
+        QVERIFY(QFile::link(root + "/nowhere", root + "/dangling"));
+        f.addRoot(root);
+        QVERIFY(f.syncNow());
+        const auto scanned = f.rows();
+        QCOMPARE(scanned.keys(), under(root, {"dangling", "dirlink", "real", "real/inside.txt"}));
+        QCOMPARE(scanned.value(root + "/dirlink").section(' ', 1), QStringLiteral("0"));
+        QCOMPARE(scanned.value(root + "/real").section(' ', 1), QStringLiteral("1"));
+
+        f.manager->startWatcher(f.folders.rootURLs());
+        QTRY_COMPARE(f.manager->watcher()->watchCount(), 2);
+        QVERIFY(QFile::link(root + "/real", root + "/dirlink2"));
+        QVERIFY(QDir().mkdir(root + "/real2"));
+        QVERIFY(f.deliverEvents());
+        const auto events = f.rows();
+        QCOMPARE(events.value(root + "/dirlink2").section(' ', 1), QStringLiteral("0"));
+        QCOMPARE(events.value(root + "/real2").section(' ', 1), QStringLiteral("1"));
+        QVERIFY(!events.contains(root + "/dirlink2/inside.txt"));
+    }
+};
+
+QTEST_GUILESS_MAIN(IndexManagerTest)
+#include "tst_IndexManager.moc"
