@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "FeatureHub.h"
+#include "IndexManager.h"
 #include "Loc.h"
 #include "MainThread.h"
 #include "MenuTrackingGate.h"
@@ -15,6 +16,7 @@ AppDelegate::AppDelegate(FeatureHub &features, Permissions &permissions, MenuTra
     , m_permissions(permissions)
     , m_gate(gate)
     , m_scheduler(scheduler)
+    , m_fileCountThrottle(scheduler, 1.0, this, [this] { refreshStatusItem(); })
 {
 }
 
@@ -26,6 +28,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_features.setupStatusItem();
     // Menu tracking reaches menuTrackingBegan/Ended through the application's event filter.
     connect(&Loc::shared(), &Loc::languageChanged, this, &AppDelegate::refreshStatusItem);
+    installIndexObservers();
     m_features.startFeatures();
     startPermissionTimer();
     postToMain([this] { m_features.startUpdateChecker(); });
@@ -52,6 +55,22 @@ void AppDelegate::refreshStatusItem()
         return;
     }
     m_features.refreshStatusItem();
+}
+
+void AppDelegate::installIndexObservers()
+{
+    if (!m_index)
+        return;
+    // Both start from the current value. Indexing: every real change refreshes at once.
+    m_lastIndexing = m_index->isIndexing();
+    refreshStatusItem();
+    connect(m_index, &IndexManager::isIndexingChanged, this, [this](bool indexing) {
+        if (std::exchange(m_lastIndexing, indexing) != indexing)
+            refreshStatusItem();
+    });
+    // The count moves fast during a scan: at most one refresh a second, for its latest value.
+    m_fileCountThrottle.push();
+    connect(m_index, &IndexManager::fileCountChanged, this, [this] { m_fileCountThrottle.push(); });
 }
 
 void AppDelegate::startPermissionTimer()

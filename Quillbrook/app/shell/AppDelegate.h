@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Scheduler.h"
+#include "Throttle.h"
 
 #include <QObject>
 
 namespace qb {
 
 class FeatureHub;
+class IndexManager;
 class MenuTrackingGate;
 class Permissions;
 
@@ -18,6 +20,10 @@ class AppDelegate final : public QObject
 public:
     AppDelegate(FeatureHub &features, Permissions &permissions, MenuTrackingGate &gate,
                 Scheduler &scheduler, QObject *parent = nullptr);
+
+    // The index whose state the status item shows; observed from the launch on. None in tests
+    // of the frame alone.
+    void setIndexManager(IndexManager *index) { m_index = index; }
 
     void applicationDidFinishLaunching();
     bool applicationShouldHandleReopen();
@@ -38,6 +44,7 @@ signals:
 
 private:
     void startPermissionTimer();
+    void installIndexObservers();
 
     FeatureHub &m_features;
     Permissions &m_permissions;
@@ -47,6 +54,9 @@ private:
     bool m_lastAXState = false;
     bool m_statusRefreshPending = false;
     bool m_terminated = false;
+    IndexManager *m_index = nullptr;
+    bool m_lastIndexing = false;
+    Throttle m_fileCountThrottle;
 };
 
 } // namespace qb

@@ -1,5 +1,8 @@
 #include "AppFeatures.h"
 
+#include "AppSettings.h"
+#include "IndexManager.h"
+#include "IndexSettings.h"
 #include "MemoryRelief.h"
 #include "PasswordPromptDialog.h"
 #include "StatusItem.h"
@@ -12,12 +15,15 @@ AppFeatures::AppFeatures(QObject *parent)
 {
     installPurgeSteps();
     installPasswordPromptDialog(); // extraction asks for archive passwords with this dialog
+    AppSettings::shared().setAutoRescanHook([] { IndexManager::shared().schedulePeriodicSync(); });
 }
 
 void AppFeatures::installPurgeSteps()
 {
     // In order: icon cache, index database memory, URL cache, hidden preview panel, result panel.
-    MemoryRelief::setPurgeSteps({});
+    MemoryRelief::setPurgeSteps({
+        [] { IndexManager::shared().releaseMemory(); },
+    });
 }
 
 void AppFeatures::setupStatusItem()
@@ -39,6 +45,12 @@ void AppFeatures::startFeatures()
 {
     // In order: key tap, index watcher/sync/periodic sync, Dock previews, dialog navigation,
     // Drop Shelf, Donut. Each subsystem adds its call here.
+    if (const QList<QUrl> roots = IndexSettings::shared().rootURLs(); !roots.isEmpty()) {
+        IndexManager &index = IndexManager::shared();
+        index.startWatcher(roots);
+        index.sync(roots);
+        index.schedulePeriodicSync();
+    }
 }
 
 void AppFeatures::reapplyTrustedFeatures()

@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "AppFeatures.h"
+#include "IndexManager.h"
 #include "MenuTrackingFilter.h"
 #include "MenuTrackingGate.h"
 #include "Permissions.h"
@@ -46,6 +47,7 @@ bool QuillbrookApp::start()
     qApp->installEventFilter(m_menuFilter.get());
     connect(qApp, &QCoreApplication::aboutToQuit, m_delegate.get(),
             [this] { m_delegate->applicationWillTerminate(); });
+    m_delegate->setIndexManager(&IndexManager::shared());
     QTimer::singleShot(0, m_delegate.get(), [this] { m_delegate->applicationDidFinishLaunching(); });
     return true;
 }

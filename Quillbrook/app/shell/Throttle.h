@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Scheduler.h"
+
+namespace qb {
+
+// At most one action per interval: the first push acts at once and opens the interval; pushes
+// during it end in one action at its end (for the latest value), which opens the next one.
+class Throttle final
+{
+    Q_DISABLE_COPY_MOVE(Throttle)
+public:
+    Throttle(Scheduler &scheduler, double interval, QObject *context, std::function<void()> action);
+    void push();
+
+private:
+    void openInterval();
+
+    Scheduler &m_scheduler;
+    double m_interval;
+    QObject *m_context;
+    std::function<void()> m_action;
+    ScheduledTask m_window;
+    bool m_pending = false;
+};
+
+} // namespace qb
