@@ -1,5 +1,7 @@
-// Index benchmark: writing and searching the file-name index at scale. Prints figures only.
-// Usage: bench_index [rows]   (default 1000000)
+// Index benchmark: writing and searching the file-name index at scale, then indexing a real
+// tree on disk with a sync. Prints figures only.
+// Usage: bench_index [rows] [files]   (defaults 1000000 and 200000)
+#include "DiskTreeBench.h"
 #include "IndexDatabase.h"
 #include "PrivateTemp.h"
 #include "SearchKey.h"
@@ -54,12 +56,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int rowCount = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    const int fileCount = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 200000;
     const auto folder = makePrivateJobFolder(QStringLiteral("bench-index-"));
-    if (!folder || rowCount <= 0) {
-        std::fprintf(stderr, "usage: bench_index [rows]\n");
+    if (!folder || rowCount <= 0 || fileCount <= 0) {
+        std::fprintf(stderr, "usage: bench_index [rows] [files]\n");
         return 1;
     }
     benchUpsertAndSearch(*folder, rowCount);
+    bench::benchDiskTree(*folder, fileCount);
     QDir(*folder).removeRecursively();
     return 0;
 }
