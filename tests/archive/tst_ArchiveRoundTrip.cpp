@@ -403,14 +403,16 @@ private slots:
         }
         const QString absolute = env.path("abs-target.txt");
         const QString archive = env.path("evil." + kind);
-        const QString script = kind == "zip"
-            ? QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
-                             "z.writestr('../escaped.txt','x')\nz.writestr(sys.argv[2],'x')\nz.writestr('ok.txt','ok')\nz.close()\n")
-            : QStringLiteral("import tarfile,sys,io\nt=tarfile.open(sys.argv[1],'w')\n"
-                             "def add(n,d):\n i=tarfile.TarInfo(n);i.size=len(d);t.addfile(i,io.BytesIO(d))\n"
-                             "add('../escaped.txt',b'x')\nadd(sys.argv[2],b'x')\nadd('ok.txt',b'ok')\nt.close()\n");
-        listing("/usr/bin/python3", { "-c", script, archive, absolute });
-        QVERIFY(QFileInfo::exists(archive));
+        // bsdtar keeps ".." and absolute names when told to (-P) and renames entries with -s.
+        QVERIFY(test::writeFile(env.path("craft/x"), "x"));
+        QVERIFY(test::writeFile(env.path("craft/y"), "x"));
+        QVERIFY(test::writeFile(env.path("craft/ok.txt"), "ok"));
+        QStringList arguments { "-C", env.path("craft"), "-P", "-cf", archive, "-s", "|^x$|../escaped.txt|",
+                                "-s", "|^y$|" + absolute + "|", "x", "y", "ok.txt" };
+        if (kind == "zip")
+            arguments.prepend("--format=zip");
+        listing("/usr/bin/bsdtar", arguments);
+        QVERIFY(listing("/usr/bin/bsdtar", { "-tf", archive }).contains("../escaped.txt"));
         QDir().mkpath(env.path("box/dest"));
         const ArchiveStatus result = AC::extract(archive, env.path("box/dest"), std::nullopt, engines);
         QVERIFY(!QFileInfo::exists(env.path("box/escaped.txt")));
