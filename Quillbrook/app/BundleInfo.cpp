@@ -49,6 +49,11 @@ QString appBuild()
     return text(info(), "CFBundleVersion").value_or(QStringLiteral("1"));
 }
 
+QString appBundleIdentifier()
+{
+    return text(info(), "CFBundleIdentifier").value_or(QString());
+}
+
 QString osVersionText()
 {
     utsname name {};

@@ -9,6 +9,8 @@ namespace qb {
 QString appDisplayName();
 QString appVersion();
 QString appBuild();
+// The bundle identifier; empty when the information has none.
+QString appBundleIdentifier();
 // "Linux " and the running kernel's major.minor.patch.
 QString osVersionText();
 // The plug-in bundles (names ending in ".appex") in the program's plug-in folder.

@@ -5,6 +5,9 @@
 #include "IndexSettings.h"
 #include "MemoryRelief.h"
 #include "PasswordPromptDialog.h"
+#include "AppPanes.h"
+#include "ConvertHUD.h"
+#include "SettingsWindowController.h"
 #include "StatusItem.h"
 #include "UpdateChecker.h"
 
@@ -13,6 +16,7 @@ namespace qb {
 AppFeatures::AppFeatures(QObject *parent)
     : QObject(parent)
 {
+    registerAppViews();
     installPurgeSteps();
     installPasswordPromptDialog(); // extraction asks for archive passwords with this dialog
     AppSettings::shared().setAutoRescanHook([] { IndexManager::shared().schedulePeriodicSync(); });
@@ -23,6 +27,7 @@ void AppFeatures::installPurgeSteps()
     // In order: icon cache, index database memory, URL cache, hidden preview panel, result panel.
     MemoryRelief::setPurgeSteps({
         [] { IndexManager::shared().releaseMemory(); },
+        [] { ConvertHUD::shared().hide(); },
     });
 }
 
@@ -61,6 +66,7 @@ void AppFeatures::reapplyTrustedFeatures()
 void AppFeatures::stopFeatures()
 {
     // In order: Dock previews and switcher, Drop Shelf, Donut, result panel.
+    ConvertHUD::shared().hide();
 }
 
 void AppFeatures::startUpdateChecker()
@@ -70,6 +76,7 @@ void AppFeatures::startUpdateChecker()
 
 void AppFeatures::showSettings()
 {
+    SettingsWindowController::shared().show();
 }
 
 } // namespace qb

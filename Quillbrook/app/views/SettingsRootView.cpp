@@ -1,0 +1,100 @@
+#include "SettingsRootView.h"
+
+#include "Colors.h"
+#include "Loc.h"
+#include "PaneBackground.h"
+#include "PaneHeader.h"
+#include "PaneViewRegistry.h"
+#include "SettingsRouter.h"
+#include "Sidebar.h"
+#include "ViewAccent.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace qb {
+namespace {
+
+class VerticalDivider final : public QWidget
+{
+public:
+    explicit VerticalDivider(QWidget *parent) : QWidget(parent) { setFixedWidth(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Colors::at(QColor(0, 0, 0, 40), 0.6));
+    }
+};
+
+} // namespace
+
+SettingsRootView::SettingsRootView(SettingsRouter &router, QWidget *parent)
+    : QWidget(parent)
+    , m_router(router)
+{
+    setFixedSize(940, 700);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    build();
+    connect(&Loc::shared(), &Loc::languageChanged, this, [this] { build(); });
+    connect(&m_router, &SettingsRouter::paneChanged, this, &SettingsRootView::showPane);
+}
+
+QColor SettingsRootView::accent() const
+{
+    return paneAccent(m_router.pane());
+}
+
+void SettingsRootView::build()
+{
+    delete m_content;
+    m_content = new QWidget(this);
+    auto *row = new QHBoxLayout(m_content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebar = new Sidebar(m_router, m_content);
+    row->addWidget(m_sidebar);
+    row->addWidget(new VerticalDivider(m_content));
+    m_background = new PaneBackground(accent(), m_content);
+    auto *detail = new QVBoxLayout(m_background);
+    detail->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_background, 1);
+    layout()->addWidget(m_content);
+    m_scroll = nullptr;
+    showPane(m_router.pane());
+}
+
+void SettingsRootView::showPane(SettingsPane pane)
+{
+    setAccentColor(this, paneAccent(pane));
+    m_background->setColor(paneAccent(pane));
+    // A new scroll view per pane, so a pane always starts at the top.
+    delete m_scroll;
+    m_scroll = new QScrollArea(m_background);
+    m_scroll->setObjectName(QStringLiteral("paneScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto *column = new QWidget;
+    column->setAutoFillBackground(false);
+    auto *stack = new QVBoxLayout(column);
+    stack->setContentsMargins(30, 40, 30, 32);
+    stack->setSpacing(22);
+    stack->addWidget(new PaneHeader(pane, column));
+    m_paneView = PaneViewRegistry::makeView(pane);
+    if (m_paneView)
+        stack->addWidget(m_paneView);
+    stack->addStretch(1);
+    m_scroll->setWidget(column);
+    m_background->layout()->addWidget(m_scroll);
+    m_scroll->show();
+}
+
+} // namespace qb

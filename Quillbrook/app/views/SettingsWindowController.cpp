@@ -1,0 +1,88 @@
+#include "SettingsWindowController.h"
+
+#include "AppIcon.h"
+#include "BundleInfo.h"
+#include "Loc.h"
+#include "MemoryRelief.h"
+#include "Permissions.h"
+#include "SettingsRootView.h"
+#include "SettingsRouter.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace qb {
+
+SettingsWindowController &SettingsWindowController::shared()
+{
+    static SettingsWindowController *instance = new SettingsWindowController;
+    return *instance;
+}
+
+SettingsWindowController::SettingsWindowController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+SettingsWindowController::~SettingsWindowController()
+{
+    delete m_window;
+}
+
+SettingsRootView *SettingsWindowController::rootView() const
+{
+    return m_window ? m_window->findChild<SettingsRootView *>() : nullptr;
+}
+
+void SettingsWindowController::show(std::optional<SettingsPane> pane)
+{
+    if (pane)
+        SettingsRouter::shared().setPane(*pane);
+    if (!m_window)
+        m_window = makeWindow();
+    m_window->show();
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->raise();
+    m_window->activateWindow();
+    Permissions::shared().refresh();
+}
+
+QWidget *SettingsWindowController::makeWindow()
+{
+    auto *window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                            Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
+    window->setObjectName(QStringLiteral("SettingsWindow"));
+    // The title is fixed when the window is built; the content follows language changes.
+    window->setWindowTitle(localizedFormat(QStringLiteral("Cài đặt %@"), {appDisplayName()}));
+    window->setWindowIcon(appIcon());
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new SettingsRootView(SettingsRouter::shared(), window));
+    window->setFixedSize(940, 700);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->move(area.center() - QPoint(470, 350));
+    }
+    window->installEventFilter(this);
+    return window;
+}
+
+bool SettingsWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Close)
+        QMetaObject::invokeMethod(this, &SettingsWindowController::releaseWindow, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+void SettingsWindowController::releaseWindow()
+{
+    if (!m_window || m_window->isVisible())
+        return;
+    delete m_window;
+    scheduleMemoryRelief(0.5);
+    emit windowReleased();
+}
+
+} // namespace qb

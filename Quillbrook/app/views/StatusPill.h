@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+namespace qb {
+
+// A small capsule with a glowing dot: green when `ok`, orange otherwise.
+class StatusPill final : public QWidget
+{
+    Q_OBJECT
+public:
+    StatusPill(bool ok, const QString &text, QWidget *parent = nullptr);
+    bool isOk() const { return m_ok; }
+    QString text() const { return m_text; }
+    QColor color() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_ok;
+    QString m_text;
+};
+
+} // namespace qb

@@ -1,0 +1,64 @@
+#include "Symbols.h"
+
+#include "SymbolTable.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace qb {
+namespace {
+
+double strokeWidth(QFont::Weight weight)
+{
+    if (weight >= QFont::Bold)
+        return 2.8;
+    if (weight >= QFont::DemiBold)
+        return 2.5;
+    if (weight >= QFont::Medium)
+        return 2.25;
+    return 2.0;
+}
+
+} // namespace
+
+QPixmap symbolPixmap(const QString &symbol, qreal points, const QColor &color, QFont::Weight weight,
+                     qreal dpr)
+{
+    QFile file(SymbolTable::shared().svgPath(symbol));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray svg = file.readAll();
+    svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
+    svg.replace("stroke-width=\"2\"", QByteArray("stroke-width=\"") +
+                QByteArray::number(strokeWidth(weight)) + '"');
+    QSvgRenderer renderer(svg);
+    // A glyph of a font at size s is about 1.1 s tall; the icons fill their box edge to edge.
+    const int side = qMax(1, qRound(points * 1.1 * dpr));
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(color.alphaF());
+    renderer.render(&painter);
+    painter.end();
+    pixmap.setDevicePixelRatio(dpr);
+    return pixmap;
+}
+
+void drawSymbol(QPainter &painter, const QRectF &frame, const QString &symbol, qreal points,
+                const QColor &color, QFont::Weight weight)
+{
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap pixmap = symbolPixmap(symbol, points, color, weight, qMax(dpr, 2.0));
+    if (pixmap.isNull())
+        return;
+    const QSizeF size = pixmap.deviceIndependentSize();
+    const QRectF target(frame.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(target, pixmap, pixmap.rect());
+    painter.restore();
+}
+
+} // namespace qb

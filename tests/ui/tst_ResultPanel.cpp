@@ -1,0 +1,236 @@
+#include "ConvertHUD.h"
+#include "ConvertHUDPanel.h"
+#include "ConvertHUDView.h"
+#include "HUDPlacement.h"
+#include "Loc.h"
+#include "ManualScheduler.h"
+#include "Runtime.h"
+#include "TestEnvironment.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+using namespace qb;
+
+Q_DECLARE_METATYPE(QList<qb::ScreenArea>)
+
+namespace {
+
+QList<QUrl> files(const QStringList &names)
+{
+    QList<QUrl> urls;
+    for (const QString &name : names)
+        urls << QUrl::fromLocalFile(QStringLiteral("/tmp/out/") + name);
+    return urls;
+}
+
+} // namespace
+
+class ResultPanelTest : public QObject
+{
+    Q_OBJECT
+    test::TestEnvironment m_env;
+    ManualClock m_clock;
+    ManualScheduler m_scheduler{m_clock};
+    std::unique_ptr<ConvertHUD> m_hud;
+
+    ConvertHUDPanel *panel() const { return static_cast<ConvertHUDPanel *>(m_hud->panel()); }
+    bool shown() const { return m_hud->panel() && m_hud->panel()->isShown(); }
+    HUDViewState view() const { return hudViewState(m_hud->model()); }
+
+    void savePng(const QString &name)
+    {
+        QWidget *content = panel()->view();
+        const QPixmap content2x = content->grab();
+        QImage image(content->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(QColor(0x9a, 0xa4, 0xb4));
+        QPainter painter(&image);
+        painter.drawPixmap(0, 0, content2x);
+        painter.end();
+        QVERIFY(image.save(test::outputFolder() + QStringLiteral("/result-panel-") + name + QStringLiteral(".png")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setClock(&m_clock);
+        setScheduler(&m_scheduler);
+        ConvertHUDPanel::install();
+    }
+    void cleanupTestCase()
+    {
+        m_hud.reset();
+        setScheduler(nullptr);
+        setClock(nullptr);
+    }
+    void init() { m_hud = std::make_unique<ConvertHUD>(); }
+    void cleanup() { m_hud.reset(); }
+
+    void beginShowsWorkingAndStays()
+    {
+        m_hud->begin(0, QStringLiteral("PNG"), QStringLiteral("anh.heic"));
+        QVERIFY(shown());
+        QCOMPARE(m_hud->model().state(), HUDModel::State::working);
+        QCOMPARE(m_hud->model().title(), QStringLiteral("Đang chuyển sang PNG…"));
+        QCOMPARE(m_hud->model().total(), 1);
+        QVERIFY(!view().showsProgress);
+        QVERIFY(!view().showsClose);
+        QVERIFY(!m_hud->isHidePending());
+        m_scheduler.advance(60);
+        QVERIFY(shown());
+    }
+
+    void progressAdvances()
+    {
+        m_hud->begin(5, QStringLiteral("PDF"), QStringLiteral("a.docx"));
+        QVERIFY(view().showsProgress);
+        const QRect before = panel()->frame();
+        m_hud->update(2, 5, QString());
+        QCOMPARE(m_hud->model().done(), 2);
+        QCOMPARE(m_hud->model().detail(), QStringLiteral("a.docx")); // empty detail keeps the old one
+        m_hud->update(3, 5, QStringLiteral("b.docx"));
+        QCOMPARE(m_hud->model().detail(), QStringLiteral("b.docx"));
+        QCOMPARE(panel()->frame().topLeft(), before.topLeft());
+        savePng(QStringLiteral("working"));
+    }
+
+    void finishes_data()
+    {
+        QTest::addColumn<int>("converted");
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("trashed");
+        QTest::addColumn<QStringList>("outputs");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<bool>("reveal");
+        QTest::addColumn<double>("hideAfter");
+        const int failure = int(HUDModel::State::failure), success = int(HUDModel::State::success),
+                  info = int(HUDModel::State::info);
+        QTest::newRow("0 done, 2 failed") << 0 << 2 << 0 << QStringList{} << failure
+                                          << "Không chuyển đổi được" << "a.heic: hỏng" << false << 9.0;
+        QTest::newRow("3 done, 2 failed") << 3 << 2 << 0 << QStringList{"x.png"} << failure
+                                          << "Xong 3 file, lỗi 2 file" << "a.heic: hỏng" << false << 9.0;
+        QTest::newRow("1 done, original trashed") << 1 << 0 << 1 << QStringList{"anh.png"} << success
+                                                  << "Đã chuyển sang PNG"
+                                                  << "anh.png · file gốc đã vào Thùng rác" << true << 5.0;
+        QTest::newRow("4 done") << 4 << 0 << 0 << QStringList{"a.png", "b.png"} << success
+                                << "Đã chuyển 4 file sang PNG" << "a.png" << true << 5.0;
+        QTest::newRow("success without files") << 2 << 0 << 0 << QStringList{} << success
+                                               << "Đã chuyển 2 file sang PNG" << "" << false << 5.0;
+        QTest::newRow("nothing converted, nothing failed") << 0 << 0 << 0 << QStringList{} << info
+                                                           << "Không có file nào được chuyển đổi" << ""
+                                                           << false << 4.0;
+    }
+    void finishes()
+    {
+        QFETCH(int, converted);
+        QFETCH(int, failures);
+        QFETCH(int, trashed);
+        QFETCH(QStringList, outputs);
+        QFETCH(double, hideAfter);
+        QList<HUDFailure> failed;
+        for (int i = 0; i < failures; ++i)
+            failed << HUDFailure{i == 0 ? QStringLiteral("a.heic") : QStringLiteral("b.heic"), QStringLiteral("hỏng")};
+        m_hud->begin(converted + failures, QStringLiteral("PNG"), QStringLiteral("a.heic"));
+        m_hud->finish(files(outputs), failed, trashed, converted, QStringLiteral("PNG"));
+        QTEST(int(m_hud->model().state()), "state");
+        QTEST(m_hud->model().title(), "title");
+        QTEST(m_hud->model().detail(), "detail");
+        QTEST(view().showsReveal, "reveal");
+        QVERIFY(view().showsClose);
+        QCOMPARE(panel()->view()->revealButton()->isVisibleTo(panel()->view()), view().showsReveal);
+        QCOMPARE(panel()->view()->detailLabel()->isVisibleTo(panel()->view()), !m_hud->model().detail().isEmpty());
+        QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))
+                           .remove(QLatin1Char(','));
+        savePng(name);
+        m_scheduler.advance(hideAfter - 0.01);
+        QVERIFY(shown());
+        m_scheduler.advance(0.02);
+        QVERIFY(!shown());
+        QVERIFY(m_hud->panel()); // only ordered out
+    }
+
+    void lateUpdateIgnored()
+    {
+        m_hud->begin(3, QStringLiteral("PNG"), QStringLiteral("a"));
+        m_hud->finish(files({"a.png"}), {}, 0, 1, QStringLiteral("PNG"));
+        m_hud->update(2, 3, QStringLiteral("late"));
+        QCOMPARE(m_hud->model().state(), HUDModel::State::success);
+        QCOMPARE(m_hud->model().detail(), QStringLiteral("a.png"));
+        QCOMPARE(m_hud->model().done(), 0);
+    }
+
+    void newBeginCancelsPendingHide()
+    {
+        m_hud->begin(1, QStringLiteral("PNG"), QStringLiteral("a"));
+        m_hud->finish(files({"a.png"}), {}, 0, 1, QStringLiteral("PNG"));
+        m_scheduler.advance(3);
+        m_hud->begin(2, QStringLiteral("JPEG"), QStringLiteral("b"));
+        m_scheduler.advance(10);
+        QVERIFY(shown());
+        QCOMPARE(m_hud->model().title(), QStringLiteral("Đang chuyển sang JPEG…"));
+    }
+
+    void messageHidesAfterFour()
+    {
+        m_hud->showMessage(QStringLiteral("Không có định dạng phù hợp"), QStringLiteral("3 file"));
+        QCOMPARE(m_hud->model().state(), HUDModel::State::info);
+        QCOMPARE(view().symbol, QStringLiteral("info"));
+        savePng(QStringLiteral("info"));
+        m_scheduler.advance(3.99);
+        QVERIFY(shown());
+        m_scheduler.advance(0.02);
+        QVERIFY(!shown());
+    }
+
+    void closeAndRevealOrderOut()
+    {
+        m_hud->begin(1, QStringLiteral("PNG"), QStringLiteral("a"));
+        m_hud->finish(files({"a.png"}), {}, 0, 1, QStringLiteral("PNG"));
+        panel()->view()->closeButton()->click();
+        QVERIFY(!shown());
+        QVERIFY(!m_hud->isHidePending());
+    }
+
+    void hideReleasesAndNextShowRecreates()
+    {
+        m_hud->hide(); // no panel: nothing happens
+        QVERIFY(!m_hud->panel());
+        m_hud->begin(2, QStringLiteral("PNG"), QStringLiteral("a"));
+        QVERIFY(shown());
+        m_hud->hide();
+        QVERIFY(!m_hud->panel());
+        QCOMPARE(m_hud->model().state(), HUDModel::State::working); // the model stays
+        // The running job's next report brings the panel back.
+        m_hud->update(1, 2, QString());
+        QVERIFY(shown());
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<QList<ScreenArea>>("screens");
+        QTest::addColumn<int>("primary");
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QRect>("expected");
+        const QList<ScreenArea> two{{QRect(0, 0, 1440, 900), QRect(0, 25, 1440, 875)},
+                                    {QRect(1440, -200, 1920, 1080), QRect(1440, -200, 1920, 1040)}};
+        QTest::newRow("pointer on the first") << two << 0 << QPoint(100, 100) << QRect(510, 37, 420, 100);
+        QTest::newRow("pointer on the second") << two << 0 << QPoint(2000, 0) << QRect(2190, -188, 420, 100);
+        QTest::newRow("pointer off screen: primary") << two << 1 << QPoint(-50, -50) << QRect(2190, -188, 420, 100);
+        QTest::newRow("no screens") << QList<ScreenArea>{} << -1 << QPoint(5, 5) << QRect(510, 12, 420, 100);
+    }
+    void placement()
+    {
+        QFETCH(QList<ScreenArea>, screens);
+        QFETCH(int, primary);
+        QFETCH(QPoint, pointer);
+        QTEST(hudFrame(screens, primary, pointer, QSize(420, 100)), "expected");
+    }
+};
+
+QTEST_MAIN(ResultPanelTest)
+#include "tst_ResultPanel.moc"

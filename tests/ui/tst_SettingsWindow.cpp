@@ -1,0 +1,207 @@
+#include "AboutSettingsView.h"
+#include "AppPanes.h"
+#include "InfoRow.h"
+#include "Loc.h"
+#include "ManualScheduler.h"
+#include "MemoryFootprint.h"
+#include "PaneBackground.h"
+#include "PaneHeader.h"
+#include "Runtime.h"
+#include "SettingsRootView.h"
+#include "SettingsRouter.h"
+#include "SettingsWindowController.h"
+#include "Sidebar.h"
+#include "TestEnvironment.h"
+#include "VersionInfo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace qb;
+
+class SettingsWindowTest : public QObject
+{
+    Q_OBJECT
+    test::TestEnvironment m_env;
+    ManualClock m_clock;
+    ManualScheduler m_scheduler{m_clock};
+    SettingsWindowController &controller() { return SettingsWindowController::shared(); }
+
+    void closeWindow()
+    {
+        QPointer<QWidget> window = controller().window();
+        window->close();
+        QCoreApplication::sendPostedEvents();
+        QTRY_VERIFY(!window);
+    }
+    void savePng(const QString &name)
+    {
+        QWidget *window = controller().window();
+        QApplication::processEvents();
+        QVERIFY(window->grab().save(test::outputFolder() + QStringLiteral("/settings-") + name +
+                                    QStringLiteral(".png")));
+    }
+    QString headerTitle()
+    {
+        auto *header = controller().rootView()->findChild<PaneHeader *>();
+        return header->findChild<QLabel *>(QStringLiteral("title"))->text();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setClock(&m_clock);
+        setScheduler(&m_scheduler);
+        registerAppViews();
+    }
+    void cleanupTestCase()
+    {
+        if (controller().window())
+            closeWindow();
+        setScheduler(nullptr);
+        setClock(nullptr);
+    }
+
+    void opensOnGeneralThenKeepsLastPane()
+    {
+        QVERIFY(!controller().window());
+        controller().show();
+        QVERIFY(controller().window());
+        QCOMPARE(SettingsRouter::shared().pane(), SettingsPane::general);
+        QCOMPARE(controller().window()->size(), QSize(940, 700));
+        QCOMPARE(controller().rootView()->sidebar()->width(), 240);
+        QCOMPARE(headerTitle(), QStringLiteral("Chung"));
+        QCOMPARE(controller().window()->windowTitle(), QStringLiteral("Cài đặt Quillbrook"));
+        savePng(QStringLiteral("general-vi"));
+
+        SettingsRouter::shared().setPane(SettingsPane::donut);
+        QCOMPARE(headerTitle(), QStringLiteral("Donut chuyển đổi"));
+        QCOMPARE(controller().rootView()->paneBackground()->color(), paneTint(SettingsPane::donut));
+        closeWindow();
+        QVERIFY(!controller().window());
+        controller().show();
+        QCOMPARE(headerTitle(), QStringLiteral("Donut chuyển đổi"));
+    }
+
+    void showWithPaneSwitchesWithoutRebuilding()
+    {
+        controller().show();
+        QWidget *window = controller().window();
+        QScrollArea *scroll = controller().rootView()->scrollArea();
+        controller().show(SettingsPane::quickSearch);
+        QCOMPARE(controller().window(), window);
+        QCOMPARE(SettingsRouter::shared().pane(), SettingsPane::quickSearch);
+        QVERIFY(controller().rootView()->scrollArea() != scroll); // a new scroll view, at the top
+        QCOMPARE(controller().rootView()->scrollArea()->verticalScrollBar()->value(), 0);
+    }
+
+    void sidebarListsPanesInOrder()
+    {
+        controller().show(SettingsPane::general);
+        Sidebar *sidebar = controller().rootView()->sidebar();
+        QCOMPARE(sidebar->rowOrder(), QList<SettingsPane>(allSettingsPanes.begin(), allSettingsPanes.end()));
+        QCOMPARE(sidebar->sectionTitles(), (QStringList{"CHUNG", "TÍNH NĂNG", "KHÁC"}));
+        QStringList titles;
+        for (SettingsPane pane : sidebar->rowOrder())
+            titles << sidebar->row(pane)->title();
+        QCOMPARE(titles, (QStringList{"Chung", "Tìm kiếm nhanh", "Tallowin", "Brisknav", "Lantern",
+                                      "Drop Shelf", "Donut chuyển đổi", "Giới thiệu"}));
+        QVERIFY(sidebar->row(SettingsPane::general)->isSelected());
+        QCOMPARE(sidebar->row(SettingsPane::general)->rowAccent(), paneAccent(SettingsPane::general));
+        QVERIFY(paneAccent(SettingsPane::general) != paneTint(SettingsPane::general));
+    }
+
+    void hoverFollowsTheLastRowEntered()
+    {
+        controller().show();
+        Sidebar *sidebar = controller().rootView()->sidebar();
+        sidebar->setRowHovered(SettingsPane::brisknav, true);
+        sidebar->setRowHovered(SettingsPane::lantern, true);
+        sidebar->setRowHovered(SettingsPane::brisknav, false); // the late leave
+        QCOMPARE(sidebar->hoveredPane(), std::optional<SettingsPane>(SettingsPane::lantern));
+        QVERIFY(sidebar->row(SettingsPane::lantern)->isHovered());
+        QVERIFY(!sidebar->row(SettingsPane::brisknav)->isHovered());
+        sidebar->setRowHovered(SettingsPane::lantern, false);
+        QVERIFY(!sidebar->hoveredPane());
+    }
+
+    void memoryFooterTicksEveryThreeSeconds()
+    {
+        const QString status = m_env.path(QStringLiteral("status"));
+        QVERIFY(test::writeFile(status, "Name:\tx\nRssAnon:\t   2048 kB\n"));
+        MemoryFootprint::setStatusFile(status);
+        controller().show();
+        Sidebar *sidebar = controller().rootView()->sidebar();
+        QVERIFY(test::writeFile(status, "Name:\tx\nRssAnon:\t  10240 kB\n"));
+        m_scheduler.advance(2.9);
+        QVERIFY(!sidebar->memoryText().startsWith(QStringLiteral("10")));
+        m_scheduler.advance(0.2);
+        QCOMPARE(sidebar->memoryText(), memoryCountText(10 * 1024 * 1024));
+        QVERIFY(sidebar->memoryLabel()->text().contains(sidebar->memoryText()));
+        MemoryFootprint::setStatusFile(m_env.path(QStringLiteral("missing")));
+        QCOMPARE(footprintBytes(), 0);
+        MemoryFootprint::setStatusFile({});
+    }
+
+    void aboutPane()
+    {
+        controller().show(SettingsPane::about);
+        auto *about = qobject_cast<AboutSettingsView *>(controller().rootView()->paneView());
+        QVERIFY(about);
+        savePng(QStringLiteral("about-vi"));
+        const QList<InfoRow *> rows = about->infoRows();
+        QCOMPARE(rows.size(), 7);
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows[i]->isSelectable(), i == 3);
+        QCOMPARE(rows[3]->valueLabel()->text(), QStringLiteral("com.quillbrook.Quillbrook"));
+        QCOMPARE(rows[5]->valueLabel()->text(), architectureText());
+
+        about->copyButton()->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), versionSummaryText());
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Quillbrook v1.0.0 (1) · Linux ")));
+        QCOMPARE(about->copyButton()->text(), QStringLiteral("Đã sao chép"));
+        m_scheduler.advance(1.5);
+        about->copyButton()->click();
+        m_scheduler.advance(0.51); // the first press's reset still runs at 2 s
+        QCOMPARE(about->copyButton()->text(), QStringLiteral("Sao chép thông tin phiên bản"));
+        m_scheduler.advance(2);
+
+        about->moduleButton(SettingsPane::donut)->click();
+        QCOMPARE(SettingsRouter::shared().pane(), SettingsPane::donut);
+        QCOMPARE(headerTitle(), QStringLiteral("Donut chuyển đổi"));
+    }
+
+    void languageChangeRebuildsContent()
+    {
+        controller().show(SettingsPane::general);
+        Sidebar *before = controller().rootView()->sidebar();
+        const QString title = controller().window()->windowTitle();
+        Loc::shared().setLanguage(AppLanguage::en);
+        QVERIFY(controller().rootView()->sidebar() != before);
+        QCOMPARE(controller().window()->windowTitle(), title); // fixed until rebuilt
+        Sidebar *sidebar = controller().rootView()->sidebar();
+        QCOMPARE(sidebar->row(SettingsPane::tallowin)->title(), QStringLiteral("Tallowin"));
+        QCOMPARE(sidebar->row(SettingsPane::dropShelf)->title(), QStringLiteral("Drop Shelf"));
+        QCOMPARE(sidebar->row(SettingsPane::general)->title(), localized(QStringLiteral("Chung")));
+        savePng(QStringLiteral("general-en"));
+        SettingsRouter::shared().setPane(SettingsPane::about);
+        savePng(QStringLiteral("about-en"));
+        Loc::shared().setLanguage(AppLanguage::vi);
+    }
+
+    void paneFromRawValue()
+    {
+        for (SettingsPane pane : allSettingsPanes)
+            QCOMPARE(settingsPaneFromRaw(rawValue(pane)), std::optional<SettingsPane>(pane));
+        QVERIFY(!settingsPaneFromRaw(QStringLiteral("General")));
+        QVERIFY(!settingsPaneFromRaw(QString()));
+    }
+};
+
+QTEST_MAIN(SettingsWindowTest)
+#include "tst_SettingsWindow.moc"
