@@ -132,9 +132,9 @@ private slots:
         QFETCH(int, trashed);
         QFETCH(QStringList, outputs);
         QFETCH(double, hideAfter);
-        QList<HUDFailure> failed;
+        QList<ConvertFailure> failed;
         for (int i = 0; i < failures; ++i)
-            failed << HUDFailure{i == 0 ? QStringLiteral("a.heic") : QStringLiteral("b.heic"), QStringLiteral("hỏng")};
+            failed << ConvertFailure{i == 0 ? QStringLiteral("a.heic") : QStringLiteral("b.heic"), QStringLiteral("hỏng")};
         m_hud->begin(converted + failures, QStringLiteral("PNG"), QStringLiteral("a.heic"));
         m_hud->finish(files(outputs), failed, trashed, converted, QStringLiteral("PNG"));
         QTEST(int(m_hud->model().state()), "state");

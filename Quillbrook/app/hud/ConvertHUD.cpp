@@ -60,7 +60,7 @@ void ConvertHUD::update(int done, int total, const QString &detail)
         show(0, true);
 }
 
-void ConvertHUD::finish(const QList<QUrl> &outputs, const QList<HUDFailure> &failures,
+void ConvertHUD::finish(const QList<QUrl> &outputs, const QList<ConvertFailure> &failures,
                         int movedToTrash, int converted, const QString &targetName)
 {
     m_model.setOutputs(outputs);

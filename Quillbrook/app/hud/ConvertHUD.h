@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConvertError.h"
+#include "ConvertProgress.h"
 #include "HUDModel.h"
 #include "HUDPanel.h"
 #include "Scheduler.h"
@@ -11,16 +13,10 @@
 
 namespace qb {
 
-// One file of a job that failed, as the panel reports it.
-struct HUDFailure {
-    QString name;
-    QString message;
-};
-
 // The shared floating result panel of file jobs (conversions, archive jobs): progress while a
 // job runs, then its outcome, hidden again after a delay that depends on the outcome.
 // GUI thread only.
-class ConvertHUD final : public QObject
+class ConvertHUD final : public QObject, public ConvertProgress
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ConvertHUD)
@@ -41,9 +37,9 @@ public:
     bool isHidePending() const { return m_hideWork.isActive(); }
 
     void begin(int total, const QString &targetName, const QString &detail);
-    // Same shape as the conversion run's progress report.
-    void update(int done, int total, const QString &detail);
-    void finish(const QList<QUrl> &outputs, const QList<HUDFailure> &failures, int movedToTrash,
+    // The running job's progress (the conversion run reports through this).
+    void update(int done, int total, const QString &detail) override;
+    void finish(const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int movedToTrash,
                 int converted, const QString &targetName);
     void showMessage(const QString &title, const QString &detail);
     // Releases the panel (quit, free-now relief); the model stays.
