@@ -1,0 +1,308 @@
+#include "PdfDocument.h"
+
+#include "PdfRenderer.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace qb {
+
+struct PdfDocument::Impl {
+    QPDF qpdf;
+    QString path;
+    // The opened file, held so that the renderer reads the same file as qpdf.
+    std::unique_ptr<QFile> file;
+    // Documents whose pages were copied in; qpdf reads their data when this one is written.
+    std::vector<std::shared_ptr<Impl>> inputs;
+    // Rendering: built documents are rendered from their bytes, rebuilt after each change.
+    std::unique_ptr<QBuffer> renderBuffer;
+    std::unique_ptr<PdfRenderer> renderer;
+
+    // qpdf keeps the page list itself and updates it as pages are added.
+    const std::vector<QPDFObjectHandle> &pageList() { return qpdf.getAllPages(); }
+
+    std::optional<QPDFPageObjectHelper> page(int index)
+    {
+        try {
+            auto &list = pageList();
+            if (index < 0 || index >= int(list.size()))
+                return std::nullopt;
+            return QPDFPageObjectHelper(list[size_t(index)]);
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    }
+
+    void changed()
+    {
+        renderer.reset();
+        renderBuffer.reset();
+    }
+};
+
+namespace {
+
+QRectF toRect(QPDFObjectHandle box)
+{
+    if (!box.isRectangle())
+        return {};
+    const auto r = box.getArrayAsRectangle();
+    return QRectF(QPointF(std::min(r.llx, r.urx), std::min(r.lly, r.ury)),
+                  QPointF(std::max(r.llx, r.urx), std::max(r.lly, r.ury)));
+}
+
+QString infoText(QPDF &qpdf, const char *key)
+{
+    auto info = qpdf.getTrailer().getKey("/Info");
+    if (!info.isDictionary())
+        return {};
+    auto value = info.getKey(key);
+    return value.isString() ? QString::fromStdString(value.getUTF8Value()) : QString();
+}
+
+} // namespace
+
+int normalizedRotation(int degrees)
+{
+    int r = degrees % 360;
+    return r < 0 ? r + 360 : r;
+}
+
+PdfDocument PdfDocument::create()
+{
+    PdfDocument doc;
+    doc.d = std::make_shared<Impl>();
+    doc.d->qpdf.setSuppressWarnings(true);
+    doc.d->qpdf.emptyPDF();
+    return doc;
+}
+
+PdfDocument PdfDocument::open(const QString &path, PdfOpenStatus *status)
+{
+    auto report = [status](PdfOpenStatus s) {
+        if (status)
+            *status = s;
+    };
+    auto file = std::make_unique<QFile>(path);
+    if (!QFileInfo(path).isFile() || !file->open(QIODevice::ReadOnly)) {
+        report(PdfOpenStatus::missing);
+        return {};
+    }
+    // A second reading position on the very file just opened, whatever happens to the path.
+    const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(file->handle());
+    FILE *stream = std::fopen(fdPath.constData(), "rb");
+    if (!stream)
+        stream = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!stream) {
+        report(PdfOpenStatus::missing);
+        return {};
+    }
+    PdfDocument doc;
+    doc.d = std::make_shared<Impl>();
+    doc.d->path = path;
+    doc.d->qpdf.setSuppressWarnings(true);
+    try {
+        doc.d->qpdf.processFile(QFile::encodeName(path).constData(), stream, true);
+        doc.d->pageList();
+    } catch (const QPDFExc &e) {
+        report(e.getErrorCode() == qpdf_e_password ? PdfOpenStatus::locked : PdfOpenStatus::notPdf);
+        return {};
+    } catch (const std::exception &) {
+        report(PdfOpenStatus::notPdf);
+        return {};
+    }
+    doc.d->file = std::move(file);
+    report(PdfOpenStatus::opened);
+    return doc;
+}
+
+QString PdfDocument::path() const
+{
+    return d ? d->path : QString();
+}
+
+int PdfDocument::pageCount() const
+{
+    if (!d)
+        return 0;
+    try {
+        return int(d->pageList().size());
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+QRectF PdfDocument::mediaBox(int index) const
+{
+    auto page = d ? d->page(index) : std::nullopt;
+    if (!page)
+        return {};
+    try {
+        return toRect(page->getMediaBox());
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+QRectF PdfDocument::cropBox(int index) const
+{
+    auto page = d ? d->page(index) : std::nullopt;
+    if (!page)
+        return {};
+    try {
+        const QRectF crop = toRect(page->getCropBox());
+        const QRectF media = toRect(page->getMediaBox());
+        // A crop box reaching outside the media box is clipped to it, as viewers do.
+        return media.isValid() && crop.isValid() ? crop.intersected(media) : (crop.isValid() ? crop : media);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+int PdfDocument::rotation(int index) const
+{
+    auto page = d ? d->page(index) : std::nullopt;
+    if (!page)
+        return 0;
+    try {
+        auto rotate = page->getAttribute("/Rotate", false);
+        return rotate.isNumber() ? normalizedRotation(int(std::lround(rotate.getNumericValue()))) : 0;
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+QSizeF PdfDocument::displayedSize(int index) const
+{
+    const QRectF box = cropBox(index);
+    const int r = rotation(index);
+    return (r == 90 || r == 270) ? QSizeF(box.height(), box.width()) : box.size();
+}
+
+bool PdfDocument::appendCopyOfPage(const PdfDocument &source, int index, int rotation)
+{
+    if (!d || !source.d)
+        return false;
+    auto page = source.d->page(index);
+    if (!page)
+        return false;
+    try {
+        d->qpdf.addPage(page->getObjectHandle(), false);
+        d->changed();
+        // A page already in this document is added as a shallow copy, so each copy has its
+        // own rotation.
+        QPDFObjectHandle copy = d->pageList().back();
+        copy.replaceKey("/Rotate", QPDFObjectHandle::newInteger(normalizedRotation(rotation)));
+        if (source.d != d)
+            d->inputs.push_back(source.d);
+        return true;
+    } catch (const std::exception &) {
+        d->changed();
+        return false;
+    }
+}
+
+void PdfDocument::appendBlankPage(QSizeF size, int rotation)
+{
+    if (!d)
+        return;
+    auto page = QPDFObjectHandle::newDictionary();
+    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle(
+                                     QPDFObjectHandle::Rectangle(0, 0, size.width(), size.height())));
+    page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    page.replaceKey("/Contents", d->qpdf.newStream(std::string()));
+    page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(normalizedRotation(rotation)));
+    d->qpdf.addPage(d->qpdf.makeIndirectObject(page), false);
+    d->changed();
+}
+
+QString PdfDocument::title() const
+{
+    return d ? infoText(d->qpdf, "/Title") : QString();
+}
+
+QString PdfDocument::creator() const
+{
+    return d ? infoText(d->qpdf, "/Creator") : QString();
+}
+
+void PdfDocument::setTitleAndCreator(const QString &title, const QString &creator)
+{
+    if (!d)
+        return;
+    auto trailer = d->qpdf.getTrailer();
+    auto info = trailer.getKey("/Info");
+    if (!info.isDictionary()) {
+        info = d->qpdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        trailer.replaceKey("/Info", info);
+    }
+    info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title.toStdString()));
+    info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(creator.toStdString()));
+    d->changed();
+}
+
+bool PdfDocument::writeToFile(const QString &path) const
+{
+    if (!d)
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    try {
+        QPDFWriter writer(d->qpdf, name.constData());
+        writer.write();
+        return true;
+    } catch (const std::exception &) {
+        QFile::remove(path);
+        return false;
+    }
+}
+
+std::optional<QByteArray> PdfDocument::writeToMemory() const
+{
+    if (!d)
+        return std::nullopt;
+    try {
+        QPDFWriter writer(d->qpdf);
+        writer.setOutputMemory();
+        writer.write();
+        auto buffer = writer.getBufferSharedPointer();
+        return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()),
+                          qsizetype(buffer->getSize()));
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+QImage PdfDocument::renderPage(int index, QSize pixels) const
+{
+    if (!d)
+        return {};
+    if (!d->renderer) {
+        QIODevice *device = d->file.get();
+        if (!device) {
+            auto bytes = writeToMemory();
+            if (!bytes)
+                return {};
+            d->renderBuffer = std::make_unique<QBuffer>();
+            d->renderBuffer->setData(*bytes);
+            d->renderBuffer->open(QIODevice::ReadOnly);
+            device = d->renderBuffer.get();
+        }
+        d->renderer = std::make_unique<PdfRenderer>(device);
+    }
+    return d->renderer->render(index, pixels);
+}
+
+} // namespace qb

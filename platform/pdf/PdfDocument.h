@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace qb {
+
+enum class PdfOpenStatus { opened, missing, notPdf, locked };
+
+// A shared handle to one PDF document: a file opened for reading, or a document being built in
+// memory from pages of other documents. Copies share the document. An opened file is held open
+// for the life of the document, so replacing or rewriting its path later (saving a merge over
+// one of its inputs) does not change what the document reads. Not for use from two threads at
+// once.
+class PdfDocument final
+{
+public:
+    PdfDocument() = default;
+    // A new document without pages.
+    static PdfDocument create();
+    // Opens the file; a null document when it is missing, not a PDF, or needs a password.
+    static PdfDocument open(const QString &path, PdfOpenStatus *status = nullptr);
+
+    bool isNull() const { return !d; }
+    bool isSameDocument(const PdfDocument &other) const { return d == other.d; }
+    QString path() const; // empty for a built document
+
+    int pageCount() const;
+    // Boxes in points, as stored (not turned by the rotation); an empty rectangle when there is
+    // no such page.
+    QRectF mediaBox(int index) const;
+    QRectF cropBox(int index) const;
+    // The page's own rotation brought into 0..359 (inherited values included).
+    int rotation(int index) const;
+    // The crop box's size as the page is shown: width and height swapped at 90 and 270 degrees.
+    QSizeF displayedSize(int index) const;
+
+    // Appends a copy of `source`'s page with `rotation` (degrees, any integer) as its own
+    // rotation. The source must stay unchanged until this document has been written.
+    bool appendCopyOfPage(const PdfDocument &source, int index, int rotation);
+    // Appends an empty page with the media box (0, 0, size) and the given rotation.
+    void appendBlankPage(QSizeF size, int rotation);
+
+    QString title() const;
+    QString creator() const;
+    void setTitleAndCreator(const QString &title, const QString &creator);
+
+    // Writes the whole document; false (and no file left behind) on failure.
+    bool writeToFile(const QString &path) const;
+    std::optional<QByteArray> writeToMemory() const;
+
+    // Renders the page as it is shown (crop box, rotation applied) stretched to `pixels`,
+    // on white. A null image when the page cannot be rendered.
+    QImage renderPage(int index, QSize pixels) const;
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> d;
+};
+
+// Degrees brought into 0..359.
+int normalizedRotation(int degrees);
+
+} // namespace qb

@@ -1,0 +1,48 @@
+#include "PdfRenderer.h"
+
+#include <QIODevice>
+#include <QPainter>
+#include <QPdfDocument>
+
+namespace qb {
+
+struct PdfRenderer::Private {
+    QPdfDocument document;
+};
+
+PdfRenderer::PdfRenderer(QIODevice *device)
+    : d(std::make_unique<Private>())
+{
+    device->seek(0);
+    d->document.load(device);
+}
+
+PdfRenderer::~PdfRenderer() = default;
+
+bool PdfRenderer::isReady() const
+{
+    return d->document.status() == QPdfDocument::Status::Ready;
+}
+
+int PdfRenderer::pageCount() const
+{
+    return isReady() ? d->document.pageCount() : 0;
+}
+
+QImage PdfRenderer::render(int index, QSize pixels) const
+{
+    if (!isReady() || index < 0 || index >= d->document.pageCount() || pixels.isEmpty())
+        return {};
+    QImage page = d->document.render(index, pixels);
+    if (page.isNull())
+        return {};
+    // Pages are transparent where nothing is drawn; callers expect paper.
+    QImage out(page.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.drawImage(0, 0, page);
+    painter.end();
+    return out;
+}
+
+} // namespace qb

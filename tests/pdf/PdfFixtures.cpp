@@ -1,0 +1,110 @@
+#include "PdfFixtures.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRandomGenerator>
+
+namespace qb::test {
+
+namespace {
+
+QPageSize pageSize(QSizeF points)
+{
+    return QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch);
+}
+
+} // namespace
+
+bool writePdf(const QString &path, const QList<QSizeF> &pagePoints, const QString &label)
+{
+    if (pagePoints.isEmpty())
+        return false;
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(pageSize(pagePoints.first()));
+    QPainter painter(&writer);
+    QFont font = painter.font();
+    font.setPixelSize(24);
+    painter.setFont(font);
+    for (int i = 0; i < pagePoints.size(); ++i) {
+        if (i > 0) {
+            writer.setPageSize(pageSize(pagePoints[i]));
+            writer.newPage();
+        }
+        painter.drawText(QPointF(40, 60), QStringLiteral("%1 page %2").arg(label).arg(i + 1));
+        painter.drawRect(QRectF(20, 20, pagePoints[i].width() - 40, pagePoints[i].height() - 40));
+    }
+    return painter.end();
+}
+
+bool writeImagePdf(const QString &path, int pages)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(pageSize(letter));
+    QPainter painter(&writer);
+    auto *random = QRandomGenerator::global();
+    for (int p = 0; p < pages; ++p) {
+        if (p > 0)
+            writer.newPage();
+        QImage noise(1200, 1500, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x)
+                line[x] = random->generate() | 0xff000000u;
+        }
+        painter.drawImage(QRectF(0, 0, letter.width(), letter.height()), noise);
+    }
+    return painter.end();
+}
+
+QByteArray runTool(const QString &program, const QStringList &arguments, int *exitCode)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000)) {
+        if (exitCode)
+            *exitCode = -1;
+        return {};
+    }
+    if (exitCode)
+        *exitCode = process.exitCode();
+    return process.readAllStandardOutput();
+}
+
+bool rotatePdf(const QString &input, const QString &output, int page, int degrees)
+{
+    int code = -1;
+    const QString angle = (degrees >= 0 ? QStringLiteral("+") : QString()) + QString::number(degrees);
+    runTool(QStringLiteral("qpdf"),
+            { QStringLiteral("--rotate=%1:%2").arg(angle).arg(page), input, output }, &code);
+    return code == 0 || code == 3; // 3: done with warnings
+}
+
+bool encryptPdf(const QString &input, const QString &output)
+{
+    int code = -1;
+    runTool(QStringLiteral("qpdf"),
+            { QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("owner"),
+              QStringLiteral("256"), QStringLiteral("--"), input, output },
+            &code);
+    return code == 0 || code == 3;
+}
+
+bool writeScript(const QString &path, const QByteArray &body)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("#!/bin/sh\n" + body + "\n");
+    file.close();
+    return file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser);
+}
+
+} // namespace qb::test

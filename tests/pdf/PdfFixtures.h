@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+namespace qb::test {
+
+// Small PDFs written by Qt's PDF writer, and variants made with the qpdf tool.
+// Each page carries its number as text so tests can tell pages apart.
+bool writePdf(const QString &path, const QList<QSizeF> &pagePoints, const QString &label = {});
+// One page full of noise: large and badly compressible, so every level can make it smaller.
+bool writeImagePdf(const QString &path, int pages = 1);
+// A copy of `input` with page `page` (1-based) turned by `degrees`.
+bool rotatePdf(const QString &input, const QString &output, int page, int degrees);
+// A copy of `input` that needs the password "secret" to open.
+bool encryptPdf(const QString &input, const QString &output);
+// Runs a tool and gives its standard output; empty on failure.
+QByteArray runTool(const QString &program, const QStringList &arguments, int *exitCode = nullptr);
+// A shell script standing in for Ghostscript.
+bool writeScript(const QString &path, const QByteArray &body);
+
+constexpr QSizeF letter { 612, 792 };
+constexpr QSizeF a4 { 595, 842 };
+constexpr QSizeF landscape { 842, 595 };
+
+} // namespace qb::test

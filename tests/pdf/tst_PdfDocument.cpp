@@ -1,0 +1,142 @@
+#include "PdfDocument.h"
+#include "PdfFixtures.h"
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTest>
+
+using namespace qb;
+using namespace qb::test;
+
+class PdfDocumentTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_env = std::make_unique<TestEnvironment>(); }
+    void cleanup() { m_env.reset(); }
+
+    void openReportsWhyItFailed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
+        QTest::newRow("pdf") << "pdf" << int(PdfOpenStatus::opened);
+        QTest::newRow("missing") << "missing" << int(PdfOpenStatus::missing);
+        QTest::newRow("text") << "text" << int(PdfOpenStatus::notPdf);
+        QTest::newRow("locked") << "locked" << int(PdfOpenStatus::locked);
+    }
+    void openReportsWhyItFailed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, status);
+        const QString plain = m_env->path("plain.pdf");
+        QVERIFY(writePdf(plain, { letter }));
+        QString path = plain;
+        if (kind == "missing")
+            path = m_env->path("nothing.pdf");
+        if (kind == "text") {
+            path = m_env->path("text.pdf");
+            QVERIFY(writeFile(path, "just words\n"));
+        }
+        if (kind == "locked") {
+            path = m_env->path("locked.pdf");
+            QVERIFY(encryptPdf(plain, path));
+        }
+        PdfOpenStatus got = PdfOpenStatus::opened;
+        const PdfDocument doc = PdfDocument::open(path, &got);
+        QCOMPARE(int(got), status);
+        QCOMPARE(doc.isNull(), status != int(PdfOpenStatus::opened));
+    }
+
+    void boxesAndRotation()
+    {
+        const QString plain = m_env->path("mixed.pdf"), turned = m_env->path("turned.pdf");
+        QVERIFY(writePdf(plain, { letter, landscape, a4 }));
+        QVERIFY(rotatePdf(plain, turned, 2, -90));
+        const PdfDocument doc = PdfDocument::open(turned);
+        QCOMPARE(doc.pageCount(), 3);
+        QCOMPARE(doc.mediaBox(0).size(), letter);
+        QCOMPARE(doc.cropBox(1).size(), landscape);
+        QCOMPARE(doc.rotation(0), 0);
+        QCOMPARE(doc.rotation(1), 270);
+        QCOMPARE(doc.displayedSize(1), QSizeF(595, 842));
+        QVERIFY(doc.mediaBox(7).isEmpty());
+    }
+
+    void copiesPagesWithTheirOwnRotation()
+    {
+        const QString a = m_env->path("a.pdf");
+        QVERIFY(writePdf(a, { letter, landscape }, "A"));
+        const PdfDocument source = PdfDocument::open(a);
+        PdfDocument merged = PdfDocument::create();
+        QVERIFY(merged.appendCopyOfPage(source, 1, 90));
+        QVERIFY(merged.appendCopyOfPage(source, 1, 180)); // the same page twice
+        QVERIFY(merged.appendCopyOfPage(source, 0, -90));
+        QVERIFY(!merged.appendCopyOfPage(source, 5, 0));
+        merged.appendBlankPage(QSizeF(300, 400), 90);
+        merged.setTitleAndCreator(QStringLiteral("Báo cáo"), QStringLiteral("Quillbrook"));
+        const QString out = m_env->path("out.pdf");
+        QVERIFY(merged.writeToFile(out));
+
+        const PdfDocument back = PdfDocument::open(out);
+        QCOMPARE(back.pageCount(), 4);
+        QCOMPARE(back.rotation(0), 90);
+        QCOMPARE(back.rotation(1), 180);
+        QCOMPARE(back.rotation(2), 270);
+        QCOMPARE(back.rotation(3), 90);
+        QCOMPARE(back.mediaBox(0).size(), landscape);
+        QCOMPARE(back.mediaBox(3), QRectF(0, 0, 300, 400));
+        QCOMPARE(back.title(), QStringLiteral("Báo cáo"));
+        QCOMPARE(back.creator(), QStringLiteral("Quillbrook"));
+        QCOMPARE(source.rotation(1), 0); // the input is untouched
+        QVERIFY(runTool("qpdf", { "--check", out }).contains("No syntax or stream encoding errors"));
+        const auto bytes = merged.writeToMemory();
+        QVERIFY(bytes && bytes->startsWith("%PDF-"));
+    }
+
+    void rendersTheShownPage()
+    {
+        const QString plain = m_env->path("p.pdf"), turned = m_env->path("t.pdf");
+        QVERIFY(writePdf(plain, { letter }));
+        QVERIFY(rotatePdf(plain, turned, 1, 90));
+        const PdfDocument doc = PdfDocument::open(turned);
+        const QImage image = doc.renderPage(0, QSize(792, 612));
+        image.save(outputFolder() + "/pdf-rendered-turned-page.png");
+        QCOMPARE(image.size(), QSize(792, 612));
+        QCOMPARE(image.pixelColor(396, 306), QColor(Qt::white));
+        // Turned a quarter clockwise, the label written at the top left lands at the top right.
+        auto darkIn = [&image](QRect area) {
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    if (qGray(image.pixel(x, y)) < 100)
+                        return true;
+            return false;
+        };
+        QVERIFY(darkIn(QRect(680, 30, 80, 120)));
+        QVERIFY(!darkIn(QRect(30, 30, 150, 120)));
+        QVERIFY(doc.renderPage(3, QSize(10, 10)).isNull());
+    }
+
+    void keepsReadingTheFileItOpened()
+    {
+        const QString path = m_env->path("src.pdf"), other = m_env->path("other.pdf");
+        QVERIFY(writePdf(path, { letter, letter, letter }));
+        QVERIFY(writePdf(other, { a4 }));
+        const PdfDocument doc = PdfDocument::open(path);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(other, path));
+        PdfDocument merged = PdfDocument::create();
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(merged.appendCopyOfPage(doc, i, 0));
+        const QString out = m_env->path("merged.pdf");
+        QVERIFY(merged.writeToFile(out));
+        QCOMPARE(PdfDocument::open(out).pageCount(), 3);
+        QVERIFY(!doc.renderPage(2, QSize(61, 79)).isNull());
+    }
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+};
+
+QTEST_MAIN(PdfDocumentTest)
+#include "tst_PdfDocument.moc"
