@@ -53,11 +53,16 @@ bool writeImagePdf(const QString &path, int pages)
     for (int p = 0; p < pages; ++p) {
         if (p > 0)
             writer.newPage();
-        QImage noise(1200, 1500, QImage::Format_RGB32);
+        // About 330 dpi of coloured blocks: every level's resolution is low enough to shrink it.
+        QImage noise(2800, 3600, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); y += 4)
+            for (int x = 0; x < noise.width(); x += 4)
+                noise.setPixel(x, y, random->generate() | 0xff000000u);
         for (int y = 0; y < noise.height(); ++y) {
             auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
+            const auto *top = reinterpret_cast<const QRgb *>(noise.constScanLine(y & ~3));
             for (int x = 0; x < noise.width(); ++x)
-                line[x] = random->generate() | 0xff000000u;
+                line[x] = top[x & ~3];
         }
         painter.drawImage(QRectF(0, 0, letter.width(), letter.height()), noise);
     }

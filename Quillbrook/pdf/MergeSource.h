@@ -1,0 +1,29 @@
+#pragma once
+
+#include "PdfDocument.h"
+
+#include <QString>
+#include <QUuid>
+
+namespace qb {
+
+// One input PDF of a merge. The document is shared by every page slot that shows its pages.
+struct MergeSource {
+    QUuid id;
+    QString url; // the file's path
+    PdfDocument document;
+    int colorIndex = 0;
+};
+
+// One page slot of the merged document: a page of a source, or a blank page (no source).
+struct MergePage {
+    QUuid id;
+    QUuid sourceID; // null for a blank page
+    int pageIndex = 0;
+    int rotation = 0; // degrees, clockwise, 0..359
+
+    bool isBlank() const { return sourceID.isNull(); }
+    bool operator==(const MergePage &other) const = default;
+};
+
+} // namespace qb

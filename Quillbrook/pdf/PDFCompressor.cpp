@@ -1,0 +1,181 @@
+#include "PDFCompressor.h"
+
+#include "JpegPageWriter.h"
+#include "PdfDocument.h"
+#include "ProcessRunner.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QMutex>
+#include <cmath>
+
+namespace qb {
+
+namespace {
+
+QMutex searchListMutex;
+std::optional<QStringList> searchListOverride;
+
+void removeQuietly(const QString &path)
+{
+    QFile::remove(path);
+}
+
+} // namespace
+
+QStringList PDFCompressor::ghostscriptSearchList()
+{
+    QMutexLocker lock(&searchListMutex);
+    if (searchListOverride)
+        return *searchListOverride;
+    return { QStringLiteral("/opt/homebrew/bin/gs"), QStringLiteral("/usr/local/bin/gs"),
+             QStringLiteral("/opt/local/bin/gs"), QStringLiteral("/usr/bin/gs") };
+}
+
+void PDFCompressor::setGhostscriptSearchList(const std::optional<QStringList> &paths)
+{
+    QMutexLocker lock(&searchListMutex);
+    searchListOverride = paths;
+}
+
+std::optional<QString> PDFCompressor::findGhostscript()
+{
+    for (const QString &path : ghostscriptSearchList()) {
+        const QFileInfo info(path);
+        if (info.isFile() && info.isExecutable())
+            return path;
+    }
+    return std::nullopt;
+}
+
+qint64 PDFCompressor::fileSize(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : 0;
+}
+
+PDFCompressor::Result PDFCompressor::compressPDF(const QString &input, const QString &output,
+                                                 PDFCompressLevel level)
+{
+    removeQuietly(output);
+    if (level == PDFCompressLevel::none) {
+        QFile::copy(input, output);
+        return { false, true };
+    }
+    Result result;
+    bool produced = false;
+    if (const auto gs = findGhostscript(); gs && runGhostscript(*gs, input, output, level)) {
+        result.usedGhostscript = true;
+        produced = true;
+    } else {
+        produced = rasterizePDF(input, output, level);
+    }
+    const qint64 inputSize = fileSize(input);
+    const qint64 outputSize = fileSize(output);
+    if (!produced || outputSize < 1 || outputSize >= inputSize) {
+        removeQuietly(output);
+        QFile::copy(input, output);
+        result.keptOriginal = true;
+    }
+    return result;
+}
+
+QStringList PDFCompressor::ghostscriptArguments(const QString &input, const QString &output,
+                                                PDFCompressLevel level)
+{
+    const auto &s = PDFCompressLevels::settings(level);
+    const QString image = QString::number(s.imageResolution);
+    // Ghostscript reads "%" in the output name as a page-number format; "%%" is a plain "%".
+    QString outputName = output;
+    outputName.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return { QStringLiteral("-sDEVICE=pdfwrite"),
+             QStringLiteral("-dCompatibilityLevel=1.5"),
+             QStringLiteral("-dPDFSETTINGS=") + QLatin1String(s.ghostscriptPreset),
+             QStringLiteral("-dDownsampleColorImages=true"),
+             QStringLiteral("-dColorImageResolution=") + image,
+             QStringLiteral("-dDownsampleGrayImages=true"),
+             QStringLiteral("-dGrayImageResolution=") + image,
+             QStringLiteral("-dDownsampleMonoImages=true"),
+             QStringLiteral("-dMonoImageResolution=") + QString::number(s.monoResolution),
+             QStringLiteral("-dDetectDuplicateImages=true"),
+             QStringLiteral("-dCompressFonts=true"),
+             QStringLiteral("-dNOPAUSE"),
+             QStringLiteral("-dQUIET"),
+             QStringLiteral("-dBATCH"),
+             QStringLiteral("-sOutputFile=") + outputName,
+             input };
+}
+
+std::chrono::milliseconds PDFCompressor::ghostscriptTimeout(qint64 inputBytes)
+{
+    // Two minutes, plus a minute for every 10 MB of input.
+    const qint64 perTenMB = std::max<qint64>(0, inputBytes) / (10 * 1024 * 1024);
+    return std::chrono::minutes(2 + perTenMB);
+}
+
+bool PDFCompressor::runGhostscript(const QString &program, const QString &input,
+                                   const QString &output, PDFCompressLevel level)
+{
+    ProcessRequest request;
+    request.program = program;
+    request.arguments = ghostscriptArguments(input, output, level);
+    request.output = ProcessOutput::discard;
+    request.timeout = ghostscriptTimeout(fileSize(input));
+    const ProcessResult result = runProcess(request);
+    if (!result.started)
+        return false;
+    if (result.timedOut) {
+        removeQuietly(output);
+        return false;
+    }
+    return result.succeeded() && QFileInfo(output).isFile();
+}
+
+std::optional<QByteArray> PDFCompressor::encodeJPEG(const QImage &image, double quality)
+{
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(int(std::lround(std::clamp(quality, 0.0, 1.0) * 100)));
+    if (!writer.write(image.convertToFormat(QImage::Format_RGB888)))
+        return std::nullopt;
+    // What goes into the page is this encoding; make sure it decodes.
+    QImage decoded;
+    if (!decoded.loadFromData(bytes, "jpeg") || decoded.size() != image.size())
+        return std::nullopt;
+    return bytes;
+}
+
+bool PDFCompressor::rasterizePDF(const QString &input, const QString &output, PDFCompressLevel level)
+{
+    const PdfDocument document = PdfDocument::open(input);
+    if (document.isNull() || document.pageCount() < 1)
+        return false;
+    const auto &s = PDFCompressLevels::settings(level);
+    const double scale = s.rasterResolution / 72.0;
+    JpegPageWriter writer;
+    for (int i = 0; i < document.pageCount(); ++i) {
+        const QSizeF points = document.displayedSize(i);
+        if (points.isEmpty())
+            return false;
+        const QSize pixels(std::max(1L, std::lround(points.width() * scale)),
+                           std::max(1L, std::lround(points.height() * scale)));
+        // A page that cannot be drawn or encoded fails the whole run, so the caller keeps the
+        // original instead of a document with pages missing.
+        const QImage bitmap = document.renderPage(i, pixels);
+        if (bitmap.isNull())
+            return false;
+        const auto jpeg = encodeJPEG(bitmap, s.jpegQuality);
+        if (!jpeg || !writer.addPage(*jpeg, pixels, points))
+            return false;
+    }
+    removeQuietly(output);
+    return writer.write(output) && QFileInfo(output).isFile();
+}
+
+} // namespace qb

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "PDFCompressLevel.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+
+namespace qb {
+
+// Rewrites a PDF at a compression level: Ghostscript when it is installed, otherwise (or when it
+// fails) every page redrawn as one JPEG. The output is never larger than the input: when nothing
+// smaller could be made, it is a copy of the input. Blocks the calling thread; keep it off the
+// GUI thread.
+class PDFCompressor final
+{
+public:
+    struct Result {
+        bool usedGhostscript = false;
+        bool keptOriginal = false;
+    };
+
+    static std::optional<QString> findGhostscript();
+    static Result compressPDF(const QString &input, const QString &output, PDFCompressLevel level);
+    static bool runGhostscript(const QString &program, const QString &input, const QString &output,
+                               PDFCompressLevel level);
+    static bool rasterizePDF(const QString &input, const QString &output, PDFCompressLevel level);
+    // The JPEG bytes of the image at `quality` (0..1), checked to decode; nothing on failure.
+    static std::optional<QByteArray> encodeJPEG(const QImage &image, double quality);
+    static qint64 fileSize(const QString &path);
+
+    // The Ghostscript arguments for a level, in order.
+    static QStringList ghostscriptArguments(const QString &input, const QString &output,
+                                            PDFCompressLevel level);
+    // How long Ghostscript may take on an input of this size before it is stopped.
+    static std::chrono::milliseconds ghostscriptTimeout(qint64 inputBytes);
+
+    // The places searched for Ghostscript, in order; tests replace them (empty list: none).
+    static QStringList ghostscriptSearchList();
+    static void setGhostscriptSearchList(const std::optional<QStringList> &paths);
+};
+
+} // namespace qb

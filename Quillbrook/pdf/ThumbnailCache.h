@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <list>
+
+namespace qb {
+
+// Page thumbnails by key, least recently used dropped first once either the number of entries
+// or their bytes pass the limit.
+class ThumbnailCache final
+{
+public:
+    explicit ThumbnailCache(int countLimit = 400, qint64 byteLimit = 64ll * 1024 * 1024);
+    QImage object(const QString &key); // a null image when absent
+    void insert(const QString &key, const QImage &image);
+    void removeAll();
+    int count() const { return int(m_order.size()); }
+    qint64 bytes() const { return m_bytes; }
+
+private:
+    struct Entry {
+        QString key;
+        QImage image;
+    };
+    void evict();
+
+    int m_countLimit;
+    qint64 m_byteLimit;
+    qint64 m_bytes = 0;
+    std::list<Entry> m_order; // most recent first
+    QHash<QString, std::list<Entry>::iterator> m_index;
+};
+
+} // namespace qb

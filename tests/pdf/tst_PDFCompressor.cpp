@@ -1,0 +1,228 @@
+#include "PDFCompressor.h"
+#include "PdfDocument.h"
+#include "PdfFixtures.h"
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTest>
+
+using namespace qb;
+using namespace qb::test;
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Image sizes as "width x height" per image, read with poppler's pdfimages.
+QStringList imageSizes(const QString &pdf)
+{
+    QStringList sizes;
+    const QList<QByteArray> lines = runTool("pdfimages", { "-list", pdf }).split('\n');
+    for (int i = 2; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].simplified().split(' ');
+        if (fields.size() > 4)
+            sizes << QString::fromLatin1(fields[3] + "x" + fields[4]);
+    }
+    return sizes;
+}
+
+// A Ghostscript stand-in: finds the output argument and runs `action` with it in $out.
+QByteArray fakeGhostscript(const QByteArray &action)
+{
+    return "for a in \"$@\"; do case \"$a\" in -sOutputFile=*) out=\"${a#-sOutputFile=}\";; esac; done\n"
+           + action;
+}
+
+} // namespace
+
+class PDFCompressorTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_env = std::make_unique<TestEnvironment>(); }
+    void cleanup()
+    {
+        PDFCompressor::setGhostscriptSearchList(std::nullopt);
+        m_env.reset();
+    }
+
+    void levels()
+    {
+        QVERIFY(!PDFCompressLevels::fromRawValue(5));
+        QVERIFY(!PDFCompressLevels::fromRawValue(-1));
+        QCOMPARE(PDFCompressLevels::fromRawValue(3), PDFCompressLevel::small);
+        QCOMPARE(PDFCompressLevels::allCases.size(), size_t(5));
+        QCOMPARE(PDFCompressLevels::allCases.front(), PDFCompressLevel::none);
+        QCOMPARE(PDFCompressLevels::allCases.back(), PDFCompressLevel::tiny);
+        QCOMPARE(PDFCompressLevels::title(PDFCompressLevel::medium), QStringLiteral("Cân bằng"));
+        QCOMPARE(PDFCompressLevels::settings(PDFCompressLevel::tiny).jpegQuality, 0.38);
+    }
+
+    void ghostscriptArgumentsAndSearch()
+    {
+        const QStringList args = PDFCompressor::ghostscriptArguments("/t/in.pdf", "/t/50%.pdf",
+                                                                     PDFCompressLevel::medium);
+        QCOMPARE(args.size(), 16);
+        QCOMPARE(args[2], QStringLiteral("-dPDFSETTINGS=/ebook"));
+        QCOMPARE(args[4], QStringLiteral("-dColorImageResolution=150"));
+        QCOMPARE(args[6], QStringLiteral("-dGrayImageResolution=150"));
+        QCOMPARE(args[8], QStringLiteral("-dMonoImageResolution=300"));
+        QCOMPARE(args[14], QStringLiteral("-sOutputFile=/t/50%%.pdf"));
+        QCOMPARE(args[15], QStringLiteral("/t/in.pdf"));
+        QVERIFY(PDFCompressor::ghostscriptSearchList().contains("/usr/bin/gs"));
+        QVERIFY(PDFCompressor::ghostscriptTimeout(100 << 20) > PDFCompressor::ghostscriptTimeout(1000));
+
+        const QString notExecutable = m_env->path("gs-plain");
+        QVERIFY(writeFile(notExecutable, "x"));
+        const QString script = m_env->path("gs");
+        QVERIFY(writeScript(script, "exit 0"));
+        PDFCompressor::setGhostscriptSearchList(QStringList { m_env->path("none"), notExecutable, script });
+        QCOMPARE(PDFCompressor::findGhostscript(), script);
+        PDFCompressor::setGhostscriptSearchList(QStringList {});
+        QVERIFY(!PDFCompressor::findGhostscript());
+    }
+
+    void noneCopiesExactly_data()
+    {
+        QTest::addColumn<bool>("ghostscript");
+        QTest::newRow("with ghostscript") << true;
+        QTest::newRow("without") << false;
+    }
+    void noneCopiesExactly()
+    {
+        QFETCH(bool, ghostscript);
+        if (!ghostscript)
+            PDFCompressor::setGhostscriptSearchList(QStringList {});
+        const QString in = m_env->path("in.pdf"), out = m_env->path("out.pdf");
+        QVERIFY(writePdf(in, { letter, a4 }));
+        QVERIFY(writeFile(out, "old contents"));
+        const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel::none);
+        QVERIFY(!result.usedGhostscript);
+        QVERIFY(result.keptOriginal);
+        QCOMPARE(contents(out), contents(in));
+    }
+
+    void everyLevelMakesImagesSmaller_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("ghostscript");
+        for (int raw = 1; raw <= 4; ++raw) {
+            const auto name = PDFCompressLevels::title(PDFCompressLevel(raw)).toUtf8();
+            QTest::newRow(name + " gs") << raw << true;
+            QTest::newRow(name + " raster") << raw << false;
+        }
+    }
+    void everyLevelMakesImagesSmaller()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, ghostscript);
+        if (!ghostscript)
+            PDFCompressor::setGhostscriptSearchList(QStringList {});
+        const QString in = m_env->path("noise.pdf"), out = m_env->path("out.pdf");
+        QVERIFY(writeImagePdf(in, 1));
+        const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel(level));
+        QCOMPARE(result.usedGhostscript, ghostscript);
+        QVERIFY(!result.keptOriginal);
+        QVERIFY(PDFCompressor::fileSize(out) > 0);
+        QVERIFY(PDFCompressor::fileSize(out) < PDFCompressor::fileSize(in));
+        QCOMPARE(PdfDocument::open(out).pageCount(), 1);
+    }
+
+    void neverLarger_data()
+    {
+        QTest::addColumn<QByteArray>("ghostscript"); // script body, empty: none installed
+        QTest::addColumn<bool>("usedGhostscript");
+        QTest::newRow("rasterized pages larger") << QByteArray() << false;
+        QTest::newRow("ghostscript result larger")
+            << fakeGhostscript("head -c 400000 /dev/zero > \"$out\"") << true;
+        QTest::newRow("ghostscript writes nothing") << fakeGhostscript("exit 0") << false;
+        QTest::newRow("ghostscript fails") << fakeGhostscript("echo x > \"$out\"; exit 1") << false;
+    }
+    void neverLarger()
+    {
+        QFETCH(QByteArray, ghostscript);
+        QFETCH(bool, usedGhostscript);
+        QStringList search;
+        if (!ghostscript.isEmpty()) {
+            search << m_env->path("gs");
+            QVERIFY(writeScript(search.first(), ghostscript));
+        }
+        PDFCompressor::setGhostscriptSearchList(search);
+        // Vector pages are already small: redrawn as pictures at 200 dpi they only grow.
+        const QString in = m_env->path("compact.pdf"), out = m_env->path("out.pdf");
+        QVERIFY(writePdf(in, { letter, letter }));
+        const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel::high);
+        QCOMPARE(result.usedGhostscript, usedGhostscript);
+        QVERIFY(result.keptOriginal);
+        QCOMPARE(contents(out), contents(in));
+    }
+
+    void unreadableInputIsCopied()
+    {
+        PDFCompressor::setGhostscriptSearchList(QStringList {});
+        const QString in = m_env->path("broken.pdf"), out = m_env->path("out.pdf");
+        QVERIFY(writeFile(in, "not a pdf at all"));
+        const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel::small);
+        QVERIFY(result.keptOriginal);
+        QCOMPARE(contents(out), QByteArray("not a pdf at all"));
+        QVERIFY(!PDFCompressor::rasterizePDF(in, out, PDFCompressLevel::small));
+    }
+
+    void rasterizerDrawsPagesUpright()
+    {
+        const QString plain = m_env->path("plain.pdf");
+        QString turned = m_env->path("turned.pdf");
+        const QString out = m_env->path("raster.pdf");
+        QVERIFY(writePdf(plain, { letter, letter }));
+        QVERIFY(rotatePdf(plain, turned, 2, -90));
+        PdfDocument withSliver = PdfDocument::create();
+        const PdfDocument source = PdfDocument::open(turned);
+        QVERIFY(withSliver.appendCopyOfPage(source, 0, 0));
+        QVERIFY(withSliver.appendCopyOfPage(source, 1, 270));
+        withSliver.appendBlankPage(QSizeF(0.4, 100), 0);
+        QVERIFY(withSliver.writeToFile(turned + ".sliver"));
+        turned += ".sliver";
+        QVERIFY(PDFCompressor::rasterizePDF(turned, out, PDFCompressLevel::tiny));
+        const PdfDocument result = PdfDocument::open(out);
+        QCOMPARE(result.pageCount(), 3);
+        QCOMPARE(result.mediaBox(0).size(), letter);
+        QCOMPARE(result.mediaBox(1).size(), QSizeF(792, 612));
+        QCOMPARE(result.rotation(1), 0);
+        // 80 dpi: 612 x 792 points give 680 x 880 pixels; a side that rounds to 0 gives 1.
+        QCOMPARE(imageSizes(out), QStringList({ "680x880", "880x680", "1x111" }));
+    }
+
+    void ghostscriptSeesEscapedOutputName()
+    {
+        const QString record = m_env->path("args.txt");
+        const QString script = m_env->path("gs");
+        QVERIFY(writeScript(script, "printf '%s\\n' \"$@\" > '" + record.toUtf8() + "'"));
+        const QString in = m_env->path("in.pdf");
+        QVERIFY(writePdf(in, { letter }));
+        QVERIFY(!PDFCompressor::runGhostscript(script, in, m_env->path("50%.pdf"), PDFCompressLevel::tiny));
+        const QList<QByteArray> args = contents(record).trimmed().split('\n');
+        QCOMPARE(args.size(), 16);
+        QCOMPARE(args[14], ("-sOutputFile=" + m_env->path("50%%.pdf")).toUtf8());
+    }
+
+    void encodeJPEG()
+    {
+        QVERIFY(!PDFCompressor::encodeJPEG(QImage(), 0.5));
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const auto jpeg = PDFCompressor::encodeJPEG(image, 0.5);
+        QVERIFY(jpeg && jpeg->startsWith("\xff\xd8"));
+        QCOMPARE(PDFCompressor::fileSize(m_env->path("missing")), 0);
+    }
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+};
+
+QTEST_MAIN(PDFCompressorTest)
+#include "tst_PDFCompressor.moc"
