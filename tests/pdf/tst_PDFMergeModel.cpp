@@ -1,0 +1,556 @@
+#include "Loc.h"
+#include "ManualScheduler.h"
+#include "PDFMergeModel.h"
+#include "PdfFixtures.h"
+#include "Runtime.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace qb;
+using namespace qb::test;
+
+// Page slots are named by letters: the first source's pages are A, B, C…, a blank page is "_".
+class PDFMergeModelTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<TestEnvironment>();
+        m_clock = std::make_unique<ManualClock>();
+        m_scheduler = std::make_unique<ManualScheduler>(*m_clock);
+        setScheduler(m_scheduler.get());
+        setClock(m_clock.get());
+    }
+    void cleanup()
+    {
+        setScheduler(nullptr);
+        setClock(nullptr);
+        m_scheduler.reset();
+        m_clock.reset();
+        m_env.reset();
+    }
+
+    void newModel()
+    {
+        PDFMergeModel model;
+        QVERIFY(model.sources().isEmpty() && model.pages().isEmpty() && model.selected().isEmpty());
+        QCOMPARE(model.thumbSize(), 130.0);
+        QCOMPARE(model.compression(), PDFCompressLevel::none);
+        QCOMPARE(model.outputName(), QStringLiteral("Hợp nhất"));
+        QVERIFY(model.openAfterSave());
+        QVERIFY(!model.canUndo() && !model.canRedo());
+        QCOMPARE(model.previewScale(), 1.0);
+        QVERIFY(model.preview().isNull());
+    }
+
+    void palette()
+    {
+        QCOMPARE(PDFMergeModel::sourceColor(10), PDFMergeModel::sourceColor(0));
+        QCOMPARE(PDFMergeModel::sourceColor(-1), PDFMergeModel::sourceColor(9));
+        QSet<QRgb> colours;
+        for (int i = 0; i < 10; ++i)
+            colours.insert(PDFMergeModel::sourceColor(i).rgb());
+        QCOMPARE(colours.size(), 10);
+    }
+
+    void clicks_data()
+    {
+        QTest::addColumn<QStringList>("clicks"); // "B", "shift D", "cmd C"
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<int>("previewPage");
+        QTest::newRow("plain") << QStringList { "B" } << "B" << 1;
+        QTest::newRow("plain replaces") << QStringList { "B", "D" } << "D" << 3;
+        QTest::newRow("shift range") << QStringList { "B", "shift D" } << "BCD" << 3;
+        QTest::newRow("shift adds, anchor stays") << QStringList { "B", "shift D", "shift A" } << "ABCD" << 0;
+        QTest::newRow("shift without anchor") << QStringList { "shift C" } << "C" << 2;
+        QTest::newRow("shift cmd without anchor") << QStringList { "B", "cmd B", "shift cmd B" } << "B" << 1;
+        QTest::newRow("cmd toggles on") << QStringList { "A", "cmd C" } << "AC" << 2;
+        QTest::newRow("cmd toggles off, moves anchor")
+            << QStringList { "A", "cmd C", "cmd A", "shift E" } << "ABCDE" << 4;
+    }
+    void clicks()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(QString, selected);
+        QFETCH(int, previewPage);
+        PDFMergeModel model;
+        addLetters(model, 5);
+        for (const QString &click : clicks) {
+            ClickModifiers modifiers;
+            if (click.contains("shift"))
+                modifiers |= ClickModifier::shift;
+            if (click.contains("cmd"))
+                modifiers |= ClickModifier::command;
+            model.clickPage(idOf(model, click.back()), modifiers);
+        }
+        QCOMPARE(selectionText(model), selected);
+        QCOMPARE(model.previewPage(), previewPage);
+        QVERIFY(!model.canRedo());
+        QCOMPARE(undoDepth(model), 1); // selecting takes no undo step
+    }
+
+    void groupSelections()
+    {
+        PDFMergeModel model;
+        addLetters(model, 5);
+        model.selectParity(true);
+        QCOMPARE(selectionText(model), QStringLiteral("ACE"));
+        model.selectParity(false);
+        QCOMPARE(selectionText(model), QStringLiteral("BD"));
+        model.selectAll();
+        QCOMPARE(selectionText(model), QStringLiteral("ABCDE"));
+        model.deletePages({ { idOf(model, 'A') } });
+        QCOMPARE(selectionText(model), QStringLiteral("BCDE"));
+        PDFMergeModel empty;
+        empty.selectParity(false);
+        QVERIFY(empty.selected().isEmpty());
+    }
+
+    void pageOperations_data()
+    {
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("pages");
+        QTest::addColumn<QString>("selectedAfter");
+        QTest::addColumn<bool>("undoStep");
+        QTest::newRow("duplicate") << "BD" << "duplicate" << "ABBCDDE" << "BD" << true;
+        QTest::newRow("duplicate nothing") << "" << "duplicate" << "ABCDE" << "" << false;
+        QTest::newRow("delete") << "BD" << "delete" << "ACE" << "" << true;
+        QTest::newRow("delete nothing") << "" << "delete" << "ABCDE" << "" << false;
+        QTest::newRow("delete one through its cell") << "BD" << "delete B" << "ACDE" << "D" << true;
+        QTest::newRow("blank after last selected") << "BD" << "blank" << "ABCD_E" << "_" << true;
+        QTest::newRow("blank at the end") << "" << "blank" << "ABCDE_" << "_" << true;
+        QTest::newRow("reverse selection") << "BD" << "reverse" << "ADCBE" << "DB" << true;
+        QTest::newRow("reverse all") << "" << "reverse" << "EDCBA" << "" << true;
+        QTest::newRow("to start") << "BD" << "start" << "BDACE" << "BD" << true;
+        QTest::newRow("to end") << "BD" << "end" << "ACEBD" << "BD" << true;
+        QTest::newRow("move nothing") << "" << "start" << "ABCDE" << "" << false;
+        QTest::newRow("drag unselected onto B") << "AB" << "drag D B" << "ADBCE" << "AB" << true;
+        QTest::newRow("drag group to the end") << "AB" << "drag A end" << "CDEAB" << "AB" << true;
+        QTest::newRow("drop group on itself") << "AB" << "drag A B" << "ABCDE" << "AB" << false;
+    }
+    void pageOperations()
+    {
+        QFETCH(QString, selection);
+        QFETCH(QString, operation);
+        QFETCH(QString, pages);
+        QFETCH(QString, selectedAfter);
+        QFETCH(bool, undoStep);
+        PDFMergeModel model;
+        addLetters(model, 5);
+        select(model, selection);
+        const QList<MergePage> before = model.pages();
+        const QStringList words = operation.split(' ');
+        const QString op = words.first();
+        if (op == "duplicate")
+            model.duplicatePages();
+        else if (op == "delete" && words.size() == 1)
+            model.deletePages();
+        else if (op == "delete")
+            model.deletePages({ { idOf(model, words[1].front()) } });
+        else if (op == "blank")
+            model.insertBlankPage();
+        else if (op == "reverse")
+            model.reverseOrder();
+        else if (op == "start" || op == "end")
+            model.moveSelected(op == "start");
+        else if (op == "drag") {
+            model.setDraggingID(idOf(model, words[1].front()));
+            model.moveDraggedPages(words[2] == "end" ? QUuid() : idOf(model, words[2].front()));
+            QVERIFY(model.draggingID().isNull());
+        }
+        QCOMPARE(pageText(model), pages);
+        QCOMPARE(selectionText(model), selectedAfter);
+        QCOMPARE(undoDepth(model), undoStep ? 2 : 1);
+        if (undoStep) {
+            model.undo();
+            QCOMPARE(model.pages(), before);
+            QVERIFY(model.canRedo());
+        }
+        // Duplicates get new ids; the originals of a duplication are no longer selected.
+        if (op == "duplicate" && undoStep)
+            QVERIFY(!model.selected().contains(before[1].id));
+    }
+
+    void rotation_data()
+    {
+        QTest::addColumn<QList<int>>("steps");
+        QTest::addColumn<int>("rotation");
+        QTest::newRow("left from 0") << QList<int> { -90 } << 270;
+        QTest::newRow("right from 270") << QList<int> { -90, 90 } << 0;
+        QTest::newRow("half from 270") << QList<int> { -90, 180 } << 90;
+        QTest::newRow("full turns") << QList<int> { 90, 90, 90, 90, 450 } << 90;
+    }
+    void rotation()
+    {
+        QFETCH(QList<int>, steps);
+        QFETCH(int, rotation);
+        PDFMergeModel model;
+        addLetters(model, 3);
+        select(model, "B");
+        for (int step : steps)
+            model.rotatePages(step);
+        QCOMPARE(model.pages()[1].rotation, rotation);
+        QCOMPARE(model.pages()[0].rotation, 0);
+        model.rotatePages(90, { { idOf(model, 'A') } });
+        QCOMPARE(model.pages()[0].rotation, 90);
+    }
+
+    void rotateAllOrNothing()
+    {
+        PDFMergeModel model;
+        model.rotatePages(90);
+        QVERIFY(!model.canUndo());
+        addLetters(model, 3);
+        model.rotatePages(90);
+        for (const MergePage &p : model.pages())
+            QCOMPARE(p.rotation, 90);
+        PDFMergeModel empty;
+        empty.reverseOrder(); // reversing nothing still counts as a step
+        QVERIFY(empty.canUndo());
+    }
+
+    void undoKeepsFortySteps()
+    {
+        PDFMergeModel model;
+        addLetters(model, 2); // step 1
+        for (int i = 0; i < 40; ++i)
+            model.rotatePages(90, { { idOf(model, 'A') } }); // steps 2..41
+        QCOMPARE(undoDepth(model), 40);
+        QCOMPARE(model.pages()[0].rotation, 0); // 40 quarter turns
+        model.rotatePages(90, { { idOf(model, 'A') } });
+        for (int i = 0; i < 40; ++i)
+            model.undo();
+        QVERIFY(!model.canUndo());
+        // The oldest step kept is the state after the second change.
+        QCOMPARE(model.pages().size(), 2);
+        QCOMPARE(model.pages()[0].rotation, 90);
+        model.undo();
+        QCOMPARE(model.pages()[0].rotation, 90);
+        model.redo();
+        QCOMPARE(model.pages()[0].rotation, 180);
+        model.deletePages({ { idOf(model, 'B') } });
+        QVERIFY(!model.canRedo());
+    }
+
+    void undoRestoresSourcesAndFiltersSelection()
+    {
+        PDFMergeModel model;
+        const QString a = file("a.pdf", 2), b = file("b.pdf", 3);
+        model.addURLs({ a });
+        model.addURLs({ b });
+        const QUuid second = model.sources()[1].id;
+        model.selectAll();
+        model.removeSource(second);
+        QCOMPARE(model.sources().size(), 1);
+        QCOMPARE(model.pageCount(second), 0);
+        QCOMPARE(model.selected().size(), 2);
+        model.undo();
+        QCOMPARE(model.sources().size(), 2);
+        QCOMPARE(model.pages().size(), 5);
+        QCOMPARE(model.selected().size(), 2); // the restored pages are not selected again
+        model.undo(); // removes the second file's pages
+        QCOMPARE(model.pages().size(), 2);
+        model.redo();
+        QCOMPARE(model.pageCount(second), 3);
+
+        model.selectAll();
+        model.clearAll();
+        QVERIFY(model.sources().isEmpty() && model.pages().isEmpty() && model.selected().isEmpty());
+        model.undo();
+        QCOMPARE(model.pages().size(), 5);
+        QVERIFY(model.selected().isEmpty());
+    }
+
+    void sourceOperations()
+    {
+        PDFMergeModel model;
+        const QString dir = m_env->path("docs");
+        QDir().mkpath(dir);
+        model.addURLs({ file("docs/Doc 10.pdf", 1), file("docs/doc 2.pdf", 2), file("docs/Doc 1.pdf", 1) });
+        QCOMPARE(names(model), QStringLiteral("Doc 10.pdf|doc 2.pdf|Doc 1.pdf"));
+        model.selectAll();
+        model.reverseOrder(); // interleave the pages
+        select(model, "");
+        model.insertBlankPage();
+        model.sortSourcesByName();
+        QCOMPARE(names(model), QStringLiteral("Doc 1.pdf|doc 2.pdf|Doc 10.pdf"));
+        QCOMPARE(pageSources(model), QStringLiteral("0 1 1 2 _"));
+        model.moveSources({ 0 }, 3);
+        QCOMPARE(names(model), QStringLiteral("doc 2.pdf|Doc 10.pdf|Doc 1.pdf"));
+        model.moveSources({ 1, 2 }, 0);
+        QCOMPARE(names(model), QStringLiteral("Doc 10.pdf|Doc 1.pdf|doc 2.pdf"));
+        QCOMPARE(pageSources(model), QStringLiteral("0 1 2 2 _"));
+
+        const QUuid two = model.sources()[2].id;
+        select(model, "");
+        model.appendAllPages(two);
+        QCOMPARE(model.pageCount(two), 4);
+        const int steps = undoDepth(model);
+        model.appendAllPages(QUuid::createUuid());
+        QCOMPARE(undoDepth(model), steps);
+        model.selectSourcePages(two);
+        QCOMPARE(model.selected().size(), 4);
+        QCOMPARE(model.selectedPages().first().id, model.pages()[2].id);
+    }
+
+    void addingFiles()
+    {
+        const QString dir = m_env->path("in");
+        file("in/a.pdf", 1);
+        file("in/B.PDF", 2);
+        file("in/.c.pdf", 1);
+        file("in/sub/d.pdf", 1);
+        QVERIFY(writeFile(m_env->path("in/notes.txt"), "text"));
+        PDFMergeModel model;
+        model.addURLs({ dir });
+        QCOMPARE(names(model), QStringLiteral("a.pdf|B.PDF"));
+        QCOMPARE(model.pages().size(), 3);
+        QCOMPARE(model.outputName(), QStringLiteral("Hợp nhất"));
+        QCOMPARE(model.sources()[1].colorIndex, 1);
+
+        PDFMergeModel other;
+        other.addURLs({ m_env->path("in/notes.txt"), m_env->path("missing.pdf") });
+        QCOMPARE(other.message(), QStringLiteral("Chỉ nhận file PDF"));
+        QVERIFY(!other.canUndo());
+    }
+
+    void skippedFilesAreReported_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("undoStep");
+        QTest::newRow("locked beside a good one") << "locked+good" << "Bỏ qua 1 file có mật khẩu" << true;
+        QTest::newRow("unreadable alone") << "broken" << "Bỏ qua 1 file không đọc được" << false;
+        QTest::newRow("both") << "locked+broken" << "Bỏ qua 1 file có mật khẩu · Bỏ qua 1 file không đọc được"
+                              << false;
+    }
+    void skippedFilesAreReported()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QFETCH(bool, undoStep);
+        const QString good = file("good.pdf", 2);
+        QStringList paths;
+        if (kind.contains("locked")) {
+            paths << m_env->path("locked.pdf");
+            QVERIFY(encryptPdf(good, paths.last()));
+        }
+        if (kind.contains("broken")) {
+            paths << m_env->path("broken.pdf");
+            QVERIFY(writeFile(paths.last(), "%PDF-1.4 nothing else"));
+        }
+        if (kind.contains("good"))
+            paths << good;
+        PDFMergeModel model;
+        model.addURLs(paths);
+        QCOMPARE(model.message(), message);
+        QCOMPARE(model.canUndo(), undoStep);
+        QCOMPARE(model.sources().size(), undoStep ? 1 : 0);
+    }
+
+    void outputNameRule()
+    {
+        const QString report = file("Report.pdf", 1), other = file("Other.pdf", 1);
+        PDFMergeModel model;
+        model.addURLs({ report });
+        QCOMPARE(model.outputName(), QStringLiteral("Report - hợp nhất"));
+        model.addURLs({ other });
+        QCOMPARE(model.outputName(), QStringLiteral("Report - hợp nhất"));
+
+        PDFMergeModel both;
+        both.addURLs({ report, other });
+        QCOMPARE(both.outputName(), QStringLiteral("Hợp nhất"));
+        both.setOutputName("Mine");
+        both.addURLs({ report });
+        QCOMPARE(both.outputName(), QStringLiteral("Mine"));
+
+        PDFMergeModel single;
+        single.addURLs({ report });
+        single.setOutputName("Typed");
+        single.addURLs({ report }); // two sources now, and the name is not the default
+        QCOMPARE(single.outputName(), QStringLiteral("Typed"));
+        QCOMPARE(single.sources()[1].colorIndex, 1);
+        QCOMPARE(single.pages().size(), 2);
+    }
+
+    void messagesClearAfterSixSeconds()
+    {
+        PDFMergeModel model;
+        model.showMessage("one");
+        m_scheduler->advance(3);
+        model.showMessage("two");
+        m_scheduler->advance(3.01);
+        QCOMPARE(model.message(), QStringLiteral("two")); // the first timer leaves a newer text
+        m_scheduler->advance(3);
+        QVERIFY(!model.message());
+        model.showMessage("same");
+        m_scheduler->advance(4);
+        model.showMessage("same");
+        m_scheduler->advance(2.01);
+        QVERIFY(!model.message()); // the first timer clears the repeated text
+    }
+
+    void previewIsDebounced()
+    {
+        PDFMergeModel model;
+        addLetters(model, 5);
+        m_scheduler->advance(1);
+        QSignalSpy built(&model, &PDFMergeModel::previewChanged);
+        for (int i = 0; i < 5; ++i) {
+            model.rotatePages(90);
+            m_scheduler->advance(0.2);
+        }
+        QCOMPARE(built.count(), 0);
+        m_scheduler->advance(0.05);
+        QCOMPARE(built.count(), 1);
+        QCOMPARE(model.preview().pageCount(), 5);
+        QCOMPARE(model.preview().rotation(0), 90);
+
+        model.clickPage(model.pages().last().id, {});
+        QCOMPARE(model.previewPage(), 4);
+        model.deletePages({ { model.pages()[3].id, model.pages()[4].id } });
+        m_scheduler->advance(0.25);
+        QCOMPARE(model.previewPage(), 2);
+        model.selectAll();
+        model.deletePages();
+        m_scheduler->advance(0.25);
+        QVERIFY(model.preview().isNull());
+        QCOMPARE(model.previewPage(), 0);
+        QVERIFY(model.estimates().isEmpty());
+        QVERIFY(!model.estimating());
+    }
+
+    void zoomSteps()
+    {
+        PDFMergeModel model;
+        model.setPreviewScale(5.0);
+        model.zoomIn();
+        QCOMPARE(model.previewZoom(), 6.0);
+        model.setPreviewScale(0.11);
+        model.zoomOut();
+        QCOMPARE(model.previewZoom(), 0.1);
+    }
+
+    void thumbnails()
+    {
+        PDFMergeModel model;
+        addLetters(model, 2);
+        model.duplicatePages({ { idOf(model, 'A') } });
+        model.insertBlankPage();
+        const QImage first = model.thumbnail(model.pages()[0]);
+        QCOMPARE(first.size(), QSize(240, 311)); // letter fitted into 240 x 320
+        QCOMPARE(model.thumbnail(model.pages()[1]).cacheKey(), first.cacheKey());
+        QVERIFY(model.thumbnail(model.pages()[2]).isNull()); // the blank page
+    }
+
+    void thumbnailCacheBoundedByBytes()
+    {
+        ThumbnailCache cache(400, 1000 * 1000);
+        QImage big(300, 300, QImage::Format_RGB32); // 360,000 bytes
+        for (int i = 0; i < 5; ++i)
+            cache.insert(QString::number(i), big.copy());
+        QCOMPARE(cache.count(), 2);
+        QVERIFY(cache.bytes() <= 1000 * 1000);
+        QVERIFY(cache.object("0").isNull());
+        QVERIFY(!cache.object("4").isNull());
+        ThumbnailCache counted(3);
+        for (int i = 0; i < 5; ++i)
+            counted.insert(QString::number(i), QImage(2, 2, QImage::Format_RGB32));
+        QCOMPARE(counted.count(), 3);
+    }
+
+private:
+    QString file(const QString &relative, int pages)
+    {
+        const QString path = m_env->path(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!writePdf(path, QList<QSizeF>(pages, letter), QFileInfo(path).baseName()))
+            qFatal("cannot write a fixture");
+        return path;
+    }
+    void addLetters(PDFMergeModel &model, int count)
+    {
+        model.addURLs({ file(QStringLiteral("letters%1.pdf").arg(count), count) });
+        m_letters.clear();
+        for (const MergePage &p : model.pages())
+            m_letters.insert(p.id, QChar('A' + p.pageIndex));
+    }
+    QUuid idOf(const PDFMergeModel &model, QChar letter)
+    {
+        for (const MergePage &p : model.pages())
+            if (m_letters.value(p.id) == letter)
+                return p.id;
+        return {};
+    }
+    QChar letterOf(const MergePage &p) const { return p.isBlank() ? QChar('_') : QChar('A' + p.pageIndex); }
+    QString pageText(const PDFMergeModel &model) const
+    {
+        QString text;
+        for (const MergePage &p : model.pages())
+            text += letterOf(p);
+        return text;
+    }
+    QString selectionText(const PDFMergeModel &model) const
+    {
+        QString text;
+        for (const MergePage &p : model.selectedPages())
+            text += letterOf(p);
+        return text;
+    }
+    void select(PDFMergeModel &model, const QString &letters)
+    {
+        model.selectParity(true);
+        model.selectParity(false);
+        for (const MergePage &p : model.pages())
+            if (model.selected().contains(p.id))
+                model.clickPage(p.id, ClickModifier::command);
+        for (QChar c : letters)
+            model.clickPage(idOf(model, c), ClickModifier::command);
+    }
+    static int undoDepth(PDFMergeModel &model)
+    {
+        // Counts the steps by undoing them all, then redoes them.
+        int depth = 0;
+        while (model.canUndo()) {
+            model.undo();
+            ++depth;
+        }
+        for (int i = 0; i < depth; ++i)
+            model.redo();
+        return depth;
+    }
+    static QString names(const PDFMergeModel &model)
+    {
+        QStringList list;
+        for (const MergeSource &s : model.sources())
+            list << QFileInfo(s.url).fileName();
+        return list.join('|');
+    }
+    // For each slot: the position of its source in the list at the time of the call, "_" blank.
+    static QString pageSources(const PDFMergeModel &model)
+    {
+        QStringList list;
+        for (const MergePage &p : model.pages()) {
+            int index = -1;
+            for (int i = 0; i < model.sources().size(); ++i)
+                if (model.sources()[i].id == p.sourceID)
+                    index = i;
+            list << (p.isBlank() ? QStringLiteral("_") : QString::number(index));
+        }
+        return list.join(' ');
+    }
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<ManualClock> m_clock;
+    std::unique_ptr<ManualScheduler> m_scheduler;
+    QHash<QUuid, QChar> m_letters;
+};
+
+QTEST_MAIN(PDFMergeModelTest)
+#include "tst_PDFMergeModel.moc"
