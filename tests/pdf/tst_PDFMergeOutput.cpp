@@ -1,0 +1,417 @@
+#include "ManualScheduler.h"
+#include "PDFMergeModel.h"
+#include "PDFMergePanels.h"
+#include "PdfFixtures.h"
+#include "PrivateTemp.h"
+#include "Runtime.h"
+#include "TestEnvironment.h"
+#include "WorkerPool.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace qb;
+using namespace qb::test;
+
+namespace {
+
+class FakePanels final : public PDFMergePanels
+{
+public:
+    void chooseFilesToAdd(const QString &, const QString &, std::function<void(const QStringList &)> done) override
+    {
+        done(openAnswer);
+    }
+    void chooseSaveDestination(const QString &name, const QString &folder,
+                               std::function<void(const std::optional<QString> &)> done) override
+    {
+        proposedName = name;
+        startFolder = folder;
+        done(saveAnswer);
+    }
+    void reveal(const QString &path) override { revealed << path; }
+
+    QStringList openAnswer;
+    std::optional<QString> saveAnswer;
+    QString proposedName, startFolder;
+    QStringList revealed;
+};
+
+QStringList leftovers(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class PDFMergeOutputTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<TestEnvironment>();
+        m_clock = std::make_unique<ManualClock>();
+        m_scheduler = std::make_unique<ManualScheduler>(*m_clock);
+        setScheduler(m_scheduler.get());
+        setClock(m_clock.get());
+        // Estimates and most saves need no Ghostscript; the tests that do put it back.
+        PDFCompressor::setGhostscriptSearchList(QStringList {});
+    }
+    void cleanup()
+    {
+        waitForBackgroundWork();
+        QCoreApplication::processEvents();
+        PDFCompressor::setGhostscriptSearchList(std::nullopt);
+        setScheduler(nullptr);
+        setClock(nullptr);
+        m_scheduler.reset();
+        m_clock.reset();
+        m_env.reset();
+    }
+
+    void buildsPagesInOrderWithRotations()
+    {
+        PDFMergeModel model;
+        const QString a = m_env->path("a.pdf"), turned = m_env->path("b.pdf");
+        QVERIFY(writePdf(a, { letter, a4 }, "A"));
+        QVERIFY(writePdf(m_env->path("b0.pdf"), { landscape }, "B"));
+        QVERIFY(rotatePdf(m_env->path("b0.pdf"), turned, 1, 90));
+        model.addURLs({ a, turned });
+        QVERIFY(model.buildMergedDocument(QList<MergePage> {}).pageCount() == 0);
+
+        // A1 A2 B1, then B1 turned 270 by the user, a blank after it, a blank at the head.
+        QList<MergePage> slotList = model.pages();
+        slotList[2].rotation = 270;
+        slotList.append(MergePage { QUuid::createUuid(), {}, 0, 90 });
+        slotList.prepend(MergePage { QUuid::createUuid(), {}, 0, 0 });
+        slotList.append(slotList[1]);
+        const QString out = m_env->path("merged.pdf");
+        QVERIFY(model.buildMergedDocument(slotList).writeToFile(out));
+        QCOMPARE(runTool("qpdf", { "--show-npages", out }).trimmed(), QByteArray("6"));
+        const PdfDocument back = PdfDocument::open(out);
+        const QList<QSizeF> sizes { a4, letter, a4, landscape, landscape, letter };
+        const QList<int> rotations { 0, 0, 0, 0, 90, 0 };
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(back.mediaBox(i).size(), sizes[i]);
+            QCOMPARE(back.rotation(i), rotations[i]);
+        }
+        QCOMPARE(model.sources()[1].document.rotation(0), 90); // the input keeps its own
+        QVERIFY(runTool("qpdf", { "--check", out }).contains("No syntax or stream encoding errors"));
+    }
+
+    void blankPageSizes()
+    {
+        PDFMergeModel model;
+        const QString a = m_env->path("a.pdf");
+        QVERIFY(writePdf(a, { letter }));
+        model.addURLs({ a });
+        const MergePage page = model.pages().first();
+        const MergePage blank { QUuid::createUuid(), {}, 0, 0 };
+        QCOMPARE(model.blankPageSize(0, { blank }), a4);
+        QCOMPARE(model.blankPageSize(1, { page, blank }), letter);
+        QCOMPARE(model.blankPageSize(2, { page, blank, blank }), letter);
+        model.removeSource(model.sources().first().id);
+        QCOMPARE(model.blankPageSize(2, { page, blank, blank }), a4);
+        const PdfDocument one = model.buildMergedDocument(QList<MergePage> { blank, blank });
+        const PdfDocument two = model.buildMergedDocument(QList<MergePage> { blank });
+        QCOMPARE(one.pageCount(), 2);
+        QCOMPARE(two.pageCount(), 1);
+    }
+
+    void savesTheWholeMerge()
+    {
+        FakePanels panels;
+        PDFMergeModel model;
+        model.setPanels(&panels);
+        const QString a = m_env->path("in/a.pdf");
+        QDir().mkpath(m_env->path("in"));
+        QVERIFY(writePdf(a, { letter, letter, a4 }));
+        model.addURLs({ a });
+        panels.saveAnswer = m_env->path("out/Kết quả.pdf");
+        QDir().mkpath(m_env->path("out"));
+        QVERIFY(writeFile(*panels.saveAnswer, "an older file"));
+        QSignalSpy busy(&model, &PDFMergeModel::busyTextChanged);
+        model.save(false);
+        QCOMPARE(panels.proposedName, QStringLiteral("a - hợp nhất.pdf"));
+        QCOMPARE(panels.startFolder, m_env->path("in"));
+        QCOMPARE(model.busyText(), QStringLiteral("Đang lưu…"));
+        QTRY_VERIFY(!model.busyText());
+        const PdfDocument saved = PdfDocument::open(*panels.saveAnswer);
+        QCOMPARE(saved.pageCount(), 3);
+        QCOMPARE(saved.title(), QStringLiteral("Kết quả"));
+        QCOMPARE(saved.creator(), QStringLiteral("Quillbrook"));
+        QVERIFY(model.message()->startsWith(QStringLiteral("Đã lưu Kết quả.pdf (")));
+        QCOMPARE(panels.revealed, QStringList { *panels.saveAnswer });
+        QCOMPARE(leftovers(m_env->path("out")), QStringList { "Kết quả.pdf" });
+        QCOMPARE(leftovers(*privateTempFolder()), QStringList {});
+    }
+
+    void saveMessages_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("selectedOnly");
+        QTest::addColumn<bool>("selectSome");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("blank name") << "   " << false << false << false << "Hợp nhất.pdf" << "Đã lưu";
+        QTest::newRow("extract") << " Hồ sơ \n" << true << true << false << "Hồ sơ - trích trang.pdf" << "Đã lưu";
+        QTest::newRow("extract blank name") << "" << true << true << false << "Hợp nhất - trích trang.pdf"
+                                            << "Đã lưu";
+        QTest::newRow("nothing selected") << "x" << true << false << false << "" << "Chưa chọn trang nào";
+        QTest::newRow("cancelled") << "x" << false << false << true << "x.pdf" << "";
+    }
+    void saveMessages()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, selectedOnly);
+        QFETCH(bool, selectSome);
+        QFETCH(bool, cancel);
+        QFETCH(QString, proposed);
+        QFETCH(QString, message);
+        FakePanels panels;
+        PDFMergeModel model;
+        model.setPanels(&panels);
+        model.setOpenAfterSave(false);
+        const QString a = m_env->path("a.pdf");
+        QVERIFY(writePdf(a, { letter, a4, landscape }));
+        model.addURLs({ a });
+        model.setOutputName(name);
+        if (selectSome)
+            model.selectParity(false);
+        if (!cancel)
+            panels.saveAnswer = m_env->path("saved.pdf");
+        model.save(selectedOnly);
+        QCOMPARE(panels.proposedName, proposed);
+        QTRY_VERIFY(!model.busyText());
+        QCOMPARE(model.message().value_or(QString()).left(message.size()), message);
+        QVERIFY(panels.revealed.isEmpty());
+        if (message == "Đã lưu") {
+            const PdfDocument saved = PdfDocument::open(m_env->path("saved.pdf"));
+            QCOMPARE(saved.pageCount(), selectedOnly ? 1 : 3);
+            QCOMPARE(saved.mediaBox(0).size(), selectedOnly ? a4 : letter);
+        }
+    }
+
+    void saveWithNoPages()
+    {
+        FakePanels panels;
+        PDFMergeModel model;
+        model.setPanels(&panels);
+        model.save(false);
+        QCOMPARE(model.message(), QStringLiteral("Chưa có trang nào để lưu"));
+        QVERIFY(panels.proposedName.isEmpty());
+    }
+
+    void compressedSaveMessages_data()
+    {
+        QTest::addColumn<bool>("images");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("made smaller") << true << "Đã lưu out.pdf: ";
+        QTest::newRow("already compact") << false << "Đã lưu out.pdf (";
+    }
+    void compressedSaveMessages()
+    {
+        QFETCH(bool, images);
+        QFETCH(QString, message);
+        PDFCompressor::setGhostscriptSearchList(std::nullopt);
+        FakePanels panels;
+        PDFMergeModel model;
+        model.setPanels(&panels);
+        const QString in = m_env->path("in.pdf");
+        QVERIFY(images ? writeImagePdf(in) : writePdf(in, { letter }));
+        model.addURLs({ in });
+        model.setCompression(PDFCompressLevel::small);
+        panels.saveAnswer = m_env->path("out.pdf");
+        model.save(false);
+        QCOMPARE(model.busyText(), QStringLiteral("Đang nén…"));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.busyText(), 60000);
+        QVERIFY2(model.message()->startsWith(message), qPrintable(*model.message()));
+        if (images)
+            QVERIFY(model.message()->contains(QStringLiteral("(giảm ")));
+        else
+            QVERIFY(model.message()->endsWith(QStringLiteral("file đã gọn sẵn, không cần nén thêm")));
+        QVERIFY(PDFCompressor::fileSize(m_env->path("out.pdf")) <= PDFCompressor::fileSize(in) + 4096);
+    }
+
+    void failedReplaceKeepsTheOldFile()
+    {
+        FakePanels panels;
+        PDFMergeModel model;
+        model.setPanels(&panels);
+        const QString a = m_env->path("a.pdf");
+        QVERIFY(writePdf(a, { letter }));
+        model.addURLs({ a });
+        // A folder where the file should go cannot be replaced by a file.
+        const QString target = m_env->path("out/taken.pdf");
+        QVERIFY(writeFile(target + "/keep.txt", "kept"));
+        panels.saveAnswer = target;
+        model.save(false);
+        QTRY_VERIFY(!model.busyText());
+        QCOMPARE(model.message(), QStringLiteral("Không lưu được file"));
+        QVERIFY(QFileInfo(target + "/keep.txt").isFile());
+        QCOMPARE(leftovers(m_env->path("out")), QStringList { "taken.pdf" });
+        QCOMPARE(leftovers(*privateTempFolder()), QStringList {});
+        QVERIFY(panels.revealed.isEmpty());
+    }
+
+    void unwritableMergeIsReported()
+    {
+        FakePanels panels;
+        PDFMergeModel model;
+        model.setPanels(&panels);
+        const QString a = m_env->path("a.pdf");
+        QVERIFY(writePdf(a, { letter }));
+        model.addURLs({ a });
+        exposeTempFolder(true); // a temporary folder others could read is not used
+        panels.saveAnswer = m_env->path("out.pdf");
+        model.save(false);
+        exposeTempFolder(false);
+        QCOMPARE(model.message(), QStringLiteral("Không ghi được PDF"));
+        QVERIFY(!model.busyText());
+        QVERIFY(!QFileInfo::exists(m_env->path("out.pdf")));
+    }
+
+    void saveOverOneOfItsSources()
+    {
+        FakePanels panels;
+        PDFMergeModel model;
+        model.setPanels(&panels);
+        const QString a = m_env->path("a.pdf"), b = m_env->path("b.pdf");
+        QVERIFY(writePdf(a, { letter, letter }, "A"));
+        QVERIFY(writePdf(b, { landscape, landscape, landscape }, "B"));
+        model.addURLs({ a, b });
+        panels.saveAnswer = a;
+        model.save(false);
+        QTRY_VERIFY(!model.busyText());
+        QCOMPARE(PdfDocument::open(a).pageCount(), 5);
+
+        // The model still holds the file as it was when added.
+        m_scheduler->advance(0.25);
+        QCOMPARE(model.preview().pageCount(), 5);
+        QVERIFY(!model.thumbnail(model.pages()[1]).isNull());
+        panels.saveAnswer = m_env->path("again.pdf");
+        model.save(false);
+        QTRY_VERIFY(!model.busyText());
+        const PdfDocument again = PdfDocument::open(m_env->path("again.pdf"));
+        QCOMPARE(again.pageCount(), 5);
+        QCOMPARE(again.mediaBox(1).size(), letter);
+        QCOMPARE(again.mediaBox(2).size(), landscape);
+    }
+
+    void sampleIndexes_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("indexes");
+        QTest::newRow("25") << 25 << QList<int> { 0, 1, 3, 4, 6, 7, 9, 10, 12, 14, 15, 17, 18, 20, 21, 23 };
+        QTest::newRow("100") << 100 << QList<int> { 0, 6, 12, 18, 25, 31, 37, 43, 50, 56, 62, 68, 75, 81, 87, 93 };
+    }
+    void sampleIndexes()
+    {
+        QFETCH(int, count);
+        QFETCH(QList<int>, indexes);
+        QCOMPARE(PDFMergeModel::estimateSampleIndexes(count), indexes);
+    }
+
+    void estimatesAfterPagesSettle_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("approx");
+        QTest::newRow("24 pages, measured whole") << 24 << false;
+        QTest::newRow("25 pages, sampled") << 25 << true;
+    }
+    void estimatesAfterPagesSettle()
+    {
+        QFETCH(int, pages);
+        QFETCH(bool, approx);
+        PDFMergeModel model;
+        const QString a = m_env->path("a.pdf");
+        QVERIFY(writePdf(a, QList<QSizeF>(pages, QSizeF(100, 100))));
+        model.addURLs({ a });
+        m_scheduler->advance(0.25);
+        QVERIFY(model.estimating());
+        QVERIFY(model.estimates().isEmpty());
+        m_scheduler->advance(1.19);
+        QVERIFY(model.estimates().isEmpty());
+        m_scheduler->advance(0.01);
+        QCOMPARE(model.estimates().size(), 1);
+        const PdfDocument full = model.buildMergedDocument();
+        const QString fullPath = m_env->path("full.pdf");
+        QVERIFY(full.writeToFile(fullPath));
+        QCOMPARE(model.estimates().value(PDFCompressLevel::none), PDFCompressor::fileSize(fullPath));
+        QCOMPARE(model.estimateApprox(), approx);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.estimating(), 60000);
+        QCOMPARE(model.estimates().size(), 5);
+        // Vector pages redrawn as pictures only grow: every level keeps the full size.
+        for (PDFCompressLevel level : PDFCompressLevels::allCases) {
+            QCOMPARE(model.estimates().value(level), model.estimates().value(PDFCompressLevel::none));
+            QVERIFY(!model.estimateSaving(level));
+        }
+        QVERIFY(!model.estimateText(PDFCompressLevel::none)->startsWith("≈"));
+        QCOMPARE(model.estimateText(PDFCompressLevel::tiny)->startsWith("≈"), approx);
+        QCOMPARE(leftovers(*privateTempFolder()), QStringList {});
+    }
+
+    void staleEstimatesAreDropped()
+    {
+        PDFMergeModel model;
+        const QString a = m_env->path("a.pdf");
+        QVERIFY(writeImagePdf(a, 2));
+        model.addURLs({ a });
+        m_scheduler->advance(1.45); // the run starts
+        QVERIFY(model.estimating());
+        const auto started = model.estimates();
+        QCOMPARE(started.size(), 1);
+        model.deletePages({ { model.pages().first().id } });
+        m_scheduler->advance(0.25); // a newer arrangement takes over before any figure arrives
+        waitForBackgroundWork();
+        QCoreApplication::processEvents();
+        QCOMPARE(model.estimates(), started);
+        QVERIFY(model.estimating());
+        QCOMPARE(leftovers(*privateTempFolder()), QStringList {});
+        m_scheduler->advance(1.2);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.estimating(), 60000);
+        QCOMPARE(model.estimates().size(), 5);
+        QVERIFY(model.estimateSaving(PDFCompressLevel::tiny).value_or(0) > 0);
+    }
+
+    void failedWriteClearsEstimates()
+    {
+        PDFMergeModel model;
+        const QString a = m_env->path("a.pdf");
+        QVERIFY(writePdf(a, { letter, letter }));
+        model.addURLs({ a });
+        m_scheduler->advance(1.45);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.estimating(), 60000);
+        QCOMPARE(model.estimates().size(), 5);
+        exposeTempFolder(true);
+        model.rotatePages(90);
+        m_scheduler->advance(1.45);
+        exposeTempFolder(false);
+        QVERIFY(!model.estimating());
+        QVERIFY(model.estimates().isEmpty());
+    }
+
+private:
+    void exposeTempFolder(bool exposed)
+    {
+        if (exposed)
+            QVERIFY(privateTempFolder());
+        const QString folder = m_env->path("tmp/quillbrook-") + QString::number(getuid());
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | (exposed ? QFile::ReadOther | QFile::ExeOther
+                                                             : QFile::Permissions())));
+    }
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<ManualClock> m_clock;
+    std::unique_ptr<ManualScheduler> m_scheduler;
+};
+
+QTEST_MAIN(PDFMergeOutputTest)
+#include "tst_PDFMergeOutput.moc"
