@@ -88,8 +88,8 @@ void PDFMergeModel::addURLs(const QStringList &paths)
     if (locked > 0)
         notes.append(localizedFormat(QStringLiteral("Bỏ qua %@ file có mật khẩu"), { QString::number(locked) }));
     if (unreadable > 0)
-        notes.append(localizedFormat(QStringLiteral("Bỏ qua %@ file không đọc được"),
-                                     { QString::number(unreadable) }));
+        notes.append(localized(QStringLiteral("Không đọc được PDF")) + QStringLiteral(": ")
+                     + localizedFormat(QStringLiteral("%@ file"), { QString::number(unreadable) }));
     if (!notes.isEmpty())
         showMessage(notes.join(QStringLiteral(" · ")));
 

@@ -326,8 +326,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("undoStep");
         QTest::newRow("locked beside a good one") << "locked+good" << "Bỏ qua 1 file có mật khẩu" << true;
-        QTest::newRow("unreadable alone") << "broken" << "Bỏ qua 1 file không đọc được" << false;
-        QTest::newRow("both") << "locked+broken" << "Bỏ qua 1 file có mật khẩu · Bỏ qua 1 file không đọc được"
+        QTest::newRow("unreadable alone") << "broken" << "Không đọc được PDF: 1 file" << false;
+        QTest::newRow("both") << "locked+broken" << "Bỏ qua 1 file có mật khẩu · Không đọc được PDF: 1 file"
                               << false;
     }
     void skippedFilesAreReported()
