@@ -17,6 +17,7 @@ namespace {
 
 QMutex searchListMutex;
 std::optional<QStringList> searchListOverride;
+std::optional<std::chrono::milliseconds> timeoutOverride;
 
 void removeQuietly(const QString &path)
 {
@@ -108,8 +109,19 @@ QStringList PDFCompressor::ghostscriptArguments(const QString &input, const QStr
              input };
 }
 
+void PDFCompressor::setGhostscriptTimeoutOverride(std::optional<std::chrono::milliseconds> timeout)
+{
+    QMutexLocker lock(&searchListMutex);
+    timeoutOverride = timeout;
+}
+
 std::chrono::milliseconds PDFCompressor::ghostscriptTimeout(qint64 inputBytes)
 {
+    {
+        QMutexLocker lock(&searchListMutex);
+        if (timeoutOverride)
+            return *timeoutOverride;
+    }
     // Two minutes, plus a minute for every 10 MB of input.
     const qint64 perTenMB = std::max<qint64>(0, inputBytes) / (10 * 1024 * 1024);
     return std::chrono::minutes(2 + perTenMB);

@@ -36,6 +36,8 @@ public:
                                             PDFCompressLevel level);
     // How long Ghostscript may take on an input of this size before it is stopped.
     static std::chrono::milliseconds ghostscriptTimeout(qint64 inputBytes);
+    // Tests shorten the time-out; nothing restores the scaled one.
+    static void setGhostscriptTimeoutOverride(std::optional<std::chrono::milliseconds> timeout);
 
     // The places searched for Ghostscript, in order; tests replace them (empty list: none).
     static QStringList ghostscriptSearchList();

@@ -13,6 +13,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -205,7 +206,7 @@ bool PdfDocument::appendCopyOfPage(const PdfDocument &source, int index, int rot
         // own rotation.
         QPDFObjectHandle copy = d->pageList().back();
         copy.replaceKey("/Rotate", QPDFObjectHandle::newInteger(normalizedRotation(rotation)));
-        if (source.d != d)
+        if (source.d != d && std::find(d->inputs.cbegin(), d->inputs.cend(), source.d) == d->inputs.cend())
             d->inputs.push_back(source.d);
         return true;
     } catch (const std::exception &) {

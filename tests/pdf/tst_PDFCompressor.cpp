@@ -48,6 +48,7 @@ private slots:
     void cleanup()
     {
         PDFCompressor::setGhostscriptSearchList(std::nullopt);
+        PDFCompressor::setGhostscriptTimeoutOverride(std::nullopt);
         m_env.reset();
     }
 
@@ -208,6 +209,20 @@ private slots:
         const QList<QByteArray> args = contents(record).trimmed().split('\n');
         QCOMPARE(args.size(), 16);
         QCOMPARE(args[14], ("-sOutputFile=" + m_env->path("50%%.pdf")).toUtf8());
+    }
+
+    void hungGhostscriptIsStoppedAndTheFallbackRuns()
+    {
+        const QString script = m_env->path("gs");
+        QVERIFY(writeScript(script, fakeGhostscript("echo partial > \"$out\"; exec sleep 60")));
+        PDFCompressor::setGhostscriptSearchList(QStringList { script });
+        PDFCompressor::setGhostscriptTimeoutOverride(std::chrono::milliseconds(200));
+        const QString in = m_env->path("noise.pdf"), out = m_env->path("out.pdf");
+        QVERIFY(writeImagePdf(in));
+        const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel::tiny);
+        QVERIFY(!result.usedGhostscript);
+        QVERIFY(!result.keptOriginal);
+        QCOMPARE(imageSizes(out), QStringList { "680x880" }); // the rasterizer's page
     }
 
     void encodeJPEG()
