@@ -198,6 +198,22 @@ private slots:
         QCOMPARE(imageSizes(out), QStringList({ "680x880", "880x680", "1x111" }));
     }
 
+    void pageThatCannotBeDrawnKeepsTheOriginal()
+    {
+        PDFCompressor::setGhostscriptSearchList(QStringList {});
+        const QString noise = m_env->path("noise.pdf"), in = m_env->path("in.pdf");
+        const QString out = m_env->path("out.pdf");
+        QVERIFY(writeImagePdf(noise));
+        PdfDocument withEmptyPage = PdfDocument::create();
+        QVERIFY(withEmptyPage.appendCopyOfPage(PdfDocument::open(noise), 0, 0));
+        withEmptyPage.appendBlankPage(QSizeF(0, 100), 0); // nothing to draw it at
+        QVERIFY(withEmptyPage.writeToFile(in));
+        QVERIFY(!PDFCompressor::rasterizePDF(in, out, PDFCompressLevel::tiny));
+        const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel::tiny);
+        QVERIFY(result.keptOriginal); // not a smaller file with the page missing
+        QCOMPARE(contents(out), contents(in));
+    }
+
     void ghostscriptSeesEscapedOutputName()
     {
         const QString record = m_env->path("args.txt");
