@@ -1,5 +1,6 @@
 #include "FileConverter.h"
 
+#include "DataConversions.h"
 #include "EngineSet.h"
 #include "Loc.h"
 
@@ -21,6 +22,13 @@ ConvertResult<QList<Produced>> routeLibreOffice(const ConvertOptions &options)
     return notAvailable();
 }
 
+ConvertResult<QList<Produced>> one(const ConvertResult<Produced> &result)
+{
+    if (!result)
+        return result.error();
+    return QList<Produced>{result.value()};
+}
+
 ConvertResult<Produced> zipAllUnavailable(const QStringList &, const QString &, const ConvertOptions &)
 {
     return notAvailable();
@@ -31,9 +39,9 @@ ConvertResult<Produced> zipAllUnavailable(const QStringList &, const QString &, 
 ConvertResult<QList<Produced>> routeConversion(const QString &source, const QString &jobFolder,
                                                const ConvertPreset &preset, const ConvertOptions &options)
 {
-    Q_UNUSED(source);
-    Q_UNUSED(jobFolder);
-    switch (preset.action.kind) {
+    const ConvertAction &action = preset.action;
+    switch (action.kind) {
+    case Kind::data: return one(convertData(source, jobFolder, action.data));
     case Kind::libreOffice: return routeLibreOffice(options);
     case Kind::zipOne:
     case Kind::compressRing: return QList<Produced>();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace qb {
+
+using DelimitedRows = QList<QStringList>;
+
+// UTF-8 without a leading byte-order mark, or ISO Latin-1 when the bytes are not UTF-8.
+QString decodeDelimitedText(const QByteArray &bytes);
+
+// Rows of fields, read character by character: double quotes open and close quoted spans in
+// which delimiters and line breaks are plain text ("" stands for one quote); outside them the
+// delimiter ends a field and a line feed, carriage return or both end the row. A final line
+// break adds no row.
+DelimitedRows parseDelimited(const QString &text, QChar delimiter);
+
+// Fields holding the delimiter, a double quote or a line break are quoted; every row ends with a
+// line feed (no rows give a single line feed).
+QString writeDelimited(const DelimitedRows &rows, QChar delimiter);
+
+// The first row names the columns; every later row becomes one record of texts (missing cells
+// empty, extra cells dropped, a repeated name keeping its last column).
+QList<QMap<QString, QString>> rowsToObjects(const DelimitedRows &rows);
+
+// Whether any character (grapheme cluster) of `text` equals `character`.
+bool containsCharacter(const QString &text, const QString &character);
+
+} // namespace qb
