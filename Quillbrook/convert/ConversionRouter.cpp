@@ -2,6 +2,7 @@
 
 #include "DataConversions.h"
 #include "EngineSet.h"
+#include "ImageConversions.h"
 #include "Loc.h"
 
 namespace qb {
@@ -41,6 +42,8 @@ ConvertResult<QList<Produced>> routeConversion(const QString &source, const QStr
 {
     const ConvertAction &action = preset.action;
     switch (action.kind) {
+    case Kind::image: return one(convertImage(source, jobFolder, action, options));
+    case Kind::imageToPDF: return one(convertImageToPDF(source, jobFolder));
     case Kind::data: return one(convertData(source, jobFolder, action.data));
     case Kind::libreOffice: return routeLibreOffice(options);
     case Kind::zipOne:

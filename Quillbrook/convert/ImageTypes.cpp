@@ -27,10 +27,8 @@ const TypeName kTypes[] = {
 
 bool heicEncoderPresent()
 {
-    heif_init(nullptr);
-    const bool present = heif_have_encoder_for_format(heif_compression_HEVC) != 0;
-    heif_deinit();
-    return present;
+    heif_init(nullptr); // kept for the life of the process: the image route encodes with it later
+    return heif_have_encoder_for_format(heif_compression_HEVC) != 0;
 }
 
 } // namespace

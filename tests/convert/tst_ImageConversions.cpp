@@ -1,0 +1,334 @@
+#include "FileConverter.h"
+#include "HeifImage.h"
+#include "ImageConversions.h"
+#include "ImageTypes.h"
+#include "Loc.h"
+#include "TestEnvironment.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QProcess>
+#include <QTest>
+#include <future>
+
+using namespace qb;
+
+namespace {
+
+QString makeImage(const test::TestEnvironment &env, const QString &name, QSize size, bool transparentHalf = false,
+                  const QByteArray &format = {}, QImageIOHandler::Transformations transform = {})
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(QColor(200, 40, 40));
+    if (transparentHalf) {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(QRect(0, 0, size.width() / 2, size.height()), Qt::transparent);
+    }
+    const QString path = env.path("work/" + name);
+    QDir().mkpath(env.path("work"));
+    QImageWriter writer(path, format);
+    writer.setTransformation(transform);
+    [&] { QVERIFY2(writer.write(image), qPrintable(writer.errorString())); }();
+    return path;
+}
+
+ConvertAction imageAction(const QString &presetId)
+{
+    for (const ConvertPreset &preset : ConvertPreset::all()) {
+        if (preset.id == presetId)
+            return preset.action;
+    }
+    return {};
+}
+
+struct Converted {
+    ConvertResult<Produced> result;
+    QImage image;
+};
+
+Converted convert(const test::TestEnvironment &env, const QString &source, const QString &presetId,
+                  double jpegQuality = 0.85, const QSet<QString> &writable = writableImageTypes())
+{
+    QDir().mkpath(env.path("job"));
+    ConvertOptions options;
+    options.jpegQuality = jpegQuality;
+    auto result = convertImage(source, env.path("job"), imageAction(presetId), options, writable);
+    QImage image;
+    if (result)
+        image = isHeifFile(result.value().temp) ? readHeif(result.value().temp) : QImage(result.value().temp);
+    return {result, image};
+}
+
+QByteArray jpegAt(const QString &source, int quality)
+{
+    QImageReader reader(source);
+    reader.setAutoTransform(true);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.write(flattenAlpha(reader.read()));
+    return bytes;
+}
+
+// A JPEG whose EXIF orientation says "turn 90° clockwise to show".
+QString makeTurnedJpeg(const test::TestEnvironment &env, const QString &name, QSize stored)
+{
+    const QString path = makeImage(env, name, stored, false, "jpeg");
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    QByteArray jpeg = file.readAll();
+    file.close();
+    const QByteArray exif = QByteArray("Exif\0\0MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF)).append(exif);
+    jpeg.insert(2, segment);
+    test::writeFile(path, jpeg);
+    return path;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+} // namespace
+
+class ImageConversionsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sizesAndFormats_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("resultSize");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("large JPEG at half size keeps JPEG") << "photo.jpg" << QSize(4000, 3000) << "img.half"
+                                                            << "photo.jpg" << QSize(2000, 1500) << QByteArray("jpeg");
+        QTest::newRow("one pixel at half size") << "dot.png" << QSize(1, 1) << "img.half" << "dot.png" << QSize(1, 1)
+                                                << QByteArray("png");
+        QTest::newRow("odd size rounds") << "odd.png" << QSize(5, 3) << "img.half" << "odd.png" << QSize(3, 2)
+                                         << QByteArray("png");
+        QTest::newRow("icon capped at 256") << "big.png" << QSize(1024, 1024) << "img.ico" << "big.ico"
+                                            << QSize(256, 256) << QByteArray("ico");
+        QTest::newRow("small icon keeps its size") << "small.png" << QSize(100, 100) << "img.ico" << "small.ico"
+                                                   << QSize(100, 100) << QByteArray("ico");
+        QTest::newRow("PNG to TIFF") << "a.png" << QSize(30, 20) << "img.tiff" << "a.tiff" << QSize(30, 20)
+                                     << QByteArray("tiff");
+        QTest::newRow("upper-case JPEG keeps its format as jpg") << "b.JPEG" << QSize(8, 8) << "img.gray" << "b.jpg"
+                                                                 << QSize(8, 8) << QByteArray("jpeg");
+        QTest::newRow("webp kept as PNG") << "c.webp" << QSize(8, 8) << "img.half" << "c.png" << QSize(4, 4)
+                                          << QByteArray("png");
+    }
+    void sizesAndFormats()
+    {
+        QFETCH(QString, source);
+        QFETCH(QSize, size);
+        QFETCH(QString, preset);
+        QFETCH(QString, name);
+        QFETCH(QSize, resultSize);
+        QFETCH(QByteArray, format);
+        test::TestEnvironment env;
+        const auto converted = convert(env, makeImage(env, source, size), preset);
+        QVERIFY2(converted.result, qPrintable(converted.result ? QString() : converted.result.error().message));
+        QCOMPARE(converted.result.value().name, name);
+        QCOMPARE(converted.image.size(), resultSize);
+        QCOMPARE(QImageReader(converted.result.value().temp).format(), format);
+    }
+
+    void transparency_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<bool>("keepsAlpha");
+        QTest::newRow("JPEG flattened") << "img.jpg" << false;
+        QTest::newRow("BMP flattened") << "img.bmp" << false;
+        QTest::newRow("PNG kept") << "img.png" << true;
+        QTest::newRow("TIFF kept") << "img.tiff" << true;
+        QTest::newRow("grey is opaque") << "img.gray" << false;
+    }
+    void transparency()
+    {
+        QFETCH(QString, preset);
+        QFETCH(bool, keepsAlpha);
+        test::TestEnvironment env;
+        const QString source = makeImage(env, preset == "img.png" ? "t.tiff" : "t.png", QSize(40, 20), true);
+        const auto converted = convert(env, source, preset);
+        QVERIFY(converted.result);
+        const QColor left = converted.image.pixelColor(5, 10);
+        const QColor right = converted.image.pixelColor(35, 10);
+        if (keepsAlpha) {
+            QVERIFY(converted.image.hasAlphaChannel());
+            QCOMPARE(left.alpha(), 0);
+            QCOMPARE(right.alpha(), 255);
+            return;
+        }
+        QVERIFY(!converted.image.hasAlphaChannel());
+        QVERIFY2(left.red() > 245 && left.green() > 245 && left.blue() > 245, "transparent area is white");
+        if (preset == "img.gray") {
+            QVERIFY(converted.image.isGrayscale());
+            QCOMPARE(converted.result.value().name, QString("t.png"));
+        } else {
+            QVERIFY(right.red() > 150 && right.green() < 90);
+        }
+    }
+
+    void lossyQuality_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<double>("runQuality");
+        QTest::addColumn<int>("written");
+        QTest::newRow("70% preset") << "img.jpg70" << 0.85 << 70;
+        QTest::newRow("run's setting") << "img.jpg" << 0.85 << 85;
+        QTest::newRow("zero raised to 0.05") << "img.jpg" << 0.0 << 5;
+        QTest::newRow("above one lowered") << "img.jpg" << 1.5 << 100;
+    }
+    void lossyQuality()
+    {
+        QFETCH(QString, preset);
+        QFETCH(double, runQuality);
+        QFETCH(int, written);
+        test::TestEnvironment env;
+        const QString source = makeImage(env, "q.png", QSize(64, 48));
+        const auto converted = convert(env, source, preset, runQuality);
+        QVERIFY(converted.result);
+        QCOMPARE(fileBytes(converted.result.value().temp), jpegAt(source, written));
+    }
+
+    void orientationIsApplied()
+    {
+        test::TestEnvironment env;
+        const QString source = makeTurnedJpeg(env, "turned.jpg", QSize(60, 20));
+        QCOMPARE(QImageReader(source).transformation(), QImageIOHandler::TransformationRotate90);
+        const auto converted = convert(env, source, "img.png");
+        QVERIFY(converted.result);
+        QCOMPARE(converted.image.size(), QSize(20, 60));
+        const auto half = convert(env, source, "img.half");
+        QCOMPARE(half.image.size(), QSize(10, 30));
+    }
+
+    void heic()
+    {
+        test::TestEnvironment env;
+        const QString source = makeImage(env, "h.png", QSize(64, 32));
+        if (!writableImageTypes().contains("public.heic"))
+            QSKIP("libheif has no HEVC encoder here");
+        const auto converted = convert(env, source, "img.heic");
+        QVERIFY(converted.result);
+        QCOMPARE(converted.result.value().name, QString("h.heic"));
+        QCOMPARE(converted.image.size(), QSize(64, 32));
+        const auto back = convert(env, converted.result.value().temp, "img.half");
+        QVERIFY(back.result);
+        QCOMPARE(back.result.value().name, QString("h.heic"));
+        QCOMPARE(back.image.size(), QSize(32, 16));
+    }
+
+    void unwritableAndUnreadable()
+    {
+        test::TestEnvironment env;
+        const QString source = makeImage(env, "x.png", QSize(8, 8));
+        QSet<QString> noHeic = writableImageTypes();
+        noHeic.remove("public.heic");
+        const auto refused = convert(env, source, "img.heic", 0.85, noHeic);
+        QVERIFY(!refused.result);
+        QCOMPARE(refused.result.error().message, localizedFormat("Hệ thống không hỗ trợ ghi định dạng %@", {"HEIC"}));
+
+        QVERIFY(test::writeFile(env.path("work/fake.png"), "not an image"));
+        const auto unreadable = convert(env, env.path("work/fake.png"), "img.jpg");
+        QVERIFY(!unreadable.result);
+        QCOMPARE(unreadable.result.error().message, localized("Không đọc được ảnh"));
+    }
+
+    void outputTypeForKeptFormats_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("heicWritable");
+        QTest::addColumn<QString>("resolvedType");
+        QTest::addColumn<QString>("resolvedExt");
+        QTest::newRow("preset's own type") << "a.gif" << "public.png" << true << "public.png" << "png";
+        QTest::newRow("JPEG") << "photo.JPEG" << "" << true << "public.jpeg" << "jpg";
+        QTest::newRow("TIF") << "scan.TIF" << "" << true << "public.tiff" << "tiff";
+        QTest::newRow("BMP") << "a.bmp" << "" << true << "com.microsoft.bmp" << "bmp";
+        QTest::newRow("GIF") << "a.gif" << "" << true << "com.compuserve.gif" << "gif";
+        QTest::newRow("webp") << "image.webp" << "" << true << "public.png" << "png";
+        QTest::newRow("HEIF writable") << "a.heif" << "" << true << "public.heic" << "heic";
+        QTest::newRow("HEIF not writable") << "a.heif" << "" << false << "public.png" << "png";
+        QTest::newRow("no extension") << "image" << "" << true << "public.png" << "png";
+    }
+    void outputTypeForKeptFormats()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, type);
+        QFETCH(bool, heicWritable);
+        QFETCH(QString, resolvedType);
+        QFETCH(QString, resolvedExt);
+        const QSet<QString> writable = heicWritable ? QSet<QString>{"public.heic"} : QSet<QString>{};
+        const auto [outType, outExt] = outputImageType(source, type, type.isEmpty() ? "" : "png", writable);
+        QCOMPARE(outType, resolvedType);
+        QCOMPARE(outExt, resolvedExt);
+    }
+
+    void flattenLeavesOpaqueImagesAlone()
+    {
+        QImage opaque(4, 4, QImage::Format_RGB32);
+        opaque.fill(Qt::blue);
+        QCOMPARE(flattenAlpha(opaque), opaque);
+    }
+
+    void imageToOnePagePDF()
+    {
+        test::TestEnvironment env;
+        const QString source = makeImage(env, "wide.png", QSize(300, 100), true);
+        QDir().mkpath(env.path("job"));
+        const auto result = convertImageToPDF(source, env.path("job"));
+        QVERIFY(result);
+        QCOMPARE(result.value().name, QString("wide.pdf"));
+        QProcess info;
+        info.start("pdfinfo", {result.value().temp});
+        QVERIFY(info.waitForFinished());
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(text.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(text));
+        // Qt writes 96 dpi into the PNG, so the page is 300 x 100 pixels at 96 dpi.
+        QVERIFY2(text.contains(QRegularExpression("Page size:\\s+225 x 75 pts")), qPrintable(text));
+
+        QVERIFY(test::writeFile(env.path("work/fake.png"), "not an image"));
+        const auto refused = convertImageToPDF(env.path("work/fake.png"), env.path("job"));
+        QCOMPARE(refused.error().message, localized("Không đọc được ảnh"));
+    }
+
+    void throughTheRun()
+    {
+        test::TestEnvironment env;
+        const QString png = makeImage(env, "photo.png", QSize(40, 30));
+        QVERIFY(test::writeFile(env.path("work/photo.jpg"), "already here"));
+        ConvertPreset jpg, pdf;
+        for (const ConvertPreset &preset : ConvertPreset::all()) {
+            if (preset.id == "img.jpg")
+                jpg = preset;
+            if (preset.id == "img.pdf")
+                pdf = preset;
+        }
+        auto run = [&](const ConvertPreset &preset) {
+            return std::async(std::launch::async, [&] { return convertBatch(preset, {png}, {}, nullptr); }).get();
+        };
+        const ConvertOutcome toJpeg = run(jpg);
+        QCOMPARE(toJpeg.outputs, QStringList{env.path("work/photo 2.jpg")});
+        QCOMPARE(QImage(toJpeg.outputs.first()).size(), QSize(40, 30));
+        const ConvertOutcome toPdf = run(pdf);
+        QCOMPARE(toPdf.outputs, QStringList{env.path("work/photo.pdf")});
+        QCOMPARE(toPdf.okCount, 1);
+    }
+};
+
+QTEST_MAIN(ImageConversionsTest)
+#include "tst_ImageConversions.moc"
