@@ -1,6 +1,7 @@
 #include "FileConverter.h"
 
 #include "DataConversions.h"
+#include "DocumentConversions.h"
 #include "EngineSet.h"
 #include "ImageConversions.h"
 #include "Loc.h"
@@ -45,6 +46,7 @@ ConvertResult<QList<Produced>> routeConversion(const QString &source, const QStr
     case Kind::image: return one(convertImage(source, jobFolder, action, options));
     case Kind::imageToPDF: return one(convertImageToPDF(source, jobFolder));
     case Kind::data: return one(convertData(source, jobFolder, action.data));
+    case Kind::docToPDF: return one(convertDocumentToPDF(source, jobFolder, options));
     case Kind::libreOffice: return routeLibreOffice(options);
     case Kind::zipOne:
     case Kind::compressRing: return QList<Produced>();
