@@ -113,7 +113,7 @@ std::optional<QString> installHint(ArchiveFormat format)
     switch (format) {
     case ArchiveFormat::sevenZip: return QStringLiteral("brew install sevenzip");
     case ArchiveFormat::rar:
-        return localized(QStringLiteral("tải “RAR for macOS” tại www.rarlab.com (xem Cài đặt ▸ Donut chuyển đổi)"));
+        return localized(QStringLiteral("tải “RAR for Linux” tại www.rarlab.com (xem Cài đặt ▸ Donut chuyển đổi)"));
     case ArchiveFormat::tarZst: return QStringLiteral("brew install zstd");
     case ArchiveFormat::tarBr: return QStringLiteral("brew install brotli");
     case ArchiveFormat::tarLrz: return QStringLiteral("brew install lrzip");

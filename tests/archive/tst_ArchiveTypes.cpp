@@ -78,7 +78,7 @@ private slots:
                                       ArchiveFormat::zip })
             QVERIFY(!installHint(format));
         QCOMPARE(installHint(ArchiveFormat::wim), QStringLiteral("brew install wimlib"));
-        QVERIFY(installHint(ArchiveFormat::rar)->startsWith(QStringLiteral("tải “RAR for macOS” tại ")));
+        QVERIFY(installHint(ArchiveFormat::rar)->startsWith(QStringLiteral("tải “RAR for Linux” tại ")));
     }
 
     void errorsAndResults()

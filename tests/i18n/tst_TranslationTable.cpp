@@ -27,14 +27,14 @@ private slots:
 
     void dataFileKeepsEveryRule()
     {
-        // The interface's 783 texts, plus the update client's own 4 transport and format messages.
-        constexpr int kTexts = 783 + 4;
+        // The interface's 783 texts and the program's own messages added since; the source scan
+        // of test_source_texts keeps the table complete.
         const QList<TranslationPair> pairs = translationPairs();
-        QCOMPARE(pairs.size(), kTexts);
+        QVERIFY(pairs.size() >= 783);
         const QStringList defects = test::translationDefects(pairs);
         QVERIFY2(defects.isEmpty(), qPrintable(defects.join(u'\n')));
         QVERIFY(buildEnglishTable(pairs).defect.isEmpty());
-        QCOMPARE(englishTable().size(), kTexts);
+        QCOMPARE(englishTable().size(), pairs.size());
     }
 
     void givenPairsMatchExactly()
