@@ -1,17 +1,56 @@
 #include "Permissions.h"
 
+#include "DesktopPermissions.h"
+#include "Loc.h"
+#include "MainThread.h"
 #include "MenuTrackingGate.h"
+#include "Runtime.h"
+#include "WorkerPool.h"
+
+#include <QPointer>
 
 namespace qb {
 
+QString displayText(AutomationStatus status)
+{
+    switch (status) {
+    case AutomationStatus::granted: return localized(QStringLiteral("Đã cho phép"));
+    case AutomationStatus::denied: return localized(QStringLiteral("Bị từ chối"));
+    case AutomationStatus::notDetermined: return localized(QStringLiteral("Chưa hỏi quyền"));
+    case AutomationStatus::finderNotRunning: return localized(QStringLiteral("Finder chưa chạy"));
+    case AutomationStatus::unknown: break;
+    }
+    return localized(QStringLiteral("Không xác định"));
+}
+
+QString rawValue(PrivacyPane pane)
+{
+    switch (pane) {
+    case PrivacyPane::accessibility: return QStringLiteral("accessibility");
+    case PrivacyPane::screenRecording: return QStringLiteral("screenRecording");
+    case PrivacyPane::automation: return QStringLiteral("automation");
+    case PrivacyPane::fullDiskAccess: return QStringLiteral("fullDiskAccess");
+    }
+    return QString();
+}
+
 Permissions &Permissions::shared()
 {
-    static Permissions *instance = new Permissions;
+    static Permissions *instance = [] {
+        auto *permissions = new Permissions;
+        permissions->refresh();
+        return permissions;
+    }();
     return *instance;
 }
 
 Permissions::Permissions(QObject *parent)
     : QObject(parent)
+    , m_source([] {
+        DesktopPermissions &desktop = desktopPermissions();
+        return PermissionState{desktop.accessibilityTrusted(), desktop.screenCaptureAllowed(),
+                               desktop.fullDiskAccess()};
+    })
 {
 }
 
@@ -27,6 +66,72 @@ void Permissions::refresh()
         emit screenRecordingChanged(next.screenRecording);
     if (old.fullDiskAccess != next.fullDiskAccess)
         emit fullDiskAccessChanged(next.fullDiskAccess);
+    refreshAutomation(false);
+}
+
+AutomationStatus Permissions::automationStatus(bool prompt)
+{
+    switch (desktopPermissions().fileManagerAutomation(prompt)) {
+    case DesktopAutomationAnswer::granted: return AutomationStatus::granted;
+    case DesktopAutomationAnswer::denied: return AutomationStatus::denied;
+    case DesktopAutomationAnswer::notDetermined: return AutomationStatus::notDetermined;
+    case DesktopAutomationAnswer::targetNotRunning: return AutomationStatus::finderNotRunning;
+    case DesktopAutomationAnswer::unknown: break;
+    }
+    return AutomationStatus::unknown;
+}
+
+void Permissions::setAutomation(AutomationStatus status)
+{
+    if (std::exchange(m_automation, status) != status)
+        emit automationChanged(status);
+}
+
+void Permissions::refreshAutomation(bool prompt)
+{
+    QPointer<Permissions> self(this);
+    runInBackground([self, prompt] {
+        const AutomationStatus status = automationStatus(prompt);
+        postToMain([self, status] {
+            if (self)
+                self->setAutomation(status);
+        });
+    });
+}
+
+void Permissions::requestAutomation()
+{
+    QPointer<Permissions> self(this);
+    runInBackground([self] {
+        const AutomationStatus status = automationStatus(true);
+        postToMain([self, status] {
+            if (!self)
+                return;
+            self->setAutomation(status);
+            {
+                QMutexLocker lock(&self->m_automationCacheLock);
+                self->m_automationCheckedAt = -100;
+            }
+            if (status != AutomationStatus::granted)
+                openPrivacySettings(PrivacyPane::automation);
+        });
+    });
+}
+
+bool Permissions::canAutomateFinder()
+{
+    QMutexLocker lock(&m_automationCacheLock);
+    const double now = clock().uptime();
+    if (now - m_automationCheckedAt > kAutomationCacheLifetime) {
+        m_automationCachedGranted = automationStatus(false) == AutomationStatus::granted;
+        m_automationCheckedAt = now;
+    }
+    return m_automationCachedGranted;
+}
+
+void Permissions::openPrivacySettings(PrivacyPane pane)
+{
+    desktopPermissions().openPrivacySettings(rawValue(pane));
 }
 
 } // namespace qb

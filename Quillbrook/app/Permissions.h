@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaType>
+#include <QMutex>
 #include <QObject>
 #include <functional>
 
@@ -11,6 +13,14 @@ struct PermissionState {
     bool fullDiskAccess = false;
 };
 
+// Whether the program may script the file manager.
+enum class AutomationStatus { granted, denied, notDetermined, finderNotRunning, unknown };
+QString displayText(AutomationStatus status);
+
+// The privacy areas the settings panes link to.
+enum class PrivacyPane { accessibility, screenRecording, automation, fullDiskAccess };
+QString rawValue(PrivacyPane pane);
+
 // The program's permissions as the desktop reports them. Refreshes are skipped while a menu
 // is open; observers hear only real changes.
 class Permissions final : public QObject
@@ -19,26 +29,49 @@ class Permissions final : public QObject
     Q_PROPERTY(bool accessibility READ accessibility NOTIFY accessibilityChanged)
     Q_PROPERTY(bool screenRecording READ screenRecording NOTIFY screenRecordingChanged)
     Q_PROPERTY(bool fullDiskAccess READ fullDiskAccess NOTIFY fullDiskAccessChanged)
+    Q_PROPERTY(qb::AutomationStatus automation READ automation NOTIFY automationChanged)
 public:
+    static constexpr double kAutomationCacheLifetime = 2.0;
+
     static Permissions &shared();
     explicit Permissions(QObject *parent = nullptr);
 
     bool accessibility() const { return m_state.accessibility; }
     bool screenRecording() const { return m_state.screenRecording; }
     bool fullDiskAccess() const { return m_state.fullDiskAccess; }
+    AutomationStatus automation() const { return m_automation; }
 
-    // Where the state comes from; the desktop layer installs its source.
+    // Where the three flags come from; by default the desktop layer.
     void setSource(std::function<PermissionState()> source) { m_source = std::move(source); }
+    // GUI thread. Measures again and publishes what changed; then checks automation in the
+    // background.
     void refresh();
+    void refreshAutomation(bool prompt);
+    // Asks the user for automation of the file manager; opens the settings when refused.
+    void requestAutomation();
+    // Cached for 2 s; any thread. Never writes `automation`.
+    bool canAutomateFinder();
+    // The measurement itself; blocking, never on the GUI thread.
+    static AutomationStatus automationStatus(bool prompt);
+    static void openPrivacySettings(PrivacyPane pane);
 
 signals:
     void accessibilityChanged(bool);
     void screenRecordingChanged(bool);
     void fullDiskAccessChanged(bool);
+    void automationChanged(qb::AutomationStatus);
 
 private:
+    void setAutomation(AutomationStatus status);
+
     std::function<PermissionState()> m_source;
     PermissionState m_state;
+    AutomationStatus m_automation = AutomationStatus::unknown;
+    QMutex m_automationCacheLock;
+    double m_automationCheckedAt = -100;
+    bool m_automationCachedGranted = false;
 };
 
 } // namespace qb
+
+Q_DECLARE_METATYPE(qb::AutomationStatus)

@@ -6,6 +6,11 @@
 #include "MemoryRelief.h"
 #include "PasswordPromptDialog.h"
 #include "AppPanes.h"
+#include "BundleInfo.h"
+#include "FeatureOverview.h"
+#include "IconCache.h"
+#include "Permissions.h"
+#include "SimDesktop.h"
 #include "ConvertHUD.h"
 #include "SettingsWindowController.h"
 #include "StatusItem.h"
@@ -16,7 +21,12 @@ namespace qb {
 AppFeatures::AppFeatures(QObject *parent)
     : QObject(parent)
 {
+    // No desktop back end exists on Linux yet: the simulated desktop starts empty, so the
+    // features that need one stay idle.
+    static SimDesktop desktop;
+    setDesktopPermissions(&desktop);
     registerAppViews();
+    installFeatureOverview();
     installPurgeSteps();
     installPasswordPromptDialog(); // extraction asks for archive passwords with this dialog
     AppSettings::shared().setAutoRescanHook([] { IndexManager::shared().schedulePeriodicSync(); });
@@ -26,8 +36,24 @@ void AppFeatures::installPurgeSteps()
 {
     // In order: icon cache, index database memory, URL cache, hidden preview panel, result panel.
     MemoryRelief::setPurgeSteps({
+        [] { IconCache::shared().removeAll(); },
         [] { IndexManager::shared().releaseMemory(); },
         [] { ConvertHUD::shared().hide(); },
+    });
+}
+
+void AppFeatures::installFeatureOverview()
+{
+    // Each feature adds what it knows as it becomes part of the program.
+    FeatureOverview::setSource([] {
+        FeatureStatus status;
+        status.indexing = IndexManager::shared().isIndexing();
+        status.indexedFiles = IndexManager::shared().fileCount();
+        status.accessibility = Permissions::shared().accessibility();
+        status.previewExtensionEmbedded = !builtInPlugInURLs().isEmpty();
+        status.dropShelfEnabled = AppSettings::shared().dsEnabled();
+        status.donutEnabled = AppSettings::shared().dnEnabled();
+        return status;
     });
 }
 

@@ -28,6 +28,7 @@ public:
 
 private:
     void installPurgeSteps();
+    void installFeatureOverview();
 
     QPointer<StatusItem> m_statusItem;
 };

@@ -1,13 +1,23 @@
 #include "StatusItem.h"
 
+#include "AppIcon.h"
+#include "AppSettings.h"
 #include "BundleInfo.h"
+#include "Colors.h"
+#include "IndexManager.h"
 #include "Loc.h"
+#include "MenuVersionHeader.h"
 #include "SymbolTable.h"
+#include "UpdateChecker.h"
+#include "VersionInfo.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMenu>
+#include <QMimeData>
 #include <QPalette>
 #include <QSystemTrayIcon>
+#include <QWidgetAction>
 
 namespace qb {
 
@@ -17,6 +27,12 @@ StatusItem::StatusItem(QObject *parent)
     , m_menu(new QMenu)
 {
     m_tray->setContextMenu(m_menu);
+    // Built anew each time it opens, so its rows follow the current state and language.
+    connect(m_menu, &QMenu::aboutToShow, this, &StatusItem::rebuildMenu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && m_actions.toggleQuickSearch)
+            m_actions.toggleQuickSearch();
+    });
     rebuildMenu();
     refresh();
     m_tray->show();
@@ -31,19 +47,68 @@ StatusItem::~StatusItem()
 void StatusItem::rebuildMenu()
 {
     m_menu->clear();
-    m_menu->addAction(localized(QStringLiteral("Cài đặt…")), QKeySequence(Qt::CTRL | Qt::Key_Comma),
-                      this, &StatusItem::settingsRequested);
-    m_menu->addSeparator();
-    m_menu->addAction(localizedFormat(QStringLiteral("Thoát %@"), {appDisplayName()}),
-                      QKeySequence(Qt::CTRL | Qt::Key_Q), qApp, &QCoreApplication::quit);
+    const int shelves = m_actions.openShelfCount ? m_actions.openShelfCount() : 0;
+    for (const StatusMenuRow &row : statusMenuRows(AppSettings::shared().dsEnabled(), shelves)) {
+        switch (row.kind) {
+        case StatusMenuRow::Kind::header: {
+            auto *header = new QWidgetAction(m_menu);
+            header->setDefaultWidget(new MenuVersionHeader);
+            header->setEnabled(false);
+            m_menu->addAction(header);
+            break;
+        }
+        case StatusMenuRow::Kind::separator:
+            m_menu->addSeparator();
+            break;
+        case StatusMenuRow::Kind::action: {
+            QAction *action = m_menu->addAction(row.title);
+            if (!row.caption.isEmpty())
+                action->setShortcut(QKeySequence(row.caption));
+            const StatusMenuRow::Action which = row.action;
+            // Run once the menu has closed, as the design's rows do.
+            connect(action, &QAction::triggered, this, [this, which] {
+                QMetaObject::invokeMethod(this, [this, which] { run(which); }, Qt::QueuedConnection);
+            });
+            break;
+        }
+        }
+    }
+}
+
+void StatusItem::run(StatusMenuRow::Action action)
+{
+    using Action = StatusMenuRow::Action;
+    auto call = [](const std::function<void()> &fn) { if (fn) fn(); };
+    switch (action) {
+    case Action::copyVersion: copyVersion(); break;
+    case Action::newShelf: call(m_actions.newShelf); break;
+    case Action::openPDFMerge: call(m_actions.openPDFMerge); break;
+    case Action::closeShelves: call(m_actions.closeShelves); break;
+    case Action::checkUpdates:
+        UpdateChecker::shared().showWindow();
+        QMetaObject::invokeMethod(this, [] { UpdateChecker::shared().checkNow(); }, Qt::QueuedConnection);
+        break;
+    case Action::openSettings: emit settingsRequested(); break;
+    case Action::quitApp: QCoreApplication::quit(); break;
+    case Action::none: break;
+    }
+}
+
+void StatusItem::copyVersion()
+{
+    auto *mime = new QMimeData;
+    mime->setText(versionSummaryText());
+    QGuiApplication::clipboard()->setMimeData(mime);
 }
 
 void StatusItem::refresh()
 {
+    IndexManager &index = IndexManager::shared();
+    const bool indexing = index.isIndexing();
+    m_symbol = statusSymbol(indexing);
     const QColor ink = QApplication::palette().color(QPalette::WindowText);
-    m_tray->setIcon(SymbolTable::shared().icon(QStringLiteral("magnifyingglass"), ink));
-    m_tray->setToolTip(appDisplayName() + QLatin1Char(' ') + appVersion());
-    rebuildMenu();
+    m_tray->setIcon(SymbolTable::shared().icon(m_symbol, ink));
+    m_tray->setToolTip(statusTooltip(indexing, index.fileCount()));
 }
 
 } // namespace qb

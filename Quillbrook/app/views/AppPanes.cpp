@@ -2,12 +2,14 @@
 
 #include "AboutSettingsView.h"
 #include "ConvertHUDPanel.h"
+#include "GeneralSettingsView.h"
 #include "PaneViewRegistry.h"
 
 namespace qb {
 
 void registerAppViews()
 {
+    PaneViewRegistry::registerView(SettingsPane::general, [] { return new GeneralSettingsView; });
     PaneViewRegistry::registerView(SettingsPane::about, [] { return new AboutSettingsView; });
     ConvertHUDPanel::install();
 }

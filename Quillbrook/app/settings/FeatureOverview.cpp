@@ -1,0 +1,75 @@
+#include "FeatureOverview.h"
+
+#include "Loc.h"
+
+#include <QLocale>
+
+namespace qb {
+namespace {
+
+std::function<FeatureStatus()> &source()
+{
+    static std::function<FeatureStatus()> fn;
+    return fn;
+}
+
+QString tr(const char *text)
+{
+    return localized(QString::fromUtf8(text));
+}
+
+QString dockText(const FeatureStatus &s)
+{
+    if (s.dockPreviewsRunning && s.switcherRunning)
+        return tr("Preview Dock + ⌥Tab đang bật");
+    if (s.dockPreviewsRunning)
+        return tr("Preview Dock đang bật");
+    if (s.switcherRunning)
+        return tr("⌥Tab đang bật");
+    return s.accessibility ? tr("Đang tắt") : tr("Thiếu quyền Trợ năng");
+}
+
+} // namespace
+
+QList<FeatureTile> featureTiles(const FeatureStatus &s)
+{
+    QList<FeatureTile> tiles;
+    tiles << FeatureTile{SettingsPane::quickSearch, true,
+                         s.indexing ? tr("Đang quét index…")
+                                    : localizedFormat(QStringLiteral("%@ mục trong index"),
+                                                      {QLocale().toString(s.indexedFiles)})};
+    tiles << FeatureTile{SettingsPane::tallowin, s.dockPreviewsRunning || s.switcherRunning, dockText(s)};
+    tiles << FeatureTile{SettingsPane::brisknav, s.dialogNavigationEnabled,
+                         !s.dialogNavigationEnabled ? tr("Đang tắt")
+                         : s.trackedDialogApp
+                             ? localizedFormat(QStringLiteral("Đang theo dõi: %@"), {*s.trackedDialogApp})
+                             : tr("Sẵn sàng")};
+    tiles << FeatureTile{SettingsPane::lantern, s.previewExtensionEmbedded,
+                         s.previewExtensionEmbedded ? QStringLiteral("Quick Look extension")
+                                                    : tr("Chưa nhúng extension")};
+    QString shelf = tr("Sẵn sàng");
+    if (!s.dropShelfEnabled)
+        shelf = tr("Đang tắt");
+    else if (s.openShelves > 0)
+        shelf = localizedFormat(QStringLiteral("%@ kệ đang mở"), {QString::number(s.openShelves)});
+    else if (s.shakeActive)
+        shelf = tr("Lắc chuột khi kéo file để mở kệ");
+    tiles << FeatureTile{SettingsPane::dropShelf, s.dropShelfEnabled, shelf};
+    tiles << FeatureTile{SettingsPane::donut, s.donutEnabled && s.donutActive,
+                         !s.donutEnabled ? tr("Đang tắt")
+                         : s.donutActive ? tr("Giữ ⇧ hoặc ⌥ khi kéo file")
+                                         : tr("Thiếu quyền Trợ năng")};
+    return tiles;
+}
+
+void FeatureOverview::setSource(std::function<FeatureStatus()> fn)
+{
+    source() = std::move(fn);
+}
+
+FeatureStatus FeatureOverview::current()
+{
+    return source() ? source()() : FeatureStatus{};
+}
+
+} // namespace qb

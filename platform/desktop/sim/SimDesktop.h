@@ -1,0 +1,69 @@
+#pragma once
+
+#include "AXElement.h"
+#include "DesktopPermissions.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QStringList>
+
+namespace qb {
+
+// One interface element of a simulated program, with the attributes a test gives it.
+class SimElement final : public AXElement
+{
+public:
+    static std::shared_ptr<SimElement> make() { return std::make_shared<SimElement>(); }
+    void set(const QString &attribute, AXAttributeValue value);
+    void remove(const QString &attribute);
+    std::optional<AXAttributeValue> copyAttributeValue(const QString &attribute) const override;
+
+private:
+    mutable QMutex m_lock;
+    QHash<QString, AXAttributeValue> m_attributes;
+};
+
+// A running program of the simulated desktop: its identifier, name and application element.
+struct SimProgram {
+    QString bundleIdentifier;
+    QString name;
+    std::shared_ptr<SimElement> element;
+};
+
+// The simulated desktop: the programs that run and the grants the user gave this program.
+// Tests drive it; the program starts it empty with nothing granted.
+class SimDesktop final : public DesktopPermissions
+{
+public:
+    void setAccessibilityTrusted(bool trusted);
+    void setScreenCaptureAllowed(bool allowed);
+    void setFullDiskAccess(bool granted);
+    // What the file manager's automation answer is once the user has been asked.
+    void setAutomation(DesktopAutomationAnswer answer);
+    void addProgram(const SimProgram &program);
+    void removeProgram(const QString &bundleIdentifier);
+    std::optional<SimProgram> program(const QString &bundleIdentifier) const;
+
+    int automationQueries() const;
+    QStringList openedSettings() const;
+
+    bool accessibilityTrusted() const override;
+    bool screenCaptureAllowed() const override;
+    bool fullDiskAccess() const override;
+    DesktopAutomationAnswer fileManagerAutomation(bool prompt) override;
+    bool openPrivacySettings(const QString &area) override;
+
+    static constexpr const char *kFileManagerId = "org.freedesktop.FileManager1";
+
+private:
+    mutable QMutex m_lock;
+    bool m_accessibility = false;
+    bool m_screenCapture = false;
+    bool m_fullDisk = false;
+    DesktopAutomationAnswer m_automation = DesktopAutomationAnswer::notDetermined;
+    QList<SimProgram> m_programs;
+    int m_automationQueries = 0;
+    QStringList m_openedSettings;
+};
+
+} // namespace qb

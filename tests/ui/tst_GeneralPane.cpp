@@ -1,0 +1,245 @@
+#include "AppPanes.h"
+#include "Controls.h"
+#include "FeatureOverview.h"
+#include "GeneralSettingsView.h"
+#include "LaunchAtLogin.h"
+#include "Loc.h"
+#include "ManualScheduler.h"
+#include "MemoryFootprint.h"
+#include "MemoryRelief.h"
+#include "PermissionRow.h"
+#include "Permissions.h"
+#include "Runtime.h"
+#include "SettingsCard.h"
+#include "SettingsRootView.h"
+#include "SettingsRouter.h"
+#include "SettingsWindowController.h"
+#include "SimDesktop.h"
+#include "StatusPill.h"
+#include "TestEnvironment.h"
+#include "ToggleRow.h"
+#include "WorkerPool.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace qb;
+
+Q_DECLARE_METATYPE(qb::FeatureStatus)
+
+class GeneralPaneTest : public QObject
+{
+    Q_OBJECT
+    test::TestEnvironment m_env;
+    ManualClock m_clock;
+    ManualScheduler m_scheduler{m_clock};
+    SimDesktop m_desktop;
+
+    GeneralSettingsView *pane()
+    {
+        return qobject_cast<GeneralSettingsView *>(SettingsWindowController::shared().rootView()->paneView());
+    }
+    void settle()
+    {
+        waitForBackgroundWork();
+        QCoreApplication::sendPostedEvents();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setClock(&m_clock);
+        setScheduler(&m_scheduler);
+        setDesktopPermissions(&m_desktop);
+        registerAppViews();
+        LaunchAtLogin::setExecutable(QCoreApplication::applicationFilePath());
+    }
+    void cleanupTestCase()
+    {
+        if (QWidget *window = SettingsWindowController::shared().window())
+            window->close();
+        QCoreApplication::sendPostedEvents();
+        settle();
+        FeatureOverview::setSource({});
+        setDesktopPermissions(nullptr);
+        setScheduler(nullptr);
+        setClock(nullptr);
+    }
+
+    void tiles_data()
+    {
+        QTest::addColumn<FeatureStatus>("status");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QString>("text");
+        FeatureStatus s;
+        QTest::newRow("index idle") << s << 0 << true << "0 mục trong index";
+        s.indexing = true;
+        QTest::newRow("indexing") << s << 0 << true << "Đang quét index…";
+        s = {};
+        s.dockPreviewsRunning = true;
+        QTest::newRow("dock previews") << s << 1 << true << "Preview Dock đang bật";
+        s.switcherRunning = true;
+        QTest::newRow("dock both") << s << 1 << true << "Preview Dock + ⌥Tab đang bật";
+        s = {};
+        s.switcherRunning = true;
+        QTest::newRow("switcher") << s << 1 << true << "⌥Tab đang bật";
+        s = {};
+        QTest::newRow("dock without accessibility") << s << 1 << false << "Thiếu quyền Trợ năng";
+        s.accessibility = true;
+        QTest::newRow("dock off") << s << 1 << false << "Đang tắt";
+        s = {};
+        s.dialogNavigationEnabled = true;
+        QTest::newRow("dialogs ready") << s << 2 << true << "Sẵn sàng";
+        s.trackedDialogApp = QStringLiteral("Mousepad");
+        QTest::newRow("dialogs tracking") << s << 2 << true << "Đang theo dõi: Mousepad";
+        s = {};
+        QTest::newRow("no extension") << s << 3 << false << "Chưa nhúng extension";
+        s.previewExtensionEmbedded = true;
+        QTest::newRow("extension") << s << 3 << true << "Quick Look extension";
+        s = {};
+        QTest::newRow("shelf off") << s << 4 << false << "Đang tắt";
+        s.dropShelfEnabled = true;
+        s.shakeActive = true;
+        QTest::newRow("shelf shake") << s << 4 << true << "Lắc chuột khi kéo file để mở kệ";
+        s.openShelves = 2;
+        QTest::newRow("shelves open") << s << 4 << true << "2 kệ đang mở";
+        s = {};
+        s.donutEnabled = true;
+        QTest::newRow("donut without trigger") << s << 5 << false << "Thiếu quyền Trợ năng";
+        s.donutActive = true;
+        QTest::newRow("donut active") << s << 5 << true << "Giữ ⇧ hoặc ⌥ khi kéo file";
+    }
+    void tiles()
+    {
+        QFETCH(FeatureStatus, status);
+        QFETCH(int, index);
+        const QList<FeatureTile> tiles = featureTiles(status);
+        QCOMPARE(tiles.size(), 6);
+        QCOMPARE(tiles[index].pane, SettingsPane(int(SettingsPane::quickSearch) + index));
+        QTEST(tiles[index].active, "active");
+        QTEST(tiles[index].stateText, "text");
+    }
+
+    void groupedCount()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        FeatureStatus s;
+        s.indexedFiles = 12345;
+        QCOMPARE(featureTiles(s)[0].stateText, QStringLiteral("12,345 mục trong index"));
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void paneShowsStateAndActs()
+    {
+        FeatureStatus status;
+        status.indexedFiles = 1200;
+        status.dropShelfEnabled = true;
+        FeatureOverview::setSource([status] { return status; });
+        m_desktop.setAccessibilityTrusted(true);
+        m_desktop.setFullDiskAccess(false);
+        SettingsWindowController::shared().show(SettingsPane::general);
+        settle();
+        GeneralSettingsView *view = pane();
+        QVERIFY(view);
+        QCOMPARE(view->tiles().size(), 6);
+        QCOMPARE(view->tiles()[4]->stateText(), QStringLiteral("Sẵn sàng"));
+
+        const QList<PermissionRow *> rows = view->permissionRows();
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[0]->pill()->text(), QStringLiteral("Đã cấp"));
+        QVERIFY(!rows[0]->requestButton());
+        QCOMPARE(rows[3]->pill()->text(), QStringLiteral("Chưa cấp (tuỳ chọn)"));
+        QCOMPARE(rows[3]->requestButton()->text(), QStringLiteral("Mở cài đặt"));
+        rows[1]->requestButton()->click();
+        QCOMPARE(m_desktop.openedSettings().last(), QStringLiteral("screenRecording"));
+
+        QVERIFY(!view->loginRow()->isOn());
+        QCOMPARE(view->loginRow()->subtitleLabel()->text(), QStringLiteral("Chưa đăng ký"));
+        QVERIFY(!view->approvalRow());
+        QApplication::processEvents();
+        QVERIFY(SettingsWindowController::shared().window()->grab().save(
+            test::outputFolder() + QStringLiteral("/settings-general-pane-vi.png")));
+        view->tiles()[4]->clicked();
+        QCOMPARE(SettingsRouter::shared().pane(), SettingsPane::dropShelf);
+        SettingsRouter::shared().setPane(SettingsPane::general);
+    }
+
+    void loginSwitchAndApproval()
+    {
+        SettingsWindowController::shared().show(SettingsPane::general);
+        GeneralSettingsView *view = pane();
+        view->loginRow()->toggle()->click();
+        QVERIFY(LaunchAtLogin::shared().isEnabled());
+        QCOMPARE(view->loginRow()->subtitleLabel()->text(), QStringLiteral("Đang bật"));
+        QVERIFY(test::writeFile(LaunchAtLogin::entryPath(), "[Desktop Entry]\nType=Application\nHidden=true\n"));
+        m_scheduler.advance(GeneralSettingsView::kTickInterval);
+        QVERIFY(view->approvalRow());
+        QVERIFY(!view->loginRow()->isOn());
+        LaunchAtLogin::shared().setEnabled(false);
+        m_scheduler.advance(GeneralSettingsView::kTickInterval);
+        QVERIFY(!view->approvalRow());
+    }
+
+    void permissionChangeUpdatesRows()
+    {
+        SettingsWindowController::shared().show(SettingsPane::general);
+        GeneralSettingsView *view = pane();
+        m_desktop.setFullDiskAccess(true);
+        m_scheduler.advance(GeneralSettingsView::kTickInterval);
+        settle();
+        QCOMPARE(view->permissionRows()[3]->pill()->text(), QStringLiteral("Đã cấp"));
+        QVERIFY(!view->permissionRows()[3]->requestButton());
+    }
+
+    void purgeReportsFreedMemory()
+    {
+        const QString status = m_env.path(QStringLiteral("status"));
+        QVERIFY(test::writeFile(status, "RssAnon:\t 4096 kB\n"));
+        MemoryFootprint::setStatusFile(status);
+        SettingsWindowController::shared().show(SettingsPane::general);
+        GeneralSettingsView *view = pane();
+        int purges = 0;
+        MemoryRelief::setPurgeSteps({[&] { ++purges; }});
+        view->purgeButton()->click();
+        QCOMPARE(purges, 1);
+        QVERIFY(test::writeFile(status, "RssAnon:\t 5000 kB\n")); // grew: reports zero, never negative
+        m_scheduler.advance(GeneralSettingsView::kPurgeReportDelay);
+        QCOMPARE(view->purgeMessage(), std::optional<QString>(QStringLiteral("Đã giải phóng ") + memoryCountText(0)));
+        view->purgeButton()->click();
+        QVERIFY(test::writeFile(status, "RssAnon:\t 3000 kB\n"));
+        m_scheduler.advance(GeneralSettingsView::kPurgeReportDelay);
+        QCOMPARE(view->purgeMessage(), std::optional<QString>(QStringLiteral("Đã giải phóng ") +
+                                                              memoryCountText(2000 * 1024)));
+        QCOMPARE(view->memoryLabel()->text(), memoryCountText(3000 * 1024));
+        MemoryRelief::setPurgeSteps({});
+        MemoryFootprint::setStatusFile({});
+    }
+
+    void languageChangeRelabels()
+    {
+        SettingsWindowController::shared().show(SettingsPane::general);
+        GeneralSettingsView *view = pane();
+        view->chooseLanguage(AppLanguage::vi); // the current one: nothing happens
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(pane(), view);
+        view->chooseLanguage(AppLanguage::en);
+        QCOMPARE(Loc::shared().language(), AppLanguage::vi); // in the next turn
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(Loc::shared().language(), AppLanguage::en);
+        GeneralSettingsView *rebuilt = pane();
+        QVERIFY(rebuilt);
+        QCOMPARE(rebuilt->loginRow()->titleLabel()->text(), localized(QStringLiteral("Khởi động cùng máy tính")));
+        QVERIFY(rebuilt->languageButtons().value(AppLanguage::en)->isChecked());
+        QApplication::processEvents();
+        QVERIFY(SettingsWindowController::shared().window()->grab().save(
+            test::outputFolder() + QStringLiteral("/settings-general-pane-en.png")));
+        rebuilt->chooseLanguage(AppLanguage::vi);
+        QCoreApplication::sendPostedEvents();
+    }
+};
+
+QTEST_MAIN(GeneralPaneTest)
+#include "tst_GeneralPane.moc"

@@ -1,0 +1,136 @@
+#include "AppSettings.h"
+#include "Loc.h"
+#include "MenuVersionHeader.h"
+#include "StatusItem.h"
+#include "StatusMenuModel.h"
+#include "TestEnvironment.h"
+#include "VersionInfo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+using namespace qb;
+using Action = StatusMenuRow::Action;
+
+Q_DECLARE_METATYPE(QList<qb::StatusMenuRow::Action>)
+
+namespace {
+
+QList<Action> actions(const QList<StatusMenuRow> &rows)
+{
+    QList<Action> list;
+    for (const StatusMenuRow &row : rows)
+        list << (row.kind == StatusMenuRow::Kind::header ? Action::none : row.action);
+    return list;
+}
+
+} // namespace
+
+class StatusMenuTest : public QObject
+{
+    Q_OBJECT
+    test::TestEnvironment m_env;
+
+private slots:
+    void rows_data()
+    {
+        QTest::addColumn<bool>("shelf");
+        QTest::addColumn<int>("open");
+        QTest::addColumn<QList<Action>>("expected");
+        const Action n = Action::none;
+        QTest::newRow("shelf off") << false << 2
+            << QList<Action>{n, Action::copyVersion, n, Action::openPDFMerge, n, Action::checkUpdates, n,
+                             Action::openSettings, n, Action::quitApp};
+        QTest::newRow("shelf on, none open") << true << 0
+            << QList<Action>{n, Action::copyVersion, n, Action::newShelf, Action::openPDFMerge, n,
+                             Action::checkUpdates, n, Action::openSettings, n, Action::quitApp};
+        QTest::newRow("shelf on, two open") << true << 2
+            << QList<Action>{n, Action::copyVersion, n, Action::newShelf, Action::openPDFMerge,
+                             Action::closeShelves, n, Action::checkUpdates, n, Action::openSettings, n,
+                             Action::quitApp};
+    }
+    void rows()
+    {
+        QFETCH(bool, shelf);
+        QFETCH(int, open);
+        const QList<StatusMenuRow> rows = statusMenuRows(shelf, open);
+        QTEST(actions(rows), "expected");
+        QCOMPARE(rows.first().kind, StatusMenuRow::Kind::header);
+        for (const StatusMenuRow &row : rows) {
+            if (row.action == Action::closeShelves)
+                QCOMPARE(row.title, QStringLiteral("Đóng tất cả kệ (2)"));
+            if (row.action == Action::quitApp) {
+                QCOMPARE(row.title, QStringLiteral("Thoát Quillbrook"));
+                QCOMPARE(row.caption, QStringLiteral("Ctrl+Q"));
+            }
+        }
+    }
+
+    void tooltips()
+    {
+        const QString idle = statusTooltip(false, 0);
+        QCOMPARE(idle, QStringLiteral("Quillbrook v1.0.0 (1)\nClick trái: Tìm kiếm nhanh · Click phải: Cài đặt\n"
+                                      "Thả file vào đây: mở Drop Shelf"));
+        QCOMPARE(statusSymbol(false), QStringLiteral("magnifyingglass"));
+        QCOMPARE(statusSymbol(true), QStringLiteral("arrow.triangle.2.circlepath"));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(statusTooltip(true, 12345), QStringLiteral("Quillbrook · Đang quét index… 12,345 mục"));
+        Loc::shared().setLanguage(AppLanguage::en);
+        QCOMPARE(statusTooltip(false, 0), localizedFormat(
+            QStringLiteral("%@ %@\nClick trái: Tìm kiếm nhanh · Click phải: Cài đặt\nThả file vào đây: mở Drop Shelf"),
+            {QStringLiteral("Quillbrook"), QStringLiteral("v1.0.0 (1)")}));
+        QVERIFY(statusTooltip(false, 0) != idle);
+        QVERIFY(statusMenuRows(false, 0)[1].title != QStringLiteral("Sao chép thông tin phiên bản"));
+        Loc::shared().setLanguage(AppLanguage::vi);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void menuAndCopyVersion()
+    {
+        AppSettings::shared().setDsEnabled(true);
+        StatusItem item;
+        item.actions().openShelfCount = [] { return 2; };
+        item.rebuildMenu();
+        QStringList titles;
+        for (QAction *action : item.menu()->actions())
+            if (!action->isSeparator() && !action->text().isEmpty())
+                titles << action->text();
+        QCOMPARE(titles, (QStringList{"Sao chép thông tin phiên bản", "Kệ kéo thả mới", "Hợp nhất PDF…",
+                                      "Đóng tất cả kệ (2)", "Kiểm tra cập nhật…", "Cài đặt…", "Thoát Quillbrook"}));
+        item.copyVersion();
+        QCOMPARE(QGuiApplication::clipboard()->text(), versionSummaryText());
+        QCOMPARE(item.symbol(), QStringLiteral("magnifyingglass"));
+
+        item.menu()->popup(QPoint(0, 0));
+        QApplication::processEvents();
+        QVERIFY(item.menu()->grab().save(test::outputFolder() + QStringLiteral("/status-menu-vi.png")));
+        item.menu()->hide();
+        MenuVersionHeader header;
+        QCOMPARE(header.size(), QSize(270, 64));
+    }
+
+    void dropsRefusedWhenNothingTaken()
+    {
+        StatusItemDropTarget target;
+        QMimeData data;
+        data.setText(QStringLiteral("x"));
+        bool takes = false;
+        int opened = 0;
+        target.setShelfOpener([&](const QMimeData &) { ++opened; return takes; });
+        AppSettings::shared().setDsEnabled(true);
+        AppSettings::shared().setDsStatusItemDrop(true);
+        QVERIFY(!target.performDrop(data));
+        takes = true;
+        QVERIFY(target.performDrop(data));
+        AppSettings::shared().setDsStatusItemDrop(false);
+        QVERIFY(!target.dragEntered());
+        QVERIFY(!target.performDrop(data));
+        QCOMPARE(opened, 2);
+    }
+};
+
+QTEST_MAIN(StatusMenuTest)
+#include "tst_StatusMenu.moc"
