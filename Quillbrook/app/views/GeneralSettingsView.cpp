@@ -187,8 +187,7 @@ SettingsCard *GeneralSettingsView::makeLanguageCard()
 {
     auto *card = new SettingsCard(
         localized(QStringLiteral("Ngôn ngữ")), QStringLiteral("globe"),
-        localized(QStringLiteral("Đổi ngay, không cần khởi động lại. Lantern (Quick Look) chạy trong tiến "
-                                 "trình riêng nên theo ngôn ngữ hệ thống macOS.")),
+        localized(QStringLiteral("Đổi ngay, không cần khởi động lại. Lantern (Quick Look) chạy trong tiến trình riêng nên theo ngôn ngữ hệ thống macOS.")),
         this);
     auto *picker = new QWidget;
     picker->setFixedWidth(240);
@@ -205,9 +204,7 @@ SettingsCard *GeneralSettingsView::makeLanguageCard()
         button->setCursor(Qt::PointingHandCursor);
         const bool first = language == allAppLanguages.front();
         button->setStyleSheet(
-            QStringLiteral("QPushButton { background: white; color: rgba(0,0,0,217); border: 1px solid rgba(0,0,0,40);"
-                           " padding: 3px 8px; %1 }"
-                           "QPushButton:checked { background: %2; color: white; border-color: %2; }")
+            QStringLiteral("QPushButton { background: white; color: rgba(0,0,0,217); border: 1px solid rgba(0,0,0,40); padding: 3px 8px; %1 }QPushButton:checked { background: %2; color: white; border-color: %2; }")
                 .arg(first ? QStringLiteral("border-top-left-radius: 6px; border-bottom-left-radius: 6px;")
                            : QStringLiteral("border-top-right-radius: 6px; border-bottom-right-radius: 6px;"),
                      accent.name()));
@@ -277,9 +274,7 @@ SettingsCard *GeneralSettingsView::makePermissionsCard()
     const QString name = appDisplayName();
     auto *card = new SettingsCard(
         localized(QStringLiteral("Quyền hệ thống")), QStringLiteral("lock.shield"),
-        localizedFormat(QStringLiteral("Bấm “Cấp quyền” để mở đúng mục trong System Settings rồi bật %@ trong danh "
-                                       "sách (chưa thấy trong danh sách: bấm dấu + rồi chọn app). Trạng thái tự cập "
-                                       "nhật trong vài giây; nếu vẫn chưa nhận, hãy thoát rồi mở lại %@."),
+        localizedFormat(QStringLiteral("Bấm “Cấp quyền” để mở đúng mục trong System Settings rồi bật %@ trong danh sách (chưa thấy trong danh sách: bấm dấu + rồi chọn app). Trạng thái tự cập nhật trong vài giây; nếu vẫn chưa nhận, hãy thoát rồi mở lại %@."),
                         {name, name}),
         this);
     m_permissionsCard = card;
@@ -333,9 +328,7 @@ SettingsCard *GeneralSettingsView::makeMemoryCard()
 {
     auto *card = new SettingsCard(
         localized(QStringLiteral("Bộ nhớ")), QStringLiteral("memorychip"),
-        localized(QStringLiteral("Tối ưu RAM: 1 tiến trình cho mọi tính năng · bảng tìm kiếm/Cài đặt/kệ bị huỷ hẳn "
-                                 "khi đóng · ảnh thumbnail giải phóng ngay khi ẩn · icon dùng chung theo loại file · "
-                                 "SQLite giới hạn 4 MB cache · quét index theo lô có autoreleasepool.")),
+        localized(QStringLiteral("Tối ưu RAM: 1 tiến trình cho mọi tính năng · bảng tìm kiếm/Cài đặt/kệ bị huỷ hẳn khi đóng · ảnh thumbnail giải phóng ngay khi ẩn · icon dùng chung theo loại file · SQLite giới hạn 4 MB cache · quét index theo lô có autoreleasepool.")),
         this);
     m_memoryLabel = makeLabel(m_memory, uiFont(15, QFont::DemiBold, FontDesign::rounded), Colors::primary());
     m_memoryLabel->setObjectName(QStringLiteral("memoryValue"));
