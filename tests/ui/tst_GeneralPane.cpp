@@ -23,6 +23,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace qb;
@@ -162,6 +164,15 @@ private slots:
         QApplication::processEvents();
         QVERIFY(SettingsWindowController::shared().window()->grab().save(
             test::outputFolder() + QStringLiteral("/settings-general-pane-vi.png")));
+        QScrollBar *scroll = SettingsWindowController::shared().rootView()->scrollArea()->verticalScrollBar();
+        QApplication::processEvents();
+        QWidget *column = SettingsWindowController::shared().rootView()->scrollArea()->widget();
+        QVERIFY(column->height() >= column->minimumSizeHint().height()); // scrolls, never squeezed
+        scroll->setValue(scroll->maximum());
+        QApplication::processEvents();
+        QVERIFY(SettingsWindowController::shared().window()->grab().save(
+            test::outputFolder() + QStringLiteral("/settings-general-pane-bottom-vi.png")));
+        scroll->setValue(0);
         view->tiles()[4]->clicked();
         QCOMPARE(SettingsRouter::shared().pane(), SettingsPane::dropShelf);
         SettingsRouter::shared().setPane(SettingsPane::general);

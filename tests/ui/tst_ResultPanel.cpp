@@ -154,6 +154,25 @@ private slots:
         QVERIFY(m_hud->panel()); // only ordered out
     }
 
+    void englishTexts()
+    {
+        Loc::shared().setLanguage(AppLanguage::en);
+        m_hud->begin(5, QStringLiteral("PNG"), QStringLiteral("a.heic"));
+        m_hud->update(2, 5, QString());
+        QCOMPARE(m_hud->model().title(), QStringLiteral("Converting to PNG…"));
+        savePng(QStringLiteral("working-en"));
+        m_hud->finish(files({"a.png"}), {{QStringLiteral("b.heic"), QStringLiteral("broken")}}, 0, 3,
+                      QStringLiteral("PNG"));
+        QVERIFY(m_hud->model().title() != QStringLiteral("Xong 3 file, lỗi 1 file"));
+        savePng(QStringLiteral("failure-en"));
+        m_hud->finish(files({"a.png"}), {}, 1, 1, QStringLiteral("PNG"));
+        QCOMPARE(m_hud->model().title(), localizedFormat(QStringLiteral("Đã chuyển sang %@"), {"PNG"}));
+        QVERIFY(m_hud->model().title() != QStringLiteral("Đã chuyển sang PNG"));
+        QCOMPARE(panel()->view()->revealButton()->text(), localized(QStringLiteral("Hiện")));
+        savePng(QStringLiteral("success-en"));
+        Loc::shared().setLanguage(AppLanguage::vi);
+    }
+
     void lateUpdateIgnored()
     {
         m_hud->begin(3, QStringLiteral("PNG"), QStringLiteral("a"));

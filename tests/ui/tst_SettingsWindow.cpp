@@ -187,7 +187,11 @@ private slots:
         Sidebar *sidebar = controller().rootView()->sidebar();
         QCOMPARE(sidebar->row(SettingsPane::tallowin)->title(), QStringLiteral("Tallowin"));
         QCOMPARE(sidebar->row(SettingsPane::dropShelf)->title(), QStringLiteral("Drop Shelf"));
-        QCOMPARE(sidebar->row(SettingsPane::general)->title(), localized(QStringLiteral("Chung")));
+        QCOMPARE(sidebar->row(SettingsPane::general)->title(), QStringLiteral("General"));
+        QCOMPARE(sidebar->row(SettingsPane::about)->title(), localized(QStringLiteral("Giới thiệu")));
+        QVERIFY(sidebar->row(SettingsPane::about)->title() != QStringLiteral("Giới thiệu"));
+        QVERIFY(!sidebar->sectionTitles().contains(QStringLiteral("TÍNH NĂNG")));
+        QCOMPARE(sidebar->sectionTitles().size(), 3);
         savePng(QStringLiteral("general-en"));
         SettingsRouter::shared().setPane(SettingsPane::about);
         savePng(QStringLiteral("about-en"));

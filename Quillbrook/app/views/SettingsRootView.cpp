@@ -9,6 +9,7 @@
 #include "Sidebar.h"
 #include "ViewAccent.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -29,6 +30,46 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), Colors::at(QColor(0, 0, 0, 40), 0.6));
     }
+};
+
+// The scroll view's content, as wide as the view and as tall as its rows need, so a long pane
+// scrolls instead of squeezing its cards. It follows its own layout changes and the view's width.
+class PaneColumn final : public QWidget
+{
+public:
+    explicit PaneColumn(QScrollArea *scroll)
+        : m_scroll(scroll)
+    {
+        scroll->viewport()->installEventFilter(this);
+    }
+    void fit()
+    {
+        const int width = m_scroll->viewport()->width();
+        layout()->activate();
+        const int height = std::max({layout()->totalMinimumSize().height(),
+                                     layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : 0,
+                                     m_scroll->viewport()->height()});
+        if (size() != QSize(width, height))
+            resize(width, height);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+            fit();
+        return handled;
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fit();
+        return false;
+    }
+
+private:
+    QScrollArea *m_scroll;
 };
 
 } // namespace
@@ -78,11 +119,10 @@ void SettingsRootView::showPane(SettingsPane pane)
     m_scroll = new QScrollArea(m_background);
     m_scroll->setObjectName(QStringLiteral("paneScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
-    auto *column = new QWidget;
+    auto *column = new PaneColumn(m_scroll);
     column->setAutoFillBackground(false);
     auto *stack = new QVBoxLayout(column);
     stack->setContentsMargins(30, 40, 30, 32);
@@ -95,6 +135,7 @@ void SettingsRootView::showPane(SettingsPane pane)
     m_scroll->setWidget(column);
     m_background->layout()->addWidget(m_scroll);
     m_scroll->show();
+    column->fit();
 }
 
 } // namespace qb
