@@ -108,6 +108,15 @@ private slots:
         QApplication::processEvents();
         QVERIFY(item.menu()->grab().save(test::outputFolder() + QStringLiteral("/status-menu-vi.png")));
         item.menu()->hide();
+        Loc::shared().setLanguage(AppLanguage::en);
+        item.rebuildMenu();
+        QCOMPARE(item.menu()->actions()[1]->text(), localized(QStringLiteral("Sao chép thông tin phiên bản")));
+        QVERIFY(item.menu()->actions()[1]->text() != QStringLiteral("Sao chép thông tin phiên bản"));
+        item.menu()->popup(QPoint(0, 0));
+        QApplication::processEvents();
+        QVERIFY(item.menu()->grab().save(test::outputFolder() + QStringLiteral("/status-menu-en.png")));
+        item.menu()->hide();
+        Loc::shared().setLanguage(AppLanguage::vi);
         MenuVersionHeader header;
         QCOMPARE(header.size(), QSize(270, 64));
     }
