@@ -1,0 +1,183 @@
+#include "DocumentRoutes.h"
+
+#include "FileCategory.h"
+#include "LibreOfficeRoute.h"
+#include "Loc.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPdfDocument>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QTextDocument>
+#include <QTextDocumentWriter>
+#include <memory>
+
+namespace qb {
+namespace {
+
+QString baseName(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+bool isHtmlSource(const QString &path)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    return extension == QLatin1String("html") || extension == QLatin1String("htm");
+}
+
+QString decodeTextFile(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
+    }
+    return QString::fromLatin1(bytes);
+}
+
+ConvertError writeFailed()
+{
+    return ConvertError{localized(QStringLiteral("Không ghi được file kết quả"))};
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+// Plain text, code and HTML as a text document; nothing when the file cannot be read.
+std::unique_ptr<QTextDocument> readTextDocument(const QString &source)
+{
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QString text = decodeTextFile(file.readAll());
+    auto document = std::make_unique<QTextDocument>();
+    if (isHtmlSource(source))
+        document->setHtml(text);
+    else
+        document->setPlainText(text);
+    return document;
+}
+
+ConvertResult<Produced> writeTextDocument(const QTextDocument &document, const QString &output,
+                                          const QString &format)
+{
+    bool written = false;
+    if (format == QLatin1String("txt")) {
+        written = writeBytes(output, document.toPlainText().toUtf8());
+    } else if (format == QLatin1String("html")) {
+        written = writeBytes(output, document.toHtml().toUtf8());
+    } else {
+        QTextDocumentWriter writer(output, "odf");
+        written = writer.write(&document);
+    }
+    if (!written)
+        return writeFailed();
+    return Produced{output, QFileInfo(output).fileName()};
+}
+
+// The suite's export filter for text targets, so the result is UTF-8 whatever the locale.
+QString officeFormat(const QString &format)
+{
+    if (format == QLatin1String("txt"))
+        return QStringLiteral("txt:Text (encoded):UTF8");
+    return format;
+}
+
+ConvertResult<Produced> textDocumentToFormat(const QString &source, const QString &jobFolder, const QString &format,
+                                             const ConvertOptions &options)
+{
+    const auto document = readTextDocument(source);
+    if (!document)
+        return ConvertError{localized(QStringLiteral("Không đọc được file"))};
+    const QString name = baseName(source) + QLatin1Char('.') + format;
+    if (format == QLatin1String("txt") || format == QLatin1String("html") || format == QLatin1String("odt"))
+        return writeTextDocument(*document, QDir(jobFolder).filePath(name), format);
+
+    if (options.engines.soffice.isEmpty())
+        return ConvertError{localized(QStringLiteral("Cần cài LibreOffice để dùng định dạng này"))};
+    const QString inter = QDir(jobFolder).filePath(QStringLiteral("text-inter"));
+    if (!QDir().mkpath(inter))
+        return writeFailed();
+    const auto odt = writeTextDocument(*document, QDir(inter).filePath(baseName(source) + QStringLiteral(".odt")),
+                                       QStringLiteral("odt"));
+    if (!odt)
+        return odt;
+    return convertWithLibreOffice(odt.value().temp, jobFolder, format, options.engines.soffice);
+}
+
+} // namespace
+
+bool isPlainTextSource(const QString &path)
+{
+    static const QSet<QString> plain{QStringLiteral("txt"), QStringLiteral("log"), QStringLiteral("md"),
+                                     QStringLiteral("markdown"), QStringLiteral("text")};
+    const QString extension = QFileInfo(path).suffix().toLower();
+    return plain.contains(extension) || ExtensionSets::codeExts().contains(extension);
+}
+
+ConvertResult<Produced> extractPDFText(const QString &source, const QString &jobFolder)
+{
+    QPdfDocument document;
+    document.load(source);
+    if (document.error() == QPdfDocument::Error::IncorrectPassword)
+        return ConvertError{localized(QStringLiteral("PDF có mật khẩu"))};
+    if (document.error() != QPdfDocument::Error::None || document.status() != QPdfDocument::Status::Ready)
+        return ConvertError{localized(QStringLiteral("Không đọc được PDF"))};
+
+    QStringList pages;
+    for (int page = 0; page < document.pageCount(); ++page)
+        pages.append(document.getAllText(page).text());
+    const QString text = pages.join(QLatin1Char('\n'));
+    if (text.trimmed().isEmpty())
+        return ConvertError{localized(QStringLiteral("PDF không có lớp văn bản (có thể là bản quét)"))};
+
+    const QString name = baseName(source) + QStringLiteral(".txt");
+    const QString output = QDir(jobFolder).filePath(name);
+    if (!writeBytes(output, text.toUtf8()))
+        return writeFailed();
+    return Produced{output, name};
+}
+
+ConvertResult<Produced> convertTextDocument(const QString &source, const QString &jobFolder, const QString &format,
+                                            const ConvertOptions &options)
+{
+    if (isPlainTextSource(source) || isHtmlSource(source))
+        return textDocumentToFormat(source, jobFolder, format, options);
+    if (options.engines.soffice.isEmpty())
+        return ConvertError{localized(QStringLiteral("Cần cài LibreOffice để dùng định dạng này"))};
+    auto produced = convertWithLibreOffice(source, jobFolder, officeFormat(format), options.engines.soffice);
+    return produced;
+}
+
+ConvertResult<Produced> convertDocumentToPDF(const QString &source, const QString &jobFolder,
+                                             const ConvertOptions &options)
+{
+    const QString extension = QFileInfo(source).suffix().toLower();
+    if (ExtensionSets::documentExts().contains(extension)) {
+        if (options.engines.soffice.isEmpty())
+            return ConvertError{localized(QStringLiteral("Cần cài LibreOffice để dùng định dạng này"))};
+        return convertWithLibreOffice(source, jobFolder, QStringLiteral("pdf"), options.engines.soffice);
+    }
+    return ConvertError{localized(QStringLiteral("Không tạo được PDF"))};
+}
+
+ConvertResult<Produced> copyAs(const QString &source, const QString &jobFolder, const QString &name)
+{
+    const QString output = QDir(jobFolder).filePath(name);
+    QFile file(source);
+    if (!file.copy(output))
+        return ConvertError{localizedFormat(QStringLiteral("Không sao chép được file: %@"), {file.errorString()})};
+    return Produced{output, name};
+}
+
+} // namespace qb

@@ -1,0 +1,184 @@
+#include "LibreOfficeRoute.h"
+
+#include "CurrentLanguage.h"
+#include "FileCategory.h"
+#include "Loc.h"
+#include "OfficeProfile.h"
+#include "SheetRewriters.h"
+#include "ToolRunner.h"
+#include "ToolTimeouts.h"
+#include "WorkbookPackage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace qb {
+namespace {
+
+const QSet<QString> openXMLSheetExts{QStringLiteral("xlsx"), QStringLiteral("xlsm"), QStringLiteral("xltx"),
+                                     QStringLiteral("xltm")};
+const QSet<QString> convertibleSheetExts{QStringLiteral("xls"), QStringLiteral("xlt"), QStringLiteral("ods"),
+                                         QStringLiteral("ots"), QStringLiteral("fods")};
+
+constexpr qint64 kSharedStringsLimit = 149'999'999;
+constexpr qint64 kStylesLimit = 49'999'999;
+
+QString baseName(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+std::optional<QString> readPart(const QString &path, qint64 limit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || (limit >= 0 && file.size() > limit))
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(file.readAll());
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+bool writePart(const QString &path, const QString &text)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
+}
+
+// Edits one part in place; false only when an edited part could not be written back.
+bool editPart(const QString &path, qint64 limit, std::optional<QString> (*edit)(const QString &), bool &changed)
+{
+    const auto text = readPart(path, limit);
+    if (!text)
+        return true;
+    const auto edited = edit(*text);
+    if (!edited)
+        return true;
+    changed = true;
+    return writePart(path, *edited);
+}
+
+} // namespace
+
+QStringList libreOfficeArguments(const QString &profileFolder, const QString &format, const QString &outputFolder,
+                                 const QString &source)
+{
+    return {QStringLiteral("-env:UserInstallation=") + officeProfileUrl(profileFolder),
+            QStringLiteral("--headless"),
+            QStringLiteral("--norestore"),
+            QStringLiteral("--nolockcheck"),
+            QStringLiteral("--convert-to"),
+            format,
+            QStringLiteral("--outdir"),
+            outputFolder,
+            source};
+}
+
+QString libreOfficeOutputName(const QString &source, const QString &format)
+{
+    return baseName(source) + QLatin1Char('.') + format.section(QLatin1Char(':'), 0, 0);
+}
+
+ConvertResult<Produced> convertWithLibreOffice(const QString &source, const QString &outputFolder,
+                                               const QString &format, const QString &soffice, const QString &locale)
+{
+    const auto profile = officeProfileFolder(locale);
+    if (!profile)
+        return ConvertError{localizedFormat(QStringLiteral("Không chạy được %@"), {QFileInfo(soffice).fileName()})};
+    const QString absoluteSource = QFileInfo(source).absoluteFilePath();
+    {
+        const OfficeProfileLock lock(*profile);
+        if (!locale.isEmpty())
+            writeOfficeLocaleProfile(*profile, locale);
+        if (const auto error = runTool(soffice, libreOfficeArguments(*profile, format, outputFolder, absoluteSource),
+                                       {}, {}, officeTimeout(source)))
+            return *error;
+    }
+    const QString name = libreOfficeOutputName(source, format);
+    const QString output = QDir(outputFolder).filePath(name);
+    if (!QFileInfo(output).isFile()) {
+        const QString extension = format.section(QLatin1Char(':'), 0, 0).toUpper();
+        return ConvertError{localizedFormat(QStringLiteral("LibreOffice không tạo được file %@"), {extension})};
+    }
+    return Produced{output, name};
+}
+
+std::optional<QString> fixSpreadsheetForPDF(const QString &source, const QString &jobFolder, const QString &soffice)
+{
+    const QString extension = QFileInfo(source).suffix().toLower();
+    const QDir job(jobFolder);
+    QString workbook;
+    if (openXMLSheetExts.contains(extension)) {
+        workbook = source;
+    } else if (convertibleSheetExts.contains(extension)) {
+        const QString inter = job.filePath(QStringLiteral("sheet-inter"));
+        if (!QDir().mkpath(inter))
+            return std::nullopt;
+        const auto converted = convertWithLibreOffice(source, inter, QStringLiteral("xlsx"), soffice);
+        if (!converted)
+            return std::nullopt;
+        workbook = converted.value().temp;
+    } else {
+        return std::nullopt;
+    }
+
+    const QString stage = job.filePath(QStringLiteral("sheet-stage"));
+    QDir(stage).removeRecursively();
+    if (!QDir().mkpath(stage) || unpackWorkbook(workbook, stage))
+        return std::nullopt;
+
+    bool changed = false;
+    const QDir parts(stage);
+    if (!editPart(parts.filePath(QStringLiteral("xl/workbook.xml")), -1, dropHiddenSheetPrintAreas, changed)
+        || !editPart(parts.filePath(QStringLiteral("xl/sharedStrings.xml")), kSharedStringsLimit,
+                     trimSharedStringTrailingSpaces, changed)
+        || !editPart(parts.filePath(QStringLiteral("xl/styles.xml")), kStylesLimit, dropDashPlaceholders, changed))
+        return std::nullopt;
+    if (!changed)
+        return std::nullopt;
+
+    const QString fixed = job.filePath(QStringLiteral("sheet-fixed"));
+    if (!QDir().mkpath(fixed))
+        return std::nullopt;
+    const QString name = baseName(source) + QLatin1Char('.')
+        + (openXMLSheetExts.contains(extension) ? extension : QStringLiteral("xlsx"));
+    const QString output = QDir(fixed).filePath(name);
+    QFile::remove(output);
+    if (packWorkbook(stage, output) || !QFileInfo(output).isFile())
+        return std::nullopt;
+    return output;
+}
+
+ConvertResult<QList<Produced>> convertThroughLibreOffice(const QString &source, const QString &jobFolder,
+                                                         const QString &format, const ConvertOptions &options)
+{
+    const QString soffice = options.engines.soffice;
+    if (soffice.isEmpty())
+        return ConvertError{localized(QStringLiteral("Cần cài LibreOffice để dùng định dạng này"))};
+    const QString extension = QFileInfo(source).suffix().toLower();
+    if (format != QLatin1String("pdf") || !ExtensionSets::spreadsheetExts().contains(extension)) {
+        auto produced = convertWithLibreOffice(source, jobFolder, format, soffice);
+        if (!produced)
+            return produced.error();
+        return QList<Produced>{produced.value()};
+    }
+
+    const QString locale = currentLanguage() == AppLanguage::vi ? QStringLiteral("vi-VN") : QString();
+    if (const auto prepared = fixSpreadsheetForPDF(source, jobFolder, soffice)) {
+        const auto produced = convertWithLibreOffice(*prepared, jobFolder, format, soffice, locale);
+        if (produced)
+            return QList<Produced>{produced.value()};
+    }
+    auto produced = convertWithLibreOffice(source, jobFolder, format, soffice, locale);
+    if (!produced)
+        return produced.error();
+    return QList<Produced>{produced.value()};
+}
+
+} // namespace qb

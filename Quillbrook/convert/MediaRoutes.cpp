@@ -1,0 +1,48 @@
+#include "MediaRoutes.h"
+
+#include "Loc.h"
+#include "MediaArguments.h"
+#include "ToolRunner.h"
+#include "ToolTimeouts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qb {
+namespace {
+
+ConvertResult<Produced> runFfmpeg(const QString &source, const QString &jobFolder, const QString &extension,
+                                  const QStringList &targetArguments, const ConvertOptions &options)
+{
+    const QFileInfo info(source);
+    const QString base = info.fileName().contains(QLatin1Char('.')) && !info.fileName().startsWith(QLatin1Char('.'))
+        ? info.fileName().left(info.fileName().lastIndexOf(QLatin1Char('.')))
+        : info.fileName();
+    const QString name = base + QLatin1Char('.') + extension;
+    const QString output = QDir(QFileInfo(jobFolder).absoluteFilePath()).filePath(name);
+    // Absolute paths only: ffmpeg reads a leading "name:" as a protocol, never a leading "/".
+    const QStringList arguments = ffmpegCommand(info.absoluteFilePath(), targetArguments, output);
+    if (const auto error = runTool(options.engines.ffmpeg, arguments, {}, {}, mediaTimeout(source)))
+        return *error;
+    return Produced{output, name};
+}
+
+} // namespace
+
+ConvertResult<Produced> convertAudio(const QString &source, const QString &jobFolder, AudioTarget target,
+                                     const ConvertOptions &options)
+{
+    if (options.engines.ffmpeg.isEmpty())
+        return ConvertError{localized(QStringLiteral("Cần cài ffmpeg để đọc/ghi định dạng âm thanh này"))};
+    return runFfmpeg(source, jobFolder, audioExtension(target), ffmpegAudioArguments(target), options);
+}
+
+ConvertResult<Produced> convertVideo(const QString &source, const QString &jobFolder, VideoTarget target,
+                                     const ConvertOptions &options)
+{
+    if (options.engines.ffmpeg.isEmpty())
+        return ConvertError{localized(QStringLiteral("Cần cài ffmpeg để đọc/ghi định dạng video này"))};
+    return runFfmpeg(source, jobFolder, videoExtension(target), ffmpegVideoArguments(target), options);
+}
+
+} // namespace qb
