@@ -2,7 +2,7 @@
 
 #include "ArchiveCompressor.h"
 #include "Loc.h"
-#include "RouteNames.h"
+#include "RouteSupport.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,17 @@
 #include "FileConverter.h"
 
+#include "ArchiveRoutes.h"
 #include "DataConversions.h"
 #include "DocumentConversions.h"
+#include "DocumentRoutes.h"
 #include "EngineSet.h"
 #include "ImageConversions.h"
+#include "LibreOfficeRoute.h"
 #include "Loc.h"
+#include "MediaRoutes.h"
+#include "RouteSupport.h"
+
+#include <QFileInfo>
 
 namespace qb {
 namespace {
@@ -16,24 +23,11 @@ ConvertError notAvailable()
     return ConvertError{localized(QStringLiteral("Không chuyển đổi được"))};
 }
 
-// The office-suite conversions: the suite must be installed.
-ConvertResult<QList<Produced>> routeLibreOffice(const ConvertOptions &options)
-{
-    if (options.engines.soffice.isEmpty())
-        return ConvertError{localized(QStringLiteral("Cần cài LibreOffice để dùng định dạng này"))};
-    return notAvailable();
-}
-
 ConvertResult<QList<Produced>> one(const ConvertResult<Produced> &result)
 {
     if (!result)
         return result.error();
     return QList<Produced>{result.value()};
-}
-
-ConvertResult<Produced> zipAllUnavailable(const QStringList &, const QString &, const ConvertOptions &)
-{
-    return notAvailable();
 }
 
 } // namespace
@@ -46,8 +40,17 @@ ConvertResult<QList<Produced>> routeConversion(const QString &source, const QStr
     case Kind::image: return one(convertImage(source, jobFolder, action, options));
     case Kind::imageToPDF: return one(convertImageToPDF(source, jobFolder));
     case Kind::data: return one(convertData(source, jobFolder, action.data));
+    case Kind::pdfToText: return one(extractPDFText(source, jobFolder));
+    case Kind::textutil: return one(convertTextDocument(source, jobFolder, action.format, options));
     case Kind::docToPDF: return one(convertDocumentToPDF(source, jobFolder, options));
-    case Kind::libreOffice: return routeLibreOffice(options);
+    case Kind::codeToTxt: return one(copyAs(source, jobFolder, QFileInfo(source).fileName() + QStringLiteral(".txt")));
+    case Kind::restoreCode: return one(copyAs(source, jobFolder, fileBaseName(source)));
+    case Kind::libreOffice: return convertThroughLibreOffice(source, jobFolder, action.format, options);
+    case Kind::audio: return one(convertAudio(source, jobFolder, action.audio, options));
+    case Kind::video: return one(convertVideo(source, jobFolder, action.video, options));
+    case Kind::zipEach: return one(compressEach(source, jobFolder, options, ArchiveFormat::zip));
+    case Kind::tarGz: return one(compressEach(source, jobFolder, options, ArchiveFormat::tarGz));
+    case Kind::extract: return one(extractArchive(source, jobFolder, options));
     case Kind::zipOne:
     case Kind::compressRing: return QList<Produced>();
     default: return notAvailable();
@@ -56,7 +59,7 @@ ConvertResult<QList<Produced>> routeConversion(const QString &source, const QStr
 
 const ConversionRoutes &standardRoutes()
 {
-    static const ConversionRoutes routes{routeConversion, zipAllUnavailable};
+    static const ConversionRoutes routes{routeConversion, zipAllIntoOne};
     return routes;
 }
 

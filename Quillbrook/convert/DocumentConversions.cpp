@@ -2,9 +2,7 @@
 
 #include "FileCategory.h"
 #include "Loc.h"
-#include "PrivateTemp.h"
 #include "RouteSupport.h"
-#include "ToolRunner.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -88,15 +86,6 @@ std::optional<QString> load(QTextDocument &document, const QString &source, bool
     return localized(QStringLiteral("Cần cài LibreOffice để dùng định dạng này"));
 }
 
-QString profileFolder(const std::optional<QString> &locale)
-{
-    QString name = QStringLiteral("Quillbrook-LibreOffice-profile");
-    if (locale)
-        name += QLatin1Char('-') + *locale;
-    const QString temp = privateTempFolder().value_or(QDir::tempPath());
-    return QDir(temp).filePath(name);
-}
-
 } // namespace
 
 std::optional<QString> printTextToPDF(const QString &source, const QString &output, bool monospaced)
@@ -149,33 +138,6 @@ ConvertResult<Produced> convertDocumentToPDF(const QString &source, const QStrin
         return ConvertError{*message};
     if (!QFileInfo(path).isFile())
         return error("Không tạo được PDF");
-    return Produced{path, name};
-}
-
-ConvertResult<Produced> convertWithLibreOffice(const QString &source, const QString &outputFolder,
-                                               const QString &format, const QString &soffice,
-                                               const std::optional<QString> &locale)
-{
-    const QString profile = profileFolder(locale);
-    QDir().mkpath(profile);
-    const QStringList arguments = {
-        QStringLiteral("-env:UserInstallation=") + QString::fromUtf8(QUrl::fromLocalFile(profile + QLatin1Char('/')).toEncoded()),
-        QStringLiteral("--headless"),
-        QStringLiteral("--norestore"),
-        QStringLiteral("--nolockcheck"),
-        QStringLiteral("--convert-to"),
-        format,
-        QStringLiteral("--outdir"),
-        outputFolder,
-        source,
-    };
-    if (auto failure = runTool(soffice, arguments))
-        return *failure;
-    const QString ext = format.section(QLatin1Char(':'), 0, 0);
-    const QString name = fileBaseName(source) + QLatin1Char('.') + ext;
-    const QString path = QDir(outputFolder).filePath(name);
-    if (!QFileInfo(path).isFile())
-        return ConvertError{localizedFormat(QStringLiteral("LibreOffice không tạo được file %@"), {ext.toUpper()})};
     return Produced{path, name};
 }
 

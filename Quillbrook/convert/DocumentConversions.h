@@ -3,6 +3,7 @@
 #include "ConvertError.h"
 #include "ConvertOptions.h"
 #include "ConvertOutcome.h"
+#include "LibreOfficeRoute.h"
 
 #include <optional>
 
@@ -17,11 +18,5 @@ std::optional<QString> printTextToPDF(const QString &source, const QString &outp
 // by the program itself.
 ConvertResult<Produced> convertDocumentToPDF(const QString &source, const QString &jobFolder,
                                              const ConvertOptions &options);
-
-// Converts with LibreOffice in headless mode into `outputFolder`, with the program's own
-// LibreOffice profile ("-<locale>" added to its folder name when a locale is given).
-ConvertResult<Produced> convertWithLibreOffice(const QString &source, const QString &outputFolder,
-                                               const QString &format, const QString &soffice,
-                                               const std::optional<QString> &locale = {});
 
 } // namespace qb

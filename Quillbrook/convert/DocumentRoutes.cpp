@@ -3,6 +3,7 @@
 #include "FileCategory.h"
 #include "LibreOfficeRoute.h"
 #include "Loc.h"
+#include "RouteSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,13 +18,6 @@
 namespace qb {
 namespace {
 
-QString baseName(const QString &path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
-}
-
 bool isHtmlSource(const QString &path)
 {
     const QString extension = QFileInfo(path).suffix().toLower();
@@ -32,7 +26,7 @@ bool isHtmlSource(const QString &path)
 
 QString decodeTextFile(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError()) {
         if (text.startsWith(QChar(0xFEFF)))
@@ -99,7 +93,7 @@ ConvertResult<Produced> textDocumentToFormat(const QString &source, const QStrin
     const auto document = readTextDocument(source);
     if (!document)
         return ConvertError{localized(QStringLiteral("Không đọc được file"))};
-    const QString name = baseName(source) + QLatin1Char('.') + format;
+    const QString name = fileBaseName(source) + QLatin1Char('.') + format;
     if (format == QLatin1String("txt") || format == QLatin1String("html") || format == QLatin1String("odt"))
         return writeTextDocument(*document, QDir(jobFolder).filePath(name), format);
 
@@ -108,7 +102,7 @@ ConvertResult<Produced> textDocumentToFormat(const QString &source, const QStrin
     const QString inter = QDir(jobFolder).filePath(QStringLiteral("text-inter"));
     if (!QDir().mkpath(inter))
         return writeFailed();
-    const auto odt = writeTextDocument(*document, QDir(inter).filePath(baseName(source) + QStringLiteral(".odt")),
+    const auto odt = writeTextDocument(*document, QDir(inter).filePath(fileBaseName(source) + QStringLiteral(".odt")),
                                        QStringLiteral("odt"));
     if (!odt)
         return odt;
@@ -141,7 +135,7 @@ ConvertResult<Produced> extractPDFText(const QString &source, const QString &job
     if (text.trimmed().isEmpty())
         return ConvertError{localized(QStringLiteral("PDF không có lớp văn bản (có thể là bản quét)"))};
 
-    const QString name = baseName(source) + QStringLiteral(".txt");
+    const QString name = fileBaseName(source) + QStringLiteral(".txt");
     const QString output = QDir(jobFolder).filePath(name);
     if (!writeBytes(output, text.toUtf8()))
         return writeFailed();
@@ -157,18 +151,6 @@ ConvertResult<Produced> convertTextDocument(const QString &source, const QString
         return ConvertError{localized(QStringLiteral("Cần cài LibreOffice để dùng định dạng này"))};
     auto produced = convertWithLibreOffice(source, jobFolder, officeFormat(format), options.engines.soffice);
     return produced;
-}
-
-ConvertResult<Produced> convertDocumentToPDF(const QString &source, const QString &jobFolder,
-                                             const ConvertOptions &options)
-{
-    const QString extension = QFileInfo(source).suffix().toLower();
-    if (ExtensionSets::documentExts().contains(extension)) {
-        if (options.engines.soffice.isEmpty())
-            return ConvertError{localized(QStringLiteral("Cần cài LibreOffice để dùng định dạng này"))};
-        return convertWithLibreOffice(source, jobFolder, QStringLiteral("pdf"), options.engines.soffice);
-    }
-    return ConvertError{localized(QStringLiteral("Không tạo được PDF"))};
 }
 
 ConvertResult<Produced> copyAs(const QString &source, const QString &jobFolder, const QString &name)

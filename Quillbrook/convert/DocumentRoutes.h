@@ -17,10 +17,6 @@ ConvertResult<Produced> extractPDFText(const QString &source, const QString &job
 ConvertResult<Produced> convertTextDocument(const QString &source, const QString &jobFolder, const QString &format,
                                             const ConvertOptions &options);
 
-// A document to PDF: office documents through the office suite when it is installed.
-ConvertResult<Produced> convertDocumentToPDF(const QString &source, const QString &jobFolder,
-                                             const ConvertOptions &options);
-
 // A plain copy of the source under another name.
 ConvertResult<Produced> copyAs(const QString &source, const QString &jobFolder, const QString &name);
 

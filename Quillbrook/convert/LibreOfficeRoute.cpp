@@ -4,6 +4,7 @@
 #include "FileCategory.h"
 #include "Loc.h"
 #include "OfficeProfile.h"
+#include "RouteSupport.h"
 #include "SheetRewriters.h"
 #include "ToolRunner.h"
 #include "ToolTimeouts.h"
@@ -26,19 +27,12 @@ const QSet<QString> convertibleSheetExts{QStringLiteral("xls"), QStringLiteral("
 constexpr qint64 kSharedStringsLimit = 149'999'999;
 constexpr qint64 kStylesLimit = 49'999'999;
 
-QString baseName(const QString &path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
-}
-
 std::optional<QString> readPart(const QString &path, qint64 limit)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || (limit >= 0 && file.size() > limit))
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(file.readAll());
     if (decoder.hasError())
         return std::nullopt;
@@ -82,7 +76,7 @@ QStringList libreOfficeArguments(const QString &profileFolder, const QString &fo
 
 QString libreOfficeOutputName(const QString &source, const QString &format)
 {
-    return baseName(source) + QLatin1Char('.') + format.section(QLatin1Char(':'), 0, 0);
+    return fileBaseName(source) + QLatin1Char('.') + format.section(QLatin1Char(':'), 0, 0);
 }
 
 ConvertResult<Produced> convertWithLibreOffice(const QString &source, const QString &outputFolder,
@@ -146,7 +140,7 @@ std::optional<QString> fixSpreadsheetForPDF(const QString &source, const QString
     const QString fixed = job.filePath(QStringLiteral("sheet-fixed"));
     if (!QDir().mkpath(fixed))
         return std::nullopt;
-    const QString name = baseName(source) + QLatin1Char('.')
+    const QString name = fileBaseName(source) + QLatin1Char('.')
         + (openXMLSheetExts.contains(extension) ? extension : QStringLiteral("xlsx"));
     const QString output = QDir(fixed).filePath(name);
     QFile::remove(output);

@@ -2,6 +2,7 @@
 
 #include "Loc.h"
 #include "MediaArguments.h"
+#include "RouteSupport.h"
 #include "ToolRunner.h"
 #include "ToolTimeouts.h"
 
@@ -15,10 +16,7 @@ ConvertResult<Produced> runFfmpeg(const QString &source, const QString &jobFolde
                                   const QStringList &targetArguments, const ConvertOptions &options)
 {
     const QFileInfo info(source);
-    const QString base = info.fileName().contains(QLatin1Char('.')) && !info.fileName().startsWith(QLatin1Char('.'))
-        ? info.fileName().left(info.fileName().lastIndexOf(QLatin1Char('.')))
-        : info.fileName();
-    const QString name = base + QLatin1Char('.') + extension;
+    const QString name = fileBaseName(source) + QLatin1Char('.') + extension;
     const QString output = QDir(QFileInfo(jobFolder).absoluteFilePath()).filePath(name);
     // Absolute paths only: ffmpeg reads a leading "name:" as a protocol, never a leading "/".
     const QStringList arguments = ffmpegCommand(info.absoluteFilePath(), targetArguments, output);

@@ -43,7 +43,8 @@ QString errorOutputSummary(const QByteArray &errorOutput)
 
 std::optional<ConvertError> runTool(const QString &executable, const QStringList &arguments,
                                     const QString &workingDirectory,
-                                    const QList<QPair<QString, QString>> &environment)
+                                    const QList<QPair<QString, QString>> &environment,
+                                    std::optional<std::chrono::milliseconds> timeout)
 {
     const QString name = QFileInfo(executable).fileName();
     ProcessRequest request;
@@ -55,11 +56,14 @@ std::optional<ConvertError> runTool(const QString &executable, const QStringList
     // The error, when there is one, comes last: keep the end of what the tool wrote.
     request.outputCap = kKeptErrorBytes;
     request.keepTail = true;
+    request.timeout = timeout;
     const ProcessResult result = runProcess(request);
     if (!result.started)
         return ConvertError{localizedFormat(QStringLiteral("Không chạy được %@"), {name})};
     if (result.succeeded())
         return std::nullopt;
+    if (result.timedOut)
+        return ConvertError{name + QStringLiteral(": ") + localized(QStringLiteral("chạy quá lâu nên đã bị dừng"))};
     QByteArray errorOutput = result.errorOutput;
     // Keeping only the end may have cut a character in two: drop its trailing bytes.
     while (!errorOutput.isEmpty() && (uchar(errorOutput.front()) & 0xC0) == 0x80)

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <optional>
 
 namespace qb {
@@ -13,10 +14,12 @@ namespace qb {
 // Runs one outside tool for the converter and waits for it (no shell, standard input from the
 // null device, standard output ignored). Nothing on exit status 0; otherwise an error naming
 // the tool and quoting the last three non-empty lines of its error output, or "mã <status>"
-// when it wrote none. Blocks the calling thread: never call it on the GUI thread.
+// when it wrote none. Blocks the calling thread: never call it on the GUI thread. With a
+// time-out, a tool still running when it passes is stopped and the error says so.
 std::optional<ConvertError> runTool(const QString &executable, const QStringList &arguments,
                                     const QString &workingDirectory = {},
-                                    const QList<QPair<QString, QString>> &environment = {});
+                                    const QList<QPair<QString, QString>> &environment = {},
+                                    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 // The end of a tool's error output as a message shows it: the last three non-empty lines (split
 // at line feeds and carriage returns) joined by a space, cut to 300 characters; empty when the

@@ -1,0 +1,217 @@
+#include "ArchiveCompressor.h"
+#include "ArchivePasswordPrompt.h"
+#include "ConvertPreset.h"
+#include "Engines.h"
+#include "FileConverter.h"
+#include "MainThread.h"
+#include "TestEnvironment.h"
+#include "ZipFixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+#include <QtConcurrent>
+
+using namespace qb;
+
+namespace {
+
+ConvertPreset preset(const QString &id)
+{
+    for (const ConvertPreset &p : ConvertPreset::all())
+        if (p.id == id)
+            return p;
+    qFatal("no preset %s", qPrintable(id));
+}
+
+ConvertOptions installed()
+{
+    ConvertOptions options;
+    options.engines = Engines::find(EngineLocations::standard(QDir::homePath()));
+    return options;
+}
+
+// Runs on a worker, as the Donut does, while this thread keeps answering password questions.
+ConvertOutcome run(const QString &presetId, const QStringList &paths)
+{
+    const ConvertPreset chosen = preset(presetId);
+    const ConvertOptions options = installed();
+    QFuture<ConvertOutcome> job = QtConcurrent::run([=] { return convertBatch(chosen, paths, options, nullptr); });
+    while (!job.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return job.result();
+}
+
+QStringList tree(const QString &root)
+{
+    QStringList items;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        items.append(QDir(root).relativeFilePath(it.next()));
+    items.sort();
+    return items;
+}
+
+QStringList listing(const QString &archive)
+{
+    QProcess bsdtar;
+    bsdtar.start(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), archive});
+    bsdtar.waitForFinished(30000);
+    QStringList names = QString::fromUtf8(bsdtar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    names.sort();
+    return names;
+}
+
+QString failureText(const ConvertOutcome &outcome)
+{
+    return outcome.failures.isEmpty() ? QString() : outcome.failures.first().message;
+}
+
+} // namespace
+
+class ArchiveRoutesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void singleTopFolderIsHoisted()
+    {
+        test::TestEnvironment env;
+        const QString zip = env.path(QStringLiteral("in/Ảnh.zip"));
+        QDir().mkpath(env.path(QStringLiteral("in")));
+        QVERIFY(test::writeZip(zip, {{QStringLiteral("Photos/"), {}},
+                                     {QStringLiteral("Photos/a.jpg"), "a"},
+                                     {QStringLiteral("Photos/sub/b.jpg"), "b"},
+                                     {QStringLiteral("__MACOSX/Photos/._a.jpg"), "junk"},
+                                     {QStringLiteral(".DS_Store"), "junk"}}));
+        const ConvertOutcome outcome = run(QStringLiteral("ar.extract"), {zip});
+        QVERIFY2(outcome.failures.isEmpty(), qPrintable(failureText(outcome)));
+        QCOMPARE(outcome.outputs, QStringList({env.path(QStringLiteral("in/Photos"))}));
+        QCOMPARE(tree(outcome.outputs.first()),
+                 QStringList({QStringLiteral("a.jpg"), QStringLiteral("sub"), QStringLiteral("sub/b.jpg")}));
+    }
+
+    void severalItemsKeepTheArchivesName_data()
+    {
+        QTest::addColumn<QList<test::ZipEntry>>("entries");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("one file") << QList<test::ZipEntry>{{QStringLiteral("notes.txt"), "x"}}
+                                  << QStringList{QStringLiteral("notes.txt")};
+        QTest::newRow("folder and file")
+            << QList<test::ZipEntry>{{QStringLiteral("Photos/a.jpg"), "a"}, {QStringLiteral("readme.txt"), "r"}}
+            << QStringList{QStringLiteral("Photos"), QStringLiteral("Photos/a.jpg"), QStringLiteral("readme.txt")};
+    }
+
+    void severalItemsKeepTheArchivesName()
+    {
+        QFETCH(QList<test::ZipEntry>, entries);
+        QFETCH(QStringList, expected);
+        test::TestEnvironment env;
+        const QString zip = env.path(QStringLiteral("Bundle.zip"));
+        QVERIFY(test::writeZip(zip, entries));
+        const ConvertOutcome outcome = run(QStringLiteral("ar.extract"), {zip});
+        QVERIFY2(outcome.failures.isEmpty(), qPrintable(failureText(outcome)));
+        QCOMPARE(outcome.outputs, QStringList({env.path(QStringLiteral("Bundle"))}));
+        QCOMPARE(tree(outcome.outputs.first()), expected);
+    }
+
+    void junkOnlyArchiveIsEmpty()
+    {
+        test::TestEnvironment env;
+        const QString zip = env.path(QStringLiteral("junk.zip"));
+        QVERIFY(test::writeZip(zip, {{QStringLiteral("__MACOSX/._x"), "j"}, {QStringLiteral(".DS_Store"), "j"},
+                                     {QStringLiteral("._y"), "j"}}));
+        const ConvertOutcome outcome = run(QStringLiteral("ar.extract"), {zip});
+        QCOMPARE(outcome.okCount, 0);
+        QCOMPARE(failureText(outcome), QStringLiteral("File nén rỗng"));
+        QCOMPARE(tree(env.root()).filter(QStringLiteral("junk")), QStringList({QStringLiteral("junk.zip")}));
+    }
+
+    void encryptedArchiveAsksForItsPassword_data()
+    {
+        QTest::addColumn<QStringList>("answers"); // "<cancel>" cancels
+        QTest::addColumn<QString>("message");     // empty: extracted
+        QTest::addColumn<int>("questions");
+        QTest::newRow("cancelled") << QStringList{"<cancel>"} << "Đã huỷ giải nén" << 1;
+        QTest::newRow("wrong three times") << QStringList{"a", "b", "c", "d"} << "Mật khẩu không đúng" << 3;
+        QTest::newRow("wrong, then right") << QStringList{"a", "bí mật"} << "" << 2;
+    }
+
+    void encryptedArchiveAsksForItsPassword()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(QString, message);
+        QFETCH(int, questions);
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path(QStringLiteral("src/Hồ sơ/a.txt")), "secret"));
+        QDir().mkpath(env.path(QStringLiteral("out")));
+        ArchiveCompressor::Options options;
+        options.format = ArchiveFormat::sevenZip;
+        options.password = QStringLiteral("bí mật");
+        const auto made = ArchiveCompressor::create({env.path(QStringLiteral("src/Hồ sơ"))}, QStringLiteral("Kín"),
+                                                    env.path(QStringLiteral("out")), options, installed().engines);
+        QVERIFY(made.ok());
+
+        int asked = 0;
+        setArchivePasswordAsker([&](const QString &, bool) -> std::optional<QString> {
+            const QString answer = answers.value(asked++);
+            if (answer == QLatin1String("<cancel>"))
+                return std::nullopt;
+            return answer;
+        });
+        const ConvertOutcome outcome = run(QStringLiteral("ar.extract"), {made.value().first()});
+        setArchivePasswordAsker({});
+        QCOMPARE(asked, questions);
+        QCOMPARE(failureText(outcome), message);
+        if (message.isEmpty())
+            QCOMPARE(tree(env.path(QStringLiteral("out/Hồ sơ"))), QStringList({QStringLiteral("a.txt")}));
+        else
+            QCOMPARE(QDir(env.path(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                     QStringList({QStringLiteral("Kín.7z")}));
+    }
+
+    void packing_data()
+    {
+        QTest::addColumn<QString>("presetId");
+        QTest::addColumn<QStringList>("sources");
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("folder to zip") << "fo.zip" << QStringList{"Project"} << "Project.zip"
+                                       << QStringList{"Project/", "Project/main.c"};
+        QTest::newRow("file to zip") << "mx.zipEach" << QStringList{"notes.txt"} << "notes.zip"
+                                     << QStringList{"notes.txt"};
+        QTest::newRow("folder to tar.gz") << "fo.tgz" << QStringList{"Project"} << "Project.tar.gz"
+                                          << QStringList{"Project/", "Project/main.c"};
+        QTest::newRow("two files to one zip") << "mx.zip" << QStringList{"notes.txt", "Project"} << "Lưu trữ.zip"
+                                              << QStringList{"Project/", "Project/main.c", "notes.txt"};
+        QTest::newRow("one file to one zip") << "mx.zip" << QStringList{"notes.txt"} << "notes.zip"
+                                             << QStringList{"notes.txt"};
+    }
+
+    void packing()
+    {
+        QFETCH(QString, presetId);
+        QFETCH(QStringList, sources);
+        QFETCH(QString, archive);
+        QFETCH(QStringList, entries);
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path(QStringLiteral("notes.txt")), "ghi chú"));
+        QVERIFY(test::writeFile(env.path(QStringLiteral("Project/main.c")), "int main(){}"));
+        QStringList paths;
+        for (const QString &source : sources)
+            paths.append(env.path(source));
+        const ConvertOutcome outcome = run(presetId, paths);
+        QVERIFY2(outcome.failures.isEmpty(), qPrintable(failureText(outcome)));
+        QCOMPARE(outcome.okCount, sources.size());
+        QCOMPARE(outcome.outputs, QStringList({env.path(archive)}));
+        QStringList listed = listing(env.path(archive));
+        for (QString &name : listed)
+            if (name.startsWith(QLatin1String("./")))
+                name.remove(0, 2);
+        QCOMPARE(listed, entries);
+    }
+};
+
+QTEST_MAIN(ArchiveRoutesTest)
+#include "tst_ArchiveRoutes.moc"

@@ -1,0 +1,160 @@
+#include "LibreOfficeRoute.h"
+#include "Loc.h"
+#include "OfficeFixtures.h"
+#include "OfficeProfile.h"
+#include "TestEnvironment.h"
+#include "WorkbookPackage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QtConcurrent>
+
+using namespace qb;
+
+namespace {
+
+const QString soffice = QStringLiteral("/usr/bin/soffice");
+
+ConvertOptions withOffice()
+{
+    ConvertOptions options;
+    options.engines.soffice = soffice;
+    return options;
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString newJob(const test::TestEnvironment &env, const QString &name)
+{
+    const QString job = env.path(name);
+    QDir().mkpath(job);
+    return job;
+}
+
+} // namespace
+
+class LibreOfficeTest : public QObject
+{
+    Q_OBJECT
+private:
+    test::TestEnvironment *m_env = nullptr;
+
+private slots:
+    void initTestCase() { m_env = new test::TestEnvironment; }
+    void cleanupTestCase() { delete m_env; }
+
+    void commandLine()
+    {
+        QCOMPARE(libreOfficeArguments(QStringLiteral("/tmp/q/Quillbrook-LibreOffice-profile"), QStringLiteral("pdf"),
+                                      QStringLiteral("/job"), QStringLiteral("/home/u/Thư.docx")),
+                 QStringList({"-env:UserInstallation=file:///tmp/q/Quillbrook-LibreOffice-profile/", "--headless",
+                              "--norestore", "--nolockcheck", "--convert-to", "pdf", "--outdir", "/job",
+                              "/home/u/Thư.docx"}));
+        QCOMPARE(libreOfficeOutputName(QStringLiteral("/a/report.v2.docx"), QStringLiteral("txt:Text (encoded):UTF8")),
+                 QStringLiteral("report.v2.txt"));
+    }
+
+    void missingSuiteOrMissingResult()
+    {
+        const QString job = newJob(*m_env, QStringLiteral("missing"));
+        const QString docx = m_env->path(QStringLiteral("Note.docx"));
+        QVERIFY(test::writeDocx(docx, QStringLiteral("x")));
+        const auto none = convertThroughLibreOffice(docx, job, QStringLiteral("pdf"), ConvertOptions());
+        QVERIFY(!none.ok());
+        QCOMPARE(none.error().message, QStringLiteral("Cần cài LibreOffice để dùng định dạng này"));
+
+        // A suite that exits well but writes nothing.
+        const auto silent = convertWithLibreOffice(docx, job, QStringLiteral("xlsx"), QStringLiteral("/bin/true"));
+        QVERIFY(!silent.ok());
+        QCOMPARE(silent.error().message, QStringLiteral("LibreOffice không tạo được file XLSX"));
+    }
+
+    void docxToPdf()
+    {
+        const QString docx = m_env->path(QStringLiteral("Thư mời.docx"));
+        QVERIFY(test::writeDocx(docx, QStringLiteral("Xin chào thế giới")));
+        const QString job = newJob(*m_env, QStringLiteral("docx"));
+        const auto produced = convertThroughLibreOffice(docx, job, QStringLiteral("pdf"), withOffice());
+        QVERIFY2(produced.ok(), produced.ok() ? "" : qPrintable(produced.error().message));
+        QCOMPARE(produced.value().size(), 1);
+        QCOMPARE(produced.value().first().name, QStringLiteral("Thư mời.pdf"));
+        QVERIFY(test::pdfText(produced.value().first().temp).contains(QStringLiteral("Xin chào thế giới")));
+    }
+
+    void preparedWorkbookLosesHiddenPrintArea()
+    {
+        const QString book = m_env->path(QStringLiteral("Budget.XLSX"));
+        QVERIFY(test::writeWorkbookWithHiddenSheet(book, QStringLiteral("Tổng"), QStringLiteral("Bí mật")));
+        const QString job = newJob(*m_env, QStringLiteral("prepare"));
+        const auto prepared = fixSpreadsheetForPDF(book, job, soffice);
+        QVERIFY(prepared);
+        QCOMPARE(*prepared, job + QStringLiteral("/sheet-fixed/Budget.xlsx"));
+
+        const QString check = newJob(*m_env, QStringLiteral("prepared-parts"));
+        QCOMPARE(unpackWorkbook(*prepared, check), std::nullopt);
+        const QString workbook = readText(check + QStringLiteral("/xl/workbook.xml"));
+        QVERIFY(workbook.contains(QStringLiteral("state=\"hidden\"")));
+        QVERIFY(!workbook.contains(QStringLiteral("_xlnm.Print_Area")));
+        QVERIFY(readText(check + QStringLiteral("/xl/sharedStrings.xml")).contains(QStringLiteral(">Tổng</t>")));
+    }
+
+    void spreadsheetToPdfInVietnameseLocale()
+    {
+        QCOMPARE(currentLanguage(), AppLanguage::vi);
+        const QString book = m_env->path(QStringLiteral("Sổ.xlsx"));
+        QVERIFY(test::writeWorkbookWithHiddenSheet(book, QStringLiteral("Doanh thu"), QStringLiteral("Bí mật")));
+        const QString job = newJob(*m_env, QStringLiteral("sheet"));
+        const auto produced = convertThroughLibreOffice(book, job, QStringLiteral("pdf"), withOffice());
+        QVERIFY2(produced.ok(), produced.ok() ? "" : qPrintable(produced.error().message));
+        QCOMPARE(produced.value().first().name, QStringLiteral("Sổ.pdf"));
+        const QString text = test::pdfText(produced.value().first().temp);
+        QVERIFY2(text.contains(QStringLiteral("Doanh thu")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("Bí mật")), qPrintable(text));
+
+        const QString profile = *officeProfileFolder(QStringLiteral("vi-VN"));
+        const QString settings = readText(profile + QStringLiteral("/user/registrymodifications.xcu"));
+        QVERIFY(settings.contains(QStringLiteral("<value>vi-VN</value>")));
+        QVERIFY(settings.contains(QStringLiteral("ooSetupSystemLocale")));
+    }
+
+    void brokenWorkbookFallsBackToTheUsersFile()
+    {
+        // Not a ZIP package: preparing gives nothing, so the user's own file is exported.
+        const QString csv = m_env->path(QStringLiteral("Bảng.csv"));
+        QVERIFY(test::writeFile(csv, "Tên,Số\nAn,1\n"));
+        const QString job = newJob(*m_env, QStringLiteral("csv"));
+        QCOMPARE(fixSpreadsheetForPDF(csv, job, soffice), std::nullopt);
+        QVERIFY(QDir(job).isEmpty());
+        const auto produced = convertThroughLibreOffice(csv, job, QStringLiteral("pdf"), withOffice());
+        QVERIFY2(produced.ok(), produced.ok() ? "" : qPrintable(produced.error().message));
+        QVERIFY(test::pdfText(produced.value().first().temp).contains(QStringLiteral("An")));
+    }
+
+    void twoRunsOnOneProfileBothSucceed()
+    {
+        QStringList sources;
+        for (int i = 0; i < 2; ++i) {
+            const QString docx = m_env->path(QStringLiteral("parallel-%1.docx").arg(i));
+            QVERIFY(test::writeDocx(docx, QStringLiteral("Tài liệu số %1").arg(i)));
+            sources.append(docx);
+        }
+        const QString job = newJob(*m_env, QStringLiteral("parallel"));
+        auto first = QtConcurrent::run([&] { return convertWithLibreOffice(sources[0], job, "pdf", soffice); });
+        auto second = QtConcurrent::run([&] { return convertWithLibreOffice(sources[1], job, "pdf", soffice); });
+        const auto a = first.result();
+        const auto b = second.result();
+        QVERIFY2(a.ok(), a.ok() ? "" : qPrintable(a.error().message));
+        QVERIFY2(b.ok(), b.ok() ? "" : qPrintable(b.error().message));
+        QVERIFY(test::pdfText(a.value().temp).contains(QStringLiteral("Tài liệu số 0")));
+        QVERIFY(test::pdfText(b.value().temp).contains(QStringLiteral("Tài liệu số 1")));
+    }
+};
+
+QTEST_GUILESS_MAIN(LibreOfficeTest)
+#include "tst_LibreOffice.moc"
