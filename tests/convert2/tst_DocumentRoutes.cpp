@@ -1,3 +1,4 @@
+#include "DocumentConversions.h"
 #include "DocumentRoutes.h"
 #include "TestEnvironment.h"
 
