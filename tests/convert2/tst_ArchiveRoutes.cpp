@@ -3,7 +3,7 @@
 #include "ConvertPreset.h"
 #include "Engines.h"
 #include "FileConverter.h"
-#include "MainThread.h"
+#include "RunPreset.h"
 #include "TestEnvironment.h"
 #include "ZipFixture.h"
 
@@ -18,30 +18,14 @@ using namespace qb;
 
 namespace {
 
-ConvertPreset preset(const QString &id)
-{
-    for (const ConvertPreset &p : ConvertPreset::all())
-        if (p.id == id)
-            return p;
-    qFatal("no preset %s", qPrintable(id));
-}
-
 ConvertOptions installed()
 {
-    ConvertOptions options;
-    options.engines = Engines::find(EngineLocations::standard(QDir::homePath()));
-    return options;
+    return test::installedTools();
 }
 
-// Runs on a worker, as the Donut does, while this thread keeps answering password questions.
 ConvertOutcome run(const QString &presetId, const QStringList &paths)
 {
-    const ConvertPreset chosen = preset(presetId);
-    const ConvertOptions options = installed();
-    QFuture<ConvertOutcome> job = QtConcurrent::run([=] { return convertBatch(chosen, paths, options, nullptr); });
-    while (!job.isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return job.result();
+    return test::runPreset(presetId, paths);
 }
 
 QStringList tree(const QString &root)

@@ -3,7 +3,9 @@
 #include "OfficeFixtures.h"
 #include "OfficeProfile.h"
 #include "TestEnvironment.h"
+#include "RunPreset.h"
 #include "WorkbookPackage.h"
+#include "ZipFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,6 +136,52 @@ private slots:
         const auto produced = convertThroughLibreOffice(csv, job, QStringLiteral("pdf"), withOffice());
         QVERIFY2(produced.ok(), produced.ok() ? "" : qPrintable(produced.error().message));
         QVERIFY(test::pdfText(produced.value().first().temp).contains(QStringLiteral("An")));
+    }
+
+    void hostileWorkbookIsNotPrepared()
+    {
+        const QString job = newJob(*m_env, QStringLiteral("hostile/job"));
+        const QString book = m_env->path(QStringLiteral("hostile/Evil.xlsx"));
+        QVERIFY(test::writeZip(book, {{QStringLiteral("xl/workbook.xml"), "<workbook/>"},
+                                      {QStringLiteral("../../escaped.xml"), "x"},
+                                      {QStringLiteral("xl/link"), "/etc", true}}));
+        QCOMPARE(fixSpreadsheetForPDF(book, job, soffice), std::nullopt);
+        QVERIFY(!QFile::exists(m_env->path(QStringLiteral("escaped.xml"))));
+        QVERIFY(!QFile::exists(m_env->path(QStringLiteral("hostile/escaped.xml"))));
+        QVERIFY(!QFileInfo(job + QStringLiteral("/sheet-stage/xl/link")).isSymLink());
+    }
+
+    void actionEndToEnd_data()
+    {
+        QTest::addColumn<QString>("presetId");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("contains");
+        QTest::newRow("spreadsheet to pdf") << "sp.pdf" << "Quý.xlsx" << "Quý.pdf" << "";
+        QTest::newRow("markdown to docx") << "doc.docx" << "Ghi chú.md" << "Ghi chú.docx" << "";
+        QTest::newRow("docx to text") << "doc.txt" << "Thư.docx" << "Thư.txt" << "Kính gửi anh Bình";
+        QTest::newRow("docx to pdf") << "doc.pdf" << "Thư.docx" << "Thư.pdf" << "";
+    }
+
+    void actionEndToEnd()
+    {
+        QFETCH(QString, presetId);
+        QFETCH(QString, source);
+        QFETCH(QString, result);
+        QFETCH(QString, contains);
+        const QString folder = newJob(*m_env, QStringLiteral("e2e/") + QTest::currentDataTag());
+        const QString path = folder + QLatin1Char('/') + source;
+        if (source.endsWith(QLatin1String(".xlsx")))
+            QVERIFY(test::writeWorkbookWithHiddenSheet(path, QStringLiteral("Doanh thu"), QStringLiteral("Bí mật")));
+        else if (source.endsWith(QLatin1String(".docx")))
+            QVERIFY(test::writeDocx(path, QStringLiteral("Kính gửi anh Bình")));
+        else
+            QVERIFY(test::writeFile(path, "# Tiêu đề\nMột dòng.\n"));
+        const ConvertOutcome outcome = test::runPreset(presetId, {path}, withOffice());
+        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message));
+        QCOMPARE(outcome.outputs, QStringList({folder + QLatin1Char('/') + result}));
+        if (!contains.isEmpty())
+            QVERIFY(readText(outcome.outputs.first()).contains(contains));
     }
 
     void twoRunsOnOneProfileBothSucceed()
