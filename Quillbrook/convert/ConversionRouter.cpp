@@ -9,6 +9,7 @@
 #include "LibreOfficeRoute.h"
 #include "Loc.h"
 #include "MediaRoutes.h"
+#include "PdfPageImages.h"
 #include "RouteSupport.h"
 
 #include <QFileInfo>
@@ -39,6 +40,7 @@ ConvertResult<QList<Produced>> routeConversion(const QString &source, const QStr
     switch (action.kind) {
     case Kind::image: return one(convertImage(source, jobFolder, action, options));
     case Kind::imageToPDF: return one(convertImageToPDF(source, jobFolder));
+    case Kind::pdfToImage: return renderPDFPagesToImages(source, jobFolder, action.type, action.ext, options);
     case Kind::data: return one(convertData(source, jobFolder, action.data));
     case Kind::pdfToText: return one(extractPDFText(source, jobFolder));
     case Kind::textutil: return one(convertTextDocument(source, jobFolder, action.format, options));
