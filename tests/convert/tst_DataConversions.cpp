@@ -1,4 +1,5 @@
 #include "DataConversions.h"
+#include "FileConverter.h"
 #include "DelimitedText.h"
 #include "Loc.h"
 #include "PropertyList.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <future>
 
 using namespace qb;
 
@@ -197,6 +199,30 @@ private slots:
         const auto result = convertData(env.path("work/missing.json"), env.path("job"), DataConv::jsonPretty);
         QVERIFY(!result);
         QCOMPARE(result.error().message, localized("Không đọc được file"));
+    }
+
+    void throughTheRun()
+    {
+        test::TestEnvironment env;
+        const QString json = env.path("work/notes.json");
+        const QString csv = env.path("work/table.csv");
+        QVERIFY(test::writeFile(json, R"({"b":1,"a":2})"));
+        QVERIFY(test::writeFile(csv, "a,b\n1,2\n"));
+        const auto run = [](const QString &id, const QString &source) {
+            ConvertPreset preset;
+            for (const ConvertPreset &candidate : ConvertPreset::all()) {
+                if (candidate.id == id)
+                    preset = candidate;
+            }
+            return std::async(std::launch::async, [&] { return convertBatch(preset, {source}, {}, nullptr); }).get();
+        };
+        const QStringList expected = {"da.pretty=notes-pretty.json", "da.min=notes-min.json", "da.plist=notes.plist",
+                                      "da.csv=notes.csv", "sp.tsv=table.tsv", "sp.json=table.json"};
+        for (const QString &pair : expected) {
+            const QString id = pair.section('=', 0, 0);
+            const ConvertOutcome outcome = run(id, id.startsWith("sp.") ? csv : json);
+            QCOMPARE(outcome.outputs, QStringList{env.path("work/" + pair.section('=', 1))});
+        }
     }
 
     void delimitedHelpers()
