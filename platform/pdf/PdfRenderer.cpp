@@ -33,7 +33,11 @@ QImage PdfRenderer::render(int index, QSize pixels) const
 {
     if (!isReady() || index < 0 || index >= d->document.pageCount() || pixels.isEmpty())
         return {};
-    QImage page = d->document.render(index, pixels);
+    // Annotations (stamps, highlights, filled-in form fields) are part of the page as it is
+    // shown; Qt Pdf leaves them out unless asked.
+    QPdfDocumentRenderOptions options;
+    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+    QImage page = d->document.render(index, pixels, options);
     if (page.isNull())
         return {};
     // Pages are transparent where nothing is drawn; callers expect paper.

@@ -92,6 +92,31 @@ bool rotatePdf(const QString &input, const QString &output, int page, int degree
     return code == 0 || code == 3; // 3: done with warnings
 }
 
+bool writeAnnotatedPdf(const QString &path)
+{
+    // Written by hand without a cross-reference table; qpdf rebuilds one.
+    const QString raw = path + QStringLiteral(".raw");
+    QFile file(raw);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("%PDF-1.4\n"
+               "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+               "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+               "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << >>"
+               " /Contents 4 0 R /Annots [5 0 R] >> endobj\n"
+               "4 0 obj << /Length 0 >> stream\n\nendstream endobj\n"
+               "5 0 obj << /Type /Annot /Subtype /Square /Rect [50 50 150 150] /F 4"
+               " /AP << /N 6 0 R >> >> endobj\n"
+               "6 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Length 20 >> stream\n"
+               "0 g 0 0 100 100 re f\nendstream endobj\n"
+               "trailer << /Root 1 0 R /Size 7 >>\n%%EOF\n");
+    file.close();
+    int code = -1;
+    runTool(QStringLiteral("qpdf"), { raw, path }, &code);
+    QFile::remove(raw);
+    return code == 0 || code == 3;
+}
+
 bool encryptPdf(const QString &input, const QString &output)
 {
     int code = -1;

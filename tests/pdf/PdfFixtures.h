@@ -14,6 +14,9 @@ bool writePdf(const QString &path, const QList<QSizeF> &pagePoints, const QStrin
 bool writeImagePdf(const QString &path, int pages = 1);
 // A copy of `input` with page `page` (1-based) turned by `degrees`.
 bool rotatePdf(const QString &input, const QString &output, int page, int degrees);
+// One 200 x 200 pt page whose only mark is an annotation: a black square over its middle
+// (50..150 pt on both axes), drawn by the annotation's own appearance.
+bool writeAnnotatedPdf(const QString &path);
 // A copy of `input` that needs the password "secret" to open.
 bool encryptPdf(const QString &input, const QString &output);
 // Runs a tool and gives its standard output; empty on failure.

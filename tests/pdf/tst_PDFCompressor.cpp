@@ -198,6 +198,17 @@ private slots:
         QCOMPARE(imageSizes(out), QStringList({ "680x880", "880x680", "1x111" }));
     }
 
+    void rasterizerKeepsAnnotations()
+    {
+        const QString in = m_env->path("annotated.pdf"), out = m_env->path("raster.pdf");
+        QVERIFY(writeAnnotatedPdf(in));
+        QVERIFY(PDFCompressor::rasterizePDF(in, out, PDFCompressLevel::high));
+        const QImage page = PdfDocument::open(out).renderPage(0, QSize(200, 200));
+        QVERIFY(!page.isNull());
+        QVERIFY(qGray(page.pixel(100, 100)) < 60); // the square is part of the drawn page
+        QVERIFY(qGray(page.pixel(20, 20)) > 200);
+    }
+
     void pageThatCannotBeDrawnKeepsTheOriginal()
     {
         PDFCompressor::setGhostscriptSearchList(QStringList {});

@@ -117,6 +117,18 @@ private slots:
         QVERIFY(doc.renderPage(3, QSize(10, 10)).isNull());
     }
 
+    void rendersAnnotations()
+    {
+        // Stamps, highlights and filled-in form fields are annotations: a page shown without
+        // them is not the page the user sees.
+        const QString path = m_env->path("annotated.pdf");
+        QVERIFY(writeAnnotatedPdf(path));
+        const QImage image = PdfDocument::open(path).renderPage(0, QSize(200, 200));
+        QVERIFY(!image.isNull());
+        QVERIFY(qGray(image.pixel(100, 100)) < 60);
+        QVERIFY(qGray(image.pixel(20, 20)) > 200);
+    }
+
     void keepsReadingTheFileItOpened()
     {
         const QString path = m_env->path("src.pdf"), other = m_env->path("other.pdf");
