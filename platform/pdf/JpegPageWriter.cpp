@@ -1,13 +1,13 @@
 #include "JpegPageWriter.h"
 
 #include "PrivateTemp.h"
+#include "QpdfFileWriter.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <optional>
 
@@ -114,17 +114,7 @@ bool JpegPageWriter::addPage(const QByteArray &jpeg, QSize pixels, QSizeF points
 
 bool JpegPageWriter::write(const QString &path)
 {
-    if (d->failed)
-        return false;
-    const QByteArray name = QFile::encodeName(path);
-    try {
-        QPDFWriter writer(d->qpdf, name.constData());
-        writer.write();
-        return true;
-    } catch (const std::exception &) {
-        QFile::remove(path);
-        return false;
-    }
+    return !d->failed && writeQpdfToFile(d->qpdf, path);
 }
 
 } // namespace qb

@@ -1,6 +1,7 @@
 #include "PdfDocument.h"
 
 #include "PdfRenderer.h"
+#include "QpdfFileWriter.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -257,17 +258,7 @@ void PdfDocument::setTitleAndCreator(const QString &title, const QString &creato
 
 bool PdfDocument::writeToFile(const QString &path) const
 {
-    if (!d)
-        return false;
-    const QByteArray name = QFile::encodeName(path);
-    try {
-        QPDFWriter writer(d->qpdf, name.constData());
-        writer.write();
-        return true;
-    } catch (const std::exception &) {
-        QFile::remove(path);
-        return false;
-    }
+    return d && writeQpdfToFile(d->qpdf, path);
 }
 
 std::optional<QByteArray> PdfDocument::writeToMemory() const
