@@ -9,7 +9,9 @@
 #include <QTextBoundaryFinder>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
+#include <utility>
 
 namespace qb::ArchiveCompressor {
 namespace {
@@ -54,6 +56,41 @@ void collectJunk(const QString &folder, QStringList &found)
         if (lstatPath(path, &st) && S_ISDIR(st.st_mode))
             collectJunk(path, found);
     }
+}
+
+// A folder told apart by its device and inode, whatever path leads to it.
+using ItemId = std::pair<dev_t, ino_t>;
+
+std::optional<ItemId> itemId(const QString &path)
+{
+    struct stat st {};
+    if (!lstatPath(path, &st))
+        return std::nullopt;
+    return ItemId { st.st_dev, st.st_ino };
+}
+
+// copyClean that skips the folder `leftOut` wherever it turns up in the tree.
+ArchiveStatus copyCleanLeavingOut(const QString &source, const QString &target, const std::optional<ItemId> &leftOut)
+{
+    struct stat st {};
+    if (lstatPath(source, &st) && S_ISDIR(st.st_mode)) {
+        if (!QDir().mkpath(target))
+            return ArchiveError::message(QString::fromLocal8Bit(std::strerror(errno)));
+        for (const QString &child : childrenOf(source)) {
+            const QString childPath = source + QLatin1Char('/') + child;
+            if (isJunkName(child) || (leftOut && itemId(childPath) == leftOut))
+                continue;
+            const QString name = uniqueName(safeFileName(child), target);
+            const ArchiveStatus copied = copyCleanLeavingOut(childPath, target + QLatin1Char('/') + name, leftOut);
+            if (!copied)
+                return copied;
+        }
+        return {};
+    }
+    const MoveResult copied = copyTree(source, target);
+    if (!copied.ok)
+        return ArchiveError::message(copied.error);
+    return {};
 }
 
 void removeItem(const QString &path)
@@ -139,10 +176,12 @@ ArchiveResult<QString> makeStage(const QString &nearPath)
 
 ArchiveResult<QStringList> stageItems(const QStringList &sources, const QString &itemFolder)
 {
+    // The stage may lie inside a chosen folder (beside a source picked from within it).
+    const std::optional<ItemId> stage = itemId(QFileInfo(itemFolder).absolutePath());
     QStringList names;
     for (const QString &source : sources) {
         const QString name = uniqueName(safeFileName(QFileInfo(source).fileName()), itemFolder);
-        const ArchiveStatus copied = copyClean(source, itemFolder + QLatin1Char('/') + name);
+        const ArchiveStatus copied = copyCleanLeavingOut(source, itemFolder + QLatin1Char('/') + name, stage);
         if (!copied)
             return copied.error();
         names.append(name);
@@ -152,24 +191,7 @@ ArchiveResult<QStringList> stageItems(const QStringList &sources, const QString 
 
 ArchiveStatus copyClean(const QString &source, const QString &target)
 {
-    struct stat st {};
-    if (lstatPath(source, &st) && S_ISDIR(st.st_mode)) {
-        if (!QDir().mkpath(target))
-            return ArchiveError::message(QString::fromLocal8Bit(std::strerror(errno)));
-        for (const QString &child : childrenOf(source)) {
-            if (isJunkName(child))
-                continue;
-            const QString name = uniqueName(safeFileName(child), target);
-            const ArchiveStatus copied = copyClean(source + QLatin1Char('/') + child, target + QLatin1Char('/') + name);
-            if (!copied)
-                return copied;
-        }
-        return {};
-    }
-    const MoveResult copied = copyTree(source, target);
-    if (!copied.ok)
-        return ArchiveError::message(copied.error);
-    return {};
+    return copyCleanLeavingOut(source, target, std::nullopt);
 }
 
 void removeJunk(const QString &folder)

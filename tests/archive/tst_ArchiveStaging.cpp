@@ -113,6 +113,23 @@ private slots:
         QVERIFY(QFile::exists(env.path("outside/secret.txt")));
     }
 
+    void stagingAFolderTogetherWithAnItemInsideIt()
+    {
+        // The stage lies beside the first source, here inside the second: it must not copy itself.
+        test::TestEnvironment env;
+        const QString src = env.path("src");
+        QVERIFY(test::writeFile(src + "/y/a.txt", "a"));
+        const auto stage = AC::makeStage(src + "/y/a.txt");
+        QVERIFY(stage.ok());
+        const QString items = AC::itemFolder(*stage);
+        const auto names = AC::stageItems({ src + "/y/a.txt", src }, items);
+        const QStringList inside = namesIn(items + "/src/y");
+        QDir(*stage).removeRecursively();
+        QVERIFY(names.ok());
+        QCOMPARE(*names, (QStringList { "a.txt", "src" }));
+        QCOMPARE(inside, QStringList { "a.txt" });
+    }
+
     void stagingAMissingSourceFails()
     {
         test::TestEnvironment env;
