@@ -186,10 +186,12 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
 
 ArchiveStatus splitIntoParts(const QString &archive, qint64 partSize)
 {
+    const ArchiveError cannotSplit = ArchiveError::message(localized(QStringLiteral("Không chia nhỏ được file nén")));
+    if (partSize <= 0)
+        return cannotSplit; // every part would be empty and the whole file removed
     QFile source(archive);
     if (source.size() <= partSize)
         return {};
-    const ArchiveError cannotSplit = ArchiveError::message(localized(QStringLiteral("Không chia nhỏ được file nén")));
     if (!source.open(QIODevice::ReadOnly))
         return cannotSplit;
     constexpr qint64 chunkSize = 4 * 1024 * 1024;

@@ -166,6 +166,18 @@ private slots:
         QCOMPARE(joined, bytes);
     }
 
+    void splitWithoutAPartSizeKeepsTheFile()
+    {
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("a.bin"), "whole"));
+        for (qint64 size : { 0, -1 }) {
+            const ArchiveStatus cut = AC::splitIntoParts(env.path("a.bin"), size);
+            QVERIFY(!cut.ok());
+            QCOMPARE(cut.error().text(), QStringLiteral("Không chia nhỏ được file nén"));
+            QCOMPARE(QDir(env.root()).entryList(QDir::Files), QStringList { "a.bin" });
+        }
+    }
+
     void streamTools()
     {
         EngineSet engines;
