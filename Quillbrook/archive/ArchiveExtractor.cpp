@@ -6,10 +6,11 @@
 #include "Loc.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <climits>
-#include <sys/stat.h>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace qb::ArchiveCompressor {
@@ -62,26 +63,42 @@ ArchiveError needsSevenZip()
         localizedFormat(QStringLiteral("Cần cài thêm công cụ: %@"), { QStringLiteral("brew install sevenzip") }));
 }
 
-// The first link below `root` whose target lies outside it, relative to `root`.
-std::optional<QString> escapingLink(const QString &root, const QString &folder)
+// Where `path` really leads: its longest leading part that exists, resolved as the system
+// resolves it (a ".." after a link climbs from the link's target), then the rest as written.
+QString realLocation(const QString &path)
 {
-    for (const QString &name : entriesOf(folder)) {
-        const QString path = folder + QLatin1Char('/') + name;
-        struct stat st {};
-        if (lstat(QFile::encodeName(path).constData(), &st) != 0)
+    QString head = path;
+    QString rest;
+    for (;;) {
+        char resolved[PATH_MAX];
+        if (realpath(QFile::encodeName(head).constData(), resolved))
+            return QDir::cleanPath(QFile::decodeName(resolved) + rest);
+        const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return QDir::cleanPath(path);
+        rest.prepend(head.mid(slash));
+        head.truncate(slash);
+    }
+}
+
+// The first link below `top` that leads outside it, relative to `top`.
+std::optional<QString> escapingLink(const QString &top)
+{
+    const QString root = realLocation(top);
+    QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories); // links to folders are not entered
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!it.fileInfo().isSymLink())
             continue;
-        if (S_ISLNK(st.st_mode)) {
-            QByteArray link(PATH_MAX, '\0');
-            const ssize_t n = readlink(QFile::encodeName(path).constData(), link.data(), size_t(link.size()));
-            const QString written = n > 0 ? QFile::decodeName(link.left(n)) : QString();
-            const QString resolved = QDir::cleanPath(
-                written.startsWith(QLatin1Char('/')) ? written : folder + QLatin1Char('/') + written);
-            if (resolved != root && !resolved.startsWith(root + QLatin1Char('/')))
-                return path.mid(root.size() + 1);
-        } else if (S_ISDIR(st.st_mode)) {
-            if (auto found = escapingLink(root, path))
-                return found;
-        }
+        QByteArray link(PATH_MAX, '\0');
+        const ssize_t n = readlink(QFile::encodeName(path).constData(), link.data(), size_t(link.size()));
+        const QString written = n > 0 ? QFile::decodeName(link.left(n)) : QString();
+        // Not cleaned first: "d/../x" climbs from wherever the link d leads.
+        const QString leadsTo =
+            realLocation(written.startsWith(QLatin1Char('/')) ? written : it.fileInfo().path() + QLatin1Char('/') + written);
+        if (leadsTo != root && !leadsTo.startsWith(root + QLatin1Char('/')))
+            return path.mid(top.size() + 1);
     }
     return std::nullopt;
 }
@@ -91,7 +108,7 @@ ArchiveStatus deliver(const QString &job, const QString &destination, bool sweep
 {
     if (sweep)
         removeJunk(job);
-    if (const auto link = escapingLink(job, job)) {
+    if (const auto link = escapingLink(job)) {
         return ArchiveError::message(localized(QStringLiteral("Không giải nén được file")) + QStringLiteral(": ")
                                      + *link);
     }

@@ -449,6 +449,26 @@ private slots:
         }
     }
 
+    void linkLeadingOutThroughAnotherLinkIsRefused()
+    {
+        // "sub/d" leads back to the top, so "e" ends one level above it although its text
+        // reads as if it stayed inside.
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("t/ok.txt"), "ok"));
+        QDir().mkpath(env.path("t/sub"));
+        QVERIFY(QFile::link("..", env.path("t/sub/d")));
+        QVERIFY(QFile::link("sub/d/../x", env.path("t/e")));
+        listing("/usr/bin/bsdtar", { "-C", env.path("t"), "-cf", env.path("chain.tar"), "ok.txt", "sub", "e" });
+        EngineSet noSevenZip = installed();
+        noSevenZip.sevenZip.clear();
+        noSevenZip.unar.clear();
+        QDir().mkpath(env.path("dest"));
+        const ArchiveStatus result = AC::extract(env.path("chain.tar"), env.path("dest"), std::nullopt, noSevenZip);
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().text(), QStringLiteral("Không giải nén được file: e"));
+        QCOMPARE(QDir(env.path("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
     void extractionFailures()
     {
         test::TestEnvironment env;
