@@ -26,6 +26,17 @@ const EngineSet &installed()
     return engines;
 }
 
+// The installed tools, or without 7-Zip and unar so that bsdtar and the other tools do the work.
+EngineSet enginesWith(bool sevenZip)
+{
+    EngineSet engines = installed();
+    if (!sevenZip) {
+        engines.sevenZip.clear();
+        engines.unar.clear();
+    }
+    return engines;
+}
+
 QByteArray randomBytes(int size, quint32 seed)
 {
     QRandomGenerator generator(seed);
@@ -153,9 +164,7 @@ private slots:
     {
         QFETCH(ArchiveFormat, format);
         test::TestEnvironment env;
-        EngineSet engines = installed();
-        engines.sevenZip.clear();
-        engines.unar.clear();
+        const EngineSet engines = enginesWith(false);
         const QStringList sources = makeFixture(env.path("src"));
         QDir().mkpath(env.path("out"));
         AC::Options options;
@@ -218,11 +227,7 @@ private slots:
         QFETCH(bool, encryptNames);
         QFETCH(QString, password);
         test::TestEnvironment env;
-        EngineSet engines = installed();
-        if (!withSevenZip) {
-            engines.sevenZip.clear();
-            engines.unar.clear();
-        }
+        const EngineSet engines = enginesWith(withSevenZip);
         const QStringList sources = makeFixture(env.path("src"));
         QDir().mkpath(env.path("out"));
         AC::Options options;
@@ -265,11 +270,7 @@ private slots:
         QFETCH(bool, withSevenZip);
         QFETCH(QStringList, suffixes);
         test::TestEnvironment env;
-        EngineSet engines = installed();
-        if (!withSevenZip) {
-            engines.sevenZip.clear();
-            engines.unar.clear();
-        }
+        const EngineSet engines = enginesWith(withSevenZip);
         const QByteArray big = randomBytes(2500 * 1024, 11);
         QVERIFY(test::writeFile(env.path("src/lớn.bin"), big));
         QDir().mkpath(env.path("out"));
@@ -396,11 +397,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(bool, withSevenZip);
         test::TestEnvironment env;
-        EngineSet engines = installed();
-        if (!withSevenZip) {
-            engines.sevenZip.clear();
-            engines.unar.clear();
-        }
+        const EngineSet engines = enginesWith(withSevenZip);
         const QString absolute = env.path("abs-target.txt");
         const QString archive = env.path("evil." + kind);
         // bsdtar keeps ".." and absolute names when told to (-P) and renames entries with -s.
@@ -430,9 +427,7 @@ private slots:
         QVERIFY(QFile::link("/etc/passwd", env.path("t/pw")));
         QVERIFY(QFile::link("../../outside", env.path("t/up")));
         listing("/usr/bin/bsdtar", { "-C", env.path("t"), "-cf", env.path("links.tar"), "ok.txt", "pw", "up" });
-        EngineSet noSevenZip = installed();
-        noSevenZip.sevenZip.clear();
-        noSevenZip.unar.clear();
+        const EngineSet noSevenZip = enginesWith(false);
         QDir().mkpath(env.path("dest"));
         const ArchiveStatus result = AC::extract(env.path("links.tar"), env.path("dest"), std::nullopt, noSevenZip);
         QVERIFY(!result.ok());
@@ -459,9 +454,7 @@ private slots:
         QVERIFY(QFile::link("..", env.path("t/sub/d")));
         QVERIFY(QFile::link("sub/d/../x", env.path("t/e")));
         listing("/usr/bin/bsdtar", { "-C", env.path("t"), "-cf", env.path("chain.tar"), "ok.txt", "sub", "e" });
-        EngineSet noSevenZip = installed();
-        noSevenZip.sevenZip.clear();
-        noSevenZip.unar.clear();
+        const EngineSet noSevenZip = enginesWith(false);
         QDir().mkpath(env.path("dest"));
         const ArchiveStatus result = AC::extract(env.path("chain.tar"), env.path("dest"), std::nullopt, noSevenZip);
         QVERIFY(!result.ok());
