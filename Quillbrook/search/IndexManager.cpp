@@ -139,17 +139,16 @@ void IndexManager::enqueueRun(const QList<QUrl> &roots, Run run)
     });
 }
 
-bool IndexManager::beginRun(Run run)
+void IndexManager::beginRun(Run run)
 {
-    if (m_runMarked.exchange(true))
-        return false;
+    // The work queue runs one run at a time and the GUI thread takes posted work in order, so
+    // the previous run's end state always lands before this start: no run can find another busy.
     onMain([this, run] {
         setIndexing(true);
         setProgressText(localized(run == Run::sync ? QStringLiteral("Đang đồng bộ…") : QStringLiteral("Đang chuẩn bị…")));
         if (run == Run::rebuild)
             setFileCount(0);
     });
-    return true;
 }
 
 void IndexManager::postProgress(Run run, qint64 processed)
@@ -168,8 +167,7 @@ void IndexManager::postProgress(Run run, qint64 processed)
 
 void IndexManager::syncIndex(const QStringList &roots)
 {
-    if (!beginRun(Run::sync))
-        return;
+    beginRun(Run::sync);
     m_cancelRequested = false;
     const qint64 generation = m_db->maxGen() + 1;
     const ExcludedPaths excluded = ExcludedPaths::forRoots(roots, m_ownDataPath);
@@ -199,8 +197,7 @@ void IndexManager::syncIndex(const QStringList &roots)
 
 void IndexManager::rebuildIndex(const QStringList &roots)
 {
-    if (!beginRun(Run::rebuild))
-        return;
+    beginRun(Run::rebuild);
     m_cancelRequested = false;
     m_db->reset();
     const ExcludedPaths excluded = ExcludedPaths::forRoots(roots, m_ownDataPath);
@@ -225,7 +222,6 @@ void IndexManager::finishRun(bool cancelled, const QString &title, const QString
     if (complete)
         m_defaults.setDouble(lastIndexedKey, double(now.toMSecsSinceEpoch()) / 1000.0);
     onMain([this, cancelled, complete, title, failure, count, now] {
-        m_runMarked = false;
         setIndexing(false);
         setFileCount(count);
         if (cancelled) {

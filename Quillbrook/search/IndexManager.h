@@ -83,7 +83,7 @@ private:
     void enqueueRun(const QList<QUrl> &roots, Run run);
     void syncIndex(const QStringList &roots);
     void rebuildIndex(const QStringList &roots);
-    bool beginRun(Run run);
+    void beginRun(Run run);
     void postProgress(Run run, qint64 processed);
     // `failure` is the ready-to-show text of a run whose writes failed; empty when they did not.
     void finishRun(bool cancelled, const QString &title, const QString &failure);
@@ -105,9 +105,6 @@ private:
     QString m_ownDataPath;
     std::atomic<bool> m_cancelRequested{false};
     std::atomic<bool> m_closing{false};
-    // Mirrors isIndexing for the work queue: set when a run starts, cleared when its end state
-    // reaches the GUI thread.
-    std::atomic<bool> m_runMarked{false};
     std::function<void(qint64)> m_scanObserver;
     mutable QMutex m_figuresLock;
     Figures m_figures;

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <sqlite3.h>
@@ -243,6 +244,26 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(f.scheduler.pendingCount(), 0);
         QCOMPARE(f.rows(), before);
+    }
+
+    void syncQueuedBehindAnotherRunsToo()
+    {
+        Fixture f;
+        write(f.tree("A/a.txt"));
+        write(f.tree("B/b.txt"));
+        f.addRoot(f.tree("A"));
+        QSemaphore scansEnded;
+        f.manager->setScanProgressObserver([&scansEnded](qint64) { scansEnded.release(); });
+        f.manager->sync(f.folders.rootURLs());
+        f.addRoot(f.tree("B"));
+        f.manager->sync(f.folders.rootURLs());
+        // The GUI thread stays busy while both runs go, so the first run's end state reaches it
+        // only after the second run was taken off the queue.
+        QVERIFY(scansEnded.tryAcquire(2, 20000));
+        QVERIFY(f.idle());
+        QCOMPARE(f.paths(), (QStringList{f.tree("A/a.txt"), f.tree("B/b.txt")}));
+        QVERIFY(!f.manager->isIndexing());
+        QCOMPARE(f.manager->progressText(), QStringLiteral("Đồng bộ xong: 2 mục"));
     }
 
     void pruneAndPeriodicTimer()
