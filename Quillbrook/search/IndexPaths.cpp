@@ -21,4 +21,16 @@ QString standardizedPath(const QString &path)
     return QDir::cleanPath(expanded);
 }
 
+bool isBelowOrSame(const QString &path, const QString &folder)
+{
+    if (folder == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/'));
+    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/'));
+}
+
+QString childPath(const QString &folder, const QString &name)
+{
+    return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 } // namespace qb

@@ -12,4 +12,10 @@ QString indexDataFolder();
 // separators and "." go, ".." of an absolute path is resolved, a trailing "/" is dropped.
 QString standardizedPath(const QString &path);
 
+// True when `path` is `folder` or lies below it ("/" holds every absolute path).
+bool isBelowOrSame(const QString &path, const QString &folder);
+
+// `name` inside `folder`, with one separator also when the folder is "/".
+QString childPath(const QString &folder, const QString &name);
+
 } // namespace qb

@@ -1,5 +1,6 @@
 #include "IndexScanner.h"
 
+#include "IndexPaths.h"
 #include "SearchKey.h"
 
 #include <QElapsedTimer>
@@ -14,17 +15,6 @@
 
 namespace qb {
 namespace {
-
-bool isBelowOrSame(const QString &path, const QString &folder)
-{
-    return path == folder || (path.size() > folder.size() && path.startsWith(folder)
-                              && path.at(folder.size()) == QLatin1Char('/'));
-}
-
-QString childPath(const QString &folder, const QString &name)
-{
-    return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
-}
 
 double seconds(const struct timespec &t)
 {

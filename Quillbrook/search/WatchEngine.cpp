@@ -1,5 +1,7 @@
 #include "WatchEngine.h"
 
+#include "IndexPaths.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 #include <cerrno>
@@ -14,18 +16,6 @@ namespace {
 constexpr uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB
     | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
-bool isBelowOrSame(const QString &path, const QString &folder)
-{
-    if (folder == QLatin1String("/"))
-        return path.startsWith(QLatin1Char('/'));
-    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/'));
-}
-
-QString child(const QString &folder, const QString &name)
-{
-    return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
-}
-
 // The entries of one folder and whether each is a folder (symbolic links are not).
 QList<std::pair<QString, bool>> listFolder(const QString &folder)
 {
@@ -37,7 +27,7 @@ QList<std::pair<QString, bool>> listFolder(const QString &folder)
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        const QString path = child(folder, QFile::decodeName(name));
+        const QString path = childPath(folder, QFile::decodeName(name));
         bool isDir = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
             struct stat st;
@@ -182,7 +172,7 @@ void WatchEngine::readEvents()
                     note(dir);
                 continue;
             }
-            const QString path = child(dir, QFile::decodeName(event->name));
+            const QString path = childPath(dir, QFile::decodeName(event->name));
             if (isIgnored(path))
                 continue;
             note(path);
