@@ -49,6 +49,13 @@ const char *const kSearchMatch =
     "SELECT f.path, f.name, f.parent, f.is_dir\nFROM files_fts JOIN files f ON f.id = files_fts.rowid\n"
     "WHERE files_fts MATCH ?\nORDER BY f.is_dir DESC, length(f.name) ASC\nLIMIT ?;";
 
+// Binds a text as UTF-8; SQLite keeps its own copy.
+bool bindText(sqlite3_stmt *stmt, int index, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
 // Finalizes on every path out.
 class Statement final
 {
@@ -63,11 +70,7 @@ public:
     explicit operator bool() const { return m_stmt != nullptr; }
     sqlite3_stmt *get() const { return m_stmt; }
 
-    bool bindText(int index, const QString &text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        return sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-    }
+    bool bindText(int index, const QString &text) { return qb::bindText(m_stmt, index, text); }
 
 private:
     sqlite3_stmt *m_stmt = nullptr;
@@ -224,12 +227,9 @@ bool IndexDatabase::upsert(const QList<Row> &rows, qint64 generation)
         return true;
     return runBatch(kUpsert, rows.size(), [&](sqlite3_stmt *stmt, qsizetype i) {
         const Row &row = rows[i];
-        auto text = [stmt](int index, const QString &value) {
-            const QByteArray utf8 = value.toUtf8();
-            return sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-        };
-        return text(1, row.path) && text(2, row.name) && text(3, row.folded) && text(4, row.parent)
-            && text(5, row.ext) && sqlite3_bind_int(stmt, 6, row.isDir ? 1 : 0) == SQLITE_OK
+        return bindText(stmt, 1, row.path) && bindText(stmt, 2, row.name) && bindText(stmt, 3, row.folded)
+            && bindText(stmt, 4, row.parent) && bindText(stmt, 5, row.ext)
+            && sqlite3_bind_int(stmt, 6, row.isDir ? 1 : 0) == SQLITE_OK
             && sqlite3_bind_double(stmt, 7, row.mtime) == SQLITE_OK
             && sqlite3_bind_int64(stmt, 8, generation) == SQLITE_OK;
     });
@@ -249,13 +249,8 @@ bool IndexDatabase::deleteStale(qint64 generation, const QStringList &roots)
         return true;
     return runBatch(kDeleteStale, roots.size(), [&](sqlite3_stmt *stmt, qsizetype i) {
         const QString base = subtreeBase(roots[i]);
-        const QByteArray root = roots[i].toUtf8();
-        const QByteArray low = (base + QLatin1Char('/')).toUtf8();
-        const QByteArray high = (base + QLatin1Char('0')).toUtf8();
-        return sqlite3_bind_int64(stmt, 1, generation) == SQLITE_OK
-            && sqlite3_bind_text(stmt, 2, root.constData(), int(root.size()), SQLITE_TRANSIENT) == SQLITE_OK
-            && sqlite3_bind_text(stmt, 3, low.constData(), int(low.size()), SQLITE_TRANSIENT) == SQLITE_OK
-            && sqlite3_bind_text(stmt, 4, high.constData(), int(high.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+        return sqlite3_bind_int64(stmt, 1, generation) == SQLITE_OK && bindText(stmt, 2, roots[i])
+            && bindText(stmt, 3, base + QLatin1Char('/')) && bindText(stmt, 4, base + QLatin1Char('0'));
     });
 }
 
