@@ -33,18 +33,18 @@ QStringList names(const FileItems &rows)
 
 // Rows are written "name", "name/" for a folder, "name@" for a package and "sub:name" for a
 // row of a subfolder.
-FileItems rows(const QStringList &specs)
+FileItems rows(const QStringList &written)
 {
     FileItems out;
-    for (QString spec : specs) {
-        const bool sub = spec.startsWith(QLatin1String("sub:"));
+    for (QString entry : written) {
+        const bool sub = entry.startsWith(QLatin1String("sub:"));
         if (sub)
-            spec.remove(0, 4);
-        const bool dir = spec.endsWith(QLatin1Char('/'));
-        const bool package = spec.endsWith(QLatin1Char('@'));
+            entry.remove(0, 4);
+        const bool dir = entry.endsWith(QLatin1Char('/'));
+        const bool package = entry.endsWith(QLatin1Char('@'));
         if (dir || package)
-            spec.chop(1);
-        out << row(spec, dir, !sub, package);
+            entry.chop(1);
+        out << row(entry, dir, !sub, package);
     }
     return out;
 }
