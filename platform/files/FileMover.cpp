@@ -97,7 +97,9 @@ bool copyItem(const QByteArray &from, const QByteArray &to, QString *error)
         return true;
     }
     if (S_ISDIR(st.st_mode)) {
-        if (mkdir(to.constData(), st.st_mode & 07777) != 0) {
+        // Made writable for the copy and given the source's mode at the end, so a read-only
+        // folder can be filled, and a half-made copy can still be removed.
+        if (mkdir(to.constData(), 0700) != 0) {
             *error = errnoText(errno);
             return false;
         }
@@ -106,6 +108,10 @@ bool copyItem(const QByteArray &from, const QByteArray &to, QString *error)
         for (const QString &name : names) {
             if (!copyItem(from + '/' + QFile::encodeName(name), to + '/' + QFile::encodeName(name), error))
                 return false;
+        }
+        if (chmod(to.constData(), st.st_mode & 07777) != 0) {
+            *error = errnoText(errno);
+            return false;
         }
         return true;
     }

@@ -78,6 +78,23 @@ private slots:
         QVERIFY(!copyTree(env.path("src"), env.path("dst")).ok); // never into an existing target
     }
 
+    void copyTreeFillsReadOnlyFolders()
+    {
+        // A read-only folder is copied with its content and ends with its own mode.
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("src/locked/f.txt"), "x"));
+        const QByteArray locked = QFile::encodeName(env.path("src/locked"));
+        QCOMPARE(chmod(locked.constData(), 0555), 0);
+        const MoveResult copied = copyTree(env.path("src"), env.path("dst"));
+        chmod(locked.constData(), 0755);
+        QVERIFY2(copied.ok, qPrintable(copied.error));
+        QVERIFY(QFileInfo(env.path("dst/locked/f.txt")).isFile());
+        struct stat st {};
+        QCOMPARE(stat(QFile::encodeName(env.path("dst/locked")).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0555));
+        chmod(QFile::encodeName(env.path("dst/locked")).constData(), 0755);
+    }
+
     void trashAndJobFolders()
     {
         test::TestEnvironment env;
