@@ -131,28 +131,32 @@ std::optional<QVariant> parse(const QByteArray &bytes)
     return value;
 }
 
-QByteArray toXml(const QVariant &value)
+namespace {
+
+// Serializes through one of libplist's writers, which hand back a malloc'ed buffer.
+template<typename Writer>
+QByteArray serialize(const QVariant &value, Writer write)
 {
     plist_t root = toNode(value);
-    char *xml = nullptr;
+    char *bytes = nullptr;
     uint32_t len = 0;
-    plist_to_xml(root, &xml, &len);
-    QByteArray out(xml, qsizetype(len));
-    free(xml);
+    write(root, &bytes, &len);
+    QByteArray out(bytes, qsizetype(len));
+    free(bytes);
     plist_free(root);
     return out;
 }
 
+} // namespace
+
+QByteArray toXml(const QVariant &value)
+{
+    return serialize(value, [](plist_t root, char **bytes, uint32_t *len) { plist_to_xml(root, bytes, len); });
+}
+
 QByteArray toBinary(const QVariant &value)
 {
-    plist_t root = toNode(value);
-    char *bin = nullptr;
-    uint32_t len = 0;
-    plist_to_bin(root, &bin, &len);
-    QByteArray out(bin, qsizetype(len));
-    free(bin);
-    plist_free(root);
-    return out;
+    return serialize(value, [](plist_t root, char **bytes, uint32_t *len) { plist_to_bin(root, bytes, len); });
 }
 
 } // namespace qb::plist
