@@ -32,7 +32,8 @@ struct Match {
 
 const QCollator &nameCollator()
 {
-    static const QCollator collator = [] {
+    // QCollator is safe to use from several threads only as separate copies: one per thread.
+    thread_local const QCollator collator = [] {
         QCollator c(collationLocale());
         c.setNumericMode(true);
         c.setCaseSensitivity(Qt::CaseInsensitive);
