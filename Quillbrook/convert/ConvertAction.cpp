@@ -1,5 +1,7 @@
 #include "ConvertAction.h"
 
+#include "MediaArguments.h"
+
 namespace qb {
 
 QString rawValue(ConvertEngine engine)
@@ -84,41 +86,6 @@ ConvertAction ConvertAction::simple(Kind kind)
     action.kind = kind;
     return action;
 }
-
-namespace {
-
-QString audioExtension(AudioTarget target)
-{
-    switch (target) {
-    case AudioTarget::m4a: return QStringLiteral("m4a");
-    case AudioTarget::wav: return QStringLiteral("wav");
-    case AudioTarget::aiff: return QStringLiteral("aiff");
-    case AudioTarget::caf: return QStringLiteral("caf");
-    case AudioTarget::flac: return QStringLiteral("flac");
-    case AudioTarget::alac: return QStringLiteral("m4a");
-    case AudioTarget::mp3: return QStringLiteral("mp3");
-    case AudioTarget::ogg: return QStringLiteral("ogg");
-    case AudioTarget::opus: return QStringLiteral("opus");
-    }
-    return {};
-}
-
-QString videoExtension(VideoTarget target)
-{
-    switch (target) {
-    case VideoTarget::mp4:
-    case VideoTarget::mp4_720: return QStringLiteral("mp4");
-    case VideoTarget::mov: return QStringLiteral("mov");
-    case VideoTarget::audioM4A: return QStringLiteral("m4a");
-    case VideoTarget::webm: return QStringLiteral("webm");
-    case VideoTarget::mkv: return QStringLiteral("mkv");
-    case VideoTarget::gif: return QStringLiteral("gif");
-    case VideoTarget::mp3: return QStringLiteral("mp3");
-    }
-    return {};
-}
-
-} // namespace
 
 std::optional<QString> ConvertAction::targetExtension() const
 {
