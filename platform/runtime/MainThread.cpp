@@ -14,6 +14,15 @@ void postToMain(std::function<void()> fn)
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
+void postToMain(QObject *context, std::function<void()> fn)
+{
+    if (!context)
+        return;
+    Q_ASSERT(QCoreApplication::instance() && context->thread() == QCoreApplication::instance()->thread());
+    // A queued call on the receiver is removed with the receiver's pending events when it dies.
+    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+}
+
 void runOnMainAndWait(const std::function<void()> &fn)
 {
     QCoreApplication *app = QCoreApplication::instance();

@@ -1,4 +1,5 @@
 #include "Debouncer.h"
+#include "MainThread.h"
 #include "ManualScheduler.h"
 #include "SerialQueue.h"
 #include "TimerScheduler.h"
@@ -115,6 +116,23 @@ private slots:
         bool nested = false;
         queue.sync([&] { queue.sync([&] { nested = queue.isCurrent(); }); });
         QVERIFY(nested);
+    }
+
+    void postToMainWithContextDropsCallsForADeadContext()
+    {
+        SerialQueue queue(QStringLiteral("com.quillbrook.test.post"));
+        auto *alive = new QObject;
+        auto *gone = new QObject;
+        QStringList ran;
+        QThread *ranOn = nullptr;
+        queue.sync([&] {
+            postToMain(alive, [&] { ran << "alive"; ranOn = QThread::currentThread(); });
+            postToMain(gone, [&] { ran << "gone"; });
+        });
+        delete gone;
+        QTRY_COMPARE(ran, QStringList({"alive"}));
+        QCOMPARE(ranOn, QThread::currentThread());
+        delete alive;
     }
 };
 
