@@ -1,14 +1,9 @@
 #include "DefaultsStore.h"
 
 #include "AppPaths.h"
-#include "PropertyList.h"
+#include "DefaultsFile.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 
 namespace qb {
@@ -51,20 +46,17 @@ void DefaultsStore::setStandard(DefaultsStore *store)
 
 void DefaultsStore::load()
 {
-    QFile file(m_path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const std::optional<QVariant> root = plist::parse(bytes);
-    if (root && root->typeId() == QMetaType::QVariantMap) {
-        m_values = root->toMap();
-        return;
+    using Status = DefaultsFile::ReadResult::Status;
+    const DefaultsFile::ReadResult file = DefaultsFile::read(m_path);
+    if (file.status == Status::ok) {
+        m_values = file.values;
+    } else if (file.status == Status::damaged) {
+        // Kept aside for the user; the store starts empty.
+        const QString aside = DefaultsFile::setAside(m_path);
+        setProblem({DefaultsProblem::Kind::setAside, aside.isEmpty() ? m_path : aside, file.reason});
+    } else if (file.status == Status::unreadable) {
+        setProblem({DefaultsProblem::Kind::unreadable, m_path, file.reason});
     }
-    // A damaged file is kept aside for the user and the store starts empty.
-    const QString aside = m_path + QStringLiteral(".damaged-")
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
-    QFile::rename(m_path, aside);
 }
 
 bool DefaultsStore::contains(const QString &key) const
@@ -174,21 +166,34 @@ void DefaultsStore::remove(const QString &key)
 {
     {
         QMutexLocker lock(&m_mutex);
-        if (!m_values.remove(key))
+        if (!m_values.contains(key))
             return;
-        save();
     }
-    emit changed(key);
+    change(key, std::nullopt);
 }
 
 void DefaultsStore::put(const QString &key, const QVariant &value)
 {
+    change(key, value);
+}
+
+void DefaultsStore::change(const QString &key, const std::optional<QVariant> &value)
+{
+    bool problemMoved = false;
     {
         QMutexLocker lock(&m_mutex);
-        m_values.insert(key, value);
+        if (value)
+            m_values.insert(key, *value);
+        else
+            m_values.remove(key);
+        m_pending.insert(key, value);
+        const DefaultsProblem before = m_problem;
         save();
+        problemMoved = !(before == m_problem);
     }
     emit changed(key);
+    if (problemMoved)
+        emit problemChanged();
 }
 
 bool DefaultsStore::lastWriteSucceeded() const
@@ -197,12 +202,64 @@ bool DefaultsStore::lastWriteSucceeded() const
     return m_lastWriteOk;
 }
 
+DefaultsProblem DefaultsStore::problem() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_problem;
+}
+
+bool DefaultsStore::setProblem(const DefaultsProblem &problem)
+{
+    if (problem == m_problem)
+        return false;
+    m_problem = problem;
+    switch (problem.kind) {
+    case DefaultsProblem::Kind::none:
+        break;
+    case DefaultsProblem::Kind::writeFailed:
+        qWarning("Quillbrook: could not save settings to %s: %s; changes last until the program quits",
+                 qPrintable(problem.path), qPrintable(problem.reason));
+        break;
+    case DefaultsProblem::Kind::setAside:
+        qWarning("Quillbrook: the settings file was damaged (%s) and was moved to %s; starting from defaults",
+                 qPrintable(problem.reason), qPrintable(problem.path));
+        break;
+    case DefaultsProblem::Kind::unreadable:
+        qWarning("Quillbrook: could not read the settings file %s: %s", qPrintable(problem.path),
+                 qPrintable(problem.reason));
+        break;
+    }
+    return true;
+}
+
 bool DefaultsStore::save()
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path); // writes a temporary file, syncs it and renames it over the old one
-    m_lastWriteOk = file.open(QIODevice::WriteOnly)
-        && file.write(plist::toXml(m_values)) >= 0 && file.commit();
+    using Status = DefaultsFile::ReadResult::Status;
+    DefaultsFile::Lock lock(m_path);
+    // Start from what is on disk now, so keys written by another process survive.
+    const DefaultsFile::ReadResult disk = DefaultsFile::read(m_path);
+    QVariantMap merged = disk.status == Status::ok ? disk.values : m_values;
+    if (disk.status == Status::damaged) {
+        const QString aside = DefaultsFile::setAside(m_path);
+        merged = m_values;
+        setProblem({DefaultsProblem::Kind::setAside, aside.isEmpty() ? m_path : aside, disk.reason});
+    }
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
+        if (it.value())
+            merged.insert(it.key(), *it.value());
+        else
+            merged.remove(it.key());
+    }
+    m_values = merged;
+    const QString error = DefaultsFile::write(m_path, merged);
+    m_lastWriteOk = error.isEmpty();
+    if (m_lastWriteOk) {
+        m_pending.clear();
+        if (m_problem.kind == DefaultsProblem::Kind::writeFailed)
+            setProblem({});
+    } else {
+        setProblem({DefaultsProblem::Kind::writeFailed, m_path, error});
+    }
     return m_lastWriteOk;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QStringList>
@@ -8,8 +9,20 @@
 
 namespace qb {
 
+// What went wrong with the settings file, for the user to see.
+struct DefaultsProblem
+{
+    enum class Kind { none, writeFailed, setAside, unreadable };
+    Kind kind = Kind::none;
+    QString path;   // the settings file, or where a damaged one was moved
+    QString reason; // the system's words
+    bool operator==(const DefaultsProblem &) const = default;
+};
+
 // A typed key-value store kept in one XML property list per program, rewritten atomically on
 // every change. A missing value, or one stored with another type, reads as the caller's default.
+// Several processes may share the file: each change is merged into what is on disk under a
+// lock, so keys another process wrote since are kept and keys removed here stay removed.
 class DefaultsStore final : public QObject
 {
     Q_OBJECT
@@ -43,21 +56,30 @@ public:
     void setDictionary(const QString &key, const QVariantMap &value);
     void remove(const QString &key);
 
-    // False when the last write failed (disk full, read-only folder); values stay in memory.
+    // False when the last write failed (disk full, read-only folder); values stay in memory
+    // and are written again with the next change.
     bool lastWriteSucceeded() const;
+    DefaultsProblem problem() const;
 
 signals:
     void changed(const QString &key);
+    // A new problem, or the end of one; may be emitted on any thread that changes a value.
+    void problemChanged();
 
 private:
     void load();
     void put(const QString &key, const QVariant &value);
+    void change(const QString &key, const std::optional<QVariant> &value);
     bool save(); // with m_mutex held
+    bool setProblem(const DefaultsProblem &problem); // with m_mutex held; true when it changed
 
     QString m_path;
     mutable QMutex m_mutex;
     QVariantMap m_values;
+    // Changes not yet on disk: a value set, or nullopt for a key removed.
+    QHash<QString, std::optional<QVariant>> m_pending;
     bool m_lastWriteOk = true;
+    DefaultsProblem m_problem;
 };
 
 } // namespace qb

@@ -1,5 +1,7 @@
 #include "PropertyList.h"
 
+#include "PlistDepth.h"
+
 #include <QDateTime>
 #include <plist/plist.h>
 
@@ -119,6 +121,10 @@ plist_t toNode(const QVariant &value)
 
 std::optional<QVariant> parse(const QByteArray &bytes)
 {
+    // libplist and fromNode recurse once per level: a hostile file nested many thousand
+    // levels deep would overflow the stack.
+    if (!depthWithin(bytes))
+        return std::nullopt;
     plist_t root = nullptr;
     if (bytes.startsWith("bplist00"))
         plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &root);
