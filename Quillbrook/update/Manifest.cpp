@@ -16,6 +16,24 @@ UpdateError decodingError()
                        localized(QStringLiteral("Dữ liệu phiên bản không đúng định dạng."))};
 }
 
+// Control characters and bidirectional overrides could reorder or hide what the window shows;
+// line breaks and tabs stay in notes.
+QString shownText(const QString &text, bool keepLineBreaks)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool lineBreak = u == u'\n' || u == u'\t';
+        const bool bidi = u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E)
+            || (u >= 0x2066 && u <= 0x2069);
+        if (bidi || (c.category() == QChar::Other_Control && !(keepLineBreaks && lineBreak)))
+            continue;
+        out.append(c);
+    }
+    return out;
+}
+
 bool isSpaceOrTab(QChar c)
 {
     return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
@@ -42,6 +60,8 @@ HttpRequest request(const QUrl &url, double timeout)
     out.method = QByteArrayLiteral("GET");
     out.headers = {{QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")}};
     out.timeout = timeout;
+    out.deadline = std::max(timeout, kDeadline);
+    out.maxBodyBytes = kMaxBytes;
     return out;
 }
 
@@ -72,7 +92,8 @@ ManifestResult decode(const QByteArray &body)
     if (!version.isString() || !readOptional(object, QLatin1String("notes"), notes)
         || !readOptional(object, QLatin1String("minimumSystemVersion"), minimum))
         return decodingError();
-    return ReleaseInfo{normalizeVersion(version.toString()), notes.value_or(QString()), minimum};
+    return ReleaseInfo{normalizeVersion(shownText(version.toString(), false)),
+                       shownText(notes.value_or(QString()), true), minimum};
 }
 
 ManifestResult fromHttpResult(const HttpResult &result)
@@ -81,6 +102,8 @@ ManifestResult fromHttpResult(const HttpResult &result)
         return UpdateError{kNetworkErrorDomain, int(result.error->kind), result.error->message};
     if (result.response.head.status != 200)
         return updateError(localized(QStringLiteral("Máy chủ chưa có thông tin phiên bản.")));
+    if (result.response.body.size() > kMaxBytes)
+        return decodingError();
     return decode(result.response.body);
 }
 

@@ -19,6 +19,10 @@ using ManifestResult = std::variant<ReleaseInfo, UpdateError>;
 namespace Manifest {
 
 inline constexpr double kTimeout = 20;
+// The whole fetch, however steadily a server trickles bytes.
+inline constexpr double kDeadline = 60;
+// A manifest is a few hundred bytes; anything past this is not one.
+inline constexpr qint64 kMaxBytes = 1024 * 1024;
 
 // The GET request for the manifest at `url`.
 HttpRequest request(const QUrl &url, double timeout = kTimeout);

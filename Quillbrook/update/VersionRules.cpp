@@ -95,10 +95,17 @@ QList<qint64> versionComponents(const QString &version)
     return out;
 }
 
+// "1.4.0+build.7" -> "1.4.0": build metadata names a build of a release, not a later one.
+static QString withoutBuildMetadata(const QString &version)
+{
+    const qsizetype plus = version.indexOf(QLatin1Char('+'));
+    return plus < 0 ? version : version.left(plus);
+}
+
 bool isNewerVersion(const QString &candidate, const QString &current)
 {
-    const SplitVersion a = splitPreRelease(candidate);
-    const SplitVersion b = splitPreRelease(current);
+    const SplitVersion a = splitPreRelease(withoutBuildMetadata(candidate));
+    const SplitVersion b = splitPreRelease(withoutBuildMetadata(current));
     const int release = comparePlaces(versionComponents(a.release), versionComponents(b.release));
     if (release != 0)
         return release > 0;

@@ -12,7 +12,8 @@ QList<qint64> versionComponents(const QString &version);
 
 // True when `candidate` is a later version than `current`: the numbers are compared place by
 // place, a missing place reading as 0. A pre-release ("2.0.0-beta.3") comes before its
-// release ("2.0.0"); two pre-releases of one release compare by their own numbers.
+// release ("2.0.0"); two pre-releases of one release compare by their own numbers. Build
+// metadata ("+build.7") is ignored.
 bool isNewerVersion(const QString &candidate, const QString &current);
 
 // True when the running system is at least `minimum` (dotted numbers; an absent or empty

@@ -54,6 +54,11 @@ void HttpCall::start()
     connect(m_reply, &QNetworkReply::downloadProgress, this, &HttpCall::restartTimeout);
     connect(m_reply, &QNetworkReply::encrypted, this, &HttpCall::restartTimeout);
     restartTimeout();
+    if (m_request.deadline > 0) {
+        m_deadline.start(scheduler(), m_request.deadline, this, [this] {
+            fail(HttpError::Kind::timeout, localized(QStringLiteral("Hết thời gian chờ máy chủ phản hồi.")));
+        });
+    }
 }
 
 void HttpCall::restartTimeout()
@@ -108,6 +113,7 @@ void HttpCall::onReadyRead()
 {
     if (m_done || !sendHeadOnce())
         return;
+    restartTimeout();
     deliver(m_reply->readAll());
 }
 
@@ -123,9 +129,14 @@ void HttpCall::onFinished()
     }
     if (!deliver(m_reply->readAll()))
         return;
+    // Errors that stand for the server's own status leave the answer to the caller; any other
+    // error (a cut connection, a body that does not decode) means the body is not whole.
     const auto error = m_reply->error();
-    const bool brokenStream = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-    if (brokenStream) {
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool statusError = status >= 400
+        && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+            || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
+    if (error != QNetworkReply::NoError && !statusError) {
         fail(HttpError::Kind::transport, m_reply->errorString());
         return;
     }
@@ -160,6 +171,7 @@ void HttpCall::cancelSilently()
 void HttpCall::releaseReply()
 {
     m_timeout.cancel();
+    m_deadline.cancel();
     if (!m_reply)
         return;
     m_reply->disconnect(this);

@@ -41,6 +41,7 @@ private:
     HttpStreamHandlers m_handlers;
     QPointer<QNetworkReply> m_reply;
     ScheduledTask m_timeout;
+    ScheduledTask m_deadline;
     bool m_headSent = false;
     bool m_done = false;
 };

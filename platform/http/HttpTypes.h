@@ -18,6 +18,9 @@ struct HttpRequest {
     // Seconds without any sign of progress (connecting, sending, receiving) before the
     // request fails as timed out.
     double timeout = 60;
+    // Seconds the whole request may take, however steadily data arrives (0: no limit), so a
+    // server trickling bytes cannot keep a request alive for ever.
+    double deadline = 0;
     // The collected body stops growing once it holds more than this many bytes (-1: no cap).
     qint64 maxBodyBytes = -1;
 };

@@ -107,7 +107,7 @@ void TestHttpServer::onReadyRead(QTcpSocket *socket)
     buffer.clear();
     m_received.append(request);
 
-    const Reply reply = m_replies.value(request.path, Reply{404, {}, "not found", false, false});
+    const Reply reply = m_replies.value(request.path, Reply{404, {}, "not found"});
     if (reply.stall)
         return;
     if (reply.hold) {
@@ -122,13 +122,25 @@ void TestHttpServer::answer(QTcpSocket *socket, const Reply &reply)
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonFor(reply.status) + "\r\n";
     for (const auto &[name, value] : reply.headers)
         out += name + ": " + value + "\r\n";
+    const qint64 length = reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size();
     if (reply.status != 204)
-        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        out += "Content-Length: " + QByteArray::number(length) + "\r\n";
     out += "Connection: close\r\n\r\n";
     if (reply.status != 204)
         out += reply.body;
     socket->write(out);
-    socket->disconnectFromHost();
+    if (reply.keepOpen)
+        m_open.append(socket);
+    else
+        socket->disconnectFromHost();
+}
+
+void TestHttpServer::trickle(const QByteArray &bytes)
+{
+    for (const QPointer<QTcpSocket> &socket : std::as_const(m_open)) {
+        if (socket)
+            socket->write(bytes);
+    }
 }
 
 } // namespace qb::test

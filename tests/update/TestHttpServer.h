@@ -29,6 +29,10 @@ public:
         QByteArray body;
         bool hold = false;
         bool stall = false;
+        // The Content-Length announced, when not the body's own (a truncated answer).
+        qint64 declaredLength = -1;
+        // Leaves the connection open after the body, for trickle().
+        bool keepOpen = false;
     };
     struct Received {
         QByteArray method;
@@ -47,6 +51,8 @@ public:
     void setJson(const QByteArray &path, const QByteArray &json, int status = 200);
     // Sends every held reply.
     void release();
+    // Writes more bytes on every connection left open.
+    void trickle(const QByteArray &bytes);
     const QList<Received> &received() const { return m_received; }
 
 private:
@@ -60,6 +66,7 @@ private:
     QHash<QByteArray, Reply> m_replies;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<std::pair<QPointer<QTcpSocket>, Reply>> m_held;
+    QList<QPointer<QTcpSocket>> m_open;
     QList<Received> m_received;
     bool m_tls = false;
     // Last, so its sockets go before the tables they are kept in.

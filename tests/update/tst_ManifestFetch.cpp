@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace qb;
@@ -64,6 +65,12 @@ private slots:
                                               << true << "2.0" << "" << " 6.1 ";
         QTest::newRow("extra members") << QByteArray(R"({"version":"2.0","url":"x","size":12,"notes":"n"})")
                                        << true << "2.0" << "n" << "<none>";
+        QTest::newRow("control and bidi characters dropped")
+            << QByteArray("{\"version\":\"2.0\u202e\u0007\",\"notes\":\"a\u2066b\\nc\\td\u200f\u001b[31m\"}")
+            << true << "2.0" << "ab\nc\td[31m" << "<none>";
+        QTest::newRow("over 1 MiB, however valid")
+            << QByteArray(R"({"version":"2.0","notes":")") + QByteArray(1 << 20, 'n') + QByteArray(R"("})")
+            << false << "" << "" << "";
         QTest::newRow("version as number") << QByteArray(R"({"version":2})") << false << "" << "" << "";
         QTest::newRow("version null") << QByteArray(R"({"version":null})") << false << "" << "" << "";
         QTest::newRow("version missing") << QByteArray(R"({"notes":"n"})") << false << "" << "" << "";
@@ -239,6 +246,70 @@ private slots:
         const UpdateError *error = errorOf(result);
         QVERIFY(error);
         QCOMPARE(error->code, int(HttpError::Kind::timeout));
+    }
+
+    // A server sending a byte now and then resets the idle time-out but not the deadline.
+    void aTricklingServerMeetsTheDeadline()
+    {
+        ManualClock clock;
+        ManualScheduler manual(clock);
+        setScheduler(&manual);
+        const auto restore = qScopeGuard([] { setScheduler(nullptr); });
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        TestHttpServer::Reply trickle;
+        trickle.body = "{";
+        trickle.declaredLength = 1000;
+        trickle.keepOpen = true;
+        server.setReply(kPath, trickle);
+        const HttpRequest request = Manifest::request(server.url(QString::fromLatin1(kPath)));
+        QCOMPARE(request.deadline, Manifest::kDeadline);
+        int pieces = 0;
+        std::optional<HttpError> failure;
+        bool finished = false;
+        HttpStreamHandlers handlers;
+        handlers.onData = [&](const QByteArray &) { ++pieces; return true; };
+        handlers.onFinished = [&](const std::optional<HttpError> &error) { failure = error; finished = true; };
+        m_http.stream(request, this, handlers);
+        QTRY_COMPARE(pieces, 1);
+        for (int second = 10; second < 60; second += 10) {
+            manual.advance(10);
+            QVERIFY(!finished);
+            server.trickle(" ");
+            QTRY_COMPARE(pieces, second / 10 + 1);
+        }
+        manual.advance(10);
+        QTRY_VERIFY(finished);
+        QVERIFY(failure);
+        QCOMPARE(failure->kind, HttpError::Kind::timeout);
+    }
+
+    // A body that ends early or does not decode is never handed on as whole.
+    void brokenBodiesAreTransportErrors_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<qint64>("declaredLength");
+        QTest::newRow("cut short") << QByteArray() << qint64(500);
+        QTest::newRow("gzip that does not inflate") << QByteArray("gzip") << qint64(-1);
+        QTest::newRow("deflate that does not inflate") << QByteArray("deflate") << qint64(-1);
+    }
+    void brokenBodiesAreTransportErrors()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(qint64, declaredLength);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        TestHttpServer::Reply broken;
+        broken.body = R"({"version":"9.9"})" + QByteArray(64, '\x7f');
+        broken.declaredLength = declaredLength;
+        if (!encoding.isEmpty())
+            broken.headers = {{"Content-Encoding", encoding}};
+        server.setReply(kPath, broken);
+        const auto result = fetch(server.url(QString::fromLatin1(kPath)));
+        const UpdateError *error = errorOf(result);
+        QVERIFY(error);
+        QCOMPARE(error->domain, kNetworkErrorDomain);
+        QCOMPARE(error->code, int(HttpError::Kind::transport));
     }
 
     void refusesPlainHttpElsewhere_data()

@@ -58,6 +58,11 @@ private slots:
         QTest::newRow("beta of a later release") << "2.1.0-beta.1" << "2.0.0" << true;
         QTest::newRow("beta of an earlier release") << "1.9.0-rc.1" << "2.0.0-beta.1" << false;
         QTest::newRow("release after an older beta") << "1.4.1" << "1.4.0-rc.2" << true;
+        // Build metadata names a build, not a later release.
+        QTest::newRow("build of the same release") << "1.4.0+build.7" << "1.4.0" << false;
+        QTest::newRow("same release, built again") << "1.4.0" << "1.4.0+build.7" << false;
+        QTest::newRow("later release with a build") << "1.4.1+20261216" << "1.4.0" << true;
+        QTest::newRow("beta build before release") << "2.0.0-beta.3+exp.sha.5114f85" << "2.0.0" << false;
     }
     void comparesVersions()
     {
