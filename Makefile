@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test clean
+.PHONY: deps configure build build-program run test clean
 
 deps:
 	@scripts/install-deps
@@ -13,7 +13,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+build-program: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target Quillbrook Lanternglass
+
+run: build-program
 	@scripts/run-program $(BUILD_DIR)/bin/Quillbrook
 
 test: build

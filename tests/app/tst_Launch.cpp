@@ -1,12 +1,15 @@
 #include "AppDelegate.h"
 #include "AppFeatures.h"
+#include "AppShortcuts.h"
 #include "QuillbrookApp.h"
 #include "StatusItem.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 
@@ -17,6 +20,26 @@ class LaunchTest : public QObject
 {
     Q_OBJECT
 private slots:
+    // The keys work from any widget of the program, also one that takes text; each acts once.
+    void programKeysWorkWhereverTheFocusIs()
+    {
+        QStringList ran;
+        AppShortcuts shortcuts({[&] { ran << "quit"; }, [&] { ran << "settings"; }, [&] { ran << "close"; }});
+        qApp->installEventFilter(&shortcuts);
+        QWidget window;
+        auto *field = new QLineEdit(&window);
+        window.show();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Comma, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
+        QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Q); // plain letters are typed, not taken
+        QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+        qApp->removeEventFilter(&shortcuts);
+        QCOMPARE(ran, QStringList({"settings", "close", "quit"}));
+        QCOMPARE(field->text(), QStringLiteral("q"));
+    }
+
     void startsReachesTheEndOfLaunchAndQuits()
     {
         test::TestEnvironment env;
@@ -26,10 +49,18 @@ private slots:
         QVERIFY(program.start());
         QVERIFY(launched.wait(5000));
         QVERIFY(program.features().statusItem());
-        // No window of its own: at most the tray icon's stand-in where no tray host runs.
-        for (QWidget *w : QApplication::topLevelWidgets())
-            QVERIFY2(!w->isVisible() || QByteArray(w->metaObject()->className()).startsWith("QSystemTrayIcon"),
-                     w->metaObject()->className());
+        // No window of its own while a tray host shows the icon; without one (as here, offscreen)
+        // the settings window opens, so the program is never invisible.
+        const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+        bool settingsShown = false;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            const QByteArray name = w->metaObject()->className();
+            if (!w->isVisible() || name.startsWith("QSystemTrayIcon"))
+                continue;
+            QVERIFY2(!tray, name);
+            settingsShown = true;
+        }
+        QCOMPARE(settingsShown, !tray);
 
         // A second start hands over to the running one as a reopen.
         QuillbrookApp second;

@@ -1,12 +1,16 @@
 #include "Debouncer.h"
 #include "MainThread.h"
+#include "QuitSignals.h"
 #include "ManualScheduler.h"
 #include "SerialQueue.h"
 #include "TimerScheduler.h"
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QSignalSpy>
 #include <QThread>
+
+#include <csignal>
 
 using namespace qb;
 
@@ -133,6 +137,19 @@ private slots:
         QTRY_COMPARE(ran, QStringList({"alive"}));
         QCOMPARE(ranOn, QThread::currentThread());
         delete alive;
+    }
+
+    void quitSignalsArriveOnTheEventLoop()
+    {
+        QuitSignals quitSignals;
+        QVERIFY(quitSignals.install());
+        QSignalSpy spy(&quitSignals, &QuitSignals::quitRequested);
+        for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+            spy.clear();
+            QCOMPARE(::raise(number), 0); // would end the test process without the handler
+            QTRY_COMPARE(spy.size(), 1);
+            QCOMPARE(spy.at(0).at(0).toInt(), number);
+        }
     }
 };
 

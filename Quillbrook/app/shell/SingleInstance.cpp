@@ -7,12 +7,23 @@
 
 namespace qb {
 namespace {
-const QByteArray kReopen = QByteArrayLiteral("reopen\n");
+// "reopen on=<display>\n" asks; the running program answers "display <its display>\n". A start
+// of an older build sends "reopen\n" alone and is taken as one on the same display.
+const QByteArray kReopen = QByteArrayLiteral("reopen");
+const QByteArray kOn = QByteArrayLiteral(" on=");
+const QByteArray kDisplay = QByteArrayLiteral("display ");
+} // namespace
+
+SingleInstance::SingleInstance(const QString &display, QObject *parent)
+    : QObject(parent)
+    , m_display(display)
+{
 }
 
-SingleInstance::SingleInstance(QObject *parent)
-    : QObject(parent)
+QString SingleInstance::currentDisplay()
 {
+    const QString x11 = qEnvironmentVariable("DISPLAY");
+    return x11.isEmpty() ? qEnvironmentVariable("WAYLAND_DISPLAY") : x11;
 }
 
 QString SingleInstance::socketPath() const
@@ -21,17 +32,28 @@ QString SingleInstance::socketPath() const
     return folder ? *folder + QStringLiteral("/instance.sock") : QString();
 }
 
-bool SingleInstance::handOffToRunningInstance()
+SingleInstance::HandOff SingleInstance::handOffToRunningInstance()
 {
     const QString path = socketPath();
     if (path.isEmpty())
-        return false;
+        return {};
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(500))
-        return false;
-    socket.write(kReopen);
-    return socket.waitForBytesWritten(500);
+        return {};
+    socket.write(kReopen + kOn + m_display.toUtf8() + '\n');
+    if (!socket.waitForBytesWritten(500))
+        return {};
+    HandOff out{HandOff::Outcome::reopened, {}};
+    QByteArray answer;
+    while (!answer.contains('\n') && socket.waitForReadyRead(2000))
+        answer += socket.readAll();
+    if (answer.startsWith(kDisplay)) {
+        const QString running = QString::fromUtf8(answer.mid(kDisplay.size()).trimmed());
+        if (running != m_display)
+            out = {HandOff::Outcome::otherDisplay, running};
+    }
+    return out;
 }
 
 bool SingleInstance::listen()
@@ -49,7 +71,14 @@ bool SingleInstance::listen()
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().contains(kReopen.trimmed()))
+                const QByteArray line = socket->readAll().trimmed();
+                if (!line.startsWith(kReopen))
+                    return;
+                const bool sameDisplay = line == kReopen
+                    || (line.startsWith(kReopen + kOn) && QString::fromUtf8(line.mid(kReopen.size() + kOn.size())) == m_display);
+                socket->write(kDisplay + m_display.toUtf8() + '\n');
+                socket->flush();
+                if (sameDisplay)
                     emit reopenRequested();
             });
         }

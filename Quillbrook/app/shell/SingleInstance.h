@@ -6,22 +6,33 @@ class QLocalServer;
 
 namespace qb {
 
-// Keeps one running program per user. Starting it again while it runs hands the start over
-// to the running one as a reopen, through a socket in the user's private folder.
+// Keeps one running program per user (the index, shelves and job folders are per user).
+// Starting it again while it runs hands the start over to the running one as a reopen, through
+// a socket in the user's private folder. A start on another display is refused instead: the
+// running program's windows would open on its own display, out of the user's sight.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
 public:
-    explicit SingleInstance(QObject *parent = nullptr);
-    // True when a running program took the reopen: this process should exit.
-    bool handOffToRunningInstance();
+    struct HandOff {
+        enum class Outcome { noneRunning, reopened, otherDisplay };
+        Outcome outcome = Outcome::noneRunning;
+        QString runningDisplay; // with otherDisplay
+    };
+
+    explicit SingleInstance(const QString &display, QObject *parent = nullptr);
+    HandOff handOffToRunningInstance();
     bool listen();
+
+    // This session's display: $DISPLAY, else $WAYLAND_DISPLAY, else "".
+    static QString currentDisplay();
 
 signals:
     void reopenRequested();
 
 private:
     QString socketPath() const;
+    QString m_display;
     QLocalServer *m_server = nullptr;
 };
 
