@@ -1,5 +1,6 @@
 #include "PdfDocument.h"
 
+#include "PdfFileSource.h"
 #include "PdfRenderer.h"
 #include "QpdfFileWriter.h"
 
@@ -17,6 +18,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
+#include <set>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace qb {
@@ -74,6 +80,40 @@ QString infoText(QPDF &qpdf, const char *key)
     return value.isString() ? QString::fromStdString(value.getUTF8Value()) : QString();
 }
 
+// "%PDF-" within the first 1024 bytes, where readers look for it.
+bool startsLikePdf(int fd)
+{
+    char head[1024];
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    return n > 0 && std::string_view(head, size_t(n)).find("%PDF-") != std::string_view::npos;
+}
+
+// Walks /Pages with an explicit stack: false when a branch nests deeper than maxDepth. A node
+// met twice is walked once; qpdf itself refuses trees that loop.
+bool pageTreeWithin(QPDF &qpdf, int maxDepth)
+{
+    std::vector<std::pair<QPDFObjectHandle, int>> stack{{qpdf.getRoot().getKey("/Pages"), 1}};
+    std::set<QPDFObjGen> seen;
+    while (!stack.empty()) {
+        auto [node, depth] = stack.back();
+        stack.pop_back();
+        if (depth > maxDepth)
+            return false;
+        if (!node.isDictionary() || (node.isIndirect() && !seen.insert(node.getObjGen()).second))
+            continue;
+        QPDFObjectHandle kids = node.getKey("/Kids");
+        if (!kids.isArray())
+            continue;
+        const int count = kids.getArrayNItems();
+        for (int i = 0; i < count; ++i) {
+            QPDFObjectHandle kid = kids.getArrayItem(i);
+            if (kid.isDictionary() && kid.hasKey("/Kids"))
+                stack.emplace_back(kid, depth + 1);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int normalizedRotation(int degrees)
@@ -97,18 +137,25 @@ PdfDocument PdfDocument::open(const QString &path, PdfOpenStatus *status)
         if (status)
             *status = s;
     };
-    auto file = std::make_unique<QFile>(path);
-    if (!QFileInfo(path).isFile() || !file->open(QIODevice::ReadOnly)) {
+    // One descriptor serves qpdf (through pread) and the renderer, and keeps reading the very
+    // file opened here whatever later happens to the path.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
         report(PdfOpenStatus::missing);
         return {};
     }
-    // A second reading position on the very file just opened, whatever happens to the path.
-    const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(file->handle());
-    FILE *stream = std::fopen(fdPath.constData(), "rb");
-    if (!stream)
-        stream = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!stream) {
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         report(PdfOpenStatus::missing);
+        return {};
+    }
+    // Anything else is refused before qpdf reads the whole file looking for a structure.
+    if (!startsLikePdf(fd)) {
+        report(PdfOpenStatus::notPdf);
         return {};
     }
     PdfDocument doc;
@@ -116,7 +163,13 @@ PdfDocument PdfDocument::open(const QString &path, PdfOpenStatus *status)
     doc.d->path = path;
     doc.d->qpdf.setSuppressWarnings(true);
     try {
-        doc.d->qpdf.processFile(QFile::encodeName(path).constData(), stream, true);
+        doc.d->qpdf.processInputSource(std::make_shared<PdfFileSource>(fd, QFile::encodeName(path).toStdString()));
+        // qpdf lists pages recursively: a hostile tree thousands of levels deep would
+        // overflow the stack there, and in the renderer.
+        if (!pageTreeWithin(doc.d->qpdf, kMaxPageTreeDepth)) {
+            report(PdfOpenStatus::notPdf);
+            return {};
+        }
         doc.d->pageList();
     } catch (const QPDFExc &e) {
         report(e.getErrorCode() == qpdf_e_password ? PdfOpenStatus::locked : PdfOpenStatus::notPdf);

@@ -11,6 +11,10 @@ namespace qb {
 
 enum class PdfOpenStatus { opened, missing, notPdf, locked };
 
+// Page trees nested deeper than this are refused as unreadable: real files nest a handful of
+// levels, hostile ones thousands, which recursive readers cannot survive.
+inline constexpr int kMaxPageTreeDepth = 256;
+
 // A shared handle to one PDF document: a file opened for reading, or a document being built in
 // memory from pages of other documents. Copies share the document. An opened file is held open
 // for the life of the document, so replacing or rewriting its path later (saving a merge over
@@ -22,7 +26,8 @@ public:
     PdfDocument() = default;
     // A new document without pages.
     static PdfDocument create();
-    // Opens the file; a null document when it is missing, not a PDF, or needs a password.
+    // Opens the file; a null document when it is missing, not a PDF (no "%PDF-" in its first
+    // 1024 bytes, unreadable, or a page tree nested too deeply), or needs a password.
     static PdfDocument open(const QString &path, PdfOpenStatus *status = nullptr);
 
     bool isNull() const { return !d; }

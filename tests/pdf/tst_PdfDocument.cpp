@@ -2,12 +2,50 @@
 #include "PdfFixtures.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTest>
 
 using namespace qb;
 using namespace qb::test;
+
+namespace {
+
+// A PDF whose page tree nests `levels` /Pages nodes above its one page, with a correct
+// cross-reference table, so nothing but the depth is wrong with it.
+QByteArray nestedPageTree(int levels)
+{
+    QByteArray out("%PDF-1.7\n");
+    QList<qsizetype> offsets;
+    const auto object = [&](int number, const QByteArray &body) {
+        offsets << out.size();
+        out += QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    for (int i = 0; i < levels; ++i) {
+        const int self = 2 + i;
+        const QByteArray parent = i == 0 ? QByteArray() : " /Parent " + QByteArray::number(self - 1) + " 0 R";
+        object(self, "<< /Type /Pages /Kids [" + QByteArray::number(self + 1) + " 0 R] /Count 1" + parent + " >>");
+    }
+    const int page = 2 + levels;
+    object(page, "<< /Type /Page /Parent " + QByteArray::number(page - 1) + " 0 R /MediaBox [0 0 200 200] >>");
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(page + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(page + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+int openDescriptors()
+{
+    const auto filter = QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(filter).size());
+}
+
+} // namespace
 
 class PdfDocumentTest : public QObject
 {
@@ -24,6 +62,11 @@ private slots:
         QTest::newRow("missing") << "missing" << int(PdfOpenStatus::missing);
         QTest::newRow("text") << "text" << int(PdfOpenStatus::notPdf);
         QTest::newRow("locked") << "locked" << int(PdfOpenStatus::locked);
+        QTest::newRow("noise, 8 MB") << "noise" << int(PdfOpenStatus::notPdf);
+        QTest::newRow("page tree 30,000 deep") << "deep30000" << int(PdfOpenStatus::notPdf);
+        QTest::newRow("page tree 2,000 deep") << "deep2000" << int(PdfOpenStatus::notPdf);
+        QTest::newRow("page tree 20 deep") << "deep20" << int(PdfOpenStatus::opened);
+        QTest::newRow("a folder") << "folder" << int(PdfOpenStatus::missing);
     }
     void openReportsWhyItFailed()
     {
@@ -41,6 +84,21 @@ private slots:
         if (kind == "locked") {
             path = m_env->path("locked.pdf");
             QVERIFY(encryptPdf(plain, path));
+        }
+        if (kind == "noise") {
+            path = m_env->path("noise.pdf");
+            QByteArray noise(8 << 20, '\0');
+            for (qsizetype i = 0; i < noise.size(); ++i)
+                noise[i] = char((i * 7919 + (i >> 7)) & 0xff);
+            QVERIFY(writeFile(path, noise + "%PDF-1.4")); // the marker too late to count
+        }
+        if (kind.startsWith("deep")) {
+            path = m_env->path(kind + ".pdf");
+            QVERIFY(writeFile(path, nestedPageTree(kind.mid(4).toInt())));
+        }
+        if (kind == "folder") {
+            path = m_env->path("folder.pdf");
+            QVERIFY(QDir().mkpath(path));
         }
         PdfOpenStatus got = PdfOpenStatus::opened;
         const PdfDocument doc = PdfDocument::open(path, &got);
@@ -127,6 +185,23 @@ private slots:
         QVERIFY(!image.isNull());
         QVERIFY(qGray(image.pixel(100, 100)) < 60);
         QVERIFY(qGray(image.pixel(20, 20)) > 200);
+    }
+
+    // qpdf and the renderer share one descriptor, so hundreds of open sources stay within the
+    // usual limit of open files.
+    void oneDescriptorPerDocument()
+    {
+        const QString path = m_env->path("src.pdf");
+        QVERIFY(writePdf(path, { letter }));
+        // The renderer's first use loads fonts and libraries that keep files of their own.
+        QVERIFY(!PdfDocument::open(path).renderPage(0, QSize(61, 79)).isNull());
+        const int before = openDescriptors();
+        {
+            const PdfDocument doc = PdfDocument::open(path);
+            QVERIFY(!doc.renderPage(0, QSize(61, 79)).isNull());
+            QCOMPARE(openDescriptors(), before + 1);
+        }
+        QCOMPARE(openDescriptors(), before);
     }
 
     void keepsReadingTheFileItOpened()
