@@ -163,6 +163,19 @@ std::optional<QByteArray> PDFCompressor::encodeJPEG(const QImage &image, double 
     return bytes;
 }
 
+// The page at the level's resolution, lowered where that would pass kMaxPagePixels or the
+// side a JPEG can hold, so one poster-sized page cannot exhaust memory.
+QSize PDFCompressor::rasterSize(QSizeF points, double scale)
+{
+    constexpr double maxSide = 65500;
+    const double w = points.width() * scale;
+    const double h = points.height() * scale;
+    const double shrink = std::min({1.0, std::sqrt(double(kMaxPagePixels) / (w * h)), maxSide / w, maxSide / h});
+    // Rounded down when shrunk, so the cap holds exactly.
+    const auto side = [shrink](double v) { return int(std::max(1.0, shrink < 1 ? std::floor(v * shrink) : std::round(v))); };
+    return QSize(side(w), side(h));
+}
+
 bool PDFCompressor::rasterizePDF(const QString &input, const QString &output, PDFCompressLevel level)
 {
     const PdfDocument document = PdfDocument::open(input);
@@ -173,10 +186,10 @@ bool PDFCompressor::rasterizePDF(const QString &input, const QString &output, PD
     JpegPageWriter writer;
     for (int i = 0; i < document.pageCount(); ++i) {
         const QSizeF points = document.displayedSize(i);
-        if (points.isEmpty())
+        // An image the renderer cannot decode would be left out of the page without a word.
+        if (points.isEmpty() || document.largestImagePixels(i) > kMaxSourceImagePixels)
             return false;
-        const QSize pixels(std::max(1L, std::lround(points.width() * scale)),
-                           std::max(1L, std::lround(points.height() * scale)));
+        const QSize pixels = rasterSize(points, scale);
         // A page that cannot be drawn or encoded fails the whole run, so the caller keeps the
         // original instead of a document with pages missing.
         const QImage bitmap = document.renderPage(i, pixels);

@@ -27,6 +27,11 @@ public:
     static bool runGhostscript(const QString &program, const QString &input, const QString &output,
                                PDFCompressLevel level);
     static bool rasterizePDF(const QString &input, const QString &output, PDFCompressLevel level);
+    // A page is drawn with at most this many pixels; its resolution is lowered to fit.
+    static constexpr qint64 kMaxPagePixels = 32'000'000;
+    // A page drawing a larger image fails: the renderer cannot decode it and would leave it out.
+    static constexpr qint64 kMaxSourceImagePixels = 1LL << 28;
+    static QSize rasterSize(QSizeF points, double scale);
     // The JPEG bytes of the image at `quality` (0..1), checked to decode; nothing on failure.
     static std::optional<QByteArray> encodeJPEG(const QImage &image, double quality);
     static qint64 fileSize(const QString &path);

@@ -243,7 +243,46 @@ QSizeF PdfDocument::displayedSize(int index) const
 {
     const QRectF box = cropBox(index);
     const int r = rotation(index);
-    return (r == 90 || r == 270) ? QSizeF(box.height(), box.width()) : box.size();
+    const QSizeF size = (r == 90 || r == 270) ? QSizeF(box.height(), box.width()) : box.size();
+    return size * userUnit(index);
+}
+
+double PdfDocument::userUnit(int index) const
+{
+    if (!d)
+        return 1;
+    try {
+        auto page = d->page(index);
+        if (!page)
+            return 1;
+        QPDFObjectHandle unit = page->getObjectHandle().getKey("/UserUnit");
+        double value = 1;
+        if (unit.getValueAsNumber(value) && std::isfinite(value) && value > 0)
+            return value;
+    } catch (const std::exception &) {
+    }
+    return 1;
+}
+
+qint64 PdfDocument::largestImagePixels(int index) const
+{
+    if (!d)
+        return 0;
+    qint64 largest = 0;
+    try {
+        auto page = d->page(index);
+        if (!page)
+            return 0;
+        page->forEachImage(true, [&largest](QPDFObjectHandle &image, QPDFObjectHandle &, const std::string &) {
+            QPDFObjectHandle dict = image.getDict();
+            long long width = 0, height = 0;
+            if (dict.getKey("/Width").getValueAsInt(width) && dict.getKey("/Height").getValueAsInt(height)
+                && width > 0 && height > 0 && width < (1LL << 31) && height < (1LL << 31))
+                largest = std::max<qint64>(largest, qint64(width) * qint64(height));
+        });
+    } catch (const std::exception &) {
+    }
+    return largest;
 }
 
 bool PdfDocument::appendCopyOfPage(const PdfDocument &source, int index, int rotation)

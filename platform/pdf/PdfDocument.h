@@ -41,8 +41,13 @@ public:
     QRectF cropBox(int index) const;
     // The page's own rotation brought into 0..359 (inherited values included).
     int rotation(int index) const;
-    // The crop box's size as the page is shown: width and height swapped at 90 and 270 degrees.
+    // The crop box's size as the page is shown, in points: width and height swapped at 90 and
+    // 270 degrees, and scaled by the page's /UserUnit.
     QSizeF displayedSize(int index) const;
+    // The page's /UserUnit (points per unit of its boxes); 1 when absent or unusable.
+    double userUnit(int index) const;
+    // Width times height of the largest image the page draws, nested forms included.
+    qint64 largestImagePixels(int index) const;
 
     // Appends a copy of `source`'s page with `rotation` (degrees, any integer) as its own
     // rotation. The source must stay unchanged until this document has been written.

@@ -40,13 +40,14 @@ QImage PdfRenderer::render(int index, QSize pixels) const
     QImage page = d->document.render(index, pixels, options);
     if (page.isNull())
         return {};
-    // Pages are transparent where nothing is drawn; callers expect paper.
-    QImage out(page.size(), QImage::Format_RGB32);
-    out.fill(Qt::white);
-    QPainter painter(&out);
-    painter.drawImage(0, 0, page);
+    // Pages are transparent where nothing is drawn; callers expect paper. Painted behind the
+    // page in place, so a large page is not held twice.
+    QPainter painter(&page);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    painter.fillRect(page.rect(), Qt::white);
     painter.end();
-    return out;
+    page.convertTo(QImage::Format_RGB32);
+    return page;
 }
 
 } // namespace qb

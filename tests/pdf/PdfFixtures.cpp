@@ -137,4 +137,21 @@ bool writeScript(const QString &path, const QByteArray &body)
     return file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser);
 }
 
+QByteArray rawPdf(const QList<QByteArray> &objects)
+{
+    QByteArray out("%PDF-1.7\n");
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    const QByteArray size = QByteArray::number(objects.size() + 1);
+    out += "xref\n0 " + size + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
 } // namespace qb::test

@@ -19,6 +19,9 @@ bool rotatePdf(const QString &input, const QString &output, int page, int degree
 bool writeAnnotatedPdf(const QString &path);
 // A copy of `input` that needs the password "secret" to open.
 bool encryptPdf(const QString &input, const QString &output);
+// A PDF written by hand: `objects` become objects 1, 2, … (object 1 is the catalog), with a
+// correct cross-reference table, for files no writer would make.
+QByteArray rawPdf(const QList<QByteArray> &objects);
 // Runs a tool and gives its standard output; empty on failure.
 QByteArray runTool(const QString &program, const QStringList &arguments, int *exitCode = nullptr);
 // A shell script standing in for Ghostscript.

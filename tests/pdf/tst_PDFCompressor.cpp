@@ -225,6 +225,49 @@ private slots:
         QCOMPARE(contents(out), contents(in));
     }
 
+    // Without Ghostscript every page is drawn: a poster-sized page is drawn at a lower
+    // resolution, and a page whose image cannot be decoded fails instead of losing the image.
+    void hugePagesAreBoundedOrRefused_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<bool>("drawn");
+        QTest::addColumn<QSizeF>("points");
+        QTest::newRow("14,400 pt square") << QByteArray("/MediaBox [0 0 14400 14400]") << true << QSizeF(14400, 14400);
+        QTest::newRow("/UserUnit 75") << QByteArray("/MediaBox [0 0 200 100] /UserUnit 75") << true << QSizeF(15000, 7500);
+        QTest::newRow("40,000 x 40,000 image")
+            << QByteArray("/MediaBox [0 0 200 200] /Resources << /XObject << /Im1 4 0 R >> >> /Contents 5 0 R") << false
+            << QSizeF();
+    }
+    void hugePagesAreBoundedOrRefused()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(bool, drawn);
+        QFETCH(QSizeF, points);
+        PDFCompressor::setGhostscriptSearchList(QStringList {});
+        const QString in = m_env->path("in.pdf"), out = m_env->path("out.pdf");
+        const QByteArray image = "<< /Type /XObject /Subtype /Image /Width 40000 /Height 40000 /ColorSpace /DeviceGray"
+                                 " /BitsPerComponent 8 /Length 1 >>\nstream\nx\nendstream";
+        const QByteArray content = "q 200 0 0 200 0 0 cm /Im1 Do Q";
+        QVERIFY(writeFile(in, rawPdf({ "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                       "<< /Type /Page /Parent 2 0 R " + page + " >>", image,
+                                       "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+                                           + "\nendstream" })));
+        QCOMPARE(PDFCompressor::rasterizePDF(in, out, PDFCompressLevel::high), drawn);
+        if (!drawn) {
+            const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel::high);
+            QVERIFY(result.keptOriginal);
+            QCOMPARE(contents(out), contents(in));
+            return;
+        }
+        const PdfDocument result = PdfDocument::open(out);
+        QCOMPARE(result.displayedSize(0), points);
+        const QStringList sizes = imageSizes(out);
+        QCOMPARE(sizes.size(), 1);
+        const QStringList sides = sizes[0].split('x');
+        QVERIFY(sides[0].toLongLong() * sides[1].toLongLong() <= PDFCompressor::kMaxPagePixels);
+        QVERIFY(sides[0].toLongLong() * sides[1].toLongLong() > PDFCompressor::kMaxPagePixels * 9 / 10);
+    }
+
     void ghostscriptSeesEscapedOutputName()
     {
         const QString record = m_env->path("args.txt");

@@ -12,31 +12,18 @@ using namespace qb::test;
 
 namespace {
 
-// A PDF whose page tree nests `levels` /Pages nodes above its one page, with a correct
-// cross-reference table, so nothing but the depth is wrong with it.
+// A PDF whose page tree nests `levels` /Pages nodes above its one page; nothing but the
+// depth is wrong with it.
 QByteArray nestedPageTree(int levels)
 {
-    QByteArray out("%PDF-1.7\n");
-    QList<qsizetype> offsets;
-    const auto object = [&](int number, const QByteArray &body) {
-        offsets << out.size();
-        out += QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
     for (int i = 0; i < levels; ++i) {
         const int self = 2 + i;
         const QByteArray parent = i == 0 ? QByteArray() : " /Parent " + QByteArray::number(self - 1) + " 0 R";
-        object(self, "<< /Type /Pages /Kids [" + QByteArray::number(self + 1) + " 0 R] /Count 1" + parent + " >>");
+        objects << "<< /Type /Pages /Kids [" + QByteArray::number(self + 1) + " 0 R] /Count 1" + parent + " >>";
     }
-    const int page = 2 + levels;
-    object(page, "<< /Type /Page /Parent " + QByteArray::number(page - 1) + " 0 R /MediaBox [0 0 200 200] >>");
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(page + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets)
-        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(page + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    objects << "<< /Type /Page /Parent " + QByteArray::number(levels + 1) + " 0 R /MediaBox [0 0 200 200] >>";
+    return rawPdf(objects);
 }
 
 int openDescriptors()
