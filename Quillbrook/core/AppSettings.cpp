@@ -2,9 +2,106 @@
 
 #include "DefaultsStore.h"
 
+#include <QDebug>
+#include <algorithm>
+#include <limits>
+#include <optional>
+
 namespace qb {
 
-namespace Key = SettingsKey;
+using Key = AppSettings::Key;
+using Type = AppSettings::Type;
+
+namespace {
+
+// The settings. A new setting is a key and its row here; names and defaults never change once
+// released, or existing settings files read differently.
+QList<AppSettings::Row> makeTable()
+{
+    QList<AppSettings::Row> rows{
+        {Key::qsTypeInFinder,        "qs.typeInFinder",        Type::boolean,  true},
+        {Key::qsIncludeSubfolders,   "qs.includeSubfolders",   Type::boolean,  true},
+        {Key::qsSyncFinderSelection, "qs.syncFinderSelection", Type::boolean,  true},
+        {Key::qsFinderFollowsPanel,  "qs.finderFollows",       Type::boolean,  true},
+        {Key::qsPanelFollowsFinder,  "qs.followFinder",        Type::boolean,  true},
+        {Key::qsStartLocation,       "qs.startLocation",       Type::choice,   qint64(QSStartLocation::finder), 3},
+        {Key::qsMaxResults,          "qs.maxResults",          Type::integer,  qint64(300)},
+        {Key::qsAutoRescanHours,     "qs.autoRescanHours",     Type::integer,  qint64(6)},
+        {Key::tlPreviewEnabled,      "tl.previewEnabled",      Type::boolean,  true},
+        {Key::tlSwitcherEnabled,     "tl.switcherEnabled",     Type::boolean,  true},
+        {Key::tlPeekEnabled,         "tl.peekEnabled",         Type::boolean,  true},
+        {Key::tlHoverDelay,          "tl.hoverDelay",          Type::real,     0.18},
+        {Key::tlThumbSize,           "tl.thumbSize",           Type::choice,   qint64(TLThumbSize::medium), 3},
+        {Key::dsEnabled,             "ds.enabled",             Type::boolean,  true},
+        {Key::dsShakeEnabled,        "ds.shake",               Type::boolean,  true},
+        {Key::dsShakeSensitivity,    "ds.shakeSensitivity",    Type::choice,   qint64(DSShakeSensitivity::medium), 3},
+        {Key::dsStatusItemDrop,      "ds.statusDrop",          Type::boolean,  true},
+        {Key::dsRemoveAfterDragOut,  "ds.removeAfterDrag",     Type::boolean,  false},
+        {Key::dsAdvancedMode,        "ds.advancedMode",        Type::boolean,  false},
+        {Key::dsMoveMode,            "ds.moveMode",            Type::boolean,  false},
+        {Key::dsCloseWhenEmpty,      "ds.closeWhenEmpty",      Type::boolean,  true},
+        {Key::dnEnabled,             "dn.enabled",             Type::boolean,  true},
+        {Key::dnRevealResult,        "dn.reveal",              Type::boolean,  false},
+        {Key::dnShowHUD,             "dn.hud",                 Type::boolean,  true},
+        {Key::dnJPEGQuality,         "dn.jpegQuality",         Type::real,     0.85},
+        {Key::dnArchiveFormat,       "dn.archiveFormat",       Type::text,     QStringLiteral("zip")},
+        {Key::dnArchiveMethod,       "dn.archiveMethod",       Type::integer,  qint64(3)},
+        {Key::dnArchiveSplitOn,      "dn.archiveSplitOn",      Type::boolean,  false},
+        {Key::dnArchiveSplitValue,   "dn.archiveSplitValue",   Type::real,     100.0},
+        {Key::dnArchiveSplitUnit,    "dn.archiveSplitUnit",    Type::integer,  qint64(0)},
+        {Key::dnDisabledPresets,     "dn.disabledPresets",     Type::textList, QStringList()},
+    };
+    // Looked up by key: rows[k] is the row of key k.
+    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.key < b.key; });
+    return rows;
+}
+
+QMetaType metaTypeOf(Type type)
+{
+    switch (type) {
+    case Type::boolean: return QMetaType::fromType<bool>();
+    case Type::integer:
+    case Type::choice: return QMetaType::fromType<qint64>();
+    case Type::real: return QMetaType::fromType<double>();
+    case Type::text: return QMetaType::fromType<QString>();
+    case Type::textList: return QMetaType::fromType<QStringList>();
+    }
+    return {};
+}
+
+bool isInteger(const QVariant &v)
+{
+    const int t = v.typeId();
+    return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt
+        || (t == QMetaType::ULongLong && v.toULongLong() <= quint64(std::numeric_limits<qint64>::max()));
+}
+
+// `value` as the row's type, or nothing when it is of another kind: no text is read as a
+// number and no fraction is rounded into an integer.
+std::optional<QVariant> coerced(Type type, const QVariant &value)
+{
+    const QMetaType target = metaTypeOf(type);
+    if (value.metaType() == target)
+        return value;
+    if ((type == Type::integer || type == Type::choice) && isInteger(value))
+        return QVariant(value.toLongLong());
+    if (type == Type::real && (isInteger(value) || value.typeId() == QMetaType::Float))
+        return QVariant(value.toDouble());
+    return std::nullopt;
+}
+
+} // namespace
+
+const QList<AppSettings::Row> &AppSettings::table()
+{
+    static const QList<Row> rows = makeTable();
+    return rows;
+}
+
+const AppSettings::Row &AppSettings::row(Key key)
+{
+    return table().at(int(key));
+}
 
 AppSettings &AppSettings::shared()
 {
@@ -15,229 +112,81 @@ AppSettings &AppSettings::shared()
 AppSettings::AppSettings(DefaultsStore &store, QObject *parent)
     : QObject(parent)
     , m_store(store)
-    , m_qsTypeInFinder(m_store.boolValue(Key::qsTypeInFinder, true))
-    , m_qsIncludeSubfolders(m_store.boolValue(Key::qsIncludeSubfolders, true))
-    , m_qsSyncFinderSelection(m_store.boolValue(Key::qsSyncFinderSelection, true))
-    , m_qsFinderFollowsPanel(m_store.boolValue(Key::qsFinderFollowsPanel, true))
-    , m_qsPanelFollowsFinder(m_store.boolValue(Key::qsPanelFollowsFinder, true))
-    , m_qsStartLocationRaw(m_store.integer(Key::qsStartLocationRaw, 0))
-    , m_qsMaxResults(m_store.integer(Key::qsMaxResults, 300))
-    , m_qsAutoRescanHours(m_store.integer(Key::qsAutoRescanHours, 6))
-    , m_tlPreviewEnabled(m_store.boolValue(Key::tlPreviewEnabled, true))
-    , m_tlSwitcherEnabled(m_store.boolValue(Key::tlSwitcherEnabled, true))
-    , m_tlPeekEnabled(m_store.boolValue(Key::tlPeekEnabled, true))
-    , m_tlHoverDelay(m_store.doubleValue(Key::tlHoverDelay, 0.18))
-    , m_tlThumbSizeRaw(m_store.integer(Key::tlThumbSizeRaw, 1))
-    , m_dsEnabled(m_store.boolValue(Key::dsEnabled, true))
-    , m_dsShakeEnabled(m_store.boolValue(Key::dsShakeEnabled, true))
-    , m_dsShakeSensitivityRaw(m_store.integer(Key::dsShakeSensitivityRaw, 1))
-    , m_dsStatusItemDrop(m_store.boolValue(Key::dsStatusItemDrop, true))
-    , m_dsRemoveAfterDragOut(m_store.boolValue(Key::dsRemoveAfterDragOut, false))
-    , m_dsAdvancedMode(m_store.boolValue(Key::dsAdvancedMode, false))
-    , m_dsMoveMode(m_store.boolValue(Key::dsMoveMode, false))
-    , m_dsCloseWhenEmpty(m_store.boolValue(Key::dsCloseWhenEmpty, true))
-    , m_dnEnabled(m_store.boolValue(Key::dnEnabled, true))
-    , m_dnRevealResult(m_store.boolValue(Key::dnRevealResult, false))
-    , m_dnShowHUD(m_store.boolValue(Key::dnShowHUD, true))
-    , m_dnJPEGQuality(m_store.doubleValue(Key::dnJPEGQuality, 0.85))
-    , m_dnArchiveFormat(m_store.stringIfPresent(Key::dnArchiveFormat).value_or(QStringLiteral("zip")))
-    , m_dnArchiveMethod(m_store.integer(Key::dnArchiveMethod, 3))
-    , m_dnArchiveSplitOn(m_store.boolValue(Key::dnArchiveSplitOn, false))
-    , m_dnArchiveSplitValue(m_store.doubleValue(Key::dnArchiveSplitValue, 100))
-    , m_dnArchiveSplitUnit(m_store.integer(Key::dnArchiveSplitUnit, 0))
-    , m_dnDisabledPresets(m_store.stringList(Key::dnDisabledPresets).value_or(QStringList()))
 {
+    for (const Row &row : table()) {
+        Q_ASSERT(row.key == Key(m_values.size()) && row.fallback.metaType() == metaTypeOf(row.type));
+        m_values.append(read(row));
+    }
 }
 
-namespace {
-void write(DefaultsStore &store, const QString &key, bool value) { store.setBool(key, value); }
-void write(DefaultsStore &store, const QString &key, qint64 value) { store.setInteger(key, value); }
-void write(DefaultsStore &store, const QString &key, double value) { store.setDouble(key, value); }
-void write(DefaultsStore &store, const QString &key, const QString &value) { store.setString(key, value); }
-void write(DefaultsStore &store, const QString &key, const QStringList &value) { store.setStringList(key, value); }
-} // namespace
-
-// Every setter notifies and writes, also when the value did not change.
-template<typename T>
-void AppSettings::assign(T &member, const T &value, void (AppSettings::*changed)(), const QString &key)
+QVariant AppSettings::read(const Row &row) const
 {
-    member = value;
-    emit (this->*changed)();
-    write(m_store, key, value);
+    const QString name = QLatin1String(row.name);
+    switch (row.type) {
+    case Type::boolean: return m_store.boolValue(name, row.fallback.toBool());
+    case Type::integer:
+    case Type::choice: return m_store.integer(name, row.fallback.toLongLong());
+    case Type::real: return m_store.doubleValue(name, row.fallback.toDouble());
+    case Type::text: return m_store.stringIfPresent(name).value_or(row.fallback.toString());
+    case Type::textList: return m_store.stringList(name).value_or(row.fallback.toStringList());
+    }
+    return row.fallback;
 }
 
-QSStartLocation AppSettings::qsStartLocation() const
+void AppSettings::write(const Row &row, const QVariant &value)
 {
-    return choiceFromRaw<QSStartLocation>(m_qsStartLocationRaw).value_or(QSStartLocation::finder);
+    const QString name = QLatin1String(row.name);
+    switch (row.type) {
+    case Type::boolean: m_store.setBool(name, value.toBool()); break;
+    case Type::integer:
+    case Type::choice: m_store.setInteger(name, value.toLongLong()); break;
+    case Type::real: m_store.setDouble(name, value.toDouble()); break;
+    case Type::text: m_store.setString(name, value.toString()); break;
+    case Type::textList: m_store.setStringList(name, value.toStringList()); break;
+    }
 }
 
-TLThumbSize AppSettings::tlThumbSize() const
+bool AppSettings::setValue(Key key, const QVariant &value)
 {
-    return choiceFromRaw<TLThumbSize>(m_tlThumbSizeRaw).value_or(TLThumbSize::medium);
+    const Row &row = AppSettings::row(key);
+    const std::optional<QVariant> typed = coerced(row.type, value);
+    if (!typed) {
+        qWarning() << "AppSettings:" << row.name << "refuses a value of type" << value.metaType().name();
+        return false;
+    }
+    QVariant &current = m_values[int(key)];
+    const bool differs = current != *typed;
+    current = *typed;
+    // An unchanged value is still written when the file holds none or one of another type, so
+    // what the user chose is on disk.
+    if (differs || !isStored(row, current))
+        write(row, current);
+    if (differs)
+        emit changed(key);
+    return true;
 }
 
-DSShakeSensitivity AppSettings::dsShakeSensitivity() const
+bool AppSettings::isStored(const Row &row, const QVariant &value) const
 {
-    return choiceFromRaw<DSShakeSensitivity>(m_dsShakeSensitivityRaw).value_or(DSShakeSensitivity::medium);
+    const QString name = QLatin1String(row.name);
+    const std::optional<QVariant> stored = m_store.object(name);
+    if (!stored)
+        return false;
+    if (row.type == Type::textList)
+        return stored->typeId() == QMetaType::QVariantList && m_store.stringList(name) == value.toStringList();
+    return stored->metaType() == value.metaType() && *stored == value;
 }
 
-void AppSettings::setQsTypeInFinder(bool value)
+qint64 AppSettings::qsMaxResults() const
 {
-    assign(m_qsTypeInFinder, value, &AppSettings::qsTypeInFinderChanged, Key::qsTypeInFinder);
-    if (m_typeInFinderHook)
-        m_typeInFinderHook(value);
+    return std::clamp<qint64>(value<qint64>(Key::qsMaxResults), 1, 2000);
 }
 
-void AppSettings::setQsIncludeSubfolders(bool value)
+qint64 AppSettings::choiceRaw(Key key) const
 {
-    assign(m_qsIncludeSubfolders, value, &AppSettings::qsIncludeSubfoldersChanged, Key::qsIncludeSubfolders);
-}
-
-void AppSettings::setQsSyncFinderSelection(bool value)
-{
-    assign(m_qsSyncFinderSelection, value, &AppSettings::qsSyncFinderSelectionChanged, Key::qsSyncFinderSelection);
-}
-
-void AppSettings::setQsFinderFollowsPanel(bool value)
-{
-    assign(m_qsFinderFollowsPanel, value, &AppSettings::qsFinderFollowsPanelChanged, Key::qsFinderFollowsPanel);
-}
-
-void AppSettings::setQsPanelFollowsFinder(bool value)
-{
-    assign(m_qsPanelFollowsFinder, value, &AppSettings::qsPanelFollowsFinderChanged, Key::qsPanelFollowsFinder);
-}
-
-void AppSettings::setQsStartLocationRaw(qint64 value)
-{
-    assign(m_qsStartLocationRaw, value, &AppSettings::qsStartLocationRawChanged, Key::qsStartLocationRaw);
-}
-
-void AppSettings::setQsMaxResults(qint64 value)
-{
-    assign(m_qsMaxResults, value, &AppSettings::qsMaxResultsChanged, Key::qsMaxResults);
-}
-
-void AppSettings::setQsAutoRescanHours(qint64 value)
-{
-    assign(m_qsAutoRescanHours, value, &AppSettings::qsAutoRescanHoursChanged, Key::qsAutoRescanHours);
-    if (m_autoRescanHook)
-        m_autoRescanHook();
-}
-
-void AppSettings::setTlPreviewEnabled(bool value)
-{
-    assign(m_tlPreviewEnabled, value, &AppSettings::tlPreviewEnabledChanged, Key::tlPreviewEnabled);
-}
-
-void AppSettings::setTlSwitcherEnabled(bool value)
-{
-    assign(m_tlSwitcherEnabled, value, &AppSettings::tlSwitcherEnabledChanged, Key::tlSwitcherEnabled);
-}
-
-void AppSettings::setTlPeekEnabled(bool value)
-{
-    assign(m_tlPeekEnabled, value, &AppSettings::tlPeekEnabledChanged, Key::tlPeekEnabled);
-}
-
-void AppSettings::setTlHoverDelay(double value)
-{
-    assign(m_tlHoverDelay, value, &AppSettings::tlHoverDelayChanged, Key::tlHoverDelay);
-}
-
-void AppSettings::setTlThumbSizeRaw(qint64 value)
-{
-    assign(m_tlThumbSizeRaw, value, &AppSettings::tlThumbSizeRawChanged, Key::tlThumbSizeRaw);
-}
-
-void AppSettings::setDsEnabled(bool value)
-{
-    assign(m_dsEnabled, value, &AppSettings::dsEnabledChanged, Key::dsEnabled);
-}
-
-void AppSettings::setDsShakeEnabled(bool value)
-{
-    assign(m_dsShakeEnabled, value, &AppSettings::dsShakeEnabledChanged, Key::dsShakeEnabled);
-}
-
-void AppSettings::setDsShakeSensitivityRaw(qint64 value)
-{
-    assign(m_dsShakeSensitivityRaw, value, &AppSettings::dsShakeSensitivityRawChanged, Key::dsShakeSensitivityRaw);
-}
-
-void AppSettings::setDsStatusItemDrop(bool value)
-{
-    assign(m_dsStatusItemDrop, value, &AppSettings::dsStatusItemDropChanged, Key::dsStatusItemDrop);
-}
-
-void AppSettings::setDsRemoveAfterDragOut(bool value)
-{
-    assign(m_dsRemoveAfterDragOut, value, &AppSettings::dsRemoveAfterDragOutChanged, Key::dsRemoveAfterDragOut);
-}
-
-void AppSettings::setDsAdvancedMode(bool value)
-{
-    assign(m_dsAdvancedMode, value, &AppSettings::dsAdvancedModeChanged, Key::dsAdvancedMode);
-}
-
-void AppSettings::setDsMoveMode(bool value)
-{
-    assign(m_dsMoveMode, value, &AppSettings::dsMoveModeChanged, Key::dsMoveMode);
-}
-
-void AppSettings::setDsCloseWhenEmpty(bool value)
-{
-    assign(m_dsCloseWhenEmpty, value, &AppSettings::dsCloseWhenEmptyChanged, Key::dsCloseWhenEmpty);
-}
-
-void AppSettings::setDnEnabled(bool value)
-{
-    assign(m_dnEnabled, value, &AppSettings::dnEnabledChanged, Key::dnEnabled);
-}
-
-void AppSettings::setDnRevealResult(bool value)
-{
-    assign(m_dnRevealResult, value, &AppSettings::dnRevealResultChanged, Key::dnRevealResult);
-}
-
-void AppSettings::setDnShowHUD(bool value)
-{
-    assign(m_dnShowHUD, value, &AppSettings::dnShowHUDChanged, Key::dnShowHUD);
-}
-
-void AppSettings::setDnJPEGQuality(double value)
-{
-    assign(m_dnJPEGQuality, value, &AppSettings::dnJPEGQualityChanged, Key::dnJPEGQuality);
-}
-
-void AppSettings::setDnArchiveFormat(const QString &value)
-{
-    assign(m_dnArchiveFormat, value, &AppSettings::dnArchiveFormatChanged, Key::dnArchiveFormat);
-}
-
-void AppSettings::setDnArchiveMethod(qint64 value)
-{
-    assign(m_dnArchiveMethod, value, &AppSettings::dnArchiveMethodChanged, Key::dnArchiveMethod);
-}
-
-void AppSettings::setDnArchiveSplitOn(bool value)
-{
-    assign(m_dnArchiveSplitOn, value, &AppSettings::dnArchiveSplitOnChanged, Key::dnArchiveSplitOn);
-}
-
-void AppSettings::setDnArchiveSplitValue(double value)
-{
-    assign(m_dnArchiveSplitValue, value, &AppSettings::dnArchiveSplitValueChanged, Key::dnArchiveSplitValue);
-}
-
-void AppSettings::setDnArchiveSplitUnit(qint64 value)
-{
-    assign(m_dnArchiveSplitUnit, value, &AppSettings::dnArchiveSplitUnitChanged, Key::dnArchiveSplitUnit);
-}
-
-void AppSettings::setDnDisabledPresets(const QStringList &value)
-{
-    assign(m_dnDisabledPresets, value, &AppSettings::dnDisabledPresetsChanged, Key::dnDisabledPresets);
+    const Row &row = AppSettings::row(key);
+    const qint64 raw = value<qint64>(key);
+    return raw >= 0 && raw < row.choices ? raw : row.fallback.toLongLong();
 }
 
 } // namespace qb

@@ -79,6 +79,11 @@ IndexManager::IndexManager(IndexSettings &folders, AppSettings &settings, Defaul
     m_fileCount = m_db->count();
     if (const auto seconds = storedSeconds(m_defaults, lastIndexedKey))
         m_lastIndexed = QDateTime::fromMSecsSinceEpoch(qint64(*seconds * 1000.0));
+    // A new interval replaces the periodic timer at once.
+    connect(&m_settings, &AppSettings::changed, this, [this](AppSettings::Key key) {
+        if (key == AppSettings::Key::qsAutoRescanHours)
+            schedulePeriodicSync();
+    });
 }
 
 IndexManager::~IndexManager()
@@ -307,7 +312,7 @@ void IndexManager::schedulePeriodicSync()
 {
     onMain([this] {
         m_periodicTimer.cancel();
-        const qint64 hours = m_settings.qsAutoRescanHours();
+        const qint64 hours = m_settings.value<qint64>(AppSettings::Key::qsAutoRescanHours);
         if (hours <= 0)
             return;
         m_periodicTimer.startRepeating(scheduler(), double(hours) * 3600.0, this, [this] {

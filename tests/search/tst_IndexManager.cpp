@@ -37,7 +37,6 @@ struct Fixture {
         setClock(&clock);
         setScheduler(&scheduler);
         manager = std::make_unique<IndexManager>(folders, settings, store);
-        settings.setAutoRescanHook([this] { manager->schedulePeriodicSync(); });
     }
     ~Fixture()
     {
@@ -283,19 +282,19 @@ private slots:
         QCOMPARE(f.manager->watcher()->paths(), QStringList{f.tree("A")});
 
         // The interval setting replaces the timer at once; 0 removes it.
-        f.settings.setQsAutoRescanHours(1);
+        f.settings.setValue(AppSettings::Key::qsAutoRescanHours, 1);
         QVERIFY(f.idle());
         QVERIFY(f.manager->hasPeriodicTimer());
         f.scheduler.advance(5); // past any pending memory relief
         QCOMPARE(f.scheduler.nextDueIn(), 3600.0 - 5);
-        f.settings.setQsAutoRescanHours(6);
+        f.settings.setValue(AppSettings::Key::qsAutoRescanHours, 6);
         QVERIFY(f.idle());
         QCOMPARE(f.scheduler.nextDueIn(), 6 * 3600.0);
         write(f.tree("A/later.txt"));
         f.scheduler.advance(6 * 3600.0);
         QVERIFY(f.idle());
         QTRY_VERIFY(f.paths().contains(f.tree("A/later.txt")));
-        f.settings.setQsAutoRescanHours(0);
+        f.settings.setValue(AppSettings::Key::qsAutoRescanHours, 0);
         QVERIFY(f.idle());
         QVERIFY(!f.manager->hasPeriodicTimer());
 

@@ -1,4 +1,5 @@
 #include "AppPanes.h"
+#include "AppSettings.h"
 #include "Controls.h"
 #include "FeatureOverview.h"
 #include "GeneralSettingsView.h"
@@ -176,6 +177,33 @@ private slots:
         view->tiles()[4]->clicked();
         QCOMPARE(SettingsRouter::shared().pane(), SettingsPane::dropShelf);
         SettingsRouter::shared().setPane(SettingsPane::general);
+    }
+
+    void tilesFollowTheFeatureSwitches()
+    {
+        AppSettings &settings = AppSettings::shared();
+        FeatureOverview::setSource([&settings] {
+            FeatureStatus status;
+            status.dropShelfEnabled = settings.value<bool>(AppSettings::Key::dsEnabled);
+            status.donutEnabled = settings.value<bool>(AppSettings::Key::dnEnabled);
+            return status;
+        });
+        settings.setValue(AppSettings::Key::dsEnabled, true);
+        settings.setValue(AppSettings::Key::dnEnabled, true);
+        SettingsWindowController::shared().show(SettingsPane::general);
+        settle();
+        GeneralSettingsView *view = pane();
+        QVERIFY(view);
+        QCOMPARE(view->tiles()[4]->stateText(), QStringLiteral("Sẵn sàng"));
+        settings.setValue(AppSettings::Key::dsEnabled, false);
+        QCOMPARE(view->tiles()[4]->stateText(), QStringLiteral("Đang tắt"));
+        QCOMPARE(view->tiles()[5]->stateText(), QStringLiteral("Thiếu quyền Trợ năng"));
+        settings.setValue(AppSettings::Key::dnEnabled, false);
+        QCOMPARE(view->tiles()[5]->stateText(), QStringLiteral("Đang tắt"));
+        settings.setValue(AppSettings::Key::dsEnabled, true);
+        settings.setValue(AppSettings::Key::dnEnabled, true);
+        QCOMPARE(view->tiles()[4]->stateText(), QStringLiteral("Sẵn sàng"));
+        QCOMPARE(view->tiles()[5]->stateText(), QStringLiteral("Thiếu quyền Trợ năng"));
     }
 
     void loginSwitchAndApproval()

@@ -90,7 +90,7 @@ private slots:
 
     void menuAndCopyVersion()
     {
-        AppSettings::shared().setDsEnabled(true);
+        AppSettings::shared().setValue(AppSettings::Key::dsEnabled, true);
         StatusItem item;
         item.actions().openShelfCount = [] { return 2; };
         item.rebuildMenu();
@@ -129,12 +129,12 @@ private slots:
         bool takes = false;
         int opened = 0;
         target.setShelfOpener([&](const QMimeData &) { ++opened; return takes; });
-        AppSettings::shared().setDsEnabled(true);
-        AppSettings::shared().setDsStatusItemDrop(true);
+        AppSettings::shared().setValue(AppSettings::Key::dsEnabled, true);
+        AppSettings::shared().setValue(AppSettings::Key::dsStatusItemDrop, true);
         QVERIFY(!target.performDrop(data));
         takes = true;
         QVERIFY(target.performDrop(data));
-        AppSettings::shared().setDsStatusItemDrop(false);
+        AppSettings::shared().setValue(AppSettings::Key::dsStatusItemDrop, false);
         QVERIFY(!target.dragEntered());
         QVERIFY(!target.performDrop(data));
         QCOMPARE(opened, 2);

@@ -29,7 +29,6 @@ AppFeatures::AppFeatures(QObject *parent)
     installFeatureOverview();
     installPurgeSteps();
     installPasswordPromptDialog(); // extraction asks for archive passwords with this dialog
-    AppSettings::shared().setAutoRescanHook([] { IndexManager::shared().schedulePeriodicSync(); });
 }
 
 void AppFeatures::installPurgeSteps()
@@ -51,8 +50,8 @@ void AppFeatures::installFeatureOverview()
         status.indexedFiles = IndexManager::shared().fileCount();
         status.accessibility = Permissions::shared().accessibility();
         status.previewExtensionEmbedded = !builtInPlugInURLs().isEmpty();
-        status.dropShelfEnabled = AppSettings::shared().dsEnabled();
-        status.donutEnabled = AppSettings::shared().dnEnabled();
+        status.dropShelfEnabled = AppSettings::shared().value<bool>(AppSettings::Key::dsEnabled);
+        status.donutEnabled = AppSettings::shared().value<bool>(AppSettings::Key::dnEnabled);
         return status;
     });
 }

@@ -48,7 +48,8 @@ void StatusItem::rebuildMenu()
 {
     m_menu->clear();
     const int shelves = m_actions.openShelfCount ? m_actions.openShelfCount() : 0;
-    for (const StatusMenuRow &row : statusMenuRows(AppSettings::shared().dsEnabled(), shelves)) {
+    const bool shelfEnabled = AppSettings::shared().value<bool>(AppSettings::Key::dsEnabled);
+    for (const StatusMenuRow &row : statusMenuRows(shelfEnabled, shelves)) {
         switch (row.kind) {
         case StatusMenuRow::Kind::header: {
             auto *header = new QWidgetAction(m_menu);

@@ -6,7 +6,8 @@ namespace qb {
 
 bool StatusItemDropTarget::statusDropAllowed()
 {
-    return AppSettings::shared().dsEnabled() && AppSettings::shared().dsStatusItemDrop();
+    const AppSettings &settings = AppSettings::shared();
+    return settings.value<bool>(AppSettings::Key::dsEnabled) && settings.value<bool>(AppSettings::Key::dsStatusItemDrop);
 }
 
 bool StatusItemDropTarget::performDrop(const QMimeData &data)

@@ -151,8 +151,10 @@ GeneralSettingsView::GeneralSettingsView(QWidget *parent)
     connect(&perms, &Permissions::automationChanged, this, [this] { refreshPermissions(); });
     connect(&LaunchAtLogin::shared(), &LaunchAtLogin::isEnabledChanged, this, [this] { refreshStartup(); });
     connect(&LaunchAtLogin::shared(), &LaunchAtLogin::lastErrorChanged, this, [this] { refreshStartup(); });
-    connect(&AppSettings::shared(), &AppSettings::dsEnabledChanged, this, [this] { refreshTiles(); });
-    connect(&AppSettings::shared(), &AppSettings::dnEnabledChanged, this, [this] { refreshTiles(); });
+    connect(&AppSettings::shared(), &AppSettings::changed, this, [this](AppSettings::Key key) {
+        if (key == AppSettings::Key::dsEnabled || key == AppSettings::Key::dnEnabled)
+            refreshTiles();
+    });
     m_timer.startRepeating(scheduler(), kTickInterval, this, [this] { tick(); });
 }
 
