@@ -179,6 +179,41 @@ private slots:
         SettingsRouter::shared().setPane(SettingsPane::general);
     }
 
+    // A new memory reading every two seconds must not lay the pane out again.
+    void theTickRepaintsOnlyTheMemoryReading()
+    {
+        struct LayoutCounter : QObject {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::LayoutRequest;
+                return false;
+            }
+        } counter;
+        const QString status = m_env.path("status");
+        MemoryFootprint::setStatusFile(status);
+        QVERIFY(test::writeFile(status, "RssAnon:\t  1024 kB\n"));
+        SettingsWindowController::shared().show(SettingsPane::general);
+        settle();
+        GeneralSettingsView *view = pane();
+        QVERIFY(view);
+        m_scheduler.advance(GeneralSettingsView::kTickInterval); // permissions and autostart settle
+        QApplication::processEvents();
+        QApplication::processEvents();
+        // Every widget from the reading up to the pane: none may be asked to lay out again.
+        QWidget *reading = view->findChild<QLabel *>("memoryValue");
+        for (QWidget *w = reading; w && w != view->parentWidget(); w = w->parentWidget())
+            w->installEventFilter(&counter);
+        QApplication::processEvents();
+        counter.count = 0;
+        QVERIFY(test::writeFile(status, "RssAnon:\t  987654 kB\n"));
+        m_scheduler.advance(GeneralSettingsView::kTickInterval);
+        QApplication::processEvents();
+        MemoryFootprint::setStatusFile({});
+        QCOMPARE(view->findChild<QLabel *>("memoryValue")->text(), memoryCountText(987654LL * 1024));
+        QCOMPARE(counter.count, 0);
+    }
+
     void tilesFollowTheFeatureSwitches()
     {
         AppSettings &settings = AppSettings::shared();

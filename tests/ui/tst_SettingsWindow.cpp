@@ -1,3 +1,4 @@
+#include "DefaultsStore.h"
 #include "AboutSettingsView.h"
 #include "AppPanes.h"
 #include "InfoRow.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -65,6 +67,26 @@ private slots:
             closeWindow();
         setScheduler(nullptr);
         setClock(nullptr);
+    }
+
+    // A settings file that cannot be saved is said above every pane, and the line goes once a
+    // later save works.
+    void settingsFileProblemIsShown()
+    {
+        QVERIFY(test::writeFile(m_env.path("blocked"), "a file where the folder should be"));
+        DefaultsStore store(m_env.path("blocked/Quillbrook.plist"));
+        DefaultsStore::setStandard(&store);
+        store.setBool("probe", true);
+        controller().show(SettingsPane::general);
+        QLabel *notice = controller().rootView()->settingsFileNotice();
+        QVERIFY(notice->isVisible());
+        QVERIFY(notice->text().startsWith(QStringLiteral("Không lưu được cài đặt vào ") + m_env.path("blocked/")));
+        savePng(QStringLiteral("file-problem-vi"));
+        QVERIFY(QFile::remove(m_env.path("blocked")));
+        store.setBool("probe", false);
+        QVERIFY(notice->isHidden());
+        closeWindow();
+        DefaultsStore::setStandard(nullptr);
     }
 
     void opensOnGeneralThenKeepsLastPane()

@@ -334,6 +334,11 @@ SettingsCard *GeneralSettingsView::makeMemoryCard()
         this);
     m_memoryLabel = makeLabel(m_memory, uiFont(15, QFont::DemiBold, FontDesign::rounded), Colors::primary());
     m_memoryLabel->setObjectName(QStringLiteral("memoryValue"));
+    // Sized once for the widest reading, so a new reading every tick repaints the label alone
+    // instead of laying out the whole pane again.
+    m_memoryLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_memoryLabel->setFixedSize(m_memoryLabel->fontMetrics().horizontalAdvance(QStringLiteral("8888.8 MB")) + 4,
+                                m_memoryLabel->sizeHint().height());
     card->addRow(new SettingsRow(localized(QStringLiteral("RAM đang dùng")),
                                  localized(QStringLiteral("Cập nhật mỗi 2 giây")),
                                  QStringLiteral("gauge.with.dots.needle.33percent"), m_memoryLabel, card));
@@ -361,14 +366,17 @@ void GeneralSettingsView::purge()
     });
 }
 
+// Permissions and the autostart entry announce their own changes, which refresh their rows;
+// the tick itself only touches the memory reading.
 void GeneralSettingsView::tick()
 {
     Permissions::shared().refresh();
     LaunchAtLogin::shared().refresh();
-    m_memory = footprintText();
+    const QString memory = footprintText();
+    if (memory == m_memory)
+        return;
+    m_memory = memory;
     m_memoryLabel->setText(m_memory);
-    refreshStartup();
-    refreshTiles();
 }
 
 } // namespace qb

@@ -1,5 +1,8 @@
 #include "SettingsRootView.h"
 
+#include "DefaultsStore.h"
+#include "SettingsFileNotice.h"
+
 #include "Colors.h"
 #include "Loc.h"
 #include "PaneBackground.h"
@@ -8,12 +11,15 @@
 #include "SettingsRouter.h"
 #include "Sidebar.h"
 #include "ViewAccent.h"
+#include "ViewText.h"
+#include "Fonts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -84,6 +90,14 @@ SettingsRootView::SettingsRootView(SettingsRouter &router, QWidget *parent)
     build();
     connect(&Loc::shared(), &Loc::languageChanged, this, [this] { build(); });
     connect(&m_router, &SettingsRouter::paneChanged, this, &SettingsRootView::showPane);
+    connect(&DefaultsStore::standard(), &DefaultsStore::problemChanged, this, &SettingsRootView::refreshNotice);
+}
+
+void SettingsRootView::refreshNotice()
+{
+    const std::optional<QString> text = qb::settingsFileNotice(DefaultsStore::standard().problem());
+    m_notice->setText(text.value_or(QString()));
+    m_notice->setVisible(text.has_value());
 }
 
 QColor SettingsRootView::accent() const
@@ -104,6 +118,11 @@ void SettingsRootView::build()
     m_background = new PaneBackground(accent(), m_content);
     auto *detail = new QVBoxLayout(m_background);
     detail->setContentsMargins(0, 0, 0, 0);
+    m_notice = makeWrappingLabel(QString(), uiFont(12, QFont::Medium), Colors::system(SystemColor::red), m_background);
+    m_notice->setObjectName(QStringLiteral("settingsFileNotice"));
+    m_notice->setContentsMargins(30, 14, 30, 0);
+    detail->addWidget(m_notice);
+    refreshNotice();
     row->addWidget(m_background, 1);
     layout()->addWidget(m_content);
     m_scroll = nullptr;

@@ -7,6 +7,8 @@
 
 class QScrollArea;
 
+class QLabel;
+
 namespace qb {
 
 class PaneBackground;
@@ -28,10 +30,13 @@ public:
     // The view of the shown pane, nullptr for a pane that has none yet.
     QWidget *paneView() const { return m_paneView; }
     QColor accent() const;
+    // The line above the pane that tells of a settings file problem; hidden when there is none.
+    QLabel *settingsFileNotice() const { return m_notice; }
 
 private:
     void build();
     void showPane(SettingsPane pane);
+    void refreshNotice();
 
     SettingsRouter &m_router;
     QPointer<QWidget> m_content;
@@ -39,6 +44,7 @@ private:
     PaneBackground *m_background = nullptr;
     QScrollArea *m_scroll = nullptr;
     QPointer<QWidget> m_paneView;
+    QLabel *m_notice = nullptr;
 };
 
 } // namespace qb

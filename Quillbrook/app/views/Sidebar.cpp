@@ -205,7 +205,8 @@ Sidebar::Sidebar(SettingsRouter &router, QWidget *parent)
                                         QFont::DemiBold, footer));
     m_memoryLabel = makeLabel(QString(), uiFont(11, QFont::Medium), Colors::secondary(), footer);
     m_memoryLabel->setObjectName(QStringLiteral("memoryFooter"));
-    footerRow->addWidget(m_memoryLabel, 1);
+    footerRow->addWidget(m_memoryLabel);
+    footerRow->addStretch(1);
     auto *footerHolder = new QHBoxLayout;
     footerHolder->setContentsMargins(14, 0, 14, 16);
     footerHolder->addWidget(footer);
@@ -218,6 +219,12 @@ Sidebar::Sidebar(SettingsRouter &router, QWidget *parent)
             row->setSelected(row->pane() == pane);
     });
     m_memoryLabel->setText(localizedFormat(QStringLiteral("RAM đang dùng: %@"), {m_memory}));
+    // A fixed size for the widest reading: a new reading repaints the label without laying out
+    // the sidebar again.
+    m_memoryLabel->setFixedSize(
+        m_memoryLabel->fontMetrics().horizontalAdvance(localizedFormat(QStringLiteral("RAM đang dùng: %@"),
+                                                                       {QStringLiteral("8888.8 MB")})) + 4,
+        m_memoryLabel->sizeHint().height());
     m_timer.startRepeating(scheduler(), kMemoryInterval, this, [this] { refreshMemory(); });
 }
 
