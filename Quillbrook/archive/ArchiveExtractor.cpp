@@ -117,8 +117,8 @@ ArchiveStatus deliver(const QString &job, const QString &destination, bool sweep
     for (const QString &name : entriesOf(job)) {
         const QString target = destination + QLatin1Char('/') + freeName(destination, name);
         const MoveResult moved = moveNoReplace(job + QLatin1Char('/') + name, target);
-        if (!moved.ok)
-            return ArchiveError::message(moved.error);
+        if (!moved)
+            return ArchiveError::message(moved.error());
     }
     return {};
 }

@@ -84,8 +84,8 @@ ArchiveStatus copyCleanLeavingOut(const QString &source, const QString &target, 
         return {};
     }
     const MoveResult copied = copyTree(source, target);
-    if (!copied.ok)
-        return ArchiveError::message(copied.error);
+    if (!copied)
+        return ArchiveError::message(copied.error());
     return {};
 }
 

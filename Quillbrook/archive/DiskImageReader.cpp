@@ -93,8 +93,8 @@ ArchiveStatus extractDMG(const QString &image, const QString &destination, const
         if (isSkippedVolumeItem(name))
             continue;
         const MoveResult moved = moveNoReplace(volume + QLatin1Char('/') + name, destination + QLatin1Char('/') + name);
-        if (!moved.ok)
-            return ArchiveError::message(moved.error);
+        if (!moved)
+            return ArchiveError::message(moved.error());
     }
     return {};
 }

@@ -40,9 +40,9 @@ ConvertResult<QString> moveToFreeName(const QString &item, const QString &folder
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QString destination = QDir(folder).filePath(freeName(folder, name));
         const MoveResult moved = moveNoReplace(item, destination);
-        if (moved.ok)
+        if (moved)
             return destination;
-        error = moved.error;
+        error = moved.error();
         if (!itemExists(item) || !itemExists(destination))
             break;
     }
@@ -69,7 +69,7 @@ ConvertResult<QString> replaceInPlace(const Produced &item, const QString &sourc
         }
         trashed = true;
     }
-    if (moveNoReplace(placed.value(), source).ok)
+    if (moveNoReplace(placed.value(), source))
         return source;
     return placed; // something took the name meanwhile: the result keeps its free name
 }

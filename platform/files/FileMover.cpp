@@ -156,34 +156,25 @@ bool copyItem(const QByteArray &from, const QByteArray &to, QString *error)
 
 MoveResult copyTree(const QString &source, const QString &target)
 {
-    MoveResult result;
-    if (itemExists(target)) {
-        result.error = errnoText(EEXIST);
-        return result;
-    }
-    result.ok = copyItem(QFile::encodeName(source), QFile::encodeName(target), &result.error);
-    if (!result.ok)
-        removeTree(target);
-    return result;
+    if (itemExists(target))
+        return errnoText(EEXIST);
+    QString error;
+    if (copyItem(QFile::encodeName(source), QFile::encodeName(target), &error))
+        return {};
+    removeTree(target);
+    return error;
 }
 
 MoveResult moveNoReplace(const QString &source, const QString &target)
 {
-    MoveResult result;
-    const QByteArray from = QFile::encodeName(source);
-    const QByteArray to = QFile::encodeName(target);
-    if (renameNoReplace(from, to) == 0) {
-        result.ok = true;
-        return result;
-    }
-    if (errno != EXDEV) {
-        result.error = errnoText(errno);
-        return result;
-    }
-    result = copyTree(source, target);
-    if (result.ok)
+    if (renameNoReplace(QFile::encodeName(source), QFile::encodeName(target)) == 0)
+        return {};
+    if (errno != EXDEV)
+        return errnoText(errno);
+    MoveResult copied = copyTree(source, target);
+    if (copied)
         removeTree(source);
-    return result;
+    return copied;
 }
 
 std::optional<QString> moveToTrash(const QString &path)

@@ -74,6 +74,11 @@ bool makeDeepChain(int parent)
     return made;
 }
 
+QString reason(const MoveResult &result)
+{
+    return result ? QString() : result.error();
+}
+
 QStringList namesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -275,12 +280,12 @@ private slots:
         QVERIFY(test::writeFile(env.path("a.txt"), "new"));
         QVERIFY(test::writeFile(env.path("b.txt"), "old"));
         const MoveResult refused = moveNoReplace(env.path("a.txt"), env.path("b.txt"));
-        QVERIFY(!refused.ok);
-        QVERIFY(!refused.error.isEmpty());
+        QVERIFY(!refused);
+        QVERIFY(!refused.error().isEmpty());
         QFile b(env.path("b.txt"));
         QVERIFY(b.open(QIODevice::ReadOnly));
         QCOMPARE(b.readAll(), QByteArray("old"));
-        QVERIFY(moveNoReplace(env.path("a.txt"), env.path("c.txt")).ok);
+        QVERIFY(moveNoReplace(env.path("a.txt"), env.path("c.txt")));
         QVERIFY(!QFileInfo::exists(env.path("a.txt")));
     }
 
@@ -289,11 +294,11 @@ private slots:
         test::TestEnvironment env;
         QVERIFY(test::writeFile(env.path("src/sub/f.txt"), "x"));
         QVERIFY(QFile::link("/etc/hostname", env.path("src/link")));
-        QVERIFY(copyTree(env.path("src"), env.path("dst")).ok);
+        QVERIFY(copyTree(env.path("src"), env.path("dst")));
         QVERIFY(QFileInfo(env.path("dst/link")).isSymLink());
         QCOMPARE(QFileInfo(env.path("dst/link")).symLinkTarget(), QStringLiteral("/etc/hostname"));
         QVERIFY(QFileInfo(env.path("dst/sub/f.txt")).isFile());
-        QVERIFY(!copyTree(env.path("src"), env.path("dst")).ok); // never into an existing target
+        QVERIFY(!copyTree(env.path("src"), env.path("dst"))); // never into an existing target
     }
 
     void copyTreeKeepsNamesThatAreNotUtf8()
@@ -306,7 +311,7 @@ private slots:
         QVERIFY(makeFileAt(src, "\xff-folder/\xc3\x28.txt"));
         close(src);
         const MoveResult copied = copyTree(env.path("src"), env.path("dst"));
-        QVERIFY2(copied.ok, qPrintable(copied.error));
+        QVERIFY2(copied.ok(), qPrintable(reason(copied)));
         struct stat st {};
         QCOMPARE(lstat(QFile::encodeName(env.path("dst")).append("/\xff-folder/\xc3\x28.txt").constData(), &st), 0);
         QVERIFY(S_ISREG(st.st_mode));
@@ -321,7 +326,7 @@ private slots:
         QCOMPARE(chmod(locked.constData(), 0555), 0);
         const MoveResult copied = copyTree(env.path("src"), env.path("dst"));
         chmod(locked.constData(), 0755);
-        QVERIFY2(copied.ok, qPrintable(copied.error));
+        QVERIFY2(copied.ok(), qPrintable(reason(copied)));
         QVERIFY(QFileInfo(env.path("dst/locked/f.txt")).isFile());
         struct stat st {};
         QCOMPARE(stat(QFile::encodeName(env.path("dst/locked")).constData(), &st), 0);
