@@ -1,4 +1,5 @@
 #include "ArchiveReadHandle.h"
+#include "FileTree.h"
 #include "FolderScanner.h"
 #include "PrivateTemp.h"
 #include "Runtime.h"
@@ -123,9 +124,8 @@ void purgeStaleExtractions(const QString &folder)
         if (dated && qint64(st.st_mtim.tv_sec) >= cutoff)
             continue;
         const QString path = folder + QLatin1Char('/') + QFile::decodeName(name);
-        // removeRecursively deletes links inside, never what they point at.
         if (dated && S_ISDIR(st.st_mode))
-            QDir(path).removeRecursively();
+            removeTree(path);
         else
             unlinkat(fd, name.constData(), 0);
     }
@@ -154,13 +154,13 @@ std::optional<QUrl> extractEntry(const QString &entryPath, const QUrl &archive, 
     const QByteArray nativeDestination = QFile::encodeName(destination);
     const int fd = open(nativeDestination.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        QDir(jobFolder).removeRecursively();
+        removeTree(jobFolder);
         return std::nullopt;
     }
     const bool copied = copyData(handle, fd, options.maxBytes);
     const bool closed = close(fd) == 0;
     if (!copied || !closed) {
-        QDir(jobFolder).removeRecursively();
+        removeTree(jobFolder);
         return std::nullopt;
     }
     return QUrl::fromLocalFile(destination);

@@ -48,8 +48,6 @@ std::optional<QString> streamTool(const QString &extension, const EngineSet &eng
 
 // After 7-Zip left one .tar in `folder`, unpacks it there and removes it.
 void unwrapSingleTar(const QString &folder);
-// Removes every item in `folder`, ignoring failures.
-void emptyFolder(const QString &folder);
 
 // Reads a disk image through 7-Zip into `destination` (its top-level items, less junk).
 ArchiveStatus extractDMG(const QString &image, const QString &destination, const std::optional<QString> &password,

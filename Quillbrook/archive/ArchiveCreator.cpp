@@ -1,6 +1,7 @@
 #include "ArchiveCompressor.h"
 
 #include "ArchiveCreateCommands.h"
+#include "FileTree.h"
 #include "Loc.h"
 
 #include <QCollator>
@@ -17,7 +18,7 @@ class StageGuard final
 {
 public:
     explicit StageGuard(QString path) : m_path(std::move(path)) {}
-    ~StageGuard() { QDir(m_path).removeRecursively(); }
+    ~StageGuard() { removeTree(m_path); }
     Q_DISABLE_COPY_MOVE(StageGuard)
 
 private:
@@ -236,8 +237,7 @@ QString uniqueArchiveName(const QString &base, ArchiveFormat format, const QStri
 {
     const auto isFree = [&](const QString &candidate) {
         for (const QString &name : outputNames(candidate, format)) {
-            const QFileInfo file(folder + QLatin1Char('/') + name);
-            if (file.exists() || file.isSymLink())
+            if (itemExists(folder + QLatin1Char('/') + name))
                 return false;
         }
         return true;

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Result.h"
+
 #include <QString>
-#include <optional>
 #include <utility>
 
 namespace qb {
@@ -31,43 +32,9 @@ private:
     QString m_text;
 };
 
-// A value or the ArchiveError that stopped it.
+// A value or the ArchiveError that stopped it; ArchiveStatus: success or the ArchiveError.
 template <typename T>
-class [[nodiscard]] ArchiveResult final
-{
-public:
-    ArchiveResult(T value) : m_value(std::move(value)) {}
-    ArchiveResult(ArchiveError error) : m_error(std::move(error)) {}
-
-    bool ok() const { return !m_error.has_value(); }
-    explicit operator bool() const { return ok(); }
-    const T &value() const { return *m_value; }
-    T &value() { return *m_value; }
-    const T &operator*() const { return *m_value; }
-    const T *operator->() const { return &*m_value; }
-    const ArchiveError &error() const { return *m_error; }
-
-private:
-    std::optional<T> m_value;
-    std::optional<ArchiveError> m_error;
-};
-
-// Success without a value, or the ArchiveError.
-template <>
-class [[nodiscard]] ArchiveResult<void> final
-{
-public:
-    ArchiveResult() = default;
-    ArchiveResult(ArchiveError error) : m_error(std::move(error)) {}
-
-    bool ok() const { return !m_error.has_value(); }
-    explicit operator bool() const { return ok(); }
-    const ArchiveError &error() const { return *m_error; }
-
-private:
-    std::optional<ArchiveError> m_error;
-};
-
+using ArchiveResult = Result<T, ArchiveError>;
 using ArchiveStatus = ArchiveResult<void>;
 
 } // namespace qb

@@ -3,6 +3,8 @@
 #include "ArchiveCreateCommands.h"
 #include "ArchivePasswordPrompt.h"
 #include "FileMover.h"
+#include "FileTree.h"
+#include "FreeName.h"
 #include "Loc.h"
 
 #include <QDir>
@@ -24,7 +26,7 @@ class FolderGuard final
 {
 public:
     explicit FolderGuard(QString path) : m_path(std::move(path)) {}
-    ~FolderGuard() { QDir(m_path).removeRecursively(); }
+    ~FolderGuard() { removeTree(m_path); }
     Q_DISABLE_COPY_MOVE(FolderGuard)
 
 private:
@@ -113,10 +115,10 @@ ArchiveStatus deliver(const QString &job, const QString &destination, bool sweep
                                      + *link);
     }
     for (const QString &name : entriesOf(job)) {
-        const QString target = destination + QLatin1Char('/') + uniqueName(name, destination);
+        const QString target = destination + QLatin1Char('/') + freeName(destination, name);
         const MoveResult moved = moveNoReplace(job + QLatin1Char('/') + name, target);
-        if (!moved.ok)
-            return ArchiveError::message(moved.error);
+        if (!moved)
+            return ArchiveError::message(moved.error());
     }
     return {};
 }
@@ -291,18 +293,6 @@ void unwrapSingleTar(const QString &folder)
     const QString tar = folder + QLatin1Char('/') + items.first();
     if (runQuiet(SystemTools::bsdtar(), { QStringLiteral("-xf"), tar, QStringLiteral("-C"), folder }))
         QFile::remove(tar);
-}
-
-void emptyFolder(const QString &folder)
-{
-    for (const QString &name : entriesOf(folder)) {
-        const QString path = folder + QLatin1Char('/') + name;
-        const QFileInfo item(path);
-        if (item.isDir() && !item.isSymLink())
-            QDir(path).removeRecursively();
-        else
-            QFile::remove(path);
-    }
 }
 
 ArchiveStatus extract(const QString &archive, const QString &destination, const std::optional<QString> &password,

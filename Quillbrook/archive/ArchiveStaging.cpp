@@ -1,6 +1,8 @@
 #include "ArchiveStaging.h"
 
 #include "FileMover.h"
+#include "FileTree.h"
+#include "FreeName.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,12 +21,6 @@ namespace {
 bool lstatPath(const QString &path, struct stat *st)
 {
     return lstat(QFile::encodeName(path).constData(), st) == 0;
-}
-
-bool itemExists(const QString &path)
-{
-    struct stat st {};
-    return lstatPath(path, &st); // a dangling link is still a name in use
 }
 
 bool isReplacedMark(const QString &grapheme)
@@ -80,7 +76,7 @@ ArchiveStatus copyCleanLeavingOut(const QString &source, const QString &target, 
             const QString childPath = source + QLatin1Char('/') + child;
             if (isJunkName(child) || (leftOut && itemId(childPath) == leftOut))
                 continue;
-            const QString name = uniqueName(safeFileName(child), target);
+            const QString name = freeName(target, safeFileName(child));
             const ArchiveStatus copied = copyCleanLeavingOut(childPath, target + QLatin1Char('/') + name, leftOut);
             if (!copied)
                 return copied;
@@ -88,20 +84,9 @@ ArchiveStatus copyCleanLeavingOut(const QString &source, const QString &target, 
         return {};
     }
     const MoveResult copied = copyTree(source, target);
-    if (!copied.ok)
-        return ArchiveError::message(copied.error);
+    if (!copied)
+        return ArchiveError::message(copied.error());
     return {};
-}
-
-void removeItem(const QString &path)
-{
-    struct stat st {};
-    if (!lstatPath(path, &st))
-        return;
-    if (S_ISDIR(st.st_mode))
-        QDir(path).removeRecursively(); // removes links inside as links
-    else
-        QFile::remove(path);
 }
 
 } // namespace
@@ -139,21 +124,6 @@ QString safeFileName(const QString &name)
     return out.isEmpty() ? QStringLiteral("_") : out;
 }
 
-QString uniqueName(const QString &name, const QString &folder)
-{
-    if (!itemExists(folder + QLatin1Char('/') + name))
-        return name;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const bool hasExtension = dot > 0 && dot < name.size() - 1;
-    const QString base = hasExtension ? name.left(dot) : name;
-    const QString extension = hasExtension ? name.mid(dot) : QString();
-    for (int n = 2;; ++n) {
-        const QString candidate = base + QLatin1Char(' ') + QString::number(n) + extension;
-        if (!itemExists(folder + QLatin1Char('/') + candidate))
-            return candidate;
-    }
-}
-
 QString toolArgumentName(const QString &stagedName)
 {
     if (stagedName.startsWith(QLatin1Char('-')) || stagedName.startsWith(QLatin1Char('@')))
@@ -168,7 +138,7 @@ ArchiveResult<QString> makeStage(const QString &nearPath)
         return ArchiveError::message(QString::fromLocal8Bit(std::strerror(EACCES)));
     if (!QDir().mkpath(itemFolder(*stage))) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QDir(*stage).removeRecursively();
+        removeTree(*stage);
         return ArchiveError::message(reason);
     }
     return *stage;
@@ -180,7 +150,7 @@ ArchiveResult<QStringList> stageItems(const QStringList &sources, const QString 
     const std::optional<ItemId> stage = itemId(QFileInfo(itemFolder).absolutePath());
     QStringList names;
     for (const QString &source : sources) {
-        const QString name = uniqueName(safeFileName(QFileInfo(source).fileName()), itemFolder);
+        const QString name = freeName(itemFolder, safeFileName(QFileInfo(source).fileName()));
         const ArchiveStatus copied = copyCleanLeavingOut(source, itemFolder + QLatin1Char('/') + name, stage);
         if (!copied)
             return copied.error();
@@ -199,7 +169,7 @@ void removeJunk(const QString &folder)
     QStringList found;
     collectJunk(folder, found);
     for (const QString &path : found)
-        removeItem(path);
+        removeTree(path);
 }
 
 } // namespace qb::ArchiveCompressor

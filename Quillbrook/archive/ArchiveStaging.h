@@ -16,8 +16,6 @@ bool isJunkName(const QString &name);
 // NFC; the marks \ / : * ? " < > | and control characters become "_"; trailing dots and
 // spaces go; never empty.
 QString safeFileName(const QString &name);
-// `name`, or "base 2.ext", "base 3.ext", … : the first that does not exist in `folder`.
-QString uniqueName(const QString &name, const QString &folder);
 // How a staged name is handed to a tool: a leading "-" or "@" would be read as an option
 // or a list file, so such names get "./" in front.
 QString toolArgumentName(const QString &stagedName);

@@ -1,6 +1,7 @@
 #include "ArchiveCompressor.h"
 
 #include "FileMover.h"
+#include "FileTree.h"
 #include "Loc.h"
 
 #include <QDir>
@@ -72,7 +73,7 @@ ArchiveStatus extractDMG(const QString &image, const QString &destination, const
         return cannotOpen;
     struct Cleanup {
         QString path;
-        ~Cleanup() { QDir(path).removeRecursively(); }
+        ~Cleanup() { removeTree(path); }
     } cleanup { *raw };
 
     if (const ArchiveStatus opened = sevenZipExtract(engines.sevenZip, image, *raw); !opened) {
@@ -92,8 +93,8 @@ ArchiveStatus extractDMG(const QString &image, const QString &destination, const
         if (isSkippedVolumeItem(name))
             continue;
         const MoveResult moved = moveNoReplace(volume + QLatin1Char('/') + name, destination + QLatin1Char('/') + name);
-        if (!moved.ok)
-            return ArchiveError::message(moved.error);
+        if (!moved)
+            return ArchiveError::message(moved.error());
     }
     return {};
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Result.h"
+
 #include <QString>
-#include <utility>
-#include <variant>
 
 namespace qb {
 
@@ -20,21 +20,7 @@ struct ConvertFailure {
 };
 
 // A value or the converter's error.
-template<typename T>
-class ConvertResult final
-{
-public:
-    ConvertResult(T value) : m_state(std::move(value)) {}
-    ConvertResult(ConvertError error) : m_state(std::move(error)) {}
-
-    bool ok() const { return m_state.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    const T &value() const { return std::get<0>(m_state); }
-    T &value() { return std::get<0>(m_state); }
-    const ConvertError &error() const { return std::get<1>(m_state); }
-
-private:
-    std::variant<T, ConvertError> m_state;
-};
+template <typename T>
+using ConvertResult = Result<T, ConvertError>;
 
 } // namespace qb

@@ -4,6 +4,8 @@
 #include "ArchiveVolumes.h"
 #include "EngineSet.h"
 #include "FileMover.h"
+#include "FileTree.h"
+#include "FreeName.h"
 #include "Loc.h"
 #include "MainThread.h"
 
@@ -30,47 +32,17 @@ QString fileName(const QString &path)
     return QFileInfo(path).fileName();
 }
 
-bool itemExists(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-void removeItem(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        QDir(path).removeRecursively();
-    else
-        QFile::remove(path);
-}
-
-// "report.final.pdf" → {"report.final", "pdf"}; a leading dot starts no extension.
-std::pair<QString, QString> splitName(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return {name, {}};
-    return {name.left(dot), name.mid(dot + 1)};
-}
-
-QString withSuffix(const QString &name, const QString &suffix)
-{
-    const auto [base, ext] = splitName(name);
-    return ext.isEmpty() ? base + suffix : base + suffix + QLatin1Char('.') + ext;
-}
-
 // Moves an item under a free name in `folder`, taking the next free name if another item
 // appears at the chosen one meanwhile. Never replaces anything.
 ConvertResult<QString> moveToFreeName(const QString &item, const QString &folder, const QString &name)
 {
     QString error;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const QString destination = uniqueDestination(folder, name);
+        const QString destination = QDir(folder).filePath(freeName(folder, name));
         const MoveResult moved = moveNoReplace(item, destination);
-        if (moved.ok)
+        if (moved)
             return destination;
-        error = moved.error;
+        error = moved.error();
         if (!itemExists(item) || !itemExists(destination))
             break;
     }
@@ -92,12 +64,12 @@ ConvertResult<QString> replaceInPlace(const Produced &item, const QString &sourc
         return placed;
     if (!trashed) {
         if (!moveToTrash(source)) {
-            removeItem(placed.value());
+            removeTree(placed.value());
             return ConvertError{localized(QStringLiteral("Không chuyển được file gốc vào Thùng rác"))};
         }
         trashed = true;
     }
-    if (moveNoReplace(placed.value(), source).ok)
+    if (moveNoReplace(placed.value(), source))
         return source;
     return placed; // something took the name meanwhile: the result keeps its free name
 }
@@ -140,7 +112,7 @@ ConvertOutcome zipAllIntoOne(const ConvertPreset &preset, const QStringList &pat
                 }
             }
         }
-        removeJobFolder(job.value());
+        removeTree(job.value());
     }
     if (error)
         outcome.failures.append(failureFor(first, *error));
@@ -156,26 +128,6 @@ ConvertResult<QString> makeJobFolder(const QString &source)
     if (const auto folder = makeJobFolderNear(source, QStringLiteral("Quillbrook-convert-")))
         return *folder;
     return ConvertError{QString::fromLocal8Bit(std::strerror(errno ? errno : EACCES))};
-}
-
-void removeJobFolder(const QString &folder)
-{
-    QDir(folder).removeRecursively();
-}
-
-QString uniqueDestination(const QString &folder, const QString &name)
-{
-    const QDir dir(folder);
-    QString candidate = dir.filePath(name);
-    if (!itemExists(candidate))
-        return candidate;
-    const auto [base, ext] = splitName(name);
-    for (int n = 2;; ++n) {
-        const QString numbered = base + QLatin1Char(' ') + QString::number(n);
-        candidate = dir.filePath(ext.isEmpty() ? numbered : numbered + QLatin1Char('.') + ext);
-        if (!itemExists(candidate))
-            return candidate;
-    }
 }
 
 ConvertResult<QStringList> placeResults(const QList<Produced> &produced, const QString &source,
@@ -195,7 +147,7 @@ ConvertResult<QStringList> placeResults(const QList<Produced> &produced, const Q
         } else {
             QString name = item.name;
             if (preset.suffix && name.compare(sourceName, Qt::CaseInsensitive) == 0)
-                name = withSuffix(name, *preset.suffix);
+                name = insertBeforeExtension(name, *preset.suffix);
             destination = moveToFreeName(item.temp, folder, name);
         }
         if (!*destination)
@@ -235,7 +187,7 @@ ConvertOutcome convertBatch(const ConvertPreset &preset, const QStringList &drop
         bool trashed = false;
         const auto placed = produced ? placeResults(produced.value(), path, preset, options, trashed)
                                      : ConvertResult<QStringList>(produced.error());
-        removeJobFolder(job.value());
+        removeTree(job.value());
         if (!placed) {
             outcome.failures.append(failureFor(path, placed.error()));
             continue;

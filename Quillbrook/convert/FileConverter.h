@@ -41,14 +41,10 @@ ConvertOutcome convertBatch(const ConvertPreset &preset, const QStringList &path
 // A new empty folder on the source's file system (the private temporary folder when its
 // folder is not writable).
 ConvertResult<QString> makeJobFolder(const QString &source);
-void removeJobFolder(const QString &folder);
 
 // Moves a route's results next to the source; sets `trashed` when the original went to the Trash.
 ConvertResult<QStringList> placeResults(const QList<Produced> &produced, const QString &source,
                                         const ConvertPreset &preset, const ConvertOptions &options, bool &trashed);
-
-// `folder/name`, or the first of "base 2.ext", "base 3.ext", … that names nothing yet.
-QString uniqueDestination(const QString &folder, const QString &name);
 
 // The route the preset's action names.
 ConvertResult<QList<Produced>> routeConversion(const QString &source, const QString &jobFolder,

@@ -2,6 +2,7 @@
 
 #include "CurrentLanguage.h"
 #include "FileCategory.h"
+#include "FileTree.h"
 #include "Loc.h"
 #include "OfficeProfile.h"
 #include "RouteSupport.h"
@@ -123,7 +124,7 @@ std::optional<QString> fixSpreadsheetForPDF(const QString &source, const QString
     }
 
     const QString stage = job.filePath(QStringLiteral("sheet-stage"));
-    QDir(stage).removeRecursively();
+    removeTree(stage);
     if (!QDir().mkpath(stage) || unpackWorkbook(workbook, stage))
         return std::nullopt;
 

@@ -26,7 +26,7 @@ bool replaceWith(const QString &file, const QString &destination)
     const QFileInfo target(destination);
     const QString beside = target.dir().filePath(QStringLiteral(".") + target.fileName()
                                                  + QStringLiteral(".") + uuidText() + QStringLiteral(".part"));
-    if (!moveNoReplace(file, beside).ok)
+    if (!moveNoReplace(file, beside))
         return false;
     if (std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(destination).constData()) != 0) {
         QFile::remove(beside);

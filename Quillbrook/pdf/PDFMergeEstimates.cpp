@@ -1,6 +1,7 @@
 #include "PDFMergeModel.h"
 
 #include "EstimateGate.h"
+#include "FileTree.h"
 #include "MainThread.h"
 #include "PrivateTemp.h"
 #include "Runtime.h"
@@ -51,7 +52,7 @@ void runEstimates(const EstimateJob &job, QPointer<PDFMergeModel> model,
                 apply(model, level, estimate);
         });
     }
-    QDir(job.folder).removeRecursively();
+    removeTree(job.folder);
     postToMain([model, finish] {
         if (model)
             finish(model);
@@ -91,7 +92,7 @@ void PDFMergeModel::startEstimate(int token)
     if (!folder || !buildMergedDocument().writeToFile(full)) {
         // Figures of an older arrangement would pass for this one; show none instead.
         if (folder)
-            QDir(*folder).removeRecursively();
+            removeTree(*folder);
         setEstimates({}, false);
         setEstimating(false);
         return;

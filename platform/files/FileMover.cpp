@@ -1,5 +1,6 @@
 #include "FileMover.h"
 
+#include "FileTree.h"
 #include "PrivateTemp.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QUuid>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
@@ -80,6 +82,31 @@ bool copyFileExclusive(const QByteArray &from, const QByteArray &to, mode_t mode
     return ok;
 }
 
+// The names in a folder as the file system holds them, also those that are not UTF-8.
+std::optional<QList<QByteArray>> childNames(const QByteArray &folder)
+{
+    DIR *dir = opendir(folder.constData());
+    if (!dir)
+        return std::nullopt;
+    QList<QByteArray> names;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = readdir(dir);
+        if (!entry)
+            break;
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    const int error = errno;
+    closedir(dir);
+    if (error != 0) {
+        errno = error;
+        return std::nullopt;
+    }
+    return names;
+}
+
 bool copyItem(const QByteArray &from, const QByteArray &to, QString *error)
 {
     struct stat st {};
@@ -103,10 +130,13 @@ bool copyItem(const QByteArray &from, const QByteArray &to, QString *error)
             *error = errnoText(errno);
             return false;
         }
-        const QDir dir(QFile::decodeName(from));
-        const auto names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString &name : names) {
-            if (!copyItem(from + '/' + QFile::encodeName(name), to + '/' + QFile::encodeName(name), error))
+        const auto names = childNames(from);
+        if (!names) {
+            *error = errnoText(errno);
+            return false;
+        }
+        for (const QByteArray &name : *names) {
+            if (!copyItem(from + '/' + name, to + '/' + name, error))
                 return false;
         }
         if (chmod(to.constData(), st.st_mode & 07777) != 0) {
@@ -122,47 +152,29 @@ bool copyItem(const QByteArray &from, const QByteArray &to, QString *error)
     return copyFileExclusive(from, to, st.st_mode, error);
 }
 
-void removeTree(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        QDir(path).removeRecursively();
-    else
-        QFile::remove(path);
-}
-
 } // namespace
 
 MoveResult copyTree(const QString &source, const QString &target)
 {
-    MoveResult result;
-    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) {
-        result.error = errnoText(EEXIST);
-        return result;
-    }
-    result.ok = copyItem(QFile::encodeName(source), QFile::encodeName(target), &result.error);
-    if (!result.ok)
-        removeTree(target);
-    return result;
+    if (itemExists(target))
+        return errnoText(EEXIST);
+    QString error;
+    if (copyItem(QFile::encodeName(source), QFile::encodeName(target), &error))
+        return {};
+    removeTree(target);
+    return error;
 }
 
 MoveResult moveNoReplace(const QString &source, const QString &target)
 {
-    MoveResult result;
-    const QByteArray from = QFile::encodeName(source);
-    const QByteArray to = QFile::encodeName(target);
-    if (renameNoReplace(from, to) == 0) {
-        result.ok = true;
-        return result;
-    }
-    if (errno != EXDEV) {
-        result.error = errnoText(errno);
-        return result;
-    }
-    result = copyTree(source, target);
-    if (result.ok)
+    if (renameNoReplace(QFile::encodeName(source), QFile::encodeName(target)) == 0)
+        return {};
+    if (errno != EXDEV)
+        return errnoText(errno);
+    MoveResult copied = copyTree(source, target);
+    if (copied)
         removeTree(source);
-    return result;
+    return copied;
 }
 
 std::optional<QString> moveToTrash(const QString &path)

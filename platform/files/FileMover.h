@@ -1,14 +1,14 @@
 #pragma once
 
+#include "Result.h"
+
 #include <QString>
 #include <optional>
 
 namespace qb {
 
-struct MoveResult {
-    bool ok = false;
-    QString error; // the system's reason when not ok
-};
+// Success, or the system's reason for the failure, ready to show.
+using MoveResult = Result<void, QString>;
 
 // Moves a file or folder to `target`, never replacing anything already there. Within one file
 // system this is one atomic rename that fails when the target exists; across file systems the

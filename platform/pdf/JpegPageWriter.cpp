@@ -1,5 +1,6 @@
 #include "JpegPageWriter.h"
 
+#include "FileTree.h"
 #include "PrivateTemp.h"
 #include "QpdfFileWriter.h"
 
@@ -53,7 +54,7 @@ JpegPageWriter::JpegPageWriter()
 JpegPageWriter::~JpegPageWriter()
 {
     if (d->folder)
-        QDir(*d->folder).removeRecursively();
+        removeTree(*d->folder);
 }
 
 int JpegPageWriter::pageCount() const

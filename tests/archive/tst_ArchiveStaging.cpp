@@ -44,37 +44,6 @@ private slots:
         QTEST(AC::safeFileName(name), "safe");
     }
 
-    void uniqueName_data()
-    {
-        QTest::addColumn<QStringList>("existing");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("unique");
-        QTest::newRow("free") << QStringList {} << "a.txt" << "a.txt";
-        QTest::newRow("taken") << QStringList { "a.txt" } << "a.txt" << "a 2.txt";
-        QTest::newRow("counts on") << QStringList { "a.txt", "a 2.txt", "a 3.txt" } << "a.txt" << "a 4.txt";
-        QTest::newRow("no extension") << QStringList { "folder" } << "folder" << "folder 2";
-        QTest::newRow("last extension only") << QStringList { "x.tar.gz" } << "x.tar.gz" << "x.tar 2.gz";
-        QTest::newRow("hidden name has no extension") << QStringList { ".env" } << ".env" << ".env 2";
-    }
-    void uniqueName()
-    {
-        QFETCH(QStringList, existing);
-        QFETCH(QString, name);
-        QFETCH(QString, unique);
-        test::TestEnvironment env;
-        for (const QString &taken : existing)
-            QVERIFY(test::writeFile(env.path("f/" + taken), "x"));
-        QDir().mkpath(env.path("f"));
-        QCOMPARE(AC::uniqueName(name, env.path("f")), unique);
-    }
-
-    void danglingLinkCountsAsTaken()
-    {
-        test::TestEnvironment env;
-        QVERIFY(QFile::link(env.path("nowhere"), env.path("a")));
-        QCOMPARE(AC::uniqueName("a", env.root()), QStringLiteral("a 2"));
-    }
-
     void toolArgumentNames()
     {
         QCOMPARE(AC::toolArgumentName("-rf"), QStringLiteral("./-rf"));

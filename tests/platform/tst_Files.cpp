@@ -1,5 +1,7 @@
 #include "AppPaths.h"
 #include "FileMover.h"
+#include "FileTree.h"
+#include "FreeName.h"
 #include "PrivateTemp.h"
 #include "TestEnvironment.h"
 
@@ -7,9 +9,82 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace qb;
+
+namespace {
+
+// Root reads and enters folders whatever their mode. While this lives, the calling thread
+// loses that power, so a folder of mode 0000 stops it as it stops any other owner.
+class FolderModesApply final
+{
+public:
+    FolderModesApply()
+    {
+        if (geteuid() != 0 || syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = { m_saved[0], m_saved[1] };
+        reduced[0].effective &= ~(CAP_TO_MASK(CAP_DAC_OVERRIDE) | CAP_TO_MASK(CAP_DAC_READ_SEARCH));
+        m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~FolderModesApply()
+    {
+        if (m_dropped)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    Q_DISABLE_COPY_MOVE(FolderModesApply)
+
+private:
+    __user_cap_header_struct m_header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct m_saved[2] {};
+    bool m_dropped = false;
+};
+
+bool makeFolderAt(int parent, const QByteArray &name, mode_t mode = 0700)
+{
+    return mkdirat(parent, name.constData(), 0700) == 0 && fchmodat(parent, name.constData(), mode, 0) == 0;
+}
+
+bool makeFileAt(int parent, const QByteArray &name)
+{
+    const int fd = openat(parent, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    return fd >= 0 && write(fd, "x", 1) == 1 && close(fd) == 0;
+}
+
+// A chain of folders whose full path is longer than PATH_MAX, with a file at the bottom.
+bool makeDeepChain(int parent)
+{
+    const QByteArray name(200, 'd');
+    int fd = dup(parent);
+    for (int depth = 0; depth < 25 && fd >= 0; ++depth) {
+        const int next = mkdirat(fd, name.constData(), 0700) == 0
+                             ? openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                             : -1;
+        close(fd);
+        fd = next;
+    }
+    const bool made = fd >= 0 && makeFileAt(fd, "bottom.txt");
+    if (fd >= 0)
+        close(fd);
+    return made;
+}
+
+QString reason(const MoveResult &result)
+{
+    return result ? QString() : result.error();
+}
+
+QStringList namesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
 
 class FilesTest : public QObject
 {
@@ -51,18 +126,166 @@ private slots:
         QVERIFY(!privateTempFolder());
     }
 
+    void itemExists_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("file") << "file" << true;
+        QTest::newRow("folder") << "folder" << true;
+        QTest::newRow("link to nothing") << "dangling" << true;
+        QTest::newRow("nothing") << "missing" << false;
+        QTest::newRow("below a file") << "file/x" << false;
+    }
+    void itemExists()
+    {
+        QFETCH(QString, name);
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("file"), "x"));
+        QVERIFY(QDir().mkpath(env.path("folder")));
+        QVERIFY(QFile::link(env.path("nowhere"), env.path("dangling")));
+        QTEST(qb::itemExists(env.path(name)), "exists");
+    }
+
+    void freeName_data()
+    {
+        QTest::addColumn<QStringList>("existing"); // "@name": a link to nothing
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("free");
+        QTest::newRow("free") << QStringList {} << "a.txt" << "a.txt";
+        QTest::newRow("taken") << QStringList { "a.txt" } << "a.txt" << "a 2.txt";
+        QTest::newRow("counts on") << QStringList { "a.txt", "a 2.txt", "a 3.txt" } << "a.txt" << "a 4.txt";
+        QTest::newRow("first gap") << QStringList { "a.txt", "a 3.txt" } << "a.txt" << "a 2.txt";
+        QTest::newRow("no extension") << QStringList { "folder" } << "folder" << "folder 2";
+        QTest::newRow("last extension only") << QStringList { "x.tar.gz" } << "x.tar.gz" << "x.tar 2.gz";
+        QTest::newRow("hidden name has no extension") << QStringList { ".env" } << ".env" << ".env 2";
+        QTest::newRow("hidden name with extension") << QStringList { ".env.local" } << ".env.local" << ".env 2.local";
+        QTest::newRow("empty extension") << QStringList { "name." } << "name." << "name 2";
+        QTest::newRow("names compare byte for byte") << QStringList { "A.txt" } << "a.txt" << "a.txt";
+        QTest::newRow("a link to nothing is taken") << QStringList { "@a" } << "a" << "a 2";
+        QTest::newRow("a folder is taken") << QStringList { "a.d/" } << "a.d" << "a 2.d";
+    }
+    void freeName()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, name);
+        QFETCH(QString, free);
+        test::TestEnvironment env;
+        const QString folder = env.path("f");
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString &taken : existing) {
+            if (taken.startsWith('@'))
+                QVERIFY(QFile::link(env.path("nowhere"), folder + "/" + taken.mid(1)));
+            else if (taken.endsWith('/'))
+                QVERIFY(QDir().mkpath(folder + "/" + taken));
+            else
+                QVERIFY(test::writeFile(folder + "/" + taken, "x"));
+        }
+        QCOMPARE(qb::freeName(folder, name), free);
+    }
+
+    void insertBeforeExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("extension") << "photo.jpg" << "photo-70.jpg";
+        QTest::newRow("none") << "Makefile" << "Makefile-70";
+        QTest::newRow("hidden") << ".profile" << ".profile-70";
+        QTest::newRow("empty extension") << "name." << "name-70";
+    }
+    void insertBeforeExtension()
+    {
+        QFETCH(QString, name);
+        QTEST(qb::insertBeforeExtension(name, "-70"), "named");
+    }
+
+    void removeTreeTakesEverythingAndFollowsNoLink()
+    {
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("outside/keep.txt"), "keep"));
+        const QString tree = env.path("job");
+        QVERIFY(QDir().mkpath(tree));
+        const int fd = open(QFile::encodeName(tree).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        // Names that are not UTF-8, which QDir lists garbled.
+        QVERIFY(makeFileAt(fd, "bad-\xff\xfe"));
+        QVERIFY(makeFolderAt(fd, "\xc3\x28-folder"));
+        // Links to a file and to a folder outside: only the links go.
+        QVERIFY(symlinkat(QFile::encodeName(env.path("outside/keep.txt")).constData(), fd, "file-link") == 0);
+        QVERIFY(symlinkat(QFile::encodeName(env.path("outside")).constData(), fd, "folder-link") == 0);
+        QVERIFY(makeDeepChain(fd));
+        // Folders a tool left closed to their owner, one inside another.
+        QVERIFY(makeFolderAt(fd, "locked"));
+        const int locked = openat(fd, "locked", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(locked >= 0);
+        QVERIFY(makeFileAt(locked, "inside.txt"));
+        QVERIFY(makeFolderAt(locked, "unsearchable"));
+        QVERIFY(makeFileAt(locked, "unsearchable/inside.txt"));
+        QCOMPARE(fchmodat(locked, "unsearchable", 0644, 0), 0);
+        QVERIFY(makeFolderAt(locked, "closed"));
+        QVERIFY(makeFileAt(locked, "closed/inside.txt"));
+        QCOMPARE(fchmodat(locked, "closed", 0000, 0), 0);
+        close(locked);
+        QCOMPARE(fchmodat(fd, "locked", 0000, 0), 0);
+        close(fd);
+
+        {
+            const FolderModesApply modes;
+            QVERIFY(removeTree(tree));
+        }
+        QVERIFY(!qb::itemExists(tree));
+        QCOMPARE(namesIn(env.path("outside")), QStringList { "keep.txt" });
+        QFile kept(env.path("outside/keep.txt"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("keep"));
+    }
+
+    void removeTreeOfALinkOrNothing()
+    {
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("outside/keep.txt"), "keep"));
+        QVERIFY(QFile::link(env.path("outside"), env.path("link")));
+        QVERIFY(removeTree(env.path("link") + "/")); // the trailing slash names the link too
+        QVERIFY(!qb::itemExists(env.path("link")));
+        QVERIFY(QFileInfo::exists(env.path("outside/keep.txt")));
+        QVERIFY(removeTree(env.path("missing")));
+        QVERIFY(removeTree(env.path("outside/keep.txt/below")));
+        QVERIFY(removeTree(env.path("outside/keep.txt")));
+        QVERIFY(!qb::itemExists(env.path("outside/keep.txt")));
+        QVERIFY(!removeTree(env.path("outside/..")));
+        QVERIFY(QFileInfo(env.path("outside")).isDir());
+    }
+
+    void emptyFolderKeepsTheFolder()
+    {
+        test::TestEnvironment env;
+        const QString folder = env.path("job");
+        QVERIFY(test::writeFile(folder + "/.hidden", "x"));
+        QVERIFY(test::writeFile(folder + "/sub/deeper/f.txt", "x"));
+        QVERIFY(test::writeFile(env.path("outside/keep.txt"), "keep"));
+        QVERIFY(QFile::link(env.path("outside"), folder + "/link"));
+        QCOMPARE(chmod(QFile::encodeName(folder + "/sub").constData(), 0000), 0);
+        {
+            const FolderModesApply modes;
+            QVERIFY(emptyFolder(folder));
+        }
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(namesIn(folder).isEmpty());
+        QVERIFY(QFileInfo::exists(env.path("outside/keep.txt")));
+        QVERIFY(!emptyFolder(env.path("missing")));
+    }
+
     void moveNeverReplaces()
     {
         test::TestEnvironment env;
         QVERIFY(test::writeFile(env.path("a.txt"), "new"));
         QVERIFY(test::writeFile(env.path("b.txt"), "old"));
         const MoveResult refused = moveNoReplace(env.path("a.txt"), env.path("b.txt"));
-        QVERIFY(!refused.ok);
-        QVERIFY(!refused.error.isEmpty());
+        QVERIFY(!refused);
+        QVERIFY(!refused.error().isEmpty());
         QFile b(env.path("b.txt"));
         QVERIFY(b.open(QIODevice::ReadOnly));
         QCOMPARE(b.readAll(), QByteArray("old"));
-        QVERIFY(moveNoReplace(env.path("a.txt"), env.path("c.txt")).ok);
+        QVERIFY(moveNoReplace(env.path("a.txt"), env.path("c.txt")));
         QVERIFY(!QFileInfo::exists(env.path("a.txt")));
     }
 
@@ -71,11 +294,27 @@ private slots:
         test::TestEnvironment env;
         QVERIFY(test::writeFile(env.path("src/sub/f.txt"), "x"));
         QVERIFY(QFile::link("/etc/hostname", env.path("src/link")));
-        QVERIFY(copyTree(env.path("src"), env.path("dst")).ok);
+        QVERIFY(copyTree(env.path("src"), env.path("dst")));
         QVERIFY(QFileInfo(env.path("dst/link")).isSymLink());
         QCOMPARE(QFileInfo(env.path("dst/link")).symLinkTarget(), QStringLiteral("/etc/hostname"));
         QVERIFY(QFileInfo(env.path("dst/sub/f.txt")).isFile());
-        QVERIFY(!copyTree(env.path("src"), env.path("dst")).ok); // never into an existing target
+        QVERIFY(!copyTree(env.path("src"), env.path("dst"))); // never into an existing target
+    }
+
+    void copyTreeKeepsNamesThatAreNotUtf8()
+    {
+        test::TestEnvironment env;
+        QVERIFY(QDir().mkpath(env.path("src")));
+        const int src = open(QFile::encodeName(env.path("src")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(src >= 0);
+        QVERIFY(makeFolderAt(src, "\xff-folder"));
+        QVERIFY(makeFileAt(src, "\xff-folder/\xc3\x28.txt"));
+        close(src);
+        const MoveResult copied = copyTree(env.path("src"), env.path("dst"));
+        QVERIFY2(copied.ok(), qPrintable(reason(copied)));
+        struct stat st {};
+        QCOMPARE(lstat(QFile::encodeName(env.path("dst")).append("/\xff-folder/\xc3\x28.txt").constData(), &st), 0);
+        QVERIFY(S_ISREG(st.st_mode));
     }
 
     void copyTreeFillsReadOnlyFolders()
@@ -87,7 +326,7 @@ private slots:
         QCOMPARE(chmod(locked.constData(), 0555), 0);
         const MoveResult copied = copyTree(env.path("src"), env.path("dst"));
         chmod(locked.constData(), 0755);
-        QVERIFY2(copied.ok, qPrintable(copied.error));
+        QVERIFY2(copied.ok(), qPrintable(reason(copied)));
         QVERIFY(QFileInfo(env.path("dst/locked/f.txt")).isFile());
         struct stat st {};
         QCOMPARE(stat(QFile::encodeName(env.path("dst/locked")).constData(), &st), 0);
