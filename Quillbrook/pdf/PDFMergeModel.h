@@ -39,6 +39,7 @@ public:
     PDFMergeDocument &document() { return m_document; }
     const PDFMergeDocument &document() const { return m_document; }
     PDFPageListModel &pageList() { return m_document.pageList(); }
+    const PDFPageListModel &pageList() const { return m_document.pageList(); }
     PDFPageSelection &selection() { return m_selection; }
     const PDFPageSelection &selection() const { return m_selection; }
     PDFSizeEstimator &estimator() { return m_estimator; }

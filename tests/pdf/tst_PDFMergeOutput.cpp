@@ -400,6 +400,29 @@ private slots:
         QVERIFY(estimator.estimates().isEmpty());
     }
 
+    // Closing the window while an estimate and a save run: their results are dropped, the
+    // saved file still lands and nothing is left in the temporary folder.
+    void resultsForAClosedWindowAreDropped()
+    {
+        FakePanels panels;
+        auto model = std::make_unique<PDFMergeModel>();
+        model->setPanels(&panels);
+        const QString a = m_env->path("a.pdf");
+        QVERIFY(writeImagePdf(a, 2));
+        model->addURLs({ a });
+        m_scheduler->advance(1.45);
+        QVERIFY(model->estimator().estimating());
+        panels.saveAnswer = m_env->path("out.pdf");
+        model->saver().save(false);
+        QVERIFY(model->saver().busyText());
+        model.reset();
+        waitForBackgroundWork();
+        QCoreApplication::processEvents();
+        QVERIFY(panels.revealed.isEmpty());
+        QCOMPARE(PdfDocument::open(m_env->path("out.pdf")).pageCount(), 2);
+        QCOMPARE(leftovers(*privateTempFolder()), QStringList {});
+    }
+
 private:
     void exposeTempFolder(bool exposed)
     {
