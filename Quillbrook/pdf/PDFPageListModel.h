@@ -28,7 +28,9 @@ public:
         IdRole = Qt::UserRole + 1, // QUuid of the slot
         SourceIdRole,              // QUuid, null for a blank page
         PageIndexRole,             // int, the page in its source, from 0
-        NumberRole,                // int, the slot's position in the merge, from 1
+        NumberRole,                // int, the slot's position in the merge, from 1 (the row
+                                   // plus one: views redraw after row changes, so it is not
+                                   // signalled apart)
         RotationRole,              // int, degrees clockwise, 0..359
         BlankRole,                 // bool
         SelectedRole,              // bool
