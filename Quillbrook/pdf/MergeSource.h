@@ -26,4 +26,14 @@ struct MergePage {
     bool operator==(const MergePage &other) const = default;
 };
 
+// The thumbnail cache's key for the source page a slot shows; empty for a blank page. Slots of
+// the same source page share it.
+inline QString thumbnailKey(const MergePage &page)
+{
+    if (page.isBlank())
+        return {};
+    return page.sourceID.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-')
+           + QString::number(page.pageIndex);
+}
+
 } // namespace qb

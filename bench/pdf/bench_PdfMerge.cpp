@@ -65,19 +65,19 @@ int main(int argc, char **argv)
     PresetPanels panels(ours);
     PDFMergeModel model;
     model.setPanels(&panels);
-    model.setOpenAfterSave(false);
+    model.saver().setOpenAfterSave(false);
     QElapsedTimer timer;
     timer.start();
     model.addURLs(inputs);
     const qint64 addMs = timer.elapsed();
     QEventLoop loop;
-    QObject::connect(&model, &PDFMergeModel::busyTextChanged, &loop, [&] {
-        if (!model.busyText())
+    QObject::connect(&model.saver(), &PDFMergeSaver::busyTextChanged, &loop, [&] {
+        if (!model.saver().busyText())
             loop.quit();
     });
     timer.restart();
-    model.save(false);
-    if (model.busyText())
+    model.saver().save(false);
+    if (model.saver().busyText())
         loop.exec();
     const qint64 saveMs = timer.elapsed();
 
@@ -90,7 +90,7 @@ int main(int argc, char **argv)
     qpdf.waitForFinished(-1);
     const qint64 qpdfMs = timer.elapsed();
 
-    std::printf("pages merged: %d (message: %s)\n", int(model.pages().size()),
+    std::printf("pages merged: %d (message: %s)\n", int(model.document().pages().size()),
                 qPrintable(model.message().value_or(QString())));
     std::printf("model add: %lld ms\nmodel build + save: %lld ms\nqpdf --empty --pages: %lld ms (exit %d)\n",
                 addMs, saveMs, qpdfMs, qpdf.exitCode());

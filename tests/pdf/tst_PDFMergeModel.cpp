@@ -2,6 +2,7 @@
 #include "ManualScheduler.h"
 #include "PDFMergeModel.h"
 #include "PdfFixtures.h"
+#include "SourcePalette.h"
 #include "Runtime.h"
 #include "TestEnvironment.h"
 
@@ -38,23 +39,24 @@ private slots:
     void newModel()
     {
         PDFMergeModel model;
-        QVERIFY(model.sources().isEmpty() && model.pages().isEmpty() && model.selected().isEmpty());
+        QVERIFY(model.document().sources().isEmpty() && model.document().pages().isEmpty());
+        QVERIFY(model.selection().ids().isEmpty());
         QCOMPARE(model.thumbSize(), 130.0);
-        QCOMPARE(model.compression(), PDFCompressLevel::none);
-        QCOMPARE(model.outputName(), QStringLiteral("Hợp nhất"));
-        QVERIFY(model.openAfterSave());
-        QVERIFY(!model.canUndo() && !model.canRedo());
+        QCOMPARE(model.saver().compression(), PDFCompressLevel::none);
+        QCOMPARE(model.saver().outputName(), QStringLiteral("Hợp nhất"));
+        QVERIFY(model.saver().openAfterSave());
+        QVERIFY(!model.document().canUndo() && !model.document().canRedo());
         QCOMPARE(model.previewScale(), 1.0);
         QVERIFY(model.preview().isNull());
     }
 
     void palette()
     {
-        QCOMPARE(PDFMergeModel::sourceColor(10), PDFMergeModel::sourceColor(0));
-        QCOMPARE(PDFMergeModel::sourceColor(-1), PDFMergeModel::sourceColor(9));
+        QCOMPARE(sourceColor(10), sourceColor(0));
+        QCOMPARE(sourceColor(-1), sourceColor(9));
         QSet<QRgb> colours;
         for (int i = 0; i < 10; ++i)
-            colours.insert(PDFMergeModel::sourceColor(i).rgb());
+            colours.insert(sourceColor(i).rgb());
         QCOMPARE(colours.size(), 10);
     }
 
@@ -90,7 +92,7 @@ private slots:
         }
         QCOMPARE(selectionText(model), selected);
         QCOMPARE(model.previewPage(), previewPage);
-        QVERIFY(!model.canRedo());
+        QVERIFY(!model.document().canRedo());
         QCOMPARE(undoDepth(model), 1); // selecting takes no undo step
     }
 
@@ -98,17 +100,17 @@ private slots:
     {
         PDFMergeModel model;
         addLetters(model, 5);
-        model.selectParity(true);
+        model.selection().selectParity(true);
         QCOMPARE(selectionText(model), QStringLiteral("ACE"));
-        model.selectParity(false);
+        model.selection().selectParity(false);
         QCOMPARE(selectionText(model), QStringLiteral("BD"));
-        model.selectAll();
+        model.selection().selectAll();
         QCOMPARE(selectionText(model), QStringLiteral("ABCDE"));
         model.deletePages({ { idOf(model, 'A') } });
         QCOMPARE(selectionText(model), QStringLiteral("BCDE"));
         PDFMergeModel empty;
-        empty.selectParity(false);
-        QVERIFY(empty.selected().isEmpty());
+        empty.selection().selectParity(false);
+        QVERIFY(empty.selection().ids().isEmpty());
     }
 
     void pageOperations_data()
@@ -144,7 +146,7 @@ private slots:
         PDFMergeModel model;
         addLetters(model, 5);
         select(model, selection);
-        const QList<MergePage> before = model.pages();
+        const QList<MergePage> before = model.document().pages();
         const QStringList words = operation.split(' ');
         const QString op = words.first();
         if (op == "duplicate")
@@ -168,13 +170,13 @@ private slots:
         QCOMPARE(selectionText(model), selectedAfter);
         QCOMPARE(undoDepth(model), undoStep ? 2 : 1);
         if (undoStep) {
-            model.undo();
-            QCOMPARE(model.pages(), before);
-            QVERIFY(model.canRedo());
+            model.document().undo();
+            QCOMPARE(model.document().pages(), before);
+            QVERIFY(model.document().canRedo());
         }
         // Duplicates get new ids; the originals of a duplication are no longer selected.
         if (op == "duplicate" && undoStep)
-            QVERIFY(!model.selected().contains(before[1].id));
+            QVERIFY(!model.selection().ids().contains(before[1].id));
     }
 
     void rotation_data()
@@ -195,24 +197,24 @@ private slots:
         select(model, "B");
         for (int step : steps)
             model.rotatePages(step);
-        QCOMPARE(model.pages()[1].rotation, rotation);
-        QCOMPARE(model.pages()[0].rotation, 0);
+        QCOMPARE(model.document().pages()[1].rotation, rotation);
+        QCOMPARE(model.document().pages()[0].rotation, 0);
         model.rotatePages(90, { { idOf(model, 'A') } });
-        QCOMPARE(model.pages()[0].rotation, 90);
+        QCOMPARE(model.document().pages()[0].rotation, 90);
     }
 
     void rotateAllOrNothing()
     {
         PDFMergeModel model;
         model.rotatePages(90);
-        QVERIFY(!model.canUndo());
+        QVERIFY(!model.document().canUndo());
         addLetters(model, 3);
         model.rotatePages(90);
-        for (const MergePage &p : model.pages())
+        for (const MergePage &p : model.document().pages())
             QCOMPARE(p.rotation, 90);
         PDFMergeModel empty;
         empty.reverseOrder(); // reversing nothing still counts as a step
-        QVERIFY(empty.canUndo());
+        QVERIFY(empty.document().canUndo());
     }
 
     void undoKeepsFortySteps()
@@ -222,20 +224,20 @@ private slots:
         for (int i = 0; i < 40; ++i)
             model.rotatePages(90, { { idOf(model, 'A') } }); // steps 2..41
         QCOMPARE(undoDepth(model), 40);
-        QCOMPARE(model.pages()[0].rotation, 0); // 40 quarter turns
+        QCOMPARE(model.document().pages()[0].rotation, 0); // 40 quarter turns
         model.rotatePages(90, { { idOf(model, 'A') } });
         for (int i = 0; i < 40; ++i)
-            model.undo();
-        QVERIFY(!model.canUndo());
+            model.document().undo();
+        QVERIFY(!model.document().canUndo());
         // The oldest step kept is the state after the second change.
-        QCOMPARE(model.pages().size(), 2);
-        QCOMPARE(model.pages()[0].rotation, 90);
-        model.undo();
-        QCOMPARE(model.pages()[0].rotation, 90);
-        model.redo();
-        QCOMPARE(model.pages()[0].rotation, 180);
+        QCOMPARE(model.document().pages().size(), 2);
+        QCOMPARE(model.document().pages()[0].rotation, 90);
+        model.document().undo();
+        QCOMPARE(model.document().pages()[0].rotation, 90);
+        model.document().redo();
+        QCOMPARE(model.document().pages()[0].rotation, 180);
         model.deletePages({ { idOf(model, 'B') } });
-        QVERIFY(!model.canRedo());
+        QVERIFY(!model.document().canRedo());
     }
 
     void undoRestoresSourcesAndFiltersSelection()
@@ -244,27 +246,28 @@ private slots:
         const QString a = file("a.pdf", 2), b = file("b.pdf", 3);
         model.addURLs({ a });
         model.addURLs({ b });
-        const QUuid second = model.sources()[1].id;
-        model.selectAll();
-        model.removeSource(second);
-        QCOMPARE(model.sources().size(), 1);
-        QCOMPARE(model.pageCount(second), 0);
-        QCOMPARE(model.selected().size(), 2);
-        model.undo();
-        QCOMPARE(model.sources().size(), 2);
-        QCOMPARE(model.pages().size(), 5);
-        QCOMPARE(model.selected().size(), 2); // the restored pages are not selected again
-        model.undo(); // removes the second file's pages
-        QCOMPARE(model.pages().size(), 2);
-        model.redo();
-        QCOMPARE(model.pageCount(second), 3);
+        const QUuid second = model.document().sources()[1].id;
+        model.selection().selectAll();
+        model.document().removeSource(second);
+        QCOMPARE(model.document().sources().size(), 1);
+        QCOMPARE(model.document().pageCount(second), 0);
+        QCOMPARE(model.selection().ids().size(), 2);
+        model.document().undo();
+        QCOMPARE(model.document().sources().size(), 2);
+        QCOMPARE(model.document().pages().size(), 5);
+        QCOMPARE(model.selection().ids().size(), 2); // the restored pages are not selected again
+        model.document().undo(); // removes the second file's pages
+        QCOMPARE(model.document().pages().size(), 2);
+        model.document().redo();
+        QCOMPARE(model.document().pageCount(second), 3);
 
-        model.selectAll();
+        model.selection().selectAll();
         model.clearAll();
-        QVERIFY(model.sources().isEmpty() && model.pages().isEmpty() && model.selected().isEmpty());
-        model.undo();
-        QCOMPARE(model.pages().size(), 5);
-        QVERIFY(model.selected().isEmpty());
+        QVERIFY(model.document().sources().isEmpty() && model.document().pages().isEmpty());
+        QVERIFY(model.selection().ids().isEmpty());
+        model.document().undo();
+        QCOMPARE(model.document().pages().size(), 5);
+        QVERIFY(model.selection().ids().isEmpty());
     }
 
     void sourceOperations()
@@ -274,29 +277,29 @@ private slots:
         QDir().mkpath(dir);
         model.addURLs({ file("docs/Doc 10.pdf", 1), file("docs/doc 2.pdf", 2), file("docs/Doc 1.pdf", 1) });
         QCOMPARE(names(model), QStringLiteral("Doc 10.pdf|doc 2.pdf|Doc 1.pdf"));
-        model.selectAll();
+        model.selection().selectAll();
         model.reverseOrder(); // interleave the pages
         select(model, "");
         model.insertBlankPage();
-        model.sortSourcesByName();
+        model.document().sortSourcesByName();
         QCOMPARE(names(model), QStringLiteral("Doc 1.pdf|doc 2.pdf|Doc 10.pdf"));
         QCOMPARE(pageSources(model), QStringLiteral("0 1 1 2 _"));
-        model.moveSources({ 0 }, 3);
+        model.document().moveSources({ 0 }, 3);
         QCOMPARE(names(model), QStringLiteral("doc 2.pdf|Doc 10.pdf|Doc 1.pdf"));
-        model.moveSources({ 1, 2 }, 0);
+        model.document().moveSources({ 1, 2 }, 0);
         QCOMPARE(names(model), QStringLiteral("Doc 10.pdf|Doc 1.pdf|doc 2.pdf"));
         QCOMPARE(pageSources(model), QStringLiteral("0 1 2 2 _"));
 
-        const QUuid two = model.sources()[2].id;
+        const QUuid two = model.document().sources()[2].id;
         select(model, "");
-        model.appendAllPages(two);
-        QCOMPARE(model.pageCount(two), 4);
+        model.document().appendAllPages(two);
+        QCOMPARE(model.document().pageCount(two), 4);
         const int steps = undoDepth(model);
-        model.appendAllPages(QUuid::createUuid());
+        model.document().appendAllPages(QUuid::createUuid());
         QCOMPARE(undoDepth(model), steps);
-        model.selectSourcePages(two);
-        QCOMPARE(model.selected().size(), 4);
-        QCOMPARE(model.selectedPages().first().id, model.pages()[2].id);
+        model.selection().selectSourcePages(two);
+        QCOMPARE(model.selection().ids().size(), 4);
+        QCOMPARE(model.selection().pages().first().id, model.document().pages()[2].id);
     }
 
     void addingFiles()
@@ -310,14 +313,14 @@ private slots:
         PDFMergeModel model;
         model.addURLs({ dir });
         QCOMPARE(names(model), QStringLiteral("a.pdf|B.PDF"));
-        QCOMPARE(model.pages().size(), 3);
-        QCOMPARE(model.outputName(), QStringLiteral("Hợp nhất"));
-        QCOMPARE(model.sources()[1].colorIndex, 1);
+        QCOMPARE(model.document().pages().size(), 3);
+        QCOMPARE(model.saver().outputName(), QStringLiteral("Hợp nhất"));
+        QCOMPARE(model.document().sources()[1].colorIndex, 1);
 
         PDFMergeModel other;
         other.addURLs({ m_env->path("in/notes.txt"), m_env->path("missing.pdf") });
         QCOMPARE(other.message(), QStringLiteral("Chỉ nhận file PDF"));
-        QVERIFY(!other.canUndo());
+        QVERIFY(!other.document().canUndo());
     }
 
     void skippedFilesAreReported_data()
@@ -350,8 +353,8 @@ private slots:
         PDFMergeModel model;
         model.addURLs(paths);
         QCOMPARE(model.message(), message);
-        QCOMPARE(model.canUndo(), undoStep);
-        QCOMPARE(model.sources().size(), undoStep ? 1 : 0);
+        QCOMPARE(model.document().canUndo(), undoStep);
+        QCOMPARE(model.document().sources().size(), undoStep ? 1 : 0);
     }
 
     void outputNameRule()
@@ -359,24 +362,24 @@ private slots:
         const QString report = file("Report.pdf", 1), other = file("Other.pdf", 1);
         PDFMergeModel model;
         model.addURLs({ report });
-        QCOMPARE(model.outputName(), QStringLiteral("Report - hợp nhất"));
+        QCOMPARE(model.saver().outputName(), QStringLiteral("Report - hợp nhất"));
         model.addURLs({ other });
-        QCOMPARE(model.outputName(), QStringLiteral("Report - hợp nhất"));
+        QCOMPARE(model.saver().outputName(), QStringLiteral("Report - hợp nhất"));
 
         PDFMergeModel both;
         both.addURLs({ report, other });
-        QCOMPARE(both.outputName(), QStringLiteral("Hợp nhất"));
-        both.setOutputName("Mine");
+        QCOMPARE(both.saver().outputName(), QStringLiteral("Hợp nhất"));
+        both.saver().setOutputName("Mine");
         both.addURLs({ report });
-        QCOMPARE(both.outputName(), QStringLiteral("Mine"));
+        QCOMPARE(both.saver().outputName(), QStringLiteral("Mine"));
 
         PDFMergeModel single;
         single.addURLs({ report });
-        single.setOutputName("Typed");
+        single.saver().setOutputName("Typed");
         single.addURLs({ report }); // two sources now, and the name is not the default
-        QCOMPARE(single.outputName(), QStringLiteral("Typed"));
-        QCOMPARE(single.sources()[1].colorIndex, 1);
-        QCOMPARE(single.pages().size(), 2);
+        QCOMPARE(single.saver().outputName(), QStringLiteral("Typed"));
+        QCOMPARE(single.document().sources()[1].colorIndex, 1);
+        QCOMPARE(single.document().pages().size(), 2);
     }
 
     void messagesClearAfterSixSeconds()
@@ -412,18 +415,18 @@ private slots:
         QCOMPARE(model.preview().pageCount(), 5);
         QCOMPARE(model.preview().rotation(0), 90);
 
-        model.clickPage(model.pages().last().id, {});
+        model.clickPage(model.document().pages().last().id, {});
         QCOMPARE(model.previewPage(), 4);
-        model.deletePages({ { model.pages()[3].id, model.pages()[4].id } });
+        model.deletePages({ { model.document().pages()[3].id, model.document().pages()[4].id } });
         m_scheduler->advance(0.25);
         QCOMPARE(model.previewPage(), 2);
-        model.selectAll();
+        model.selection().selectAll();
         model.deletePages();
         m_scheduler->advance(0.25);
         QVERIFY(model.preview().isNull());
         QCOMPARE(model.previewPage(), 0);
-        QVERIFY(model.estimates().isEmpty());
-        QVERIFY(!model.estimating());
+        QVERIFY(model.estimator().estimates().isEmpty());
+        QVERIFY(!model.estimator().estimating());
     }
 
     void zoomSteps()
@@ -443,10 +446,10 @@ private slots:
         addLetters(model, 2);
         model.duplicatePages({ { idOf(model, 'A') } });
         model.insertBlankPage();
-        const QImage first = model.thumbnail(model.pages()[0]);
+        const QImage first = model.thumbnail(model.document().pages()[0]);
         QCOMPARE(first.size(), QSize(240, 311)); // letter fitted into 240 x 320
-        QCOMPARE(model.thumbnail(model.pages()[1]).cacheKey(), first.cacheKey());
-        QVERIFY(model.thumbnail(model.pages()[2]).isNull()); // the blank page
+        QCOMPARE(model.thumbnail(model.document().pages()[1]).cacheKey(), first.cacheKey());
+        QVERIFY(model.thumbnail(model.document().pages()[2]).isNull()); // the blank page
     }
 
     void thumbnailCacheBoundedByBytes()
@@ -478,12 +481,12 @@ private:
     {
         model.addURLs({ file(QStringLiteral("letters%1.pdf").arg(count), count) });
         m_letters.clear();
-        for (const MergePage &p : model.pages())
+        for (const MergePage &p : model.document().pages())
             m_letters.insert(p.id, QChar('A' + p.pageIndex));
     }
     QUuid idOf(const PDFMergeModel &model, QChar letter)
     {
-        for (const MergePage &p : model.pages())
+        for (const MergePage &p : model.document().pages())
             if (m_letters.value(p.id) == letter)
                 return p.id;
         return {};
@@ -492,23 +495,23 @@ private:
     QString pageText(const PDFMergeModel &model) const
     {
         QString text;
-        for (const MergePage &p : model.pages())
+        for (const MergePage &p : model.document().pages())
             text += letterOf(p);
         return text;
     }
     QString selectionText(const PDFMergeModel &model) const
     {
         QString text;
-        for (const MergePage &p : model.selectedPages())
+        for (const MergePage &p : model.selection().pages())
             text += letterOf(p);
         return text;
     }
     void select(PDFMergeModel &model, const QString &letters)
     {
-        model.selectParity(true);
-        model.selectParity(false);
-        for (const MergePage &p : model.pages())
-            if (model.selected().contains(p.id))
+        model.selection().selectParity(true);
+        model.selection().selectParity(false);
+        for (const MergePage &p : model.document().pages())
+            if (model.selection().ids().contains(p.id))
                 model.clickPage(p.id, ClickModifier::command);
         for (QChar c : letters)
             model.clickPage(idOf(model, c), ClickModifier::command);
@@ -517,18 +520,18 @@ private:
     {
         // Counts the steps by undoing them all, then redoes them.
         int depth = 0;
-        while (model.canUndo()) {
-            model.undo();
+        while (model.document().canUndo()) {
+            model.document().undo();
             ++depth;
         }
         for (int i = 0; i < depth; ++i)
-            model.redo();
+            model.document().redo();
         return depth;
     }
     static QString names(const PDFMergeModel &model)
     {
         QStringList list;
-        for (const MergeSource &s : model.sources())
+        for (const MergeSource &s : model.document().sources())
             list << QFileInfo(s.url).fileName();
         return list.join('|');
     }
@@ -536,10 +539,10 @@ private:
     static QString pageSources(const PDFMergeModel &model)
     {
         QStringList list;
-        for (const MergePage &p : model.pages()) {
+        for (const MergePage &p : model.document().pages()) {
             int index = -1;
-            for (int i = 0; i < model.sources().size(); ++i)
-                if (model.sources()[i].id == p.sourceID)
+            for (int i = 0; i < model.document().sources().size(); ++i)
+                if (model.document().sources()[i].id == p.sourceID)
                     index = i;
             list << (p.isBlank() ? QStringLiteral("_") : QString::number(index));
         }

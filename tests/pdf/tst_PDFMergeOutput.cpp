@@ -82,16 +82,16 @@ private slots:
         QVERIFY(writePdf(m_env->path("b0.pdf"), { landscape }, "B"));
         QVERIFY(rotatePdf(m_env->path("b0.pdf"), turned, 1, 90));
         model.addURLs({ a, turned });
-        QVERIFY(model.buildMergedDocument(QList<MergePage> {}).pageCount() == 0);
+        QVERIFY(model.document().buildMergedDocument(QList<MergePage> {}).pageCount() == 0);
 
         // A1 A2 B1, then B1 turned 270 by the user, a blank after it, a blank at the head.
-        QList<MergePage> slotList = model.pages();
+        QList<MergePage> slotList = model.document().pages();
         slotList[2].rotation = 270;
         slotList.append(MergePage { QUuid::createUuid(), {}, 0, 90 });
         slotList.prepend(MergePage { QUuid::createUuid(), {}, 0, 0 });
         slotList.append(slotList[1]);
         const QString out = m_env->path("merged.pdf");
-        QVERIFY(model.buildMergedDocument(slotList).writeToFile(out));
+        QVERIFY(model.document().buildMergedDocument(slotList).writeToFile(out));
         QCOMPARE(runTool("qpdf", { "--show-npages", out }).trimmed(), QByteArray("6"));
         const PdfDocument back = PdfDocument::open(out);
         const QList<QSizeF> sizes { a4, letter, a4, landscape, landscape, letter };
@@ -100,7 +100,7 @@ private slots:
             QCOMPARE(back.mediaBox(i).size(), sizes[i]);
             QCOMPARE(back.rotation(i), rotations[i]);
         }
-        QCOMPARE(model.sources()[1].document.rotation(0), 90); // the input keeps its own
+        QCOMPARE(model.document().sources()[1].document.rotation(0), 90); // the input keeps its own
         QVERIFY(runTool("qpdf", { "--check", out }).contains("No syntax or stream encoding errors"));
     }
 
@@ -110,15 +110,15 @@ private slots:
         const QString a = m_env->path("a.pdf");
         QVERIFY(writePdf(a, { letter }));
         model.addURLs({ a });
-        const MergePage page = model.pages().first();
+        const MergePage page = model.document().pages().first();
         const MergePage blank { QUuid::createUuid(), {}, 0, 0 };
-        QCOMPARE(model.blankPageSize(0, { blank }), a4);
-        QCOMPARE(model.blankPageSize(1, { page, blank }), letter);
-        QCOMPARE(model.blankPageSize(2, { page, blank, blank }), letter);
-        model.removeSource(model.sources().first().id);
-        QCOMPARE(model.blankPageSize(2, { page, blank, blank }), a4);
-        const PdfDocument one = model.buildMergedDocument(QList<MergePage> { blank, blank });
-        const PdfDocument two = model.buildMergedDocument(QList<MergePage> { blank });
+        QCOMPARE(model.document().blankPageSize(0, { blank }), a4);
+        QCOMPARE(model.document().blankPageSize(1, { page, blank }), letter);
+        QCOMPARE(model.document().blankPageSize(2, { page, blank, blank }), letter);
+        model.document().removeSource(model.document().sources().first().id);
+        QCOMPARE(model.document().blankPageSize(2, { page, blank, blank }), a4);
+        const PdfDocument one = model.document().buildMergedDocument(QList<MergePage> { blank, blank });
+        const PdfDocument two = model.document().buildMergedDocument(QList<MergePage> { blank });
         QCOMPARE(one.pageCount(), 2);
         QCOMPARE(two.pageCount(), 1);
     }
@@ -135,12 +135,12 @@ private slots:
         panels.saveAnswer = m_env->path("out/Kết quả.pdf");
         QDir().mkpath(m_env->path("out"));
         QVERIFY(writeFile(*panels.saveAnswer, "an older file"));
-        QSignalSpy busy(&model, &PDFMergeModel::busyTextChanged);
-        model.save(false);
+        QSignalSpy busy(&model.saver(), &PDFMergeSaver::busyTextChanged);
+        model.saver().save(false);
         QCOMPARE(panels.proposedName, QStringLiteral("a - hợp nhất.pdf"));
         QCOMPARE(panels.startFolder, m_env->path("in"));
-        QCOMPARE(model.busyText(), QStringLiteral("Đang lưu…"));
-        QTRY_VERIFY(!model.busyText());
+        QCOMPARE(model.saver().busyText(), QStringLiteral("Đang lưu…"));
+        QTRY_VERIFY(!model.saver().busyText());
         const PdfDocument saved = PdfDocument::open(*panels.saveAnswer);
         QCOMPARE(saved.pageCount(), 3);
         QCOMPARE(saved.title(), QStringLiteral("Kết quả"));
@@ -177,18 +177,18 @@ private slots:
         FakePanels panels;
         PDFMergeModel model;
         model.setPanels(&panels);
-        model.setOpenAfterSave(false);
+        model.saver().setOpenAfterSave(false);
         const QString a = m_env->path("a.pdf");
         QVERIFY(writePdf(a, { letter, a4, landscape }));
         model.addURLs({ a });
-        model.setOutputName(name);
+        model.saver().setOutputName(name);
         if (selectSome)
-            model.selectParity(false);
+            model.selection().selectParity(false);
         if (!cancel)
             panels.saveAnswer = m_env->path("saved.pdf");
-        model.save(selectedOnly);
+        model.saver().save(selectedOnly);
         QCOMPARE(panels.proposedName, proposed);
-        QTRY_VERIFY(!model.busyText());
+        QTRY_VERIFY(!model.saver().busyText());
         QCOMPARE(model.message().value_or(QString()).left(message.size()), message);
         QVERIFY(panels.revealed.isEmpty());
         if (message == "Đã lưu") {
@@ -203,7 +203,7 @@ private slots:
         FakePanels panels;
         PDFMergeModel model;
         model.setPanels(&panels);
-        model.save(false);
+        model.saver().save(false);
         QCOMPARE(model.message(), QStringLiteral("Chưa có trang nào để lưu"));
         QVERIFY(panels.proposedName.isEmpty());
     }
@@ -226,11 +226,11 @@ private slots:
         const QString in = m_env->path("in.pdf");
         QVERIFY(images ? writeImagePdf(in) : writePdf(in, { letter }));
         model.addURLs({ in });
-        model.setCompression(PDFCompressLevel::small);
+        model.saver().setCompression(PDFCompressLevel::small);
         panels.saveAnswer = m_env->path("out.pdf");
-        model.save(false);
-        QCOMPARE(model.busyText(), QStringLiteral("Đang nén…"));
-        QTRY_VERIFY_WITH_TIMEOUT(!model.busyText(), 60000);
+        model.saver().save(false);
+        QCOMPARE(model.saver().busyText(), QStringLiteral("Đang nén…"));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.saver().busyText(), 60000);
         QVERIFY2(model.message()->startsWith(message), qPrintable(*model.message()));
         if (images)
             QVERIFY(model.message()->contains(QStringLiteral("(giảm ")));
@@ -251,8 +251,8 @@ private slots:
         const QString target = m_env->path("out/taken.pdf");
         QVERIFY(writeFile(target + "/keep.txt", "kept"));
         panels.saveAnswer = target;
-        model.save(false);
-        QTRY_VERIFY(!model.busyText());
+        model.saver().save(false);
+        QTRY_VERIFY(!model.saver().busyText());
         QCOMPARE(model.message(), QStringLiteral("Không lưu được file"));
         QVERIFY(QFileInfo(target + "/keep.txt").isFile());
         QCOMPARE(leftovers(m_env->path("out")), QStringList { "taken.pdf" });
@@ -270,10 +270,10 @@ private slots:
         model.addURLs({ a });
         exposeTempFolder(true); // a temporary folder others could read is not used
         panels.saveAnswer = m_env->path("out.pdf");
-        model.save(false);
+        model.saver().save(false);
         exposeTempFolder(false);
         QCOMPARE(model.message(), QStringLiteral("Không ghi được PDF"));
-        QVERIFY(!model.busyText());
+        QVERIFY(!model.saver().busyText());
         QVERIFY(!QFileInfo::exists(m_env->path("out.pdf")));
     }
 
@@ -287,17 +287,17 @@ private slots:
         QVERIFY(writePdf(b, { landscape, landscape, landscape }, "B"));
         model.addURLs({ a, b });
         panels.saveAnswer = a;
-        model.save(false);
-        QTRY_VERIFY(!model.busyText());
+        model.saver().save(false);
+        QTRY_VERIFY(!model.saver().busyText());
         QCOMPARE(PdfDocument::open(a).pageCount(), 5);
 
         // The model still holds the file as it was when added.
         m_scheduler->advance(0.25);
         QCOMPARE(model.preview().pageCount(), 5);
-        QVERIFY(!model.thumbnail(model.pages()[1]).isNull());
+        QVERIFY(!model.thumbnail(model.document().pages()[1]).isNull());
         panels.saveAnswer = m_env->path("again.pdf");
-        model.save(false);
-        QTRY_VERIFY(!model.busyText());
+        model.saver().save(false);
+        QTRY_VERIFY(!model.saver().busyText());
         const PdfDocument again = PdfDocument::open(m_env->path("again.pdf"));
         QCOMPARE(again.pageCount(), 5);
         QCOMPARE(again.mediaBox(1).size(), letter);
@@ -315,7 +315,7 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(QList<int>, indexes);
-        QCOMPARE(PDFMergeModel::estimateSampleIndexes(count), indexes);
+        QCOMPARE(PDFSizeEstimator::estimateSampleIndexes(count), indexes);
     }
 
     void estimatesAfterPagesSettle_data()
@@ -330,71 +330,97 @@ private slots:
         QFETCH(int, pages);
         QFETCH(bool, approx);
         PDFMergeModel model;
+        const PDFSizeEstimator &estimator = model.estimator();
         const QString a = m_env->path("a.pdf");
         QVERIFY(writePdf(a, QList<QSizeF>(pages, QSizeF(100, 100))));
         model.addURLs({ a });
         m_scheduler->advance(0.25);
-        QVERIFY(model.estimating());
-        QVERIFY(model.estimates().isEmpty());
+        QVERIFY(estimator.estimating());
+        QVERIFY(estimator.estimates().isEmpty());
         m_scheduler->advance(1.19);
-        QVERIFY(model.estimates().isEmpty());
+        QVERIFY(estimator.estimates().isEmpty());
         m_scheduler->advance(0.01);
-        QCOMPARE(model.estimates().size(), 1);
-        const PdfDocument full = model.buildMergedDocument();
+        QCOMPARE(estimator.estimates().size(), 1);
+        const PdfDocument full = model.document().buildMergedDocument();
         const QString fullPath = m_env->path("full.pdf");
         QVERIFY(full.writeToFile(fullPath));
-        QCOMPARE(model.estimates().value(PDFCompressLevel::none), PDFCompressor::fileSize(fullPath));
-        QCOMPARE(model.estimateApprox(), approx);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.estimating(), 60000);
-        QCOMPARE(model.estimates().size(), 5);
+        QCOMPARE(estimator.estimates().value(PDFCompressLevel::none), PDFCompressor::fileSize(fullPath));
+        QCOMPARE(estimator.estimateApprox(), approx);
+        QTRY_VERIFY_WITH_TIMEOUT(!estimator.estimating(), 60000);
+        QCOMPARE(estimator.estimates().size(), 5);
         // Vector pages redrawn as pictures only grow: every level keeps the full size.
         for (PDFCompressLevel level : PDFCompressLevels::allCases) {
-            QCOMPARE(model.estimates().value(level), model.estimates().value(PDFCompressLevel::none));
-            QVERIFY(!model.estimateSaving(level));
+            QCOMPARE(estimator.estimates().value(level), estimator.estimates().value(PDFCompressLevel::none));
+            QVERIFY(!estimator.estimateSaving(level));
         }
-        QVERIFY(!model.estimateText(PDFCompressLevel::none)->startsWith("≈"));
-        QCOMPARE(model.estimateText(PDFCompressLevel::tiny)->startsWith("≈"), approx);
+        QVERIFY(!estimator.estimateText(PDFCompressLevel::none)->startsWith("≈"));
+        QCOMPARE(estimator.estimateText(PDFCompressLevel::tiny)->startsWith("≈"), approx);
         QCOMPARE(leftovers(*privateTempFolder()), QStringList {});
     }
 
     void staleEstimatesAreDropped()
     {
         PDFMergeModel model;
+        const PDFSizeEstimator &estimator = model.estimator();
         const QString a = m_env->path("a.pdf");
         QVERIFY(writeImagePdf(a, 2));
         model.addURLs({ a });
         m_scheduler->advance(1.45); // the run starts
-        QVERIFY(model.estimating());
-        const auto started = model.estimates();
+        QVERIFY(estimator.estimating());
+        const auto started = estimator.estimates();
         QCOMPARE(started.size(), 1);
-        model.deletePages({ { model.pages().first().id } });
+        model.deletePages({ { model.document().pages().first().id } });
         m_scheduler->advance(0.25); // a newer arrangement takes over before any figure arrives
         waitForBackgroundWork();
         QCoreApplication::processEvents();
-        QCOMPARE(model.estimates(), started);
-        QVERIFY(model.estimating());
+        QCOMPARE(estimator.estimates(), started);
+        QVERIFY(estimator.estimating());
         QCOMPARE(leftovers(*privateTempFolder()), QStringList {});
         m_scheduler->advance(1.2);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.estimating(), 60000);
-        QCOMPARE(model.estimates().size(), 5);
-        QVERIFY(model.estimateSaving(PDFCompressLevel::tiny).value_or(0) > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!estimator.estimating(), 60000);
+        QCOMPARE(estimator.estimates().size(), 5);
+        QVERIFY(estimator.estimateSaving(PDFCompressLevel::tiny).value_or(0) > 0);
     }
 
     void failedWriteClearsEstimates()
     {
         PDFMergeModel model;
+        const PDFSizeEstimator &estimator = model.estimator();
         const QString a = m_env->path("a.pdf");
         QVERIFY(writePdf(a, { letter, letter }));
         model.addURLs({ a });
         m_scheduler->advance(1.45);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.estimating(), 60000);
-        QCOMPARE(model.estimates().size(), 5);
+        QTRY_VERIFY_WITH_TIMEOUT(!estimator.estimating(), 60000);
+        QCOMPARE(estimator.estimates().size(), 5);
         exposeTempFolder(true);
         model.rotatePages(90);
         m_scheduler->advance(1.45);
         exposeTempFolder(false);
-        QVERIFY(!model.estimating());
-        QVERIFY(model.estimates().isEmpty());
+        QVERIFY(!estimator.estimating());
+        QVERIFY(estimator.estimates().isEmpty());
+    }
+
+    // Closing the window while an estimate and a save run: their results are dropped, the
+    // saved file still lands and nothing is left in the temporary folder.
+    void resultsForAClosedWindowAreDropped()
+    {
+        FakePanels panels;
+        auto model = std::make_unique<PDFMergeModel>();
+        model->setPanels(&panels);
+        const QString a = m_env->path("a.pdf");
+        QVERIFY(writeImagePdf(a, 2));
+        model->addURLs({ a });
+        m_scheduler->advance(1.45);
+        QVERIFY(model->estimator().estimating());
+        panels.saveAnswer = m_env->path("out.pdf");
+        model->saver().save(false);
+        QVERIFY(model->saver().busyText());
+        model.reset();
+        waitForBackgroundWork();
+        QCoreApplication::processEvents();
+        QVERIFY(panels.revealed.isEmpty());
+        QCOMPARE(PdfDocument::open(m_env->path("out.pdf")).pageCount(), 2);
+        QCOMPARE(leftovers(*privateTempFolder()), QStringList {});
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "Debouncer.h"
 #include "MainThread.h"
 #include "QuitSignals.h"
+#include "ResultGate.h"
 #include "ManualScheduler.h"
 #include "SerialQueue.h"
 #include "TimerScheduler.h"
@@ -150,6 +151,32 @@ private slots:
             QTRY_COMPARE(spy.size(), 1);
             QCOMPARE(spy.at(0).at(0).toInt(), number);
         }
+    }
+
+    void resultGateDeliversOnlyToALiveReceiver()
+    {
+        SerialQueue queue(QStringLiteral("com.quillbrook.test.gate"));
+        auto *receiver = new QObject;
+        auto gate = std::make_shared<ResultGate>(receiver);
+        const int first = gate->newRun();
+        QStringList ran;
+        queue.sync([&] {
+            QVERIFY(gate->isCurrent(first));
+            gate->post([&] { ran << "delivered"; });
+        });
+        QTRY_COMPARE(ran, QStringList({ "delivered" }));
+
+        const int second = gate->newRun();
+        QVERIFY(!gate->isCurrent(first));
+        queue.sync([&] { gate->post([&] { ran << "queued before the receiver went"; }); });
+        gate->close(); // as the receiver's destructor does first
+        delete receiver;
+        queue.sync([&] {
+            QVERIFY(!gate->isCurrent(second));
+            gate->post([&] { ran << "posted after"; });
+        });
+        QCoreApplication::processEvents();
+        QCOMPARE(ran, QStringList({ "delivered" }));
     }
 };
 

@@ -1,15 +1,15 @@
-#include "PDFMergeModel.h"
+#include "PDFSizeEstimator.h"
 
-#include "EstimateGate.h"
+#include "ByteCountText.h"
 #include "FileTree.h"
-#include "MainThread.h"
+#include "PDFCompressor.h"
+#include "PDFMergeDocument.h"
 #include "PrivateTemp.h"
+#include "ResultGate.h"
 #include "Runtime.h"
 #include "WorkerPool.h"
 
 #include <QDir>
-#include "ByteCountText.h"
-#include <QPointer>
 #include <cmath>
 
 namespace qb {
@@ -20,23 +20,22 @@ constexpr int sampleThreshold = 25;
 constexpr int sampleSize = 16;
 
 struct EstimateJob {
-    std::shared_ptr<EstimateGate> gate;
-    int token;
+    int run;
     QString folder;
     QString measureFile;
     qint64 measureSize;
     qint64 fullSize;
 };
 
-// Compresses the measured file at every level, scaling each result to the full document.
-void runEstimates(const EstimateJob &job, QPointer<PDFMergeModel> model,
-                  std::function<void(PDFMergeModel *, PDFCompressLevel, qint64)> apply,
-                  std::function<void(PDFMergeModel *)> finish)
+// Worker thread: compresses the measured file at every level while the run is current, scaling
+// each result to the full document, then removes the folder.
+void measureLevels(const EstimateJob &job, const ResultGate &gate,
+                   const std::function<void(PDFCompressLevel, qint64)> &report)
 {
     for (PDFCompressLevel level : PDFCompressLevels::allCases) {
         if (level == PDFCompressLevel::none)
             continue;
-        if (!job.gate->isCurrent(job.token))
+        if (!gate.isCurrent(job.run))
             break;
         const QString out = QDir(job.folder).filePath(
             QStringLiteral("c-%1.pdf").arg(PDFCompressLevels::rawValue(level)));
@@ -46,22 +45,26 @@ void runEstimates(const EstimateJob &job, QPointer<PDFMergeModel> model,
         const double ratio = job.measureSize >= 1
                                  ? std::min(double(compressed) / double(job.measureSize), 1.0)
                                  : 1.0;
-        const qint64 estimate = qint64(std::llround(ratio * double(job.fullSize)));
-        postToMain([model, apply, level, estimate] {
-            if (model)
-                apply(model, level, estimate);
-        });
+        report(level, qint64(std::llround(ratio * double(job.fullSize))));
     }
     removeTree(job.folder);
-    postToMain([model, finish] {
-        if (model)
-            finish(model);
-    });
 }
 
 } // namespace
 
-QList<int> PDFMergeModel::estimateSampleIndexes(int count)
+PDFSizeEstimator::PDFSizeEstimator(const PDFMergeDocument &document, QObject *parent)
+    : QObject(parent)
+    , m_document(document)
+    , m_gate(std::make_shared<ResultGate>(this))
+{
+}
+
+PDFSizeEstimator::~PDFSizeEstimator()
+{
+    m_gate->close();
+}
+
+QList<int> PDFSizeEstimator::estimateSampleIndexes(int count)
 {
     QList<int> indexes;
     for (int i = 0; i < sampleSize; ++i)
@@ -69,27 +72,27 @@ QList<int> PDFMergeModel::estimateSampleIndexes(int count)
     return indexes;
 }
 
-void PDFMergeModel::scheduleEstimate()
+void PDFSizeEstimator::schedule()
 {
-    m_estimateWork.cancel();
-    m_estimateGate->token = ++m_estimateToken;
-    if (m_pages.isEmpty()) {
+    m_work.cancel();
+    const int run = m_gate->newRun();
+    if (m_document.pages().isEmpty()) {
         setEstimates({}, std::nullopt);
         setEstimating(false);
         return;
     }
     setEstimating(true);
-    const int token = m_estimateToken;
-    m_estimateWork.start(scheduler(), estimateDelay, this, [this, token] { startEstimate(token); });
+    m_work.start(scheduler(), delay, this, [this, run] { start(run); });
 }
 
-void PDFMergeModel::startEstimate(int token)
+void PDFSizeEstimator::start(int run)
 {
-    if (token != m_estimateToken || m_pages.isEmpty())
+    const QList<MergePage> &pages = m_document.pages();
+    if (run != m_gate->currentRun() || pages.isEmpty())
         return;
     const auto folder = makePrivateJobFolder(QStringLiteral("Quillbrook-estimate-"));
     const QString full = folder ? QDir(*folder).filePath(QStringLiteral("full.pdf")) : QString();
-    if (!folder || !buildMergedDocument().writeToFile(full)) {
+    if (!folder || !m_document.buildMergedDocument().writeToFile(full)) {
         // Figures of an older arrangement would pass for this one; show none instead.
         if (folder)
             removeTree(*folder);
@@ -97,14 +100,14 @@ void PDFMergeModel::startEstimate(int token)
         setEstimating(false);
         return;
     }
-    EstimateJob job { m_estimateGate, token, *folder, full, 0, PDFCompressor::fileSize(full) };
+    EstimateJob job { run, *folder, full, 0, PDFCompressor::fileSize(full) };
     bool approx = false;
-    if (m_pages.size() >= sampleThreshold) {
+    if (pages.size() >= sampleThreshold) {
         QList<MergePage> sample;
-        for (int index : estimateSampleIndexes(m_pages.size()))
-            sample.append(m_pages[index]);
+        for (int index : estimateSampleIndexes(int(pages.size())))
+            sample.append(pages[index]);
         const QString samplePath = QDir(*folder).filePath(QStringLiteral("sample.pdf"));
-        if (buildMergedDocument(sample).writeToFile(samplePath)) {
+        if (m_document.buildMergedDocument(sample).writeToFile(samplePath)) {
             job.measureFile = samplePath;
             approx = true;
         }
@@ -112,30 +115,52 @@ void PDFMergeModel::startEstimate(int token)
     job.measureSize = PDFCompressor::fileSize(job.measureFile);
     setEstimates({ { PDFCompressLevel::none, job.fullSize } }, approx);
 
-    auto apply = [token](PDFMergeModel *m, PDFCompressLevel level, qint64 bytes) {
-        m->applyEstimate(token, level, bytes);
-    };
-    auto finish = [token](PDFMergeModel *m) { m->finishEstimate(token); };
-    QPointer<PDFMergeModel> self(this);
-    runInBackground([job, self, apply, finish] { runEstimates(job, self, apply, finish); });
+    // `this` is used only in calls the gate delivers, which never outlive this object.
+    runInBackground([this, gate = m_gate, job] {
+        measureLevels(job, *gate, [&](PDFCompressLevel level, qint64 bytes) {
+            gate->post([this, run = job.run, level, bytes] { apply(run, level, bytes); });
+        });
+        gate->post([this, run = job.run] { finish(run); });
+    });
 }
 
-void PDFMergeModel::applyEstimate(int token, PDFCompressLevel level, qint64 bytes)
+void PDFSizeEstimator::apply(int run, PDFCompressLevel level, qint64 bytes)
 {
-    if (token != m_estimateToken)
+    if (run != m_gate->currentRun())
         return;
     QMap<PDFCompressLevel, qint64> estimates = m_estimates;
     estimates.insert(level, bytes);
     setEstimates(estimates, std::nullopt);
 }
 
-void PDFMergeModel::finishEstimate(int token)
+void PDFSizeEstimator::finish(int run)
 {
-    if (token == m_estimateToken)
+    if (run == m_gate->currentRun())
         setEstimating(false);
 }
 
-std::optional<QString> PDFMergeModel::estimateText(PDFCompressLevel level) const
+void PDFSizeEstimator::setEstimating(bool on)
+{
+    if (m_estimating != on) {
+        m_estimating = on;
+        emit estimatingChanged();
+    }
+}
+
+void PDFSizeEstimator::setEstimates(const QMap<PDFCompressLevel, qint64> &estimates,
+                                    std::optional<bool> approx)
+{
+    if (m_estimates != estimates) {
+        m_estimates = estimates;
+        emit estimatesChanged();
+    }
+    if (approx && m_estimateApprox != *approx) {
+        m_estimateApprox = *approx;
+        emit estimateApproxChanged();
+    }
+}
+
+std::optional<QString> PDFSizeEstimator::estimateText(PDFCompressLevel level) const
 {
     const auto it = m_estimates.constFind(level);
     if (it == m_estimates.constEnd())
@@ -146,7 +171,7 @@ std::optional<QString> PDFMergeModel::estimateText(PDFCompressLevel level) const
     return size;
 }
 
-std::optional<int> PDFMergeModel::estimateSaving(PDFCompressLevel level) const
+std::optional<int> PDFSizeEstimator::estimateSaving(PDFCompressLevel level) const
 {
     if (level == PDFCompressLevel::none)
         return std::nullopt;

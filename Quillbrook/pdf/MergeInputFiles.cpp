@@ -1,0 +1,77 @@
+#include "MergeInputFiles.h"
+
+#include "FileNameOrder.h"
+#include "Localized.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qb {
+
+namespace {
+
+bool hasPdfExtension(const QString &path)
+{
+    return QFileInfo(path).suffix().toLower() == QLatin1String("pdf");
+}
+
+QStringList pdfsInFolder(const QString &folder)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    QStringList pdfs;
+    for (const QFileInfo &entry : entries)
+        if (hasPdfExtension(entry.fileName()))
+            pdfs.append(entry.filePath());
+    std::stable_sort(pdfs.begin(), pdfs.end(), [](const QString &a, const QString &b) {
+        return compareFileNames(QFileInfo(a).fileName(), QFileInfo(b).fileName()) < 0;
+    });
+    return pdfs;
+}
+
+QStringList collectPdfs(const QStringList &paths)
+{
+    QStringList pdfs;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            continue;
+        if (info.isDir())
+            pdfs += pdfsInFolder(path);
+        else if (hasPdfExtension(path))
+            pdfs.append(path);
+    }
+    return pdfs;
+}
+
+} // namespace
+
+MergeInputFiles MergeInputFiles::open(const QStringList &paths)
+{
+    MergeInputFiles inputs;
+    const QStringList pdfs = collectPdfs(paths);
+    inputs.pdfCount = int(pdfs.size());
+    for (const QString &path : pdfs) {
+        PdfOpenStatus status;
+        PdfDocument document = PdfDocument::open(path, &status);
+        if (status == PdfOpenStatus::locked)
+            ++inputs.locked;
+        else if (document.isNull())
+            ++inputs.unreadable;
+        else
+            inputs.opened.append({ path, document });
+    }
+    return inputs;
+}
+
+QString MergeInputFiles::skippedNote() const
+{
+    QStringList notes;
+    if (locked > 0)
+        notes.append(localizedFormat(QStringLiteral("Bỏ qua %@ file có mật khẩu"), { QString::number(locked) }));
+    if (unreadable > 0)
+        notes.append(localized(QStringLiteral("Không đọc được PDF")) + QStringLiteral(": ")
+                     + localizedFormat(QStringLiteral("%@ file"), { QString::number(unreadable) }));
+    return notes.join(QStringLiteral(" · "));
+}
+
+} // namespace qb

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "PdfDocument.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <utility>
+
+namespace qb {
+
+// The PDFs that dropped or chosen paths name, opened: a file counts when its extension is
+// .pdf, a folder gives the PDFs it holds directly (hidden ones left out) in file-manager order,
+// missing paths are skipped.
+struct MergeInputFiles {
+    QList<std::pair<QString, PdfDocument>> opened; // path, document
+    int pdfCount = 0;   // PDFs named, opened or not
+    int locked = 0;     // needing a password
+    int unreadable = 0; // not readable as PDF
+
+    static MergeInputFiles open(const QStringList &paths);
+    // "Bỏ qua 1 file có mật khẩu · Không đọc được PDF: 2 file"; empty when nothing was skipped.
+    QString skippedNote() const;
+};
+
+} // namespace qb

@@ -1,0 +1,161 @@
+#include "PDFMergeSaver.h"
+
+#include "BundleInfo.h"
+#include "ByteCountText.h"
+#include "Localized.h"
+#include "MergeSaveJob.h"
+#include "PDFMergeDocument.h"
+#include "PDFMergePanels.h"
+#include "PDFPageSelection.h"
+#include "PrivateTemp.h"
+#include "ResultGate.h"
+#include "WorkerPool.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUuid>
+
+namespace qb {
+
+PDFMergeSaver::PDFMergeSaver(const PDFMergeDocument &document, const PDFPageSelection &selection,
+                             QObject *parent)
+    : QObject(parent)
+    , m_document(document)
+    , m_selection(selection)
+    , m_gate(std::make_shared<ResultGate>(this))
+    , m_outputName(localized(QStringLiteral("Hợp nhất")))
+{
+}
+
+PDFMergeSaver::~PDFMergeSaver()
+{
+    m_gate->close();
+}
+
+void PDFMergeSaver::setCompression(PDFCompressLevel level)
+{
+    if (m_compression != level) {
+        m_compression = level;
+        emit compressionChanged();
+    }
+}
+
+void PDFMergeSaver::setOutputName(const QString &name)
+{
+    if (m_outputName != name) {
+        m_outputName = name;
+        emit outputNameChanged();
+    }
+}
+
+void PDFMergeSaver::setOpenAfterSave(bool on)
+{
+    if (m_openAfterSave != on) {
+        m_openAfterSave = on;
+        emit openAfterSaveChanged();
+    }
+}
+
+void PDFMergeSaver::setBusyText(const std::optional<QString> &text)
+{
+    if (m_busyText != text) {
+        m_busyText = text;
+        emit busyTextChanged();
+    }
+}
+
+void PDFMergeSaver::nameAfterSources()
+{
+    const QString defaultName = localized(QStringLiteral("Hợp nhất"));
+    const QList<MergeSource> &sources = m_document.sources();
+    if (sources.isEmpty() || (sources.size() > 1 && m_outputName != defaultName))
+        return;
+    if (sources.size() == 1)
+        setOutputName(QFileInfo(sources.first().url).completeBaseName()
+                      + localized(QStringLiteral(" - hợp nhất")));
+    else
+        setOutputName(defaultName);
+}
+
+void PDFMergeSaver::save(bool selectedOnly)
+{
+    const QList<MergePage> slotList = selectedOnly ? m_selection.pages() : m_document.pages();
+    if (slotList.isEmpty()) {
+        emit messageRequested(localized(selectedOnly ? QStringLiteral("Chưa chọn trang nào")
+                                                     : QStringLiteral("Chưa có trang nào để lưu")));
+        return;
+    }
+    if (!m_panels)
+        return;
+    QString name = m_outputName.trimmed();
+    if (name.isEmpty())
+        name = localized(QStringLiteral("Hợp nhất"));
+    if (selectedOnly)
+        name += localized(QStringLiteral(" - trích trang"));
+    name += QStringLiteral(".pdf");
+    const QList<MergeSource> &sources = m_document.sources();
+    const QString folder = sources.isEmpty() ? QString() : QFileInfo(sources.first().url).absolutePath();
+
+    // The panel answers on the GUI thread, at once or later: a pointer that clears with this
+    // object is enough there, and the save starts in the same turn as the answer.
+    QPointer<PDFMergeSaver> self(this);
+    m_panels->chooseSaveDestination(name, folder, [self, slotList](const std::optional<QString> &destination) {
+        if (self && destination && !destination->isEmpty())
+            self->saveTo(slotList, *destination);
+    });
+}
+
+void PDFMergeSaver::saveTo(const QList<MergePage> &slotList, const QString &destination)
+{
+    PdfDocument document = m_document.buildMergedDocument(slotList);
+    document.setTitleAndCreator(QFileInfo(destination).completeBaseName(), appDisplayName());
+    const auto temp = privateTempFolder();
+    const QString merged = temp ? QDir(*temp).filePath(QStringLiteral("Quillbrook-merge-")
+                                                       + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                                                       + QStringLiteral(".pdf"))
+                                : QString();
+    if (!temp || !document.writeToFile(merged)) {
+        emit messageRequested(localized(QStringLiteral("Không ghi được PDF")));
+        return;
+    }
+    const PDFCompressLevel level = m_compression;
+    const bool reveal = m_openAfterSave;
+    setBusyText(localized(level != PDFCompressLevel::none ? QStringLiteral("Đang nén…")
+                                                           : QStringLiteral("Đang lưu…")));
+    // `this` is used only in the call the gate delivers, which never outlives this object.
+    runInBackground([this, gate = m_gate, merged, level, destination, reveal] {
+        const MergeSaveOutcome outcome = runMergeSave(merged, level, destination);
+        gate->post([this, outcome, level, destination, reveal] {
+            finish(outcome.ok, outcome.outputSize, level, destination, outcome.result, outcome.inputSize, reveal);
+        });
+    });
+}
+
+void PDFMergeSaver::finish(bool ok, qint64 outputSize, PDFCompressLevel level, const QString &destination,
+                           PDFCompressor::Result result, qint64 inputSize, bool reveal)
+{
+    setBusyText(std::nullopt);
+    if (!ok) {
+        emit messageRequested(localized(QStringLiteral("Không lưu được file")));
+        return;
+    }
+    const QString fileName = QFileInfo(destination).fileName();
+    const QString sizeText = byteCountText(outputSize);
+    QString text;
+    if (level == PDFCompressLevel::none) {
+        text = localizedFormat(QStringLiteral("Đã lưu %@ (%@)"), { fileName, sizeText });
+    } else if (result.keptOriginal) {
+        text = localizedFormat(QStringLiteral("Đã lưu %@ (%@) – file đã gọn sẵn, không cần nén thêm"),
+                               { fileName, sizeText });
+    } else {
+        const int saving = inputSize < 1 ? 0 : int((1.0 - double(outputSize) / double(inputSize)) * 100.0);
+        text = localizedFormat(QStringLiteral("Đã lưu %@: %@ → %@ (giảm %@%)"),
+                               { fileName, byteCountText(inputSize), sizeText, QString::number(saving) });
+    }
+    emit messageRequested(text);
+    if (reveal && m_panels)
+        m_panels->reveal(destination);
+}
+
+} // namespace qb

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "MergeSource.h"
+#include "PDFCompressLevel.h"
+#include "PDFCompressor.h"
+
+#include <QObject>
+#include <memory>
+#include <optional>
+
+namespace qb {
+
+class PDFMergeDocument;
+class PDFMergePanels;
+class PDFPageSelection;
+class ResultGate;
+
+// The output of a merge: the options the output panel sets (compression, file name, revealing
+// the saved file) and saving with them. A save asks the save panel for a destination, writes the
+// merged document to the private temporary folder, then compresses and places it on the worker
+// pool while busyText says so; the outcome comes back as a message. GUI thread only.
+class PDFMergeSaver final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PDFMergeSaver)
+    Q_PROPERTY(QString outputName READ outputName WRITE setOutputName NOTIFY outputNameChanged)
+    Q_PROPERTY(bool openAfterSave READ openAfterSave WRITE setOpenAfterSave NOTIFY openAfterSaveChanged)
+
+public:
+    PDFMergeSaver(const PDFMergeDocument &document, const PDFPageSelection &selection,
+                  QObject *parent = nullptr);
+    ~PDFMergeSaver() override;
+
+    PDFCompressLevel compression() const { return m_compression; }
+    void setCompression(PDFCompressLevel level);
+    QString outputName() const { return m_outputName; }
+    void setOutputName(const QString &name);
+    bool openAfterSave() const { return m_openAfterSave; }
+    void setOpenAfterSave(bool on);
+    std::optional<QString> busyText() const { return m_busyText; }
+
+    // Not owned; without panels a save stops before asking for a destination.
+    void setPanels(PDFMergePanels *panels) { m_panels = panels; }
+
+    // The whole merge, or the selected pages only (the name then says so).
+    void save(bool selectedOnly);
+    // The name follows the sources: the single file's name, or the default for several; a name
+    // the user typed stays while there are several.
+    void nameAfterSources();
+
+signals:
+    void compressionChanged();
+    void outputNameChanged();
+    void openAfterSaveChanged();
+    void busyTextChanged();
+    void messageRequested(const QString &text);
+
+private:
+    void saveTo(const QList<MergePage> &slotList, const QString &destination);
+    void finish(bool ok, qint64 outputSize, PDFCompressLevel level, const QString &destination,
+                PDFCompressor::Result result, qint64 inputSize, bool reveal);
+    void setBusyText(const std::optional<QString> &text);
+
+    const PDFMergeDocument &m_document;
+    const PDFPageSelection &m_selection;
+    std::shared_ptr<ResultGate> m_gate;
+    PDFMergePanels *m_panels = nullptr;
+    PDFCompressLevel m_compression = PDFCompressLevel::none;
+    QString m_outputName;
+    bool m_openAfterSave = true;
+    std::optional<QString> m_busyText;
+};
+
+} // namespace qb

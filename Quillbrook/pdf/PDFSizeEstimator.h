@@ -1,0 +1,66 @@
+#pragma once
+
+#include "PDFCompressLevel.h"
+#include "Scheduler.h"
+
+#include <QMap>
+#include <QObject>
+#include <memory>
+#include <optional>
+
+namespace qb {
+
+class PDFMergeDocument;
+class ResultGate;
+
+// The estimated size of the merged document at each compression level. Once the pages have
+// settled for `delay` seconds the merge is written to a private folder and compressed at every
+// level on the worker pool; a document of many pages is measured on a sample and scaled. A newer
+// arrangement drops the figures of an older run. GUI thread only.
+class PDFSizeEstimator final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PDFSizeEstimator)
+    Q_PROPERTY(bool estimating READ estimating NOTIFY estimatingChanged)
+    Q_PROPERTY(bool estimateApprox READ estimateApprox NOTIFY estimateApproxChanged)
+
+public:
+    static constexpr double delay = 1.2;
+
+    explicit PDFSizeEstimator(const PDFMergeDocument &document, QObject *parent = nullptr);
+    ~PDFSizeEstimator() override;
+
+    const QMap<PDFCompressLevel, qint64> &estimates() const { return m_estimates; }
+    bool estimating() const { return m_estimating; }
+    bool estimateApprox() const { return m_estimateApprox; } // measured on a sample
+    // "1,2 MB", with "≈ " before a sampled figure; nothing before the level is measured.
+    std::optional<QString> estimateText(PDFCompressLevel level) const;
+    // The percentage saved against no compression; nothing when there is no saving.
+    std::optional<int> estimateSaving(PDFCompressLevel level) const;
+    // The slots measured for a document of `count` slots: sixteen spread evenly.
+    static QList<int> estimateSampleIndexes(int count);
+
+    // Starts over after `delay`; the figures of a run under way are dropped.
+    void schedule();
+
+signals:
+    void estimatesChanged();
+    void estimatingChanged();
+    void estimateApproxChanged();
+
+private:
+    void start(int run);
+    void apply(int run, PDFCompressLevel level, qint64 bytes);
+    void finish(int run);
+    void setEstimating(bool on);
+    void setEstimates(const QMap<PDFCompressLevel, qint64> &estimates, std::optional<bool> approx);
+
+    const PDFMergeDocument &m_document;
+    std::shared_ptr<ResultGate> m_gate;
+    ScheduledTask m_work;
+    QMap<PDFCompressLevel, qint64> m_estimates;
+    bool m_estimating = false;
+    bool m_estimateApprox = false;
+};
+
+} // namespace qb
