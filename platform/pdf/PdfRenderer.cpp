@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfSelection>
 
 namespace qb {
 
@@ -47,6 +48,13 @@ QImage PdfRenderer::render(int index, QSize pixels) const
     painter.drawImage(0, 0, page);
     painter.end();
     return out;
+}
+
+QString PdfRenderer::text(int index) const
+{
+    if (!isReady() || index < 0 || index >= d->document.pageCount())
+        return {};
+    return d->document.getAllText(index).text();
 }
 
 } // namespace qb
