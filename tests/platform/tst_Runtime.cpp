@@ -1,5 +1,6 @@
 #include "Debouncer.h"
 #include "MainThread.h"
+#include "MainThreadInbox.h"
 #include "ManualScheduler.h"
 #include "SerialQueue.h"
 #include "TimerScheduler.h"
@@ -133,6 +134,22 @@ private slots:
         QTRY_COMPARE(ran, QStringList({"alive"}));
         QCOMPARE(ranOn, QThread::currentThread());
         delete alive;
+    }
+
+    void inboxDropsPostsOnceItIsGone()
+    {
+        SerialQueue queue(QStringLiteral("com.quillbrook.test.inbox"));
+        QStringList ran;
+        auto inbox = std::make_unique<MainThreadInbox>();
+        const MainThreadInbox::Sender sender = inbox->sender();
+        queue.sync([&] { sender.post([&] { ran << "delivered"; }); });
+        QCoreApplication::sendPostedEvents();
+        queue.sync([&] { sender.post([&] { ran << "queued when it went"; }); });
+        inbox.reset();
+        queue.sync([&] { sender.post([&] { ran << "posted after"; }); });
+        MainThreadInbox::Sender().post([&] { ran << "nowhere"; });
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(ran, QStringList({"delivered"}));
     }
 };
 
