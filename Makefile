@@ -1,8 +1,8 @@
-# The two commands of the README: `make run` and `make test`.
+# The commands of the README: `make run`, `make test` and `make bench`.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build build-program run test clean
+.PHONY: deps configure build build-program run test bench clean
 
 deps:
 	@scripts/install-deps
@@ -21,6 +21,10 @@ run: build-program
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Benchmarks are not tests: they take minutes and assert nothing.
+bench: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target bench
 
 clean:
 	rm -rf $(BUILD_DIR)

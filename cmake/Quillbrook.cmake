@@ -29,3 +29,12 @@ function(qb_add_test)
   set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QB_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
 endfunction()
+
+# qb_add_bench(NAME <name> SOURCES ... LIBS ...)
+# One benchmark executable. The `bench` target (`make bench`) builds and runs every one of them.
+function(qb_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS})
+  set_property(GLOBAL APPEND PROPERTY QB_BENCHES ${B_NAME})
+endfunction()

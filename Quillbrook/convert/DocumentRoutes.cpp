@@ -3,12 +3,12 @@
 #include "FileCategory.h"
 #include "LibreOfficeRoute.h"
 #include "Loc.h"
+#include "PdfDocument.h"
 #include "RouteSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPdfDocument>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTextDocument>
@@ -121,23 +121,19 @@ bool isPlainTextSource(const QString &path)
 
 ConvertResult<Produced> extractPDFText(const QString &source, const QString &jobFolder)
 {
-    QPdfDocument document;
-    document.load(source);
-    if (document.error() == QPdfDocument::Error::IncorrectPassword)
+    PdfOpenStatus status = PdfOpenStatus::opened;
+    const PdfDocument document = PdfDocument::open(source, &status);
+    if (status == PdfOpenStatus::locked)
         return ConvertError{localized(QStringLiteral("PDF có mật khẩu"))};
-    if (document.error() != QPdfDocument::Error::None || document.status() != QPdfDocument::Status::Ready)
+    const std::optional<QString> text = document.text();
+    if (!text)
         return ConvertError{localized(QStringLiteral("Không đọc được PDF"))};
-
-    QStringList pages;
-    for (int page = 0; page < document.pageCount(); ++page)
-        pages.append(document.getAllText(page).text());
-    const QString text = pages.join(QLatin1Char('\n'));
-    if (text.trimmed().isEmpty())
+    if (text->trimmed().isEmpty())
         return ConvertError{localized(QStringLiteral("PDF không có lớp văn bản (có thể là bản quét)"))};
 
     const QString name = fileBaseName(source) + QStringLiteral(".txt");
     const QString output = QDir(jobFolder).filePath(name);
-    if (!writeBytes(output, text.toUtf8()))
+    if (!writeBytes(output, text->toUtf8()))
         return writeFailed();
     return Produced{output, name};
 }

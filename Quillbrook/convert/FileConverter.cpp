@@ -1,13 +1,11 @@
 #include "FileConverter.h"
 
-#include "ConvertProgress.h"
 #include "ArchiveVolumes.h"
 #include "EngineSet.h"
 #include "FileMover.h"
 #include "FileTree.h"
 #include "FreeName.h"
 #include "Loc.h"
-#include "MainThread.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,13 +17,6 @@ namespace qb {
 namespace {
 
 using Kind = ConvertAction::Kind;
-
-void report(ConvertProgress *progress, int done, int total, const QString &detail)
-{
-    if (!progress)
-        return;
-    postToMain([progress, done, total, detail] { progress->update(done, total, detail); });
-}
 
 QString fileName(const QString &path)
 {
@@ -80,13 +71,13 @@ ConvertFailure failureFor(const QString &path, const ConvertError &error)
 }
 
 ConvertOutcome zipAllIntoOne(const ConvertPreset &preset, const QStringList &paths, const ConvertOptions &options,
-                             ConvertProgress *progress, const ConversionRoutes &routes)
+                             const ProgressReporter &progress, const ConversionRoutes &routes)
 {
     ConvertOutcome outcome;
     if (paths.isEmpty())
         return outcome;
     const QString first = paths.first();
-    report(progress, 0, 1, fileName(first));
+    progress.report(0, 1, fileName(first));
 
     std::optional<ConvertError> error;
     const auto job = makeJobFolder(first);
@@ -116,7 +107,7 @@ ConvertOutcome zipAllIntoOne(const ConvertPreset &preset, const QStringList &pat
     }
     if (error)
         outcome.failures.append(failureFor(first, *error));
-    report(progress, 1, 1, QString());
+    progress.report(1, 1, QString());
     return outcome;
 }
 
@@ -160,13 +151,13 @@ ConvertResult<QStringList> placeResults(const QList<Produced> &produced, const Q
 }
 
 ConvertOutcome convertBatch(const ConvertPreset &preset, const QStringList &paths, const ConvertOptions &options,
-                            ConvertProgress *progress)
+                            const ProgressReporter &progress)
 {
     return convertBatch(preset, paths, options, progress, standardRoutes());
 }
 
 ConvertOutcome convertBatch(const ConvertPreset &preset, const QStringList &dropped, const ConvertOptions &options,
-                            ConvertProgress *progress, const ConversionRoutes &routes)
+                            const ProgressReporter &progress, const ConversionRoutes &routes)
 {
     if (preset.action.kind == Kind::zipOne)
         return zipAllIntoOne(preset, dropped, options, progress, routes);
@@ -177,7 +168,7 @@ ConvertOutcome convertBatch(const ConvertPreset &preset, const QStringList &drop
     const int total = int(paths.size());
     for (int i = 0; i < total; ++i) {
         const QString &path = paths[i];
-        report(progress, i, total, fileName(path));
+        progress.report(i, total, fileName(path));
         const auto job = makeJobFolder(path);
         if (!job) {
             outcome.failures.append(failureFor(path, job.error()));
@@ -197,7 +188,7 @@ ConvertOutcome convertBatch(const ConvertPreset &preset, const QStringList &drop
         outcome.trashed += trashed ? 1 : 0;
     }
     if (total > 0)
-        report(progress, total, total, QString());
+        progress.report(total, total, QString());
     return outcome;
 }
 

@@ -4,13 +4,12 @@
 #include "ConvertOptions.h"
 #include "ConvertOutcome.h"
 #include "ConvertPreset.h"
+#include "ProgressReporter.h"
 
 #include <QStringList>
 #include <functional>
 
 namespace qb {
-
-class ConvertProgress;
 
 // The conversions a run hands its files to. The program uses `standardRoutes()`; tests hand in
 // their own.
@@ -31,12 +30,12 @@ const ConversionRoutes &standardRoutes();
 // results next to their sources under names that clash with nothing, and (in replace mode)
 // moves each original to the Trash once its results are in place. Never fails as a whole:
 // each failed file becomes a ConvertFailure. Blocks on outside tools and on hops to the GUI
-// thread, so it must run on a worker thread. `progress`, when given, gets reports on the GUI
-// thread and must outlive them.
+// thread, so it must run on a worker thread. `progress` (taken on the GUI thread with
+// `ConvertProgress::reporter()`) hands each report to its receiver on the GUI thread.
 ConvertOutcome convertBatch(const ConvertPreset &preset, const QStringList &paths, const ConvertOptions &options,
-                            ConvertProgress *progress);
+                            const ProgressReporter &progress);
 ConvertOutcome convertBatch(const ConvertPreset &preset, const QStringList &paths, const ConvertOptions &options,
-                            ConvertProgress *progress, const ConversionRoutes &routes);
+                            const ProgressReporter &progress, const ConversionRoutes &routes);
 
 // A new empty folder on the source's file system (the private temporary folder when its
 // folder is not writable).

@@ -2,12 +2,9 @@
 
 #include "DesktopPermissions.h"
 #include "Loc.h"
-#include "MainThread.h"
 #include "MenuTrackingGate.h"
 #include "Runtime.h"
 #include "WorkerPool.h"
-
-#include <QPointer>
 
 namespace qb {
 
@@ -89,28 +86,21 @@ void Permissions::setAutomation(AutomationStatus status)
 
 void Permissions::refreshAutomation(bool prompt)
 {
-    QPointer<Permissions> self(this);
-    runInBackground([self, prompt] {
+    runInBackground([this, inbox = m_inbox.sender(), prompt] {
         const AutomationStatus status = automationStatus(prompt);
-        postToMain([self, status] {
-            if (self)
-                self->setAutomation(status);
-        });
+        inbox.post([this, status] { setAutomation(status); });
     });
 }
 
 void Permissions::requestAutomation()
 {
-    QPointer<Permissions> self(this);
-    runInBackground([self] {
+    runInBackground([this, inbox = m_inbox.sender()] {
         const AutomationStatus status = automationStatus(true);
-        postToMain([self, status] {
-            if (!self)
-                return;
-            self->setAutomation(status);
+        inbox.post([this, status] {
+            setAutomation(status);
             {
-                QMutexLocker lock(&self->m_automationCacheLock);
-                self->m_automationCheckedAt = -100;
+                QMutexLocker lock(&m_automationCacheLock);
+                m_automationCheckedAt = -100;
             }
             if (status != AutomationStatus::granted)
                 openPrivacySettings(PrivacyPane::automation);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MainThreadInbox.h"
+
 #include <QMetaType>
 #include <QMutex>
 #include <QObject>
@@ -70,6 +72,8 @@ private:
     QMutex m_automationCacheLock;
     double m_automationCheckedAt = -100;
     bool m_automationCachedGranted = false;
+    // Background checks report through this, so none reaches a destroyed Permissions.
+    MainThreadInbox m_inbox;
 };
 
 } // namespace qb

@@ -8,7 +8,7 @@
 #include "PDFMergePanels.h"
 #include "PDFPageSelection.h"
 #include "PrivateTemp.h"
-#include "ResultGate.h"
+#include "MainThreadInbox.h"
 #include "WorkerPool.h"
 
 #include <QDir>
@@ -23,15 +23,11 @@ PDFMergeSaver::PDFMergeSaver(const PDFMergeDocument &document, const PDFPageSele
     : QObject(parent)
     , m_document(document)
     , m_selection(selection)
-    , m_gate(std::make_shared<ResultGate>(this))
     , m_outputName(localized(QStringLiteral("Hợp nhất")))
 {
 }
 
-PDFMergeSaver::~PDFMergeSaver()
-{
-    m_gate->close();
-}
+PDFMergeSaver::~PDFMergeSaver() = default;
 
 void PDFMergeSaver::setCompression(PDFCompressLevel level)
 {
@@ -123,10 +119,10 @@ void PDFMergeSaver::saveTo(const QList<MergePage> &slotList, const QString &dest
     const bool reveal = m_openAfterSave;
     setBusyText(localized(level != PDFCompressLevel::none ? QStringLiteral("Đang nén…")
                                                            : QStringLiteral("Đang lưu…")));
-    // `this` is used only in the call the gate delivers, which never outlives this object.
-    runInBackground([this, gate = m_gate, merged, level, destination, reveal] {
+    // `this` is used only in the call the inbox delivers, which never outlives this object.
+    runInBackground([this, sender = m_inbox.sender(), merged, level, destination, reveal] {
         const MergeSaveOutcome outcome = runMergeSave(merged, level, destination);
-        gate->post([this, outcome, level, destination, reveal] {
+        sender.post([this, outcome, level, destination, reveal] {
             finish(outcome.ok, outcome.outputSize, level, destination, outcome.result, outcome.inputSize, reveal);
         });
     });

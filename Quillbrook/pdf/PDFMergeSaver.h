@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MainThreadInbox.h"
+
 #include "MergeSource.h"
 #include "PDFCompressLevel.h"
 #include "PDFCompressor.h"
@@ -13,7 +15,6 @@ namespace qb {
 class PDFMergeDocument;
 class PDFMergePanels;
 class PDFPageSelection;
-class ResultGate;
 
 // The output of a merge: the options the output panel sets (compression, file name, revealing
 // the saved file) and saving with them. A save asks the save panel for a destination, writes the
@@ -63,7 +64,7 @@ private:
 
     const PDFMergeDocument &m_document;
     const PDFPageSelection &m_selection;
-    std::shared_ptr<ResultGate> m_gate;
+    MainThreadInbox m_inbox;
     PDFMergePanels *m_panels = nullptr;
     PDFCompressLevel m_compression = PDFCompressLevel::none;
     QString m_outputName;

@@ -5,7 +5,7 @@
 #include "PDFCompressor.h"
 #include "PDFMergeDocument.h"
 #include "PrivateTemp.h"
-#include "ResultGate.h"
+#include "MainThreadInbox.h"
 #include "Runtime.h"
 #include "WorkerPool.h"
 
@@ -29,13 +29,13 @@ struct EstimateJob {
 
 // Worker thread: compresses the measured file at every level while the run is current, scaling
 // each result to the full document, then removes the folder.
-void measureLevels(const EstimateJob &job, const ResultGate &gate,
+void measureLevels(const EstimateJob &job, const std::atomic<int> &currentRun,
                    const std::function<void(PDFCompressLevel, qint64)> &report)
 {
     for (PDFCompressLevel level : PDFCompressLevels::allCases) {
         if (level == PDFCompressLevel::none)
             continue;
-        if (!gate.isCurrent(job.run))
+        if (currentRun.load() != job.run)
             break;
         const QString out = QDir(job.folder).filePath(
             QStringLiteral("c-%1.pdf").arg(PDFCompressLevels::rawValue(level)));
@@ -55,13 +55,13 @@ void measureLevels(const EstimateJob &job, const ResultGate &gate,
 PDFSizeEstimator::PDFSizeEstimator(const PDFMergeDocument &document, QObject *parent)
     : QObject(parent)
     , m_document(document)
-    , m_gate(std::make_shared<ResultGate>(this))
+    , m_run(std::make_shared<std::atomic<int>>(0))
 {
 }
 
 PDFSizeEstimator::~PDFSizeEstimator()
 {
-    m_gate->close();
+    ++*m_run; // a job still measuring stops at its next level
 }
 
 QList<int> PDFSizeEstimator::estimateSampleIndexes(int count)
@@ -75,7 +75,7 @@ QList<int> PDFSizeEstimator::estimateSampleIndexes(int count)
 void PDFSizeEstimator::schedule()
 {
     m_work.cancel();
-    const int run = m_gate->newRun();
+    const int run = ++*m_run;
     if (m_document.pages().isEmpty()) {
         setEstimates({}, std::nullopt);
         setEstimating(false);
@@ -88,7 +88,7 @@ void PDFSizeEstimator::schedule()
 void PDFSizeEstimator::start(int run)
 {
     const QList<MergePage> &pages = m_document.pages();
-    if (run != m_gate->currentRun() || pages.isEmpty())
+    if (run != m_run->load() || pages.isEmpty())
         return;
     const auto folder = makePrivateJobFolder(QStringLiteral("Quillbrook-estimate-"));
     const QString full = folder ? QDir(*folder).filePath(QStringLiteral("full.pdf")) : QString();
@@ -115,18 +115,18 @@ void PDFSizeEstimator::start(int run)
     job.measureSize = PDFCompressor::fileSize(job.measureFile);
     setEstimates({ { PDFCompressLevel::none, job.fullSize } }, approx);
 
-    // `this` is used only in calls the gate delivers, which never outlive this object.
-    runInBackground([this, gate = m_gate, job] {
-        measureLevels(job, *gate, [&](PDFCompressLevel level, qint64 bytes) {
-            gate->post([this, run = job.run, level, bytes] { apply(run, level, bytes); });
+    // `this` is used only in calls the inbox delivers, which never outlive this object.
+    runInBackground([this, sender = m_inbox.sender(), currentRun = m_run, job] {
+        measureLevels(job, *currentRun, [&](PDFCompressLevel level, qint64 bytes) {
+            sender.post([this, run = job.run, level, bytes] { apply(run, level, bytes); });
         });
-        gate->post([this, run = job.run] { finish(run); });
+        sender.post([this, run = job.run] { finish(run); });
     });
 }
 
 void PDFSizeEstimator::apply(int run, PDFCompressLevel level, qint64 bytes)
 {
-    if (run != m_gate->currentRun())
+    if (run != m_run->load())
         return;
     QMap<PDFCompressLevel, qint64> estimates = m_estimates;
     estimates.insert(level, bytes);
@@ -135,7 +135,7 @@ void PDFSizeEstimator::apply(int run, PDFCompressLevel level, qint64 bytes)
 
 void PDFSizeEstimator::finish(int run)
 {
-    if (run == m_gate->currentRun())
+    if (run == m_run->load())
         setEstimating(false);
 }
 

@@ -1,17 +1,19 @@
 #pragma once
 
+#include "MainThreadInbox.h"
+
 #include "PDFCompressLevel.h"
 #include "Scheduler.h"
 
 #include <QMap>
 #include <QObject>
+#include <atomic>
 #include <memory>
 #include <optional>
 
 namespace qb {
 
 class PDFMergeDocument;
-class ResultGate;
 
 // The estimated size of the merged document at each compression level. Once the pages have
 // settled for `delay` seconds the merge is written to a private folder and compressed at every
@@ -56,7 +58,9 @@ private:
     void setEstimates(const QMap<PDFCompressLevel, qint64> &estimates, std::optional<bool> approx);
 
     const PDFMergeDocument &m_document;
-    std::shared_ptr<ResultGate> m_gate;
+    // The newest run; shared with the jobs, which stop once theirs is overtaken.
+    std::shared_ptr<std::atomic<int>> m_run;
+    MainThreadInbox m_inbox;
     ScheduledTask m_work;
     QMap<PDFCompressLevel, qint64> m_estimates;
     bool m_estimating = false;

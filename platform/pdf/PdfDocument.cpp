@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -52,6 +53,9 @@ struct PdfDocument::Impl {
             return std::nullopt;
         }
     }
+
+    // Pages are drawn and their text read by Qt Pdf, from the opened file or the written bytes.
+    PdfRenderer *pageReader(const PdfDocument &document);
 
     void changed()
     {
@@ -369,24 +373,39 @@ std::optional<QByteArray> PdfDocument::writeToMemory() const
     }
 }
 
+PdfRenderer *PdfDocument::Impl::pageReader(const PdfDocument &document)
+{
+    if (renderer)
+        return renderer.get();
+    QIODevice *device = file.get();
+    if (!device) {
+        auto bytes = document.writeToMemory();
+        if (!bytes)
+            return nullptr;
+        renderBuffer = std::make_unique<QBuffer>();
+        renderBuffer->setData(*bytes);
+        renderBuffer->open(QIODevice::ReadOnly);
+        device = renderBuffer.get();
+    }
+    renderer = std::make_unique<PdfRenderer>(device);
+    return renderer.get();
+}
+
 QImage PdfDocument::renderPage(int index, QSize pixels) const
 {
-    if (!d)
-        return {};
-    if (!d->renderer) {
-        QIODevice *device = d->file.get();
-        if (!device) {
-            auto bytes = writeToMemory();
-            if (!bytes)
-                return {};
-            d->renderBuffer = std::make_unique<QBuffer>();
-            d->renderBuffer->setData(*bytes);
-            d->renderBuffer->open(QIODevice::ReadOnly);
-            device = d->renderBuffer.get();
-        }
-        d->renderer = std::make_unique<PdfRenderer>(device);
-    }
-    return d->renderer->render(index, pixels);
+    PdfRenderer *reader = d ? d->pageReader(*this) : nullptr;
+    return reader ? reader->render(index, pixels) : QImage();
+}
+
+std::optional<QString> PdfDocument::text() const
+{
+    PdfRenderer *reader = d ? d->pageReader(*this) : nullptr;
+    if (!reader || !reader->isReady())
+        return std::nullopt;
+    QStringList pages;
+    for (int index = 0; index < reader->pageCount(); ++index)
+        pages.append(reader->text(index));
+    return pages.join(QLatin1Char('\n'));
 }
 
 } // namespace qb

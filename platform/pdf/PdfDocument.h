@@ -66,6 +66,9 @@ public:
     // Renders the page as it is shown (crop box, rotation applied) stretched to `pixels`,
     // on white. A null image when the page cannot be rendered.
     QImage renderPage(int index, QSize pixels) const;
+    // The text layer of every page, pages separated by a line break: empty (or only white space)
+    // for a scan. Nothing when the pages cannot be read.
+    std::optional<QString> text() const;
 
     struct Impl;
 

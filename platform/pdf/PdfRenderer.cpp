@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfSelection>
 
 namespace qb {
 
@@ -48,6 +49,13 @@ QImage PdfRenderer::render(int index, QSize pixels) const
     painter.end();
     page.convertTo(QImage::Format_RGB32);
     return page;
+}
+
+QString PdfRenderer::text(int index) const
+{
+    if (!isReady() || index < 0 || index >= d->document.pageCount())
+        return {};
+    return d->document.getAllText(index).text();
 }
 
 } // namespace qb

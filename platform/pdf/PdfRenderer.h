@@ -2,14 +2,15 @@
 
 #include <QImage>
 #include <QSize>
+#include <QString>
 #include <memory>
 
 class QIODevice;
 
 namespace qb {
 
-// Draws pages of one PDF read from a device (a file held open, or bytes in memory). The device
-// must outlive the renderer.
+// Draws pages of one PDF read from a device (a file held open, or bytes in memory), and reads
+// their text. The device must outlive the renderer.
 class PdfRenderer final
 {
     Q_DISABLE_COPY_MOVE(PdfRenderer)
@@ -20,6 +21,8 @@ public:
     int pageCount() const;
     // The page as it is shown, stretched to `pixels`, over white; null on failure.
     QImage render(int index, QSize pixels) const;
+    // The page's text layer in reading order; empty when it has none or there is no such page.
+    QString text(int index) const;
 
 private:
     struct Private;

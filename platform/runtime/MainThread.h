@@ -11,7 +11,7 @@ void postToMain(std::function<void()> fn);
 
 // As above, but the call is dropped when context is destroyed before it runs. The context must
 // live on the GUI thread and be alive when this is called (the poster holds it, or owns a token
-// that outlives it).
+// that outlives it). Work that the context may not outlive posts through a MainThreadInbox.
 void postToMain(QObject *context, std::function<void()> fn);
 
 // Runs fn on the GUI thread and waits for it; runs it at once when already there.

@@ -32,6 +32,20 @@ public:
     QList<Report> reports;
 };
 
+// Writes to a list it does not own, so a call after its destruction would show there.
+class LoggingProgress final : public ConvertProgress
+{
+public:
+    explicit LoggingProgress(QList<Report> &log)
+        : m_log(log)
+    {
+    }
+    void update(int done, int total, const QString &detail) override { m_log.append({done, total, detail}); }
+
+private:
+    QList<Report> &m_log;
+};
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -92,7 +106,8 @@ ConvertOutcome runOffMain(const ConvertPreset &preset, const QStringList &paths,
 {
     ConvertOptions options;
     options.replaceOriginal = replace;
-    auto future = std::async(std::launch::async, [&] { return convertBatch(preset, paths, options, progress, routes); });
+    const ProgressReporter reporter = progress ? progress->reporter() : ProgressReporter();
+    auto future = std::async(std::launch::async, [&] { return convertBatch(preset, paths, options, reporter, routes); });
     const ConvertOutcome outcome = future.get();
     QCoreApplication::sendPostedEvents();
     return outcome;
@@ -341,6 +356,46 @@ private slots:
         QCOMPARE(outcome.okCount, 2);
         QCOMPARE(outcome.outputs, (QStringList{folder + "/a", folder + "/b"}));
         QCOMPARE(progress.reports, (QList<Report>{{0, 2, "a.part1.rar"}, {1, 2, "b.zip"}, {2, 2, ""}}));
+    }
+
+    void receiverDestroyedMidRunIsNeverCalled()
+    {
+        test::TestEnvironment env;
+        const QString folder = env.path("work");
+        QStringList paths;
+        for (const QString name : {"a.png", "b.png"}) {
+            QVERIFY(test::writeFile(folder + "/" + name, "x"));
+            paths.append(folder + "/" + name);
+        }
+        QList<Report> log;
+        auto receiver = std::make_unique<LoggingProgress>(log);
+        const ProgressReporter reporter = receiver->reporter();
+
+        // The first file's conversion holds the run until the receiver is gone: its first report
+        // is queued by then, the later ones are sent after.
+        std::promise<void> started, gone;
+        std::shared_future<void> receiverGone = gone.get_future().share();
+        FakeRoute fake;
+        ConversionRoutes routes = fake.routes();
+        routes.convert = [&, convert = routes.convert, first = true](const QString &source, const QString &job,
+                                                                     const ConvertPreset &preset,
+                                                                     const ConvertOptions &options) mutable {
+            if (std::exchange(first, false)) {
+                started.set_value();
+                receiverGone.wait();
+            }
+            return convert(source, job, preset, options);
+        };
+        auto run = std::async(std::launch::async, [&] {
+            return convertBatch(presetWith(ConvertAction::Kind::image), paths, {}, reporter, routes);
+        });
+        started.get_future().wait();
+        receiver.reset();
+        gone.set_value();
+        const ConvertOutcome outcome = run.get();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(outcome.okCount, 2);
+        QVERIFY(log.isEmpty());
     }
 
     void missingToolMessageFromTheRouter()

@@ -214,7 +214,7 @@ private slots:
                 if (candidate.id == id)
                     preset = candidate;
             }
-            return std::async(std::launch::async, [&] { return convertBatch(preset, {source}, {}, nullptr); }).get();
+            return std::async(std::launch::async, [&] { return convertBatch(preset, {source}, {}, ProgressReporter()); }).get();
         };
         const QStringList expected = {"da.pretty=notes-pretty.json", "da.min=notes-min.json", "da.plist=notes.plist",
                                       "da.csv=notes.csv", "sp.tsv=table.tsv", "sp.json=table.json"};

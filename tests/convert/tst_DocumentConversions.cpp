@@ -142,7 +142,7 @@ private slots:
                 preset = candidate;
         }
         const ConvertOutcome outcome =
-            std::async(std::launch::async, [&] { return convertBatch(preset, {source}, {}, nullptr); }).get();
+            std::async(std::launch::async, [&] { return convertBatch(preset, {source}, {}, ProgressReporter()); }).get();
         QCOMPARE(outcome.outputs, QStringList{env.path("work/main.pdf")});
         QVERIFY(tool("pdftotext", {outcome.outputs.first(), "-"}).contains("int main()"));
     }

@@ -319,7 +319,7 @@ private slots:
                 pdf = preset;
         }
         auto run = [&](const ConvertPreset &preset) {
-            return std::async(std::launch::async, [&] { return convertBatch(preset, {png}, {}, nullptr); }).get();
+            return std::async(std::launch::async, [&] { return convertBatch(preset, {png}, {}, ProgressReporter()); }).get();
         };
         const ConvertOutcome toJpeg = run(jpg);
         QCOMPARE(toJpeg.outputs, QStringList{env.path("work/photo 2.jpg")});

@@ -150,7 +150,7 @@ private slots:
                 preset = candidate;
         }
         const ConvertOutcome outcome =
-            std::async(std::launch::async, [&] { return convertBatch(preset, {pdf}, {}, nullptr); }).get();
+            std::async(std::launch::async, [&] { return convertBatch(preset, {pdf}, {}, ProgressReporter()); }).get();
         QCOMPARE(outcome.outputs, (QStringList{env.path("work/scan-1.png"), env.path("work/scan-2.png")}));
         QCOMPARE(outcome.okCount, 1);
     }

@@ -124,6 +124,17 @@ private slots:
         QCOMPARE(m_desktop.openedSettings().last(), QStringLiteral("automation"));
     }
 
+    void destroyedWhileCheckingHearsNothing()
+    {
+        auto perms = std::make_unique<Permissions>();
+        settle();
+        const int opened = int(m_desktop.openedSettings().size());
+        perms->requestAutomation(); // refused: its answer would open the settings
+        perms.reset();
+        settle();
+        QCOMPARE(m_desktop.openedSettings().size(), opened);
+    }
+
     void displayTexts_data()
     {
         QTest::addColumn<int>("status");

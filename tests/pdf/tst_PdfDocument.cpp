@@ -208,6 +208,26 @@ private slots:
         QVERIFY(!doc.renderPage(2, QSize(61, 79)).isNull());
     }
 
+    void readsTheTextOfEveryPage()
+    {
+        const QString path = m_env->path("words.pdf");
+        QVERIFY(writePdf(path, { letter, a4 }, "Báo cáo"));
+        const PdfDocument opened = PdfDocument::open(path);
+        const auto text = opened.text();
+        QVERIFY(text);
+        const QStringList pages = text->split(QLatin1Char('\n'));
+        QVERIFY2(pages.size() == 2 && pages[0].contains("Báo cáo page 1") && pages[1].contains("Báo cáo page 2"),
+                 qPrintable(*text));
+
+        // A document built in memory is read from the bytes it would write.
+        PdfDocument built = PdfDocument::create();
+        QVERIFY(built.appendCopyOfPage(opened, 1, 90));
+        QVERIFY(built.text().value_or(QString()).contains("Báo cáo page 2"));
+        built.appendBlankPage(QSizeF(100, 100), 0);
+        QCOMPARE(built.text().value_or(QString()).split(QLatin1Char('\n')).size(), 2);
+        QVERIFY(!PdfDocument().text());
+    }
+
 private:
     std::unique_ptr<TestEnvironment> m_env;
 };

@@ -1,7 +1,7 @@
 #include "Debouncer.h"
 #include "MainThread.h"
+#include "MainThreadInbox.h"
 #include "QuitSignals.h"
-#include "ResultGate.h"
 #include "ManualScheduler.h"
 #include "SerialQueue.h"
 #include "TimerScheduler.h"
@@ -153,30 +153,20 @@ private slots:
         }
     }
 
-    void resultGateDeliversOnlyToALiveReceiver()
+    void inboxDropsPostsOnceItIsGone()
     {
-        SerialQueue queue(QStringLiteral("com.quillbrook.test.gate"));
-        auto *receiver = new QObject;
-        auto gate = std::make_shared<ResultGate>(receiver);
-        const int first = gate->newRun();
+        SerialQueue queue(QStringLiteral("com.quillbrook.test.inbox"));
         QStringList ran;
-        queue.sync([&] {
-            QVERIFY(gate->isCurrent(first));
-            gate->post([&] { ran << "delivered"; });
-        });
-        QTRY_COMPARE(ran, QStringList({ "delivered" }));
-
-        const int second = gate->newRun();
-        QVERIFY(!gate->isCurrent(first));
-        queue.sync([&] { gate->post([&] { ran << "queued before the receiver went"; }); });
-        gate->close(); // as the receiver's destructor does first
-        delete receiver;
-        queue.sync([&] {
-            QVERIFY(!gate->isCurrent(second));
-            gate->post([&] { ran << "posted after"; });
-        });
-        QCoreApplication::processEvents();
-        QCOMPARE(ran, QStringList({ "delivered" }));
+        auto inbox = std::make_unique<MainThreadInbox>();
+        const MainThreadInbox::Sender sender = inbox->sender();
+        queue.sync([&] { sender.post([&] { ran << "delivered"; }); });
+        QCoreApplication::sendPostedEvents();
+        queue.sync([&] { sender.post([&] { ran << "queued when it went"; }); });
+        inbox.reset();
+        queue.sync([&] { sender.post([&] { ran << "posted after"; }); });
+        MainThreadInbox::Sender().post([&] { ran << "nowhere"; });
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(ran, QStringList({"delivered"}));
     }
 };
 
