@@ -1,6 +1,6 @@
 #include "AppDelegate.h"
 #include "FeatureHub.h"
-#include "ManualScheduler.h"
+#include "ManualTime.h"
 #include "MemoryRelief.h"
 #include "MenuTrackingGate.h"
 #include "Permissions.h"
@@ -29,8 +29,9 @@ public:
 
 // A frame on the manual clock and scheduler, with permissions the test grants.
 struct Frame {
-    ManualClock clock;
-    ManualScheduler scheduler{clock};
+    test::ManualTime time;
+    ManualClock &clock = time.clock;
+    ManualScheduler &scheduler = time.scheduler;
     RecordingHub hub;
     Permissions permissions;
     PermissionState granted;
@@ -39,8 +40,6 @@ struct Frame {
     explicit Frame(PermissionState initial = {})
         : granted(initial)
     {
-        setClock(&clock);
-        setScheduler(&scheduler);
         MenuTrackingGate::shared().ended();
         permissions.setSource([this] { return granted; });
         delegate = std::make_unique<AppDelegate>(hub, permissions, MenuTrackingGate::shared(), scheduler);
@@ -50,8 +49,6 @@ struct Frame {
     ~Frame()
     {
         delegate.reset();
-        setClock(nullptr);
-        setScheduler(nullptr);
     }
 };
 
@@ -160,9 +157,9 @@ private slots:
         QFETCH(double, first);
         QFETCH(double, second);
         QFETCH(double, reliefAt);
-        ManualClock clock;
-        ManualScheduler scheduler(clock);
-        setScheduler(&scheduler);
+        test::ManualTime time;
+        ManualClock &clock = time.clock;
+        ManualScheduler &scheduler = time.scheduler;
         QList<double> reliefs;
         MemoryRelief::setReliefAction([&] { reliefs << clock.uptime() - 1000; });
         scheduleMemoryRelief(first);
@@ -182,14 +179,13 @@ private slots:
         scheduler.advance(1);
         QCOMPARE(reliefs.size(), 3);
         MemoryRelief::setReliefAction(nullptr);
-        setScheduler(nullptr);
     }
 
     void purgeRunsItsStepsThenRelievesAtOnce()
     {
-        ManualClock clock;
-        ManualScheduler scheduler(clock);
-        setScheduler(&scheduler);
+        test::ManualTime time;
+        ManualClock &clock = time.clock;
+        ManualScheduler &scheduler = time.scheduler;
         QStringList log;
         MemoryRelief::setReliefAction([&] { log << "relief"; });
         MemoryRelief::setPurgeSteps({[&] { log << "icons"; }, [&] { log << "hud"; }});
@@ -201,7 +197,6 @@ private slots:
         QCOMPARE(log.count("relief"), 2);
         MemoryRelief::setPurgeSteps({});
         MemoryRelief::setReliefAction(nullptr);
-        setScheduler(nullptr);
     }
 };
 

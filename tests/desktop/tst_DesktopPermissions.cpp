@@ -1,6 +1,6 @@
 #include "AXElement.h"
 #include "Loc.h"
-#include "ManualScheduler.h"
+#include "ManualTime.h"
 #include "MenuTrackingGate.h"
 #include "Permissions.h"
 #include "Runtime.h"
@@ -17,8 +17,7 @@ class DesktopPermissionsTest : public QObject
 {
     Q_OBJECT
     test::TestEnvironment m_env;
-    ManualClock m_clock;
-    ManualScheduler m_scheduler{m_clock};
+    test::ManualTime m_time;
     SimDesktop m_desktop;
 
     void settle()
@@ -30,8 +29,6 @@ class DesktopPermissionsTest : public QObject
 private slots:
     void initTestCase()
     {
-        setClock(&m_clock);
-        setScheduler(&m_scheduler);
         setDesktopPermissions(&m_desktop);
         MenuTrackingGate::shared().ended();
     }
@@ -39,8 +36,6 @@ private slots:
     {
         settle();
         setDesktopPermissions(nullptr);
-        setScheduler(nullptr);
-        setClock(nullptr);
     }
 
     void refreshPublishesOnlyChanges()
@@ -70,12 +65,12 @@ private slots:
         m_desktop.setScreenCaptureAllowed(true);
         const int queries = m_desktop.automationQueries();
         MenuTrackingGate::shared().began();
-        m_clock.advance(30);
+        m_time.clock.advance(30);
         perms.refresh();
         settle();
         QVERIFY(!perms.screenRecording());
         QCOMPARE(m_desktop.automationQueries(), queries); // no automation check either
-        m_clock.advance(90); // 120 s old: the gate is emptied and the refresh goes on
+        m_time.clock.advance(90); // 120 s old: the gate is emptied and the refresh goes on
         perms.refresh();
         settle();
         QVERIFY(perms.screenRecording());
@@ -93,10 +88,10 @@ private slots:
         QVERIFY(perms.canAutomateFinder()); // the first call always measures
         QCOMPARE(m_desktop.automationQueries(), before + 1);
         m_desktop.setAutomation(DesktopAutomationAnswer::denied);
-        m_clock.advance(2.0);
+        m_time.clock.advance(2.0);
         QVERIFY(perms.canAutomateFinder()); // exactly 2 s later: still cached
         QCOMPARE(m_desktop.automationQueries(), before + 1);
-        m_clock.advance(0.01);
+        m_time.clock.advance(0.01);
         QVERIFY(!perms.canAutomateFinder());
         QCOMPARE(m_desktop.automationQueries(), before + 2);
 
@@ -115,7 +110,7 @@ private slots:
         perms.refresh();
         settle();
         QCOMPARE(perms.automation(), AutomationStatus::finderNotRunning);
-        m_clock.advance(5);
+        m_time.clock.advance(5);
         QVERIFY(!perms.canAutomateFinder());
         const int opened = int(m_desktop.openedSettings().size());
         perms.requestAutomation();

@@ -1,5 +1,5 @@
 #include "Loc.h"
-#include "ManualScheduler.h"
+#include "ManualTime.h"
 #include "PDFMergeModel.h"
 #include "PdfFixtures.h"
 #include "SourcePalette.h"
@@ -22,17 +22,11 @@ private slots:
     void init()
     {
         m_env = std::make_unique<TestEnvironment>();
-        m_clock = std::make_unique<ManualClock>();
-        m_scheduler = std::make_unique<ManualScheduler>(*m_clock);
-        setScheduler(m_scheduler.get());
-        setClock(m_clock.get());
+        m_time = std::make_unique<test::ManualTime>();
     }
     void cleanup()
     {
-        setScheduler(nullptr);
-        setClock(nullptr);
-        m_scheduler.reset();
-        m_clock.reset();
+        m_time.reset();
         m_env.reset();
     }
 
@@ -386,16 +380,16 @@ private slots:
     {
         PDFMergeModel model;
         model.showMessage("one");
-        m_scheduler->advance(3);
+        m_time->scheduler.advance(3);
         model.showMessage("two");
-        m_scheduler->advance(3.01);
+        m_time->scheduler.advance(3.01);
         QCOMPARE(model.message(), QStringLiteral("two")); // the first timer leaves a newer text
-        m_scheduler->advance(3);
+        m_time->scheduler.advance(3);
         QVERIFY(!model.message());
         model.showMessage("same");
-        m_scheduler->advance(4);
+        m_time->scheduler.advance(4);
         model.showMessage("same");
-        m_scheduler->advance(2.01);
+        m_time->scheduler.advance(2.01);
         QVERIFY(!model.message()); // the first timer clears the repeated text
     }
 
@@ -403,14 +397,14 @@ private slots:
     {
         PDFMergeModel model;
         addLetters(model, 5);
-        m_scheduler->advance(1);
+        m_time->scheduler.advance(1);
         QSignalSpy built(&model, &PDFMergeModel::previewChanged);
         for (int i = 0; i < 5; ++i) {
             model.rotatePages(90);
-            m_scheduler->advance(0.2);
+            m_time->scheduler.advance(0.2);
         }
         QCOMPARE(built.count(), 0);
-        m_scheduler->advance(0.05);
+        m_time->scheduler.advance(0.05);
         QCOMPARE(built.count(), 1);
         QCOMPARE(model.preview().pageCount(), 5);
         QCOMPARE(model.preview().rotation(0), 90);
@@ -418,11 +412,11 @@ private slots:
         model.clickPage(model.document().pages().last().id, {});
         QCOMPARE(model.previewPage(), 4);
         model.deletePages({ { model.document().pages()[3].id, model.document().pages()[4].id } });
-        m_scheduler->advance(0.25);
+        m_time->scheduler.advance(0.25);
         QCOMPARE(model.previewPage(), 2);
         model.selection().selectAll();
         model.deletePages();
-        m_scheduler->advance(0.25);
+        m_time->scheduler.advance(0.25);
         QVERIFY(model.preview().isNull());
         QCOMPARE(model.previewPage(), 0);
         QVERIFY(model.estimator().estimates().isEmpty());
@@ -550,8 +544,7 @@ private:
     }
 
     std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<ManualClock> m_clock;
-    std::unique_ptr<ManualScheduler> m_scheduler;
+    std::unique_ptr<test::ManualTime> m_time;
     QHash<QUuid, QChar> m_letters;
 };
 

@@ -1,4 +1,4 @@
-#include "ManualScheduler.h"
+#include "ManualTime.h"
 #include "PDFMergeModel.h"
 #include "PDFMergePanels.h"
 #include "PdfFixtures.h"
@@ -55,10 +55,7 @@ private slots:
     void init()
     {
         m_env = std::make_unique<TestEnvironment>();
-        m_clock = std::make_unique<ManualClock>();
-        m_scheduler = std::make_unique<ManualScheduler>(*m_clock);
-        setScheduler(m_scheduler.get());
-        setClock(m_clock.get());
+        m_time = std::make_unique<test::ManualTime>();
         // Estimates and most saves need no Ghostscript; the tests that do put it back.
         PDFCompressor::setGhostscriptSearchList(QStringList {});
     }
@@ -67,10 +64,7 @@ private slots:
         waitForBackgroundWork();
         QCoreApplication::processEvents();
         PDFCompressor::setGhostscriptSearchList(std::nullopt);
-        setScheduler(nullptr);
-        setClock(nullptr);
-        m_scheduler.reset();
-        m_clock.reset();
+        m_time.reset();
         m_env.reset();
     }
 
@@ -292,7 +286,7 @@ private slots:
         QCOMPARE(PdfDocument::open(a).pageCount(), 5);
 
         // The model still holds the file as it was when added.
-        m_scheduler->advance(0.25);
+        m_time->scheduler.advance(0.25);
         QCOMPARE(model.preview().pageCount(), 5);
         QVERIFY(!model.thumbnail(model.document().pages()[1]).isNull());
         panels.saveAnswer = m_env->path("again.pdf");
@@ -334,12 +328,12 @@ private slots:
         const QString a = m_env->path("a.pdf");
         QVERIFY(writePdf(a, QList<QSizeF>(pages, QSizeF(100, 100))));
         model.addURLs({ a });
-        m_scheduler->advance(0.25);
+        m_time->scheduler.advance(0.25);
         QVERIFY(estimator.estimating());
         QVERIFY(estimator.estimates().isEmpty());
-        m_scheduler->advance(1.19);
+        m_time->scheduler.advance(1.19);
         QVERIFY(estimator.estimates().isEmpty());
-        m_scheduler->advance(0.01);
+        m_time->scheduler.advance(0.01);
         QCOMPARE(estimator.estimates().size(), 1);
         const PdfDocument full = model.document().buildMergedDocument();
         const QString fullPath = m_env->path("full.pdf");
@@ -365,18 +359,18 @@ private slots:
         const QString a = m_env->path("a.pdf");
         QVERIFY(writeImagePdf(a, 2));
         model.addURLs({ a });
-        m_scheduler->advance(1.45); // the run starts
+        m_time->scheduler.advance(1.45); // the run starts
         QVERIFY(estimator.estimating());
         const auto started = estimator.estimates();
         QCOMPARE(started.size(), 1);
         model.deletePages({ { model.document().pages().first().id } });
-        m_scheduler->advance(0.25); // a newer arrangement takes over before any figure arrives
+        m_time->scheduler.advance(0.25); // a newer arrangement takes over before any figure arrives
         waitForBackgroundWork();
         QCoreApplication::processEvents();
         QCOMPARE(estimator.estimates(), started);
         QVERIFY(estimator.estimating());
         QCOMPARE(leftovers(*privateTempFolder()), QStringList {});
-        m_scheduler->advance(1.2);
+        m_time->scheduler.advance(1.2);
         QTRY_VERIFY_WITH_TIMEOUT(!estimator.estimating(), 60000);
         QCOMPARE(estimator.estimates().size(), 5);
         QVERIFY(estimator.estimateSaving(PDFCompressLevel::tiny).value_or(0) > 0);
@@ -389,12 +383,12 @@ private slots:
         const QString a = m_env->path("a.pdf");
         QVERIFY(writePdf(a, { letter, letter }));
         model.addURLs({ a });
-        m_scheduler->advance(1.45);
+        m_time->scheduler.advance(1.45);
         QTRY_VERIFY_WITH_TIMEOUT(!estimator.estimating(), 60000);
         QCOMPARE(estimator.estimates().size(), 5);
         exposeTempFolder(true);
         model.rotatePages(90);
-        m_scheduler->advance(1.45);
+        m_time->scheduler.advance(1.45);
         exposeTempFolder(false);
         QVERIFY(!estimator.estimating());
         QVERIFY(estimator.estimates().isEmpty());
@@ -410,7 +404,7 @@ private slots:
         const QString a = m_env->path("a.pdf");
         QVERIFY(writeImagePdf(a, 2));
         model->addURLs({ a });
-        m_scheduler->advance(1.45);
+        m_time->scheduler.advance(1.45);
         QVERIFY(model->estimator().estimating());
         panels.saveAnswer = m_env->path("out.pdf");
         model->saver().save(false);
@@ -435,8 +429,7 @@ private:
     }
 
     std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<ManualClock> m_clock;
-    std::unique_ptr<ManualScheduler> m_scheduler;
+    std::unique_ptr<test::ManualTime> m_time;
 };
 
 QTEST_MAIN(PDFMergeOutputTest)

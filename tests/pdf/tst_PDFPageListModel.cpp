@@ -1,4 +1,4 @@
-#include "ManualScheduler.h"
+#include "ManualTime.h"
 #include "PDFMergeModel.h"
 #include "PdfFixtures.h"
 #include "Runtime.h"
@@ -128,17 +128,11 @@ private slots:
     void init()
     {
         m_env = std::make_unique<TestEnvironment>();
-        m_clock = std::make_unique<ManualClock>();
-        m_scheduler = std::make_unique<ManualScheduler>(*m_clock);
-        setScheduler(m_scheduler.get());
-        setClock(m_clock.get());
+        m_time = std::make_unique<test::ManualTime>();
     }
     void cleanup()
     {
-        setScheduler(nullptr);
-        setClock(nullptr);
-        m_scheduler.reset();
-        m_clock.reset();
+        m_time.reset();
         m_env.reset();
     }
 
@@ -328,8 +322,7 @@ private:
     }
 
     std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<ManualClock> m_clock;
-    std::unique_ptr<ManualScheduler> m_scheduler;
+    std::unique_ptr<test::ManualTime> m_time;
 };
 
 QTEST_MAIN(PDFPageListModelTest)

@@ -5,7 +5,7 @@
 #include "GeneralSettingsView.h"
 #include "LaunchAtLogin.h"
 #include "Loc.h"
-#include "ManualScheduler.h"
+#include "ManualTime.h"
 #include "MemoryFootprint.h"
 #include "MemoryRelief.h"
 #include "PermissionRow.h"
@@ -36,8 +36,7 @@ class GeneralPaneTest : public QObject
 {
     Q_OBJECT
     test::TestEnvironment m_env;
-    ManualClock m_clock;
-    ManualScheduler m_scheduler{m_clock};
+    test::ManualTime m_time;
     SimDesktop m_desktop;
 
     GeneralSettingsView *pane()
@@ -53,8 +52,6 @@ class GeneralPaneTest : public QObject
 private slots:
     void initTestCase()
     {
-        setClock(&m_clock);
-        setScheduler(&m_scheduler);
         setDesktopPermissions(&m_desktop);
         registerAppViews();
         LaunchAtLogin::setExecutable(QCoreApplication::applicationFilePath());
@@ -67,8 +64,6 @@ private slots:
         settle();
         FeatureOverview::setSource({});
         setDesktopPermissions(nullptr);
-        setScheduler(nullptr);
-        setClock(nullptr);
     }
 
     void tiles_data()
@@ -197,7 +192,7 @@ private slots:
         settle();
         GeneralSettingsView *view = pane();
         QVERIFY(view);
-        m_scheduler.advance(GeneralSettingsView::kTickInterval); // permissions and autostart settle
+        m_time.scheduler.advance(GeneralSettingsView::kTickInterval); // permissions and autostart settle
         QApplication::processEvents();
         QApplication::processEvents();
         // Every widget from the reading up to the pane: none may be asked to lay out again.
@@ -207,7 +202,7 @@ private slots:
         QApplication::processEvents();
         counter.count = 0;
         QVERIFY(test::writeFile(status, "RssAnon:\t  987654 kB\n"));
-        m_scheduler.advance(GeneralSettingsView::kTickInterval);
+        m_time.scheduler.advance(GeneralSettingsView::kTickInterval);
         QApplication::processEvents();
         MemoryFootprint::setStatusFile({});
         QCOMPARE(view->findChild<QLabel *>("memoryValue")->text(), memoryCountText(987654LL * 1024));
@@ -249,11 +244,11 @@ private slots:
         QVERIFY(LaunchAtLogin::shared().isEnabled());
         QCOMPARE(view->loginRow()->subtitleLabel()->text(), QStringLiteral("Đang bật"));
         QVERIFY(test::writeFile(LaunchAtLogin::entryPath(), "[Desktop Entry]\nType=Application\nHidden=true\n"));
-        m_scheduler.advance(GeneralSettingsView::kTickInterval);
+        m_time.scheduler.advance(GeneralSettingsView::kTickInterval);
         QVERIFY(view->approvalRow());
         QVERIFY(!view->loginRow()->isOn());
         LaunchAtLogin::shared().setEnabled(false);
-        m_scheduler.advance(GeneralSettingsView::kTickInterval);
+        m_time.scheduler.advance(GeneralSettingsView::kTickInterval);
         QVERIFY(!view->approvalRow());
     }
 
@@ -262,7 +257,7 @@ private slots:
         SettingsWindowController::shared().show(SettingsPane::general);
         GeneralSettingsView *view = pane();
         m_desktop.setFullDiskAccess(true);
-        m_scheduler.advance(GeneralSettingsView::kTickInterval);
+        m_time.scheduler.advance(GeneralSettingsView::kTickInterval);
         settle();
         QCOMPARE(view->permissionRows()[3]->pill()->text(), QStringLiteral("Đã cấp"));
         QVERIFY(!view->permissionRows()[3]->requestButton());
@@ -280,11 +275,11 @@ private slots:
         view->purgeButton()->click();
         QCOMPARE(purges, 1);
         QVERIFY(test::writeFile(status, "RssAnon:\t 5000 kB\n")); // grew: reports zero, never negative
-        m_scheduler.advance(GeneralSettingsView::kPurgeReportDelay);
+        m_time.scheduler.advance(GeneralSettingsView::kPurgeReportDelay);
         QCOMPARE(view->purgeMessage(), std::optional<QString>(QStringLiteral("Đã giải phóng ") + memoryCountText(0)));
         view->purgeButton()->click();
         QVERIFY(test::writeFile(status, "RssAnon:\t 3000 kB\n"));
-        m_scheduler.advance(GeneralSettingsView::kPurgeReportDelay);
+        m_time.scheduler.advance(GeneralSettingsView::kPurgeReportDelay);
         QCOMPARE(view->purgeMessage(), std::optional<QString>(QStringLiteral("Đã giải phóng ") +
                                                               memoryCountText(2000 * 1024)));
         QCOMPARE(view->memoryLabel()->text(), memoryCountText(3000 * 1024));

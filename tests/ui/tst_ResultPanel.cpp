@@ -3,7 +3,7 @@
 #include "ConvertHUDView.h"
 #include "HUDPlacement.h"
 #include "Loc.h"
-#include "ManualScheduler.h"
+#include "ManualTime.h"
 #include "Runtime.h"
 #include "TestEnvironment.h"
 
@@ -32,8 +32,7 @@ class ResultPanelTest : public QObject
 {
     Q_OBJECT
     test::TestEnvironment m_env;
-    ManualClock m_clock;
-    ManualScheduler m_scheduler{m_clock};
+    test::ManualTime m_time;
     std::unique_ptr<ConvertHUD> m_hud;
 
     ConvertHUDPanel *panel() const { return static_cast<ConvertHUDPanel *>(m_hud->panel()); }
@@ -56,15 +55,11 @@ class ResultPanelTest : public QObject
 private slots:
     void initTestCase()
     {
-        setClock(&m_clock);
-        setScheduler(&m_scheduler);
         ConvertHUDPanel::install();
     }
     void cleanupTestCase()
     {
         m_hud.reset();
-        setScheduler(nullptr);
-        setClock(nullptr);
     }
     void init() { m_hud = std::make_unique<ConvertHUD>(); }
     void cleanup() { m_hud.reset(); }
@@ -79,7 +74,7 @@ private slots:
         QVERIFY(!view().showsProgress);
         QVERIFY(!view().showsClose);
         QVERIFY(!m_hud->isHidePending());
-        m_scheduler.advance(60);
+        m_time.scheduler.advance(60);
         QVERIFY(shown());
     }
 
@@ -147,9 +142,9 @@ private slots:
         QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))
                            .remove(QLatin1Char(','));
         savePng(name);
-        m_scheduler.advance(hideAfter - 0.01);
+        m_time.scheduler.advance(hideAfter - 0.01);
         QVERIFY(shown());
-        m_scheduler.advance(0.02);
+        m_time.scheduler.advance(0.02);
         QVERIFY(!shown());
         QVERIFY(m_hud->panel()); // only ordered out
     }
@@ -187,9 +182,9 @@ private slots:
     {
         m_hud->begin(1, QStringLiteral("PNG"), QStringLiteral("a"));
         m_hud->finish(files({"a.png"}), {}, 0, 1, QStringLiteral("PNG"));
-        m_scheduler.advance(3);
+        m_time.scheduler.advance(3);
         m_hud->begin(2, QStringLiteral("JPEG"), QStringLiteral("b"));
-        m_scheduler.advance(10);
+        m_time.scheduler.advance(10);
         QVERIFY(shown());
         QCOMPARE(m_hud->model().title(), QStringLiteral("Đang chuyển sang JPEG…"));
     }
@@ -200,9 +195,9 @@ private slots:
         QCOMPARE(m_hud->model().state(), HUDModel::State::info);
         QCOMPARE(view().symbol, QStringLiteral("info"));
         savePng(QStringLiteral("info"));
-        m_scheduler.advance(3.99);
+        m_time.scheduler.advance(3.99);
         QVERIFY(shown());
-        m_scheduler.advance(0.02);
+        m_time.scheduler.advance(0.02);
         QVERIFY(!shown());
     }
 

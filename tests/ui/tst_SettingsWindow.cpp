@@ -3,7 +3,7 @@
 #include "AppPanes.h"
 #include "InfoRow.h"
 #include "Loc.h"
-#include "ManualScheduler.h"
+#include "ManualTime.h"
 #include "MemoryFootprint.h"
 #include "PaneBackground.h"
 #include "PaneHeader.h"
@@ -30,8 +30,7 @@ class SettingsWindowTest : public QObject
 {
     Q_OBJECT
     test::TestEnvironment m_env;
-    ManualClock m_clock;
-    ManualScheduler m_scheduler{m_clock};
+    test::ManualTime m_time;
     SettingsWindowController &controller() { return SettingsWindowController::shared(); }
 
     void closeWindow()
@@ -57,16 +56,12 @@ class SettingsWindowTest : public QObject
 private slots:
     void initTestCase()
     {
-        setClock(&m_clock);
-        setScheduler(&m_scheduler);
         registerAppViews();
     }
     void cleanupTestCase()
     {
         if (controller().window())
             closeWindow();
-        setScheduler(nullptr);
-        setClock(nullptr);
     }
 
     // A settings file that cannot be saved is said above every pane, and the line goes once a
@@ -160,9 +155,9 @@ private slots:
         controller().show();
         Sidebar *sidebar = controller().rootView()->sidebar();
         QVERIFY(test::writeFile(status, "Name:\tx\nRssAnon:\t  10240 kB\n"));
-        m_scheduler.advance(2.9);
+        m_time.scheduler.advance(2.9);
         QVERIFY(!sidebar->memoryText().startsWith(QStringLiteral("10")));
-        m_scheduler.advance(0.2);
+        m_time.scheduler.advance(0.2);
         QCOMPARE(sidebar->memoryText(), memoryCountText(10 * 1024 * 1024));
         QVERIFY(sidebar->memoryLabel()->text().contains(sidebar->memoryText()));
         MemoryFootprint::setStatusFile(m_env.path(QStringLiteral("missing")));
@@ -187,11 +182,11 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), versionSummaryText());
         QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Quillbrook v1.0.0 (1) · Linux ")));
         QCOMPARE(about->copyButton()->text(), QStringLiteral("Đã sao chép"));
-        m_scheduler.advance(1.5);
+        m_time.scheduler.advance(1.5);
         about->copyButton()->click();
-        m_scheduler.advance(0.51); // the first press's reset still runs at 2 s
+        m_time.scheduler.advance(0.51); // the first press's reset still runs at 2 s
         QCOMPARE(about->copyButton()->text(), QStringLiteral("Sao chép thông tin phiên bản"));
-        m_scheduler.advance(2);
+        m_time.scheduler.advance(2);
 
         about->moduleButton(SettingsPane::donut)->click();
         QCOMPARE(SettingsRouter::shared().pane(), SettingsPane::donut);

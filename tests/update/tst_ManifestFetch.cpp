@@ -1,12 +1,11 @@
 #include "HttpClient.h"
 #include "Manifest.h"
-#include "ManualScheduler.h"
+#include "ManualTime.h"
 #include "Runtime.h"
 #include "TestCertificate.h"
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
 
-#include <QScopeGuard>
 #include <QTest>
 
 using namespace qb;
@@ -226,9 +225,8 @@ private slots:
 
     void timesOutOnASlowServer()
     {
-        ManualClock clock;
-        ManualScheduler manual(clock);
-        setScheduler(&manual);
+        test::ManualTime time;
+        ManualScheduler &manual = time.scheduler;
         TestHttpServer server;
         QVERIFY(server.listen());
         TestHttpServer::Reply slow;
@@ -242,7 +240,6 @@ private slots:
         QVERIFY(!result);
         manual.advance(0.2);
         QTRY_VERIFY(result.has_value());
-        setScheduler(nullptr);
         const UpdateError *error = errorOf(result);
         QVERIFY(error);
         QCOMPARE(error->code, int(HttpError::Kind::timeout));
@@ -251,10 +248,8 @@ private slots:
     // A server sending a byte now and then resets the idle time-out but not the deadline.
     void aTricklingServerMeetsTheDeadline()
     {
-        ManualClock clock;
-        ManualScheduler manual(clock);
-        setScheduler(&manual);
-        const auto restore = qScopeGuard([] { setScheduler(nullptr); });
+        test::ManualTime time;
+        ManualScheduler &manual = time.scheduler;
         TestHttpServer server;
         QVERIFY(server.listen());
         TestHttpServer::Reply trickle;

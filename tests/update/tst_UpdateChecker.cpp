@@ -2,7 +2,7 @@
 #include "DefaultsStore.h"
 #include "HttpClient.h"
 #include "Loc.h"
-#include "ManualScheduler.h"
+#include "ManualTime.h"
 #include "Runtime.h"
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
@@ -44,8 +44,9 @@ public:
 // A checker of version 1.4.0 on the manual clock, talking to a server on 127.0.0.1.
 struct Fixture {
     test::TestEnvironment env;
-    ManualClock clock;
-    ManualScheduler scheduler{clock};
+    test::ManualTime time;
+    ManualClock &clock = time.clock;
+    ManualScheduler &scheduler = time.scheduler;
     DefaultsStore store{env.path("config/defaults.plist")};
     TestHttpServer server;
     HttpClient http;
@@ -54,8 +55,6 @@ struct Fixture {
 
     Fixture()
     {
-        setClock(&clock);
-        setScheduler(&scheduler);
         HttpClient::setPlainHttpAllowedForLoopback(true);
         test::writeFile(env.path("Info.json"), R"({"CFBundleShortVersionString":"1.4.0"})");
         BundleInfo::setInfoFile(env.path("Info.json"));
@@ -68,8 +67,6 @@ struct Fixture {
     {
         BundleInfo::setInfoFile({});
         HttpClient::setPlainHttpAllowedForLoopback(false);
-        setScheduler(nullptr);
-        setClock(nullptr);
     }
     void serve(const QByteArray &version, int status = 200, bool hold = false)
     {

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ManualScheduler.h"
+#include "Runtime.h"
+
+namespace qb::test {
+
+// A manual clock and scheduler installed as the program's own for the life of the object, so a
+// test moves time forward itself instead of waiting; the real ones come back when it goes.
+class ManualTime final
+{
+    Q_DISABLE_COPY_MOVE(ManualTime)
+public:
+    explicit ManualTime(double uptime = 1000.0) : clock(uptime), scheduler(clock)
+    {
+        setClock(&clock);
+        setScheduler(&scheduler);
+    }
+    ~ManualTime()
+    {
+        setScheduler(nullptr);
+        setClock(nullptr);
+    }
+    void advance(double seconds) { scheduler.advance(seconds); }
+
+    ManualClock clock;
+    ManualScheduler scheduler;
+};
+
+} // namespace qb::test
