@@ -50,8 +50,8 @@ struct ConvertPreset {
     bool isApplicable(const QStringList &paths, const EngineSet &engines,
                       const QSet<QString> &writableImageTypes) const;
 
-    // The tool this preset needs whatever the files: its own `needs`, or, for conversions that the
-    // other platform's own audio, video and text converters did, ffmpeg or LibreOffice here.
+    // The tool this preset needs whatever the files: its own `needs`, or ffmpeg or LibreOffice
+    // for the audio, video and text conversions that run through them.
     std::optional<ConvertEngine> neededEngine() const;
 };
 

@@ -54,7 +54,7 @@ const QSet<QString> &audioExts();
 const QSet<QString> &videoExts();
 const QSet<QString> &dataExts();
 const QSet<QString> &archiveExts();
-// Audio and video that the other platform's own converters read without ffmpeg.
+// Audio and video that the media conversions accept as sources; ffmpeg reads each of them.
 const QSet<QString> &afconvertReadableExts();
 const QSet<QString> &avVideoReadableExts();
 } // namespace ExtensionSets

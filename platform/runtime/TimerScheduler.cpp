@@ -29,7 +29,7 @@ Scheduler::TaskId TimerScheduler::add(double seconds, bool repeating, QObject *c
     auto *timer = new QTimer(this);
     timer->setSingleShot(!repeating);
     timer->setInterval(int(std::lround(std::max(0.0, seconds) * 1000.0)));
-    // A tolerance lets Qt coalesce the wake-up, like the design's timer leeway.
+    // A tolerance lets Qt coalesce the wake-up with others, saving power on idle machines.
     timer->setTimerType(tolerance > 0 ? Qt::CoarseTimer : Qt::PreciseTimer);
     QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;

@@ -4,7 +4,7 @@
 
 namespace qb {
 
-// The named tints the design picks from (pane tints, state colours).
+// The named tints the views pick from (pane tints, state colours).
 enum class SystemColor { gray, blue, purple, orange, teal, pink, green, indigo, red, yellow };
 
 // Semantic colours of the light appearance the program draws in. Label styles are black at

@@ -66,7 +66,7 @@ void StatusItem::rebuildMenu()
             if (!row.caption.isEmpty())
                 action->setShortcut(QKeySequence(row.caption));
             const StatusMenuRow::Action which = row.action;
-            // Run once the menu has closed, as the design's rows do.
+            // Run once the menu has closed, so a row that opens a window is not covered by the menu.
             connect(action, &QAction::triggered, this, [this, which] {
                 QMetaObject::invokeMethod(this, [this, which] { run(which); }, Qt::QueuedConnection);
             });
