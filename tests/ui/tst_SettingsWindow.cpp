@@ -84,6 +84,17 @@ private slots:
         DefaultsStore::setStandard(nullptr);
     }
 
+    // Each window used to get a newly drawn icon, which the X11 platform keeps for good.
+    void reopenedWindowsShareOneIcon()
+    {
+        controller().show(SettingsPane::general);
+        const qint64 first = controller().window()->windowIcon().cacheKey();
+        closeWindow();
+        controller().show(SettingsPane::general);
+        QCOMPARE(controller().window()->windowIcon().cacheKey(), first);
+        closeWindow();
+    }
+
     void opensOnGeneralThenKeepsLastPane()
     {
         QVERIFY(!controller().window());

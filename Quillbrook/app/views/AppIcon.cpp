@@ -30,9 +30,14 @@ QPixmap appIconPixmap(int size, qreal dpr)
 
 QIcon appIcon()
 {
-    QIcon icon;
-    for (int size : {16, 32, 64, 128})
-        icon.addPixmap(appIconPixmap(size, 1.0));
+    // Drawn once: on X11 every new icon set on a window leaves its converted pixmaps behind
+    // (about 85 KB for each time the settings window was opened).
+    static const QIcon icon = [] {
+        QIcon made;
+        for (int size : {16, 32, 64, 128})
+            made.addPixmap(appIconPixmap(size, 1.0));
+        return made;
+    }();
     return icon;
 }
 
