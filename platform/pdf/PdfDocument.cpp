@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -35,6 +36,15 @@ struct PdfDocument::Impl {
     std::unique_ptr<QFile> file;
     // Documents whose pages were copied in; qpdf reads their data when this one is written.
     std::vector<std::shared_ptr<Impl>> inputs;
+    // The interactive form, made when first needed: copied pages bring their fields into it.
+    std::unique_ptr<QPDFAcroFormDocumentHelper> form;
+
+    QPDFAcroFormDocumentHelper &acroForm()
+    {
+        if (!form)
+            form = std::make_unique<QPDFAcroFormDocumentHelper>(qpdf);
+        return *form;
+    }
     // Rendering: built documents are rendered from their bytes, rebuilt after each change.
     std::unique_ptr<QBuffer> renderBuffer;
     std::unique_ptr<PdfRenderer> renderer;
@@ -303,6 +313,11 @@ bool PdfDocument::appendCopyOfPage(const PdfDocument &source, int index, int rot
         // own rotation.
         QPDFObjectHandle copy = d->pageList().back();
         copy.replaceKey("/Rotate", QPDFObjectHandle::newInteger(normalizedRotation(rotation)));
+        // Widgets alone would be drawn but no longer be a form: carry the fields they belong
+        // to into this document's form, so filled-in forms stay fillable.
+        QPDFAcroFormDocumentHelper &from = source.d->acroForm();
+        if (from.hasAcroForm())
+            d->acroForm().fixCopiedAnnotations(copy, page->getObjectHandle(), from);
         if (source.d != d && std::find(d->inputs.cbegin(), d->inputs.cend(), source.d) == d->inputs.cend())
             d->inputs.push_back(source.d);
         return true;

@@ -191,6 +191,30 @@ private slots:
         QCOMPARE(openDescriptors(), before);
     }
 
+    // Copied pages keep their form fields, filled in, and the merged file has a form again.
+    void formsSurviveCopying()
+    {
+        const QString in = m_env->path("form.pdf"), out = m_env->path("merged.pdf");
+        QVERIFY(writeFile(in, rawPdf({ "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>",
+                                        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Nguyen Van A)"
+                                        " /Rect [20 20 180 50] /P 3 0 R >>" })));
+        const PdfDocument source = PdfDocument::open(in);
+        PdfDocument merged = PdfDocument::create();
+        QVERIFY(merged.appendCopyOfPage(source, 0, 0));
+        QVERIFY(merged.appendCopyOfPage(source, 0, 90));
+        QVERIFY(merged.writeToFile(out));
+        const QString plain = m_env->path("plain.pdf");
+        runTool("qpdf", { "--qdf", "--object-streams=disable", out, plain });
+        QFile file(plain);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains("/AcroForm"));
+        QCOMPARE(text.count("/FT /Tx"), 2); // one field for each copy of the page
+        QCOMPARE(text.count("(Nguyen Van A)"), 2);
+    }
+
     void keepsReadingTheFileItOpened()
     {
         const QString path = m_env->path("src.pdf"), other = m_env->path("other.pdf");
