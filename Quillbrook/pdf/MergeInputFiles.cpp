@@ -57,6 +57,8 @@ MergeInputFiles MergeInputFiles::open(const QStringList &paths)
             ++inputs.locked;
         else if (document.isNull())
             ++inputs.unreadable;
+        else if (document.pageCount() == 0)
+            ++inputs.empty; // nothing to merge; said rather than added silently
         else
             inputs.opened.append({ path, document });
     }
@@ -71,6 +73,8 @@ QString MergeInputFiles::skippedNote() const
     if (unreadable > 0)
         notes.append(localized(QStringLiteral("Không đọc được PDF")) + QStringLiteral(": ")
                      + localizedFormat(QStringLiteral("%@ file"), { QString::number(unreadable) }));
+    if (empty > 0)
+        notes.append(localizedFormat(QStringLiteral("Bỏ qua %@ file PDF không có trang nào"), { QString::number(empty) }));
     return notes.join(QStringLiteral(" · "));
 }
 

@@ -17,6 +17,7 @@ struct MergeInputFiles {
     int pdfCount = 0;   // PDFs named, opened or not
     int locked = 0;     // needing a password
     int unreadable = 0; // not readable as PDF
+    int empty = 0;      // PDFs without a page
 
     static MergeInputFiles open(const QStringList &paths);
     // "Bỏ qua 1 file có mật khẩu · Không đọc được PDF: 2 file"; empty when nothing was skipped.

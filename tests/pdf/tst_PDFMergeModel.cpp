@@ -326,6 +326,7 @@ private slots:
         QTest::newRow("unreadable alone") << "broken" << "Không đọc được PDF: 1 file" << false;
         QTest::newRow("both") << "locked+broken" << "Bỏ qua 1 file có mật khẩu · Không đọc được PDF: 1 file"
                               << false;
+        QTest::newRow("no pages beside a good one") << "empty+good" << "Bỏ qua 1 file PDF không có trang nào" << true;
     }
     void skippedFilesAreReported()
     {
@@ -341,6 +342,11 @@ private slots:
         if (kind.contains("broken")) {
             paths << m_env->path("broken.pdf");
             QVERIFY(writeFile(paths.last(), "%PDF-1.4 nothing else"));
+        }
+        if (kind.contains("empty")) {
+            paths << m_env->path("empty.pdf");
+            QVERIFY(writeFile(paths.last(), rawPdf({ "<< /Type /Catalog /Pages 2 0 R >>",
+                                                    "<< /Type /Pages /Kids [] /Count 0 >>" })));
         }
         if (kind.contains("good"))
             paths << good;
