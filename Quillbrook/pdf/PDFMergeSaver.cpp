@@ -107,8 +107,7 @@ void PDFMergeSaver::saveTo(const QList<MergePage> &slotList, const QString &dest
     PdfDocument document = m_document.buildMergedDocument(slotList);
     document.setTitleAndCreator(QFileInfo(destination).completeBaseName(), appDisplayName());
     const auto temp = privateTempFolder();
-    const QString merged = temp ? QDir(*temp).filePath(QStringLiteral("Quillbrook-merge-")
-                                                       + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+    const QString merged = temp ? QDir(*temp).filePath(privateJobName(QStringLiteral("Quillbrook-merge-"))
                                                        + QStringLiteral(".pdf"))
                                 : QString();
     if (!temp || !document.writeToFile(merged)) {

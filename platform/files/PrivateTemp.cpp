@@ -1,8 +1,12 @@
 #include "PrivateTemp.h"
 
+#include "FileTree.h"
+
 #include <QDir>
+#include <QRegularExpression>
 #include <QUuid>
 #include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,16 +28,42 @@ std::optional<QString> privateTempFolder()
     return path;
 }
 
+QString privateJobName(const QString &prefix)
+{
+    return prefix + QLatin1Char('p') + QString::number(getpid()) + QLatin1Char('-')
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
 std::optional<QString> makePrivateJobFolder(const QString &prefix)
 {
     const auto base = privateTempFolder();
     if (!base)
         return std::nullopt;
-    const QString path = *base + QLatin1Char('/') + prefix
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString path = *base + QLatin1Char('/') + privateJobName(prefix);
     if (mkdir(QFile::encodeName(path).constData(), 0700) != 0)
         return std::nullopt;
     return path;
+}
+
+int removeAbandonedJobs()
+{
+    const auto base = privateTempFolder();
+    if (!base)
+        return 0;
+    static const QRegularExpression job(QStringLiteral("-p(\\d+)-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}(\\.[^/]*)?$"));
+    int removed = 0;
+    const QStringList names = QDir(*base).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = job.match(name);
+        if (!match.hasMatch())
+            continue;
+        const pid_t pid = pid_t(match.captured(1).toLongLong());
+        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue; // still running, or not ours to judge
+        if (removeTree(*base + QLatin1Char('/') + name))
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace qb

@@ -10,7 +10,15 @@ namespace qb {
 // Returns nothing when such a folder cannot be had (someone else owns the name, wrong mode).
 std::optional<QString> privateTempFolder();
 
-// A new empty folder "<prefix><UUID>" inside the private temporary folder.
+// A name "<prefix>p<pid>-<UUID>" for a job's file or folder in the private temporary folder:
+// the process id tells which job folders a crashed run left behind.
+QString privateJobName(const QString &prefix);
+
+// A new empty folder named by privateJobName inside the private temporary folder.
 std::optional<QString> makePrivateJobFolder(const QString &prefix);
+
+// Removes the job files and folders of processes that no longer run (left by a crash);
+// those of running processes stay. Returns how many were removed.
+int removeAbandonedJobs();
 
 } // namespace qb

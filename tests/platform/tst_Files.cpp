@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -344,6 +345,32 @@ private slots:
         const auto job = makeJobFolderNear(env.path("home/doc.txt"), "Quillbrook-convert-");
         QVERIFY(job);
         QCOMPARE(QFileInfo(*job).absolutePath(), env.path("home"));
+    }
+
+    // Job files of a run that crashed are removed at the next start; a running one keeps its.
+    void abandonedJobsGoRunningOnesStay()
+    {
+        test::TestEnvironment env;
+        QProcess finished;
+        finished.start(QStringLiteral("true"), {});
+        QVERIFY(finished.waitForStarted());
+        const qint64 dead = finished.processId();
+        QVERIFY(finished.waitForFinished());
+        const QString base = *privateTempFolder();
+        const QString uuid = QStringLiteral("-0F0E0D0C-1111-2222-3333-444455556666");
+        const QString gone = base + "/Quillbrook-estimate-p" + QString::number(dead) + uuid;
+        const QString goneFile = base + "/Quillbrook-merge-p" + QString::number(dead) + uuid + ".pdf";
+        const auto mine = makePrivateJobFolder(QStringLiteral("Quillbrook-raster-"));
+        const QString other = base + "/notes-p" + QString::number(dead) + "-kept";
+        QVERIFY(mine);
+        QVERIFY(test::writeFile(gone + "/full.pdf", "x"));
+        QVERIFY(test::writeFile(goneFile, "x"));
+        QVERIFY(test::writeFile(other, "x"));
+        QCOMPARE(removeAbandonedJobs(), 2);
+        QVERIFY(!QFileInfo::exists(gone));
+        QVERIFY(!QFileInfo::exists(goneFile));
+        QVERIFY(QFileInfo::exists(*mine));
+        QVERIFY(QFileInfo::exists(other));
     }
 
     void trashThatCannotBeMadeRefuses()

@@ -7,6 +7,7 @@
 #include "MenuTrackingFilter.h"
 #include "MenuTrackingGate.h"
 #include "Permissions.h"
+#include "PrivateTemp.h"
 #include "QuitSignals.h"
 #include "Runtime.h"
 #include "SingleInstance.h"
@@ -60,6 +61,8 @@ bool QuillbrookApp::start()
         return false;
     }
     m_instance->listen();
+    // This is the one running program of the user now: job files of a run that crashed go.
+    removeAbandonedJobs();
     // Logout, kill and Ctrl+C quit through the event loop, so the quit sequence runs.
     m_quitSignals->install();
     connect(m_quitSignals.get(), &QuitSignals::quitRequested, qApp, &QCoreApplication::quit);
