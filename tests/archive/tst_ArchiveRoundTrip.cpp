@@ -189,9 +189,9 @@ private slots:
         QDir().mkpath(env.path("b"));
         QVERIFY(AC::extract(env.path("notes.txt.br"), env.path("a"), std::nullopt, engines).ok());
         QCOMPARE(treeOf(env.path("a")), (QMap<QString, QByteArray> { { "notes.txt", "ghi chú" } }));
-        // A .tzst has no ".tar" in its name: it stays one decompressed file.
+        // A .tzst has no ".tar" in its name: it is unpacked by what it holds, not by its name.
         QVERIFY(AC::extract(env.path("data.tzst"), env.path("b"), std::nullopt, engines).ok());
-        QCOMPARE(treeOf(env.path("b")).keys(), QStringList { "data" });
+        QCOMPARE(treeOf(env.path("b")), (QMap<QString, QByteArray> { { "notes.txt", "ghi chú" } }));
     }
 
     void brokenInnerTarIsAFailure()
