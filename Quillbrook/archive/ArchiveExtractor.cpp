@@ -319,7 +319,8 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
         if (result) {
             if (attempt == Attempt::sevenZip)
                 unwrapSingleTar(job.output(), &job);
-            if (folderNames(job.output()).isEmpty() && !names.names.isEmpty()) {
+            // Nothing written is only a success for an archive libarchive read as empty.
+            if (folderNames(job.output()).isEmpty() && !(common.ok && common.names.isEmpty())) {
                 failures.append(nothingWritten(attempt, g.archive));
                 continue;
             }

@@ -1,4 +1,6 @@
 #include "ArchiveCompressor.h"
+#include "ArchivePasswordPrompt.h"
+#include "CancelToken.h"
 #include "Engines.h"
 #include "ProcessRunner.h"
 #include "RawNames.h"
@@ -8,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTest>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -259,6 +262,122 @@ private slots:
                 found = found || readBytes(root + '/' + it.key()) == "latin\n";
             QVERIFY(found); // under whatever name the tool reads it as, but never lost
         }
+    }
+
+    // Runs that are stopped from outside: time, the disk reserve, the cancel token. Each leaves
+    // the destination untouched and no job folder behind, and no other tool is tried.
+    void boundedRuns_data()
+    {
+        QTest::addColumn<QString>("bound");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("time") << "time" << "Giải nén quá lâu nên đã bị dừng";
+        QTest::newRow("disk") << "disk" << "Đã dừng giải nén: ổ đĩa sắp đầy, không còn đủ chỗ trống dự phòng";
+        QTest::newRow("cancel") << "cancel" << "Đã huỷ giải nén";
+    }
+    void boundedRuns()
+    {
+        QFETCH(QString, bound);
+        QFETCH(QString, message);
+        test::TestEnvironment env;
+        // 64 MiB of zeros in a few kilobytes: a small bomb.
+        QVERIFY(test::writeFile(env.path("src/zeros.bin"), QByteArray(64 << 20, '\0')));
+        QVERIFY(AC::runTool("/usr/bin/bsdtar", { "-C", env.path("src"), "-czf", env.path("bomb.tar.gz"), "zeros.bin" }).ok());
+        QVERIFY(test::writeFile(env.path("dest/keep.txt"), "kept\n"));
+        const Snapshot before = snapshotOf(env.path("dest"));
+        CancelToken token;
+        AC::ExtractSettings settings;
+        if (bound == "time") {
+            settings.minimumTime = std::chrono::milliseconds(0);
+            settings.bytesPerSecond = qint64(1) << 40;
+        } else if (bound == "disk") {
+            // A reserve that is already reached: whatever the other processes on this disk do,
+            // it stays out of reach.
+            settings.diskReserve = qint64(1) << 60;
+        } else {
+            token.cancel();
+            settings.cancel = &token;
+        }
+        const ArchiveStatus result = AC::extract(env.path("bomb.tar.gz"), env.path("dest"), std::nullopt, installed(), settings);
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().text(), message);
+        QCOMPARE(snapshotOf(env.path("dest")), before);
+        QVERIFY(!anyJobFolder(snapshotOf(env.root())));
+    }
+
+    void diskGuardStopsARunningTool()
+    {
+        // The reserve sits a little below the free space, so the bomb's 256 MiB cross it while
+        // the tool runs (or before it starts, when this disk is busy: the outcome is the same).
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("src/zeros.bin"), QByteArray(256 << 20, '\0')));
+        QVERIFY(AC::runTool("/usr/bin/bsdtar", { "-C", env.path("src"), "-czf", env.path("bomb.tar.gz"), "zeros.bin" }).ok());
+        QFile::remove(env.path("src/zeros.bin"));
+        QDir().mkpath(env.path("dest"));
+        AC::ExtractSettings settings;
+        settings.diskReserve = QStorageInfo(env.root()).bytesAvailable() - (32 << 20);
+        const ArchiveStatus result = AC::extract(env.path("bomb.tar.gz"), env.path("dest"), std::nullopt, installed(), settings);
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().text(), QStringLiteral("Đã dừng giải nén: ổ đĩa sắp đầy, không còn đủ chỗ trống dự phòng"));
+        QCOMPARE(snapshotOf(env.path("dest")), Snapshot());
+        QVERIFY(!anyJobFolder(snapshotOf(env.root())));
+    }
+
+    void toolThatWritesNothingIsAFailedAttempt()
+    {
+        // A 7-Zip that reports success without writing anything: the next tool unpacks.
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("tools/usr/bin/7zz"), "#!/bin/sh\nexit 0\n"));
+        QFile::setPermissions(env.path("tools/usr/bin/7zz"), QFile::ReadOwner | QFile::ExeOwner);
+        const EngineSet engines = Engines::find(EngineLocations::standard("/home/u").rootedAt(env.path("tools")));
+        QCOMPARE(engines.sevenZip, env.path("tools/usr/bin/7zz"));
+        QVERIFY(test::writeFile(env.path("src/a.txt"), "a\n"));
+        QVERIFY(AC::runTool("/usr/bin/bsdtar", { "--format=zip", "-C", env.path("src"), "-cf", env.path("a.zip"), "a.txt" }).ok());
+        QDir().mkpath(env.path("dest"));
+        const ArchiveStatus result = AC::extract(env.path("a.zip"), env.path("dest"), std::nullopt, engines);
+        QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().text()));
+        QCOMPARE(readBytes(bytesOfName(env.path("dest/a.txt"))), QByteArray("a\n"));
+
+        // With no other tool, the failure says that nothing came out.
+        QFile::remove(env.path("a.zip"));
+        QVERIFY(test::writeFile(env.path("a.zip"), "not an archive"));
+        const ArchiveStatus nothing = AC::extract(env.path("a.zip"), env.path("dest"), std::nullopt, engines);
+        QVERIFY(!nothing.ok());
+        QCOMPARE(nothing.error().text(), QStringLiteral("7-Zip không giải nén được mục nào"));
+    }
+
+    void mostTellingFailureWins()
+    {
+        // 7-Zip says why; bsdtar, tried last, only that it cannot read the file.
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("tools/usr/bin/7zz"),
+                                "#!/bin/sh\n[ \"$1\" = l ] && exit 0\necho 'ERROR: Dangerous link path was ignored : a/b'\nexit 2\n"));
+        QFile::setPermissions(env.path("tools/usr/bin/7zz"), QFile::ReadOwner | QFile::ExeOwner);
+        const EngineSet engines = Engines::find(EngineLocations::standard("/home/u").rootedAt(env.path("tools")));
+        QVERIFY(test::writeFile(env.path("x.7z"), "7z\xbc\xaf\x27\x1c broken"));
+        QDir().mkpath(env.path("dest"));
+        const ArchiveStatus result = AC::extract(env.path("x.7z"), env.path("dest"), std::nullopt, engines);
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().text(), QStringLiteral("ERROR: Dangerous link path was ignored : a/b"));
+    }
+
+    void passwordPromptKeepsTheDestination()
+    {
+        // The destination handed in already holds the user's files; asking for a password,
+        // then giving up, must leave them.
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("src/s.txt"), "secret\n"));
+        QVERIFY(AC::runTool(installed().sevenZip, { "a", "-pgood", env.path("locked.7z"), env.path("src/s.txt") }).ok());
+        QVERIFY(test::writeFile(env.path("dest/mine.txt"), "mine\n"));
+        const Snapshot before = snapshotOf(env.path("dest"));
+        int asked = 0;
+        setArchivePasswordAsker([&](const QString &, bool) -> std::optional<QString> {
+            return ++asked < 2 ? std::optional<QString>("wrong") : std::nullopt;
+        });
+        const ArchiveStatus result = AC::extractAskingPassword(env.path("locked.7z"), env.path("dest"), installed());
+        setArchivePasswordAsker({});
+        QCOMPARE(asked, 2);
+        QCOMPARE(result.error().text(), QStringLiteral("Đã huỷ giải nén"));
+        QCOMPARE(snapshotOf(env.path("dest")), before);
     }
 };
 
