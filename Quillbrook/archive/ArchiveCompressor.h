@@ -21,6 +21,7 @@ struct Options {
     std::optional<qint64> splitBytes; // size of each part; none: one file
     std::optional<QString> password;  // an empty text counts as none
     bool encryptNames = false;        // 7z with a password only
+    CancelToken *cancel = nullptr;    // stops the tool that runs, and the job
 };
 
 // Packs `sources` into `destination` (a folder made for this job) as "<name>.<extension>",

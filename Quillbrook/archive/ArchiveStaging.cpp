@@ -1,6 +1,8 @@
 #include "ArchiveStaging.h"
 
+#include "ArchiveTree.h"
 #include "FileMover.h"
+#include "RawNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utility>
 
@@ -18,7 +21,7 @@ namespace {
 
 bool lstatPath(const QString &path, struct stat *st)
 {
-    return lstat(QFile::encodeName(path).constData(), st) == 0;
+    return lstat(bytesOfName(path).constData(), st) == 0;
 }
 
 bool itemExists(const QString &path)
@@ -37,10 +40,13 @@ bool isReplacedMark(const QString &grapheme)
     return c < 0x20 || QStringView(u"\\/:*?\"<>|").contains(QChar(c));
 }
 
+// The names in a folder as RawNames.h carries them.
 QStringList childrenOf(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Unsorted);
+    QStringList names;
+    for (const QByteArray &name : folderNames(folder))
+        names.append(nameFromBytes(name));
+    return names;
 }
 
 void collectJunk(const QString &folder, QStringList &found)
@@ -59,49 +65,49 @@ void collectJunk(const QString &folder, QStringList &found)
 }
 
 // A folder told apart by its device and inode, whatever path leads to it.
-using ItemId = std::pair<dev_t, ino_t>;
+using ItemId = std::pair<quint64, quint64>;
 
 std::optional<ItemId> itemId(const QString &path)
 {
     struct stat st {};
     if (!lstatPath(path, &st))
         return std::nullopt;
-    return ItemId { st.st_dev, st.st_ino };
+    return ItemId { quint64(st.st_dev), quint64(st.st_ino) };
 }
 
-// copyClean that skips the folder `leftOut` wherever it turns up in the tree.
-ArchiveStatus copyCleanLeavingOut(const QString &source, const QString &target, const std::optional<ItemId> &leftOut)
+// A free name in an open folder: `name`, or "base 2.ext", "base 3.ext", …
+QByteArray freeNameAt(int folder, const QByteArray &name)
 {
     struct stat st {};
-    if (lstatPath(source, &st) && S_ISDIR(st.st_mode)) {
-        if (!QDir().mkpath(target))
-            return ArchiveError::message(QString::fromLocal8Bit(std::strerror(errno)));
-        for (const QString &child : childrenOf(source)) {
-            const QString childPath = source + QLatin1Char('/') + child;
-            if (isJunkName(child) || (leftOut && itemId(childPath) == leftOut))
-                continue;
-            const QString name = uniqueName(safeFileName(child), target);
-            const ArchiveStatus copied = copyCleanLeavingOut(childPath, target + QLatin1Char('/') + name, leftOut);
-            if (!copied)
-                return copied;
-        }
-        return {};
+    if (fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return name;
+    const qsizetype dot = name.lastIndexOf('.');
+    const bool hasExtension = dot > 0 && dot < name.size() - 1;
+    const QByteArray base = hasExtension ? name.left(dot) : name;
+    const QByteArray extension = hasExtension ? name.mid(dot) : QByteArray();
+    for (int n = 2;; ++n) {
+        const QByteArray candidate = base + ' ' + QByteArray::number(n) + extension;
+        if (fstatat(folder, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return candidate;
     }
-    const MoveResult copied = copyTree(source, target);
-    if (!copied.ok)
-        return ArchiveError::message(copied.error);
-    return {};
+}
+
+// copyClean that skips the folder `leftOut` wherever it turns up in the tree. Names keep their
+// bytes (those that are not UTF-8 too), with only the marks other systems refuse replaced.
+ArchiveStatus copyCleanLeavingOut(const QString &source, const QString &target, const std::optional<ItemId> &leftOut)
+{
+    const ChildNamer namer = [&](int targetFolder, const CopiedItem &child) -> std::optional<QByteArray> {
+        const QString name = nameFromBytes(child.name);
+        if (isJunkName(name) || (leftOut && ItemId { child.device, child.inode } == *leftOut))
+            return std::nullopt;
+        return freeNameAt(targetFolder, bytesOfName(safeFileName(name)));
+    };
+    return copyTreeBytes(source, target, namer);
 }
 
 void removeItem(const QString &path)
 {
-    struct stat st {};
-    if (!lstatPath(path, &st))
-        return;
-    if (S_ISDIR(st.st_mode))
-        QDir(path).removeRecursively(); // removes links inside as links
-    else
-        QFile::remove(path);
+    removeTree(path);
 }
 
 } // namespace
@@ -168,7 +174,7 @@ ArchiveResult<QString> makeStage(const QString &nearPath)
         return ArchiveError::message(QString::fromLocal8Bit(std::strerror(EACCES)));
     if (!QDir().mkpath(itemFolder(*stage))) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QDir(*stage).removeRecursively();
+        removeTree(*stage);
         return ArchiveError::message(reason);
     }
     return *stage;
@@ -180,7 +186,8 @@ ArchiveResult<QStringList> stageItems(const QStringList &sources, const QString 
     const std::optional<ItemId> stage = itemId(QFileInfo(itemFolder).absolutePath());
     QStringList names;
     for (const QString &source : sources) {
-        const QString name = uniqueName(safeFileName(QFileInfo(source).fileName()), itemFolder);
+        const QString name = uniqueName(safeFileName(source.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty)),
+                                        itemFolder);
         const ArchiveStatus copied = copyCleanLeavingOut(source, itemFolder + QLatin1Char('/') + name, stage);
         if (!copied)
             return copied.error();

@@ -70,7 +70,7 @@ std::optional<ArchiveError> stoppedRun(const QString &executable, const ProcessR
                                                      { executable.section(QLatin1Char('/'), -1) }));
     }
     if (result.cancelled)
-        return ArchiveError::message(localized(QStringLiteral("Đã huỷ giải nén")));
+        return ArchiveError::message(localized(QStringLiteral("Đã huỷ")));
     return std::nullopt;
 }
 

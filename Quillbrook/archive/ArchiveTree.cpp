@@ -399,6 +399,48 @@ QByteArray freeNameIn(int dir, const QByteArray &name)
     }
 }
 
+std::optional<QByteArray> firstNotUtf8At(int dir, const QByteArray &relative)
+{
+    QList<QByteArray> names;
+    if (!namesIn(dir, names))
+        return std::nullopt;
+    for (const QByteArray &name : names) {
+        const QByteArray path = joined(relative, name);
+        if (!isValidUtf8(name))
+            return path;
+        struct stat st {};
+        if (!statAt(dir, name, st) || !S_ISDIR(st.st_mode))
+            continue;
+        const Fd child(openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!child.valid())
+            continue;
+        if (const auto found = firstNotUtf8At(child.get(), path))
+            return found;
+    }
+    return std::nullopt;
+}
+
+qint64 bytesAt(int dir)
+{
+    QList<QByteArray> names;
+    if (!namesIn(dir, names))
+        return 0;
+    qint64 total = 0;
+    for (const QByteArray &name : names) {
+        struct stat st {};
+        if (!statAt(dir, name, st))
+            continue;
+        if (S_ISREG(st.st_mode))
+            total += st.st_size;
+        if (!S_ISDIR(st.st_mode))
+            continue;
+        const Fd child(openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (child.valid())
+            total += bytesAt(child.get());
+    }
+    return total;
+}
+
 int renameNoReplace(int fromDir, const QByteArray &from, int toDir, const QByteArray &to)
 {
     return int(syscall(SYS_renameat2, fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE));
@@ -478,6 +520,27 @@ ArchiveStatus copyTreeBytes(const QString &source, const QString &target, const 
         return ArchiveError::message(systemText(error));
     }
     return {};
+}
+
+std::optional<QString> firstNameNotUtf8(const QString &top)
+{
+    const Fd dir = openFolder(bytesOfName(top));
+    if (!dir.valid())
+        return std::nullopt;
+    const std::optional<QByteArray> found = firstNotUtf8At(dir.get(), {});
+    return found ? std::optional<QString>(nameFromBytes(*found)) : std::nullopt;
+}
+
+qint64 treeBytes(const QString &top)
+{
+    const Fd dir = openFolder(bytesOfName(top));
+    return dir.valid() ? bytesAt(dir.get()) : 0;
+}
+
+bool syncFile(const QString &path)
+{
+    const Fd fd(open(bytesOfName(path).constData(), O_RDONLY | O_CLOEXEC));
+    return fd.valid() && fsync(fd.get()) == 0;
 }
 
 QList<QByteArray> folderNames(const QString &folder)

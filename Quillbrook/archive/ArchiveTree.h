@@ -54,6 +54,15 @@ using ChildNamer = std::function<std::optional<QByteArray>(int targetFolder, con
 // names' bytes unless `namer` says otherwise.
 ArchiveStatus copyTreeBytes(const QString &source, const QString &target, const ChildNamer &namer = {});
 
+// The first name below `top` that is not UTF-8, relative to it (as in RawNames.h).
+std::optional<QString> firstNameNotUtf8(const QString &top);
+
+// The bytes of every file below `top`, links and folders not counted.
+qint64 treeBytes(const QString &top);
+
+// Writes a file's data to its disk.
+bool syncFile(const QString &path);
+
 // The names directly inside a folder, unsorted; nothing when it cannot be read.
 QList<QByteArray> folderNames(const QString &folder);
 
