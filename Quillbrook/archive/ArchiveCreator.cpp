@@ -127,15 +127,45 @@ ArchiveStatus runFormat(ArchiveFormat format, const CreateJob &job, const QStrin
     }
 }
 
-// Each tool run gets two minutes, plus a second for every 512 KiB staged (the slowest
+// Each tool run gets two minutes, plus a second for every 512 KiB to pack (the slowest
 // methods compress about that fast), and twice the memory of an extraction tool.
-ToolLimits creationLimits(const QString &itemFolder, CancelToken *cancel)
+ToolLimits creationLimits(const QStringList &items, CancelToken *cancel)
 {
+    qint64 bytes = 0;
+    for (const QString &item : items)
+        bytes += treeBytes(item);
     ToolLimits limits;
     limits.cancel = cancel;
-    limits.timeout = std::chrono::seconds(120 + treeBytes(itemFolder) / (512 * 1024));
+    limits.timeout = std::chrono::seconds(120 + bytes / (512 * 1024));
     limits.memoryLimit = defaultToolMemoryLimit() * 2;
     return limits;
+}
+
+// Formats whose tools take a list of names (the others take a whole folder).
+bool takesNames(ArchiveFormat format)
+{
+    switch (format) {
+    case ArchiveFormat::iso:
+    case ArchiveFormat::aar:
+    case ArchiveFormat::wim:
+    case ArchiveFormat::dmg: return false;
+    default: return true;
+    }
+}
+
+// The folder the tools can read the sources in as they are, with no stage: the sources share
+// it, and staging would change nothing in them (no junk, no name to make safe, no special file).
+std::optional<QString> folderReadInPlace(const QStringList &sources, ArchiveFormat format)
+{
+    if (!takesNames(format))
+        return std::nullopt;
+    const QString folder = QFileInfo(sources.first()).absolutePath();
+    for (const QString &source : sources) {
+        const QFileInfo item(source);
+        if (item.absolutePath() != folder || !isStagedAsItIs(source))
+            return std::nullopt;
+    }
+    return folder;
 }
 
 QStringList producedFiles(const QString &destination, const QString &baseName)
@@ -171,21 +201,32 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
     if (splits && *options.splitBytes <= 0)
         return ArchiveError::message(localized(QStringLiteral("Dung lượng mỗi phần phải lớn hơn 0")));
 
-    const ArchiveResult<QString> stage = makeStage(sources.first());
-    if (!stage)
-        return stage.error();
-    const StageGuard guard(*stage);
     CreateJob job;
-    job.itemFolder = itemFolder(*stage);
-    const ArchiveResult<QStringList> staged = stageItems(sources, job.itemFolder);
-    if (!staged) {
-        return ArchiveError::message(
-            localizedFormat(QStringLiteral("Không chuẩn bị được file để nén: %@"), { staged.error().text() }));
+    std::optional<StageGuard> guard;
+    if (const std::optional<QString> folder = folderReadInPlace(sources, options.format)) {
+        // Nothing to clean or rename: the tools read the sources where they are.
+        job.itemFolder = *folder;
+        for (const QString &source : sources)
+            job.names.append(toolArgumentName(source.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty)));
+    } else {
+        const ArchiveResult<QString> stage = makeStage(sources.first());
+        if (!stage)
+            return stage.error();
+        guard.emplace(*stage);
+        job.itemFolder = itemFolder(*stage);
+        const ArchiveResult<QStringList> staged = stageItems(sources, job.itemFolder);
+        if (!staged) {
+            return ArchiveError::message(
+                localizedFormat(QStringLiteral("Không chuẩn bị được file để nén: %@"), { staged.error().text() }));
+        }
+        for (const QString &stagedName : *staged)
+            job.names.append(toolArgumentName(stagedName));
     }
-    for (const QString &stagedName : *staged)
-        job.names.append(toolArgumentName(stagedName));
+    QStringList items;
+    for (const QString &itemName : std::as_const(job.names))
+        items.append(job.itemFolder + QLatin1Char('/') + itemName);
     if (!keepsNameBytes(options.format)) {
-        if (const std::optional<QString> name = firstNameNotUtf8(job.itemFolder)) {
+        if (const std::optional<QString> name = firstNameNotUtf8(items)) {
             return ArchiveError::message(localizedFormat(QStringLiteral("Định dạng %@ không lưu được tên tệp này: %@"),
                                                          { label(options.format), displayName(*name) }));
         }
@@ -198,7 +239,7 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
     if (splits)
         job.splitBytes = options.splitBytes;
     job.encryptNames = options.encryptNames;
-    job.limits = creationLimits(job.itemFolder, options.cancel);
+    job.limits = creationLimits(items, options.cancel);
 
     if (const ArchiveStatus made = runFormat(options.format, job, destination, engines); !made)
         return made.error();
@@ -209,7 +250,7 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
     const QStringList produced = producedFiles(destination, job.baseName);
     if (produced.isEmpty())
         return ArchiveError::message(localized(QStringLiteral("Không tạo được file nén")));
-    // The stage was never synced; the archive made from it is, once.
+    // The sources and the stage were never synced; the archive made from them is, once.
     for (const QString &file : produced)
         syncFile(file);
     return produced;

@@ -94,7 +94,10 @@ QByteArray freeNameAt(int folder, const QByteArray &name)
 
 // copyClean that skips the folder `leftOut` wherever it turns up in the tree. Names keep their
 // bytes (those that are not UTF-8 too), with only the marks other systems refuse replaced.
-ArchiveStatus copyCleanLeavingOut(const QString &source, const QString &target, const std::optional<ItemId> &leftOut)
+// The stage is only read by the tools, so its files are hard links to the sources where the
+// file system allows (no data copied, times and modes kept as they are).
+ArchiveStatus copyCleanLeavingOut(const QString &source, const QString &target, const std::optional<ItemId> &leftOut,
+                                  bool linkFiles)
 {
     const ChildNamer namer = [&](int targetFolder, const CopiedItem &child) -> std::optional<QByteArray> {
         const QString name = nameFromBytes(child.name);
@@ -102,7 +105,40 @@ ArchiveStatus copyCleanLeavingOut(const QString &source, const QString &target, 
             return std::nullopt;
         return freeNameAt(targetFolder, bytesOfName(safeFileName(name)));
     };
-    return copyTreeBytes(source, target, namer);
+    return copyTreeBytes(source, target, namer, linkFiles);
+}
+
+// Whether safeFileName keeps the name as it is; plain ASCII names are decided without it.
+bool isSafeName(const QString &name)
+{
+    bool ascii = !name.isEmpty();
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x7f || c.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(c)) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return !name.endsWith(QLatin1Char('.')) && !name.endsWith(QLatin1Char(' '));
+    return safeFileName(name) == name;
+}
+
+bool isCleanItem(const QString &path, const QString &name)
+{
+    if (isJunkName(name) || !isSafeName(name))
+        return false;
+    struct stat st {};
+    if (!lstatPath(path, &st))
+        return false;
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
+        return true;
+    if (!S_ISDIR(st.st_mode))
+        return false; // special files are left out of a stage
+    for (const QString &child : childrenOf(path)) {
+        if (!isCleanItem(path + QLatin1Char('/') + child, child))
+            return false;
+    }
+    return true;
 }
 
 void removeItem(const QString &path)
@@ -188,7 +224,7 @@ ArchiveResult<QStringList> stageItems(const QStringList &sources, const QString 
     for (const QString &source : sources) {
         const QString name = uniqueName(safeFileName(source.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty)),
                                         itemFolder);
-        const ArchiveStatus copied = copyCleanLeavingOut(source, itemFolder + QLatin1Char('/') + name, stage);
+        const ArchiveStatus copied = copyCleanLeavingOut(source, itemFolder + QLatin1Char('/') + name, stage, true);
         if (!copied)
             return copied.error();
         names.append(name);
@@ -198,7 +234,13 @@ ArchiveResult<QStringList> stageItems(const QStringList &sources, const QString 
 
 ArchiveStatus copyClean(const QString &source, const QString &target)
 {
-    return copyCleanLeavingOut(source, target, std::nullopt);
+    return copyCleanLeavingOut(source, target, std::nullopt, false);
+}
+
+bool isStagedAsItIs(const QString &source)
+{
+    const QString name = source.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+    return !name.isEmpty() && isCleanItem(source, name);
 }
 
 void removeJunk(const QString &folder)

@@ -302,7 +302,7 @@ bool copyData(int in, int out)
 class TreeCopier final
 {
 public:
-    explicit TreeCopier(const ChildNamer &namer) : m_namer(namer) {}
+    TreeCopier(const ChildNamer &namer, bool linkFiles) : m_namer(namer), m_linkFiles(linkFiles) {}
 
     // Copies `from` in folder `sourceDir` to `to` in folder `targetDir`; 0 or an errno.
     int copy(int sourceDir, const QByteArray &from, int targetDir, const QByteArray &to)
@@ -332,6 +332,8 @@ private:
 
     int copyFile(int sourceDir, const QByteArray &from, int targetDir, const QByteArray &to, mode_t mode)
     {
+        if (m_linkFiles && linkat(sourceDir, from.constData(), targetDir, to.constData(), 0) == 0)
+            return 0;
         const Fd in(openat(sourceDir, from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (!in.valid())
             return errno;
@@ -380,6 +382,7 @@ private:
     }
 
     const ChildNamer &m_namer;
+    bool m_linkFiles = false;
 };
 
 // A name free in the open folder: `name`, or "base 2.ext", "base 3.ext", …
@@ -491,7 +494,7 @@ ArchiveStatus moveContents(const QString &from, const QString &into, const std::
                 continue; // taken meanwhile: find the next free name
             if (errno != EXDEV)
                 return ArchiveError::message(systemText(errno));
-            TreeCopier copier({});
+            TreeCopier copier({}, false);
             if (const int error = copier.copy(source.get(), name, target.get(), free)) {
                 removeAt(target.get(), free);
                 return ArchiveError::message(systemText(error));
@@ -503,7 +506,7 @@ ArchiveStatus moveContents(const QString &from, const QString &into, const std::
     return {};
 }
 
-ArchiveStatus copyTreeBytes(const QString &source, const QString &target, const ChildNamer &namer)
+ArchiveStatus copyTreeBytes(const QString &source, const QString &target, const ChildNamer &namer, bool linkFiles)
 {
     const auto [sourceParent, sourceName] = splitPath(bytesOfName(source));
     const auto [targetParent, targetName] = splitPath(bytesOfName(target));
@@ -514,7 +517,7 @@ ArchiveStatus copyTreeBytes(const QString &source, const QString &target, const 
     struct stat st {};
     if (statAt(to.get(), targetName, st))
         return ArchiveError::message(systemText(EEXIST));
-    TreeCopier copier(namer);
+    TreeCopier copier(namer, linkFiles);
     if (const int error = copier.copy(from.get(), sourceName, to.get(), targetName)) {
         removeAt(to.get(), targetName);
         return ArchiveError::message(systemText(error));
@@ -522,17 +525,26 @@ ArchiveStatus copyTreeBytes(const QString &source, const QString &target, const 
     return {};
 }
 
-std::optional<QString> firstNameNotUtf8(const QString &top)
+std::optional<QString> firstNameNotUtf8(const QStringList &items)
 {
-    const Fd dir = openFolder(bytesOfName(top));
-    if (!dir.valid())
-        return std::nullopt;
-    const std::optional<QByteArray> found = firstNotUtf8At(dir.get(), {});
-    return found ? std::optional<QString>(nameFromBytes(*found)) : std::nullopt;
+    for (const QString &item : items) {
+        const auto [parent, name] = splitPath(bytesOfName(item));
+        if (!isValidUtf8(name))
+            return nameFromBytes(name);
+        const Fd dir = openFolder(bytesOfName(item));
+        if (!dir.valid())
+            continue; // a file: its name was the one to check
+        if (const std::optional<QByteArray> found = firstNotUtf8At(dir.get(), name))
+            return nameFromBytes(*found);
+    }
+    return std::nullopt;
 }
 
 qint64 treeBytes(const QString &top)
 {
+    struct stat st {};
+    if (lstat(bytesOfName(top).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
     const Fd dir = openFolder(bytesOfName(top));
     return dir.valid() ? bytesAt(dir.get()) : 0;
 }

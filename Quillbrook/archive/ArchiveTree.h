@@ -50,14 +50,16 @@ using ChildNamer = std::function<std::optional<QByteArray>(int targetFolder, con
 
 // Copies a file or tree to `target` (which must not exist): links as links, special files left
 // out, without syncing each file (the copies are throw-away or synced by their user). Blocks
-// are shared or copied in the kernel where the file system allows it. Children keep their
-// names' bytes unless `namer` says otherwise.
-ArchiveStatus copyTreeBytes(const QString &source, const QString &target, const ChildNamer &namer = {});
+// are shared or copied in the kernel where the file system allows it; with `linkFiles`, a
+// file is first given a second name (a hard link) instead, for copies that are only read.
+// Children keep their names' bytes unless `namer` says otherwise.
+ArchiveStatus copyTreeBytes(const QString &source, const QString &target, const ChildNamer &namer = {},
+                            bool linkFiles = false);
 
-// The first name below `top` that is not UTF-8, relative to it (as in RawNames.h).
-std::optional<QString> firstNameNotUtf8(const QString &top);
+// The first name among `items` or below them that is not UTF-8 (as in RawNames.h).
+std::optional<QString> firstNameNotUtf8(const QStringList &items);
 
-// The bytes of every file below `top`, links and folders not counted.
+// The bytes of `top` when it is a file, or of every file below it; links and folders not counted.
 qint64 treeBytes(const QString &top);
 
 // Writes a file's data to its disk.
