@@ -248,10 +248,8 @@ std::optional<QString> missingVolume(const QString &archive)
     return next;
 }
 
-QString nothingWritten(Attempt attempt, const QString &archive)
+QString nothingWritten(Attempt attempt)
 {
-    if (const std::optional<QString> volume = missingVolume(archive))
-        return localizedFormat(QStringLiteral("Thiếu phần tiếp theo của file nén: %@"), { *volume });
     return localizedFormat(QStringLiteral("%@ không giải nén được mục nào"), { toolName(attempt) });
 }
 
@@ -289,6 +287,7 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
     const bool tarStream = common.ok && (isCompressedStream(g.archive) || isTarFile(g.archive));
 
     QStringList failures;
+    std::optional<QString> missingPart;
     for (Attempt attempt : attemptsFor(g, tarStream)) {
         emptyFolder(job.output());
         QString source = g.archive;
@@ -321,7 +320,9 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
                 unwrapSingleTar(job.output(), &job);
             // Nothing written is only a success for an archive libarchive read as empty.
             if (folderNames(job.output()).isEmpty() && !(common.ok && common.names.isEmpty())) {
-                failures.append(nothingWritten(attempt, g.archive));
+                if (const std::optional<QString> volume = missingVolume(g.archive))
+                    missingPart = localizedFormat(QStringLiteral("Thiếu phần tiếp theo của file nén: %@"), { *volume });
+                failures.append(nothingWritten(attempt));
                 continue;
             }
             return deliver(job, g.destination, true);
@@ -334,6 +335,8 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
         failures.append(outputTail(error.text()));
     }
     emptyFolder(job.output());
+    if (missingPart)
+        return ArchiveError::message(*missingPart); // says which file to look for
     if (g.rarFamily && g.engines.unrar.isEmpty() && g.engines.unar.isEmpty()) {
         return ArchiveError::message(
             localized(QStringLiteral("Không giải nén được file RAR này. Hãy cài The Unarchiver: brew install unar")));

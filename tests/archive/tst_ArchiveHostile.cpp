@@ -155,6 +155,9 @@ private slots:
             { "zip-backslash-up-corrupt.zip", "refused" },
             { "zip-corrupt-passwords.zip", "failed" },
             { "zip-latin1-name.zip", "delivered" },
+            { "zip-link-absolute.zip", "refused" },
+            { "zip-link-up.zip", "refused" },
+            { "zip-link-inside.zip", "delivered" },
             { "tar-backslash-up.tar", "refused" },
             { "tar-backslash-inside-up.tar", "refused" },
             { "tar-slash-up.tar", "refused" },
@@ -240,7 +243,9 @@ private slots:
                 QVERIFY(victim.st_ino != st.st_ino);
             }
         }
-        if (archive == "tar-links-inside.tar") {
+        if (archive == "zip-link-inside.zip") {
+            QCOMPARE(linkTarget(root + "/b"), QByteArray("a.txt"));
+        } else if (archive == "tar-links-inside.tar") {
             QCOMPARE(readBytes(root + "/a.txt"), QByteArray("a\n"));
             QCOMPARE(linkTarget(root + "/b"), QByteArray("a.txt"));
             QCOMPARE(linkTarget(root + "/c\xff"), QByteArray("a.txt"));
@@ -343,6 +348,23 @@ private slots:
         const ArchiveStatus nothing = AC::extract(env.path("a.zip"), env.path("dest"), std::nullopt, engines);
         QVERIFY(!nothing.ok());
         QCOMPARE(nothing.error().text(), QStringLiteral("7-Zip không giải nén được mục nào"));
+    }
+
+    void missingVolumeIsNamed()
+    {
+        // The first volume alone, and a 7-Zip that reports success without writing anything.
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("tools/usr/bin/7zz"), "#!/bin/sh\nexit 0\n"));
+        QFile::setPermissions(env.path("tools/usr/bin/7zz"), QFile::ReadOwner | QFile::ExeOwner);
+        const EngineSet engines = Engines::find(EngineLocations::standard("/home/u").rootedAt(env.path("tools")));
+        for (const char *first : { "set.part1.rar", "set.7z.001" }) {
+            QVERIFY(test::writeFile(env.path(first), "Rar!\x1a\x07\x01\x00 first volume only"));
+            QDir().mkpath(env.path("dest"));
+            const ArchiveStatus result = AC::extract(env.path(first), env.path("dest"), std::nullopt, engines);
+            QVERIFY(!result.ok());
+            const QString next = QString(first).endsWith(".rar") ? "set.part2.rar" : "set.7z.002";
+            QCOMPARE(result.error().text(), "Thiếu phần tiếp theo của file nén: " + next);
+        }
     }
 
     void mostTellingFailureWins()
