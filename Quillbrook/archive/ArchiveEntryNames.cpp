@@ -1,5 +1,6 @@
 #include "ArchiveEntryNames.h"
 
+#include "ArchiveCreateCommands.h"
 #include "RawNames.h"
 
 #include <QFileInfo>
@@ -120,10 +121,16 @@ EntryListing listWithBsdtar(const QString &bsdtar, const QString &archive, const
 EntryListing listWithSevenZip(const QString &sevenZip, const QString &archive, const QString &password,
                               const ToolLimits &limits)
 {
-    const ListRun run = runLister(sevenZip,
-                                  { QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-ba"),
-                                    QStringLiteral("-p") + password, archive },
-                                  limits);
+    // As for extraction, the official 7-Zip takes the password on its input, out of sight of
+    // other processes; the others only on the command line.
+    QStringList arguments { QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-ba") };
+    std::optional<QString> input;
+    if (sevenZipReadsPasswordFromInput(sevenZip, password))
+        input = password + QLatin1Char('\n');
+    else
+        arguments << QStringLiteral("-p") + password;
+    arguments << archive;
+    const ListRun run = runLister(sevenZip, arguments, limits, input);
     if (!run.ok)
         return failed(run.error);
     EntryListing listing;
