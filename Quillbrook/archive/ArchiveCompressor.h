@@ -51,7 +51,7 @@ ArchiveStatus extract(const QString &archive, const QString &destination, const 
 // The tool of a single-stream compressed file ("br", "lrz"; "zst" and "tzst" without 7-Zip).
 std::optional<QString> streamTool(const QString &extension, const EngineSet &engines);
 
-// After 7-Zip left one file in `folder` that holds a tar stream (whatever its name), unpacks it
+// After a tool left one file in `folder` that holds a tar stream (whatever its name), unpacks it
 // there, within the job's bounds when one is given, and removes it.
 void unwrapSingleTar(const QString &folder, const ExtractionJob *job = nullptr);
 // Removes every item in `folder`, ignoring failures.

@@ -76,6 +76,18 @@ bool isCompressedStream(const QString &path)
         || head.startsWith("\x28\xb5\x2f\xfd") || head.startsWith("LZIP") || head.startsWith("\x1f\x9d");
 }
 
+// A tar, plain (by content) or compressed and named as one (".tar.gz", ".tgz", …): bsdtar
+// unpacks it in one pass. Other compressed files (a ".iso.gz", a ".zip.gz") go to 7-Zip first,
+// which delivers what they hold as one file, unpacked further only when that is a tar.
+bool isTarStream(const QString &path)
+{
+    if (isTarFile(path))
+        return true;
+    static const QRegularExpression tarName(QStringLiteral("\\.(tar\\.[a-z0-9]+|tgz|tbz2?|txz|tzst|tlz|taz|cpio\\.[a-z0-9]+)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return isCompressedStream(path) && tarName.match(QFileInfo(path).fileName()).hasMatch();
+}
+
 // bsdtar's extraction into `into`: never outside it (its defaults), no owners, extended
 // attributes (file capabilities among them), ACLs or file flags taken from the archive.
 QStringList bsdtarExtractArguments(const QString &archive, const QString &into)
@@ -284,7 +296,7 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
         return *stop;
     if (const auto name = firstUnsafeName(common))
         return unsafeName(*name);
-    const bool tarStream = common.ok && (isCompressedStream(g.archive) || isTarFile(g.archive));
+    const bool tarStream = common.ok && isTarStream(g.archive);
 
     QStringList failures;
     std::optional<QString> missingPart;
@@ -316,7 +328,9 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
         if (const std::optional<ArchiveError> stop = job.stopReason())
             return *stop;
         if (result) {
-            if (attempt == Attempt::sevenZip)
+            // A compressed tar comes out of 7-Zip or unar as one tar file; a tar inside a zip
+            // is what that zip holds and stays as it is.
+            if (attempt != Attempt::bsdtar && isCompressedStream(g.archive))
                 unwrapSingleTar(job.output(), &job);
             // Nothing written is only a success for an archive libarchive read as empty.
             if (folderNames(job.output()).isEmpty() && !(common.ok && common.names.isEmpty())) {

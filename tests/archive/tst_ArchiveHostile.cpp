@@ -172,6 +172,7 @@ private slots:
             { "tar-special.tar", getuid() == 0 ? "delivered" : "either" },
             { "tar-nonutf8-names.tar", "delivered" },
             { "payload.tgz", "delivered" },
+            { "payload.gz", "delivered" },
         };
         for (const char *order : { "7-Zip first", "no 7-Zip", "bsdtar only" }) {
             for (const auto &[archive, outcome] : cases)
@@ -253,7 +254,7 @@ private slots:
         } else if (archive == "tar-nonutf8-names.tar") {
             QCOMPARE(readBytes(root + "/d\xe9/f\xff.txt"), QByteArray("bytes\n"));
             QCOMPARE(readBytes(bytesOfName(env.path("box/dest/Báo cáo.txt"))), QByteArray("utf8\n"));
-        } else if (archive == "payload.tgz") {
+        } else if (archive.startsWith("payload.")) {
             QCOMPARE(readBytes(root + "/inside.txt"), QByteArray("unwrapped\n")); // not one raw tar file
         } else if (archive == "tar-special.tar") {
             QCOMPARE(readBytes(root + "/ok.txt"), QByteArray("ok\n"));
