@@ -95,9 +95,20 @@ PreviewResult unreadableResult(const QUrl &archive, const std::optional<QString>
     return result;
 }
 
+QString outOfTime()
+{
+    return localized(QStringLiteral("Không đọc xong file nén trong thời gian cho phép"));
+}
+
 // A read failure: encryption, nothing readable at all, or a listing that stopped part-way.
 PreviewResult readFailure(const QUrl &archive, const ArchiveReadHandle &handle, Listing &listing)
 {
+    if (handle.isOutOfTime()) {
+        if (listing.rows.isEmpty())
+            return unreadableResult(archive, outOfTime());
+        listing.truncated = true;
+        return listedResult(archive, listing);
+    }
     const std::optional<QString> error = handle.errorText();
     if (isEncryptionError(error) || listing.encrypted) {
         listing.truncated = false;
@@ -123,16 +134,17 @@ bool isEncryptionError(const std::optional<QString> &text)
     return lower.contains(QStringLiteral("mã hoá"));
 }
 
-PreviewResult listArchive(const QUrl &archive, int limit, const LibarchiveBinding &lib)
+PreviewResult listArchive(const QUrl &archive, int limit, const LibarchiveBinding &lib,
+                          std::chrono::milliseconds timeLimit)
 {
     if (!lib.isLoaded()) {
         PreviewResult result = emptyResult(archive);
         result.errorMessage = localized(QStringLiteral("Không nạp được thư viện libarchive trên hệ thống."));
         return result;
     }
-    ArchiveReadHandle handle(lib, archive.toLocalFile());
+    ArchiveReadHandle handle(lib, archive.toLocalFile(), timeLimit);
     if (!handle.isOpen())
-        return unreadableResult(archive, handle.errorText());
+        return unreadableResult(archive, handle.isOutOfTime() ? outOfTime() : handle.errorText());
 
     Listing listing;
     for (;;) {

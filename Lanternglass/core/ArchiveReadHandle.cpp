@@ -1,6 +1,9 @@
 #include "ArchiveReadHandle.h"
 
 #include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstring>
 #include <langinfo.h>
 
@@ -23,7 +26,8 @@ ScopedUtf8Locale::~ScopedUtf8Locale()
     freelocale(m_utf8);
 }
 
-ArchiveReadHandle::ArchiveReadHandle(const LibarchiveBinding &lib, const QString &path)
+ArchiveReadHandle::ArchiveReadHandle(const LibarchiveBinding &lib, const QString &path,
+                                     std::optional<std::chrono::milliseconds> timeLimit)
     : m_lib(lib)
 {
     if (!lib.isLoaded())
@@ -33,6 +37,11 @@ ArchiveReadHandle::ArchiveReadHandle(const LibarchiveBinding &lib, const QString
         return;
     lib.read_support_filter_all(m_archive);
     lib.read_support_format_all(m_archive);
+    if (timeLimit && lib.hasCallbacks()) {
+        m_deadline = std::chrono::steady_clock::now() + *timeLimit;
+        m_open = openWithCallbacks(path);
+        return;
+    }
     m_open = lib.read_open_filename(m_archive, QFile::encodeName(path).constData(), 16384) == 0;
 }
 
@@ -40,6 +49,61 @@ ArchiveReadHandle::~ArchiveReadHandle()
 {
     if (m_archive)
         m_lib.read_free(m_archive);
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+bool ArchiveReadHandle::openWithCallbacks(const QString &path)
+{
+    m_fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        return false;
+    m_buffer.resize(65536);
+    m_lib.read_set_read_callback(m_archive, &ArchiveReadHandle::readCallback);
+    m_lib.read_set_skip_callback(m_archive, &ArchiveReadHandle::skipCallback);
+    m_lib.read_set_seek_callback(m_archive, &ArchiveReadHandle::seekCallback);
+    m_lib.read_set_callback_data(m_archive, this);
+    return m_lib.read_open1(m_archive) == 0;
+}
+
+bool ArchiveReadHandle::isOutOfTime() const
+{
+    if (!m_outOfTime && m_deadline && std::chrono::steady_clock::now() >= *m_deadline)
+        m_outOfTime = true;
+    return m_outOfTime;
+}
+
+ssize_t ArchiveReadHandle::readCallback(archive *, void *self, const void **buffer)
+{
+    auto *handle = static_cast<ArchiveReadHandle *>(self);
+    if (handle->isOutOfTime())
+        return -1;
+    for (;;) {
+        const ssize_t n = read(handle->m_fd, handle->m_buffer.data(), size_t(handle->m_buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        *buffer = handle->m_buffer.constData();
+        return n;
+    }
+}
+
+int64_t ArchiveReadHandle::skipCallback(archive *, void *self, int64_t request)
+{
+    auto *handle = static_cast<ArchiveReadHandle *>(self);
+    if (handle->isOutOfTime())
+        return -1;
+    const off_t before = lseek(handle->m_fd, 0, SEEK_CUR);
+    const off_t after = lseek(handle->m_fd, off_t(request), SEEK_CUR);
+    return before < 0 || after < 0 ? 0 : int64_t(after - before); // 0: the library reads past instead
+}
+
+int64_t ArchiveReadHandle::seekCallback(archive *, void *self, int64_t offset, int whence)
+{
+    auto *handle = static_cast<ArchiveReadHandle *>(self);
+    if (handle->isOutOfTime())
+        return LibarchiveBinding::kFatal;
+    const off_t at = lseek(handle->m_fd, off_t(offset), whence);
+    return at < 0 ? LibarchiveBinding::kFatal : int64_t(at);
 }
 
 std::optional<QString> ArchiveReadHandle::errorText() const
@@ -55,6 +119,8 @@ std::optional<QString> ArchiveReadHandle::errorText() const
 int ArchiveReadHandle::nextHeader()
 {
     m_entry = nullptr;
+    if (isOutOfTime())
+        return LibarchiveBinding::kFatal;
     return m_lib.read_next_header(m_archive, &m_entry);
 }
 

@@ -2,8 +2,10 @@
 
 #include "LibarchiveBinding.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <chrono>
 #include <clocale>
 #include <optional>
 
@@ -25,15 +27,20 @@ private:
 };
 
 // One libarchive read handle on an archive file, opened with every filter and format, and
-// freed when the object goes. It is used on the thread that made it.
+// freed when the object goes. It is used on the thread that made it. With a time limit the
+// file is read through callbacks of ours that fail once the time is up, so a crafted archive
+// that keeps the library busy stops there.
 class ArchiveReadHandle final
 {
     Q_DISABLE_COPY_MOVE(ArchiveReadHandle)
 public:
-    ArchiveReadHandle(const LibarchiveBinding &lib, const QString &path);
+    ArchiveReadHandle(const LibarchiveBinding &lib, const QString &path,
+                      std::optional<std::chrono::milliseconds> timeLimit = std::nullopt);
     ~ArchiveReadHandle();
 
     bool isOpen() const { return m_open; }
+    // Whether the time limit ran out (every later read fails).
+    bool isOutOfTime() const;
     // The library's last error text, when it has one.
     std::optional<QString> errorText() const;
 
@@ -51,11 +58,20 @@ public:
     const LibarchiveBinding &lib() const { return m_lib; }
 
 private:
+    static ssize_t readCallback(archive *, void *self, const void **buffer);
+    static int64_t skipCallback(archive *, void *self, int64_t request);
+    static int64_t seekCallback(archive *, void *self, int64_t offset, int whence);
+    bool openWithCallbacks(const QString &path);
+
     ScopedUtf8Locale m_locale;
     const LibarchiveBinding &m_lib;
     archive *m_archive = nullptr;
     archive_entry *m_entry = nullptr;
     bool m_open = false;
+    int m_fd = -1;
+    QByteArray m_buffer;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
+    mutable bool m_outOfTime = false;
 };
 
 } // namespace qb

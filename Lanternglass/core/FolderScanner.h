@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <QUrl>
+#include <chrono>
 #include <optional>
 
 namespace qb::FolderScanner {
@@ -13,6 +14,8 @@ namespace qb::FolderScanner {
 inline constexpr int kFolderItemLimit = 5000;
 inline constexpr int kFolderMaxDepth = 6;
 inline constexpr int kArchiveEntryLimit = 8000;
+// The time an archive's listing may take; a crafted archive can keep the library busy for ever.
+inline constexpr std::chrono::milliseconds kArchiveListingTime { 8000 };
 // Extracted entries older than this are deleted by the next extraction.
 inline constexpr int kStaleExtractionSeconds = 600;
 // An entry whose data grows past this is refused, so a decompression bomb cannot fill the disk.
@@ -26,10 +29,12 @@ PreviewResult scanFolder(const QUrl &folder, int limit, int maxDepth);
 // The looked-up template with each "%@" replaced in turn by the next value.
 QString summary(const QString &templateText, const QStringList &values);
 
-// The entries of an archive, sorted by path, at most `limit` of them. Never fails: a missing
-// library, an unreadable archive or encrypted content are described in the result.
+// The entries of an archive, sorted by path, at most `limit` of them, read within `timeLimit`.
+// Never fails: a missing library, an unreadable archive, encrypted content or a listing out of
+// time are described in the result (rows read in time are shown as an incomplete listing).
 PreviewResult listArchive(const QUrl &archive, int limit,
-                          const LibarchiveBinding &lib = LibarchiveBinding::shared());
+                          const LibarchiveBinding &lib = LibarchiveBinding::shared(),
+                          std::chrono::milliseconds timeLimit = kArchiveListingTime);
 
 struct ExtractOptions
 {

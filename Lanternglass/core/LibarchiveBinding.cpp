@@ -47,6 +47,11 @@ LibarchiveBinding LibarchiveBinding::load(const QStringList &names)
         bind(library, "archive_entry_is_encrypted", binding.entry_is_encrypted);
         bind(library, "archive_entry_pathname_utf8", binding.entry_pathname_utf8);
         bind(library, "archive_entry_pathname_w", binding.entry_pathname_w);
+        bind(library, "archive_read_set_read_callback", binding.read_set_read_callback);
+        bind(library, "archive_read_set_skip_callback", binding.read_set_skip_callback);
+        bind(library, "archive_read_set_seek_callback", binding.read_set_seek_callback);
+        bind(library, "archive_read_set_callback_data", binding.read_set_callback_data);
+        bind(library, "archive_read_open1", binding.read_open1);
         return binding;
     }
     return {};

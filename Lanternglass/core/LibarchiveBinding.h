@@ -18,6 +18,7 @@ struct LibarchiveBinding
     // Status values libarchive publishes.
     static constexpr int kEof = 1;
     static constexpr int kWarn = -20; // below this: failed or fatal
+    static constexpr int kFatal = -30;
     static constexpr unsigned kFileTypeMask = 0xF000;
     static constexpr unsigned kDirectoryType = 0x4000;
 
@@ -48,6 +49,21 @@ struct LibarchiveBinding
     // Optional: the path in UTF-8 or as wide characters, whatever the process's locale.
     const char *(*entry_pathname_utf8)(archive_entry *) = nullptr;
     const wchar_t *(*entry_pathname_w)(archive_entry *) = nullptr;
+    // Optional: reading through callbacks of ours, so a read can be stopped in time.
+    using ReadCallback = ssize_t (*)(archive *, void *, const void **);
+    using SkipCallback = int64_t (*)(archive *, void *, int64_t);
+    using SeekCallback = int64_t (*)(archive *, void *, int64_t, int);
+    int (*read_set_read_callback)(archive *, ReadCallback) = nullptr;
+    int (*read_set_skip_callback)(archive *, SkipCallback) = nullptr;
+    int (*read_set_seek_callback)(archive *, SeekCallback) = nullptr;
+    int (*read_set_callback_data)(archive *, void *) = nullptr;
+    int (*read_open1)(archive *) = nullptr;
+
+    bool hasCallbacks() const
+    {
+        return read_set_read_callback && read_set_skip_callback && read_set_seek_callback && read_set_callback_data
+            && read_open1;
+    }
 };
 
 } // namespace qb

@@ -7,6 +7,7 @@
 #include "ArchiveVolumes.h"
 #include "CompressMethod.h"
 #include "EngineSet.h"
+#include "ExtractionJob.h"
 
 #include <optional>
 
@@ -20,6 +21,7 @@ struct Options {
     std::optional<qint64> splitBytes; // size of each part; none: one file
     std::optional<QString> password;  // an empty text counts as none
     bool encryptNames = false;        // 7z with a password only
+    CancelToken *cancel = nullptr;    // stops the tool that runs, and the job
 };
 
 // Packs `sources` into `destination` (a folder made for this job) as "<name>.<extension>",
@@ -36,26 +38,31 @@ QStringList outputNames(const QString &base, ArchiveFormat format);
 // `base`, or "base 2", "base 3", … : the first whose output names are all free in `folder`.
 QString uniqueArchiveName(const QString &base, ArchiveFormat format, const QString &folder);
 
-// Unpacks `archive` into the existing folder `destination`. Each tool unpacks into an empty
-// job folder beside the destination; only a complete result, swept of junk and checked to
-// hold no link that points outside it, is moved in. A password problem is
-// ArchiveError::needsPassword (wrong when a password was given).
+// Unpacks `archive` into the existing folder `destination`. The entry names are read first and
+// an archive that names a place outside (absolute, "..", in either separator) is refused whole.
+// Each tool then unpacks into an empty job folder beside the destination, bounded in time,
+// memory and disk use, and confined to that folder where the kernel allows; only a complete
+// result, swept of junk and special files, set-id bits cleared, and checked to hold no link
+// that points outside it, is moved in. The most telling failure of all tools tried is given.
+// A password problem is ArchiveError::needsPassword (wrong when a password was given).
 ArchiveStatus extract(const QString &archive, const QString &destination, const std::optional<QString> &password,
-                      const EngineSet &engines);
+                      const EngineSet &engines, const ExtractSettings &settings = {});
 
 // The tool of a single-stream compressed file ("br", "lrz"; "zst" and "tzst" without 7-Zip).
 std::optional<QString> streamTool(const QString &extension, const EngineSet &engines);
 
-// After 7-Zip left one .tar in `folder`, unpacks it there and removes it.
-void unwrapSingleTar(const QString &folder);
+// After a tool left one file in `folder` that holds a tar stream (whatever its name), unpacks it
+// there, within the job's bounds when one is given, and removes it.
+void unwrapSingleTar(const QString &folder, const ExtractionJob *job = nullptr);
 
 // Reads a disk image through 7-Zip into `destination` (its top-level items, less junk).
 ArchiveStatus extractDMG(const QString &image, const QString &destination, const std::optional<QString> &password,
-                         const EngineSet &engines);
+                         const EngineSet &engines, const ExtractionJob *job = nullptr);
 
-// Extraction that asks for the password when the archive needs one: at most three passwords,
-// the folder emptied before each question. Cancelling gives "Đã huỷ giải nén"; a third
+// Extraction that asks for the password when the archive needs one: at most three passwords;
+// a failed try leaves the destination as it was. Cancelling gives "Đã huỷ giải nén"; a third
 // rejected password gives "Mật khẩu không đúng".
-ArchiveStatus extractAskingPassword(const QString &archive, const QString &destination, const EngineSet &engines);
+ArchiveStatus extractAskingPassword(const QString &archive, const QString &destination, const EngineSet &engines,
+                                    const ExtractSettings &settings = {});
 
 } // namespace qb::ArchiveCompressor

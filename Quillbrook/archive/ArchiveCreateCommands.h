@@ -2,6 +2,7 @@
 
 #include "ArchiveFormat.h"
 #include "CompressMethod.h"
+#include "ArchiveToolRunner.h"
 #include "ToolCommand.h"
 
 #include <optional>
@@ -19,6 +20,7 @@ struct CreateJob {
     std::optional<QString> password;
     std::optional<qint64> splitBytes;
     bool encryptNames = false;
+    ToolLimits limits;             // the bounds of each tool run
 };
 
 // Compression levels by method.

@@ -1,7 +1,8 @@
 #include "ArchiveCompressor.h"
 
 #include "ArchiveCreateCommands.h"
-#include "FileTree.h"
+#include "ArchiveTree.h"
+#include "RawNames.h"
 #include "Loc.h"
 
 #include <QCollator>
@@ -31,15 +32,23 @@ ArchiveError needsTool(const QString &what)
 }
 
 // Runs a command; a missing system tool is named instead of failing to start.
-ArchiveStatus run(const ToolCommand &command)
+ArchiveStatus run(const CreateJob &job, const ToolCommand &command)
 {
     if (!SystemTools::isExecutable(command.executable))
         return needsTool(command.executable.section(QLatin1Char('/'), -1));
     const ArchiveResult<QString> result =
-        runTool(command.executable, command.arguments, command.workingFolder, {}, command.input);
+        runTool(command.executable, command.arguments, command.workingFolder, {}, command.input, job.limits);
     if (!result)
         return result.error();
     return {};
+}
+
+// Whether the format's tool stores names that are not UTF-8 byte for byte (tar and zip keep
+// the bytes, 7-Zip maps them and back, ISO keeps them in its Rock Ridge names); WIM and RAR
+// store only Unicode names.
+bool keepsNameBytes(ArchiveFormat format)
+{
+    return format != ArchiveFormat::wim && format != ArchiveFormat::rar;
 }
 
 bool isStreamFormat(ArchiveFormat format)
@@ -62,10 +71,10 @@ bool splitsAfterwards(ArchiveFormat format)
 ArchiveStatus createZip(const CreateJob &job, const EngineSet &engines)
 {
     if (!engines.sevenZip.isEmpty())
-        return run(sevenZipCreateCommand(engines.sevenZip, ArchiveFormat::zip, job));
+        return run(job, sevenZipCreateCommand(engines.sevenZip, ArchiveFormat::zip, job));
     if (job.password || job.splitBytes || SystemTools::isExecutable(SystemTools::zip()))
-        return run(infoZipCreateCommand(SystemTools::zip(), job));
-    return run(bsdtarZipCreateCommand(SystemTools::bsdtar(), job));
+        return run(job, infoZipCreateCommand(SystemTools::zip(), job));
+    return run(job, bsdtarZipCreateCommand(SystemTools::bsdtar(), job));
 }
 
 ArchiveStatus createStream(ArchiveFormat format, const CreateJob &job, const QString &destination,
@@ -75,7 +84,7 @@ ArchiveStatus createStream(ArchiveFormat format, const CreateJob &job, const QSt
     QFile::remove(intermediate);
     CreateJob tarJob = job;
     tarJob.archive = intermediate;
-    if (const ArchiveStatus tarred = run(tarCreateCommand(SystemTools::bsdtar(), ArchiveFormat::tar, tarJob)); !tarred)
+    if (const ArchiveStatus tarred = run(job, tarCreateCommand(SystemTools::bsdtar(), ArchiveFormat::tar, tarJob)); !tarred)
         return tarred;
     const QString tool = format == ArchiveFormat::tarZst ? engines.zstd
         : format == ArchiveFormat::tarBr                 ? engines.brotli
@@ -84,7 +93,7 @@ ArchiveStatus createStream(ArchiveFormat format, const CreateJob &job, const QSt
     if (tool.isEmpty())
         result = needsTool(*installHint(format));
     else
-        result = run(streamCompressCommand(tool, format, intermediate, job));
+        result = run(job, streamCompressCommand(tool, format, intermediate, job));
     if (result && job.splitBytes)
         result = splitIntoParts(job.archive, *job.splitBytes);
     QFile::remove(intermediate);
@@ -99,23 +108,64 @@ ArchiveStatus runFormat(ArchiveFormat format, const CreateJob &job, const QStrin
     case ArchiveFormat::sevenZip:
         if (engines.sevenZip.isEmpty())
             return ArchiveError::message(localized(QStringLiteral("Cần cài 7-Zip để tạo file .7z")));
-        return run(sevenZipCreateCommand(engines.sevenZip, format, job));
+        return run(job, sevenZipCreateCommand(engines.sevenZip, format, job));
     case ArchiveFormat::rar:
         if (engines.rar.isEmpty())
             return ArchiveError::message(localized(QStringLiteral("Cần cài công cụ RAR để tạo file .rar")));
-        return run(rarCreateCommand(engines.rar, job));
+        return run(job, rarCreateCommand(engines.rar, job));
     case ArchiveFormat::tarZst:
     case ArchiveFormat::tarBr:
     case ArchiveFormat::tarLrz: return createStream(format, job, destination, engines);
-    case ArchiveFormat::iso: return run(isoCreateCommand(SystemTools::xorriso(), job));
-    case ArchiveFormat::aar: return run(aarCreateCommand(QStringLiteral("/usr/bin/aa"), job));
+    case ArchiveFormat::iso: return run(job, isoCreateCommand(SystemTools::xorriso(), job));
+    case ArchiveFormat::aar: return run(job, aarCreateCommand(QStringLiteral("/usr/bin/aa"), job));
     case ArchiveFormat::wim:
         if (engines.wimlib.isEmpty())
             return needsTool(*installHint(format));
-        return run(wimCreateCommand(engines.wimlib, job));
-    case ArchiveFormat::dmg: return run(dmgCreateCommand(QStringLiteral("/usr/bin/hdiutil"), job));
-    default: return run(tarCreateCommand(SystemTools::bsdtar(), format, job));
+        return run(job, wimCreateCommand(engines.wimlib, job));
+    case ArchiveFormat::dmg: return run(job, dmgCreateCommand(QStringLiteral("/usr/bin/hdiutil"), job));
+    default: return run(job, tarCreateCommand(SystemTools::bsdtar(), format, job));
     }
+}
+
+// Each tool run gets two minutes, plus a second for every 512 KiB to pack (the slowest
+// methods compress about that fast), and twice the memory of an extraction tool.
+ToolLimits creationLimits(const QStringList &items, CancelToken *cancel)
+{
+    qint64 bytes = 0;
+    for (const QString &item : items)
+        bytes += treeBytes(item);
+    ToolLimits limits;
+    limits.cancel = cancel;
+    limits.timeout = std::chrono::seconds(120 + bytes / (512 * 1024));
+    limits.memoryLimit = defaultToolMemoryLimit() * 2;
+    return limits;
+}
+
+// Formats whose tools take a list of names (the others take a whole folder).
+bool takesNames(ArchiveFormat format)
+{
+    switch (format) {
+    case ArchiveFormat::iso:
+    case ArchiveFormat::aar:
+    case ArchiveFormat::wim:
+    case ArchiveFormat::dmg: return false;
+    default: return true;
+    }
+}
+
+// The folder the tools can read the sources in as they are, with no stage: the sources share
+// it, and staging would change nothing in them (no junk, no name to make safe, no special file).
+std::optional<QString> folderReadInPlace(const QStringList &sources, ArchiveFormat format)
+{
+    if (!takesNames(format))
+        return std::nullopt;
+    const QString folder = QFileInfo(sources.first()).absolutePath();
+    for (const QString &source : sources) {
+        const QFileInfo item(source);
+        if (item.absolutePath() != folder || !isStagedAsItIs(source))
+            return std::nullopt;
+    }
+    return folder;
 }
 
 QStringList producedFiles(const QString &destination, const QString &baseName)
@@ -151,19 +201,36 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
     if (splits && *options.splitBytes <= 0)
         return ArchiveError::message(localized(QStringLiteral("Dung lượng mỗi phần phải lớn hơn 0")));
 
-    const ArchiveResult<QString> stage = makeStage(sources.first());
-    if (!stage)
-        return stage.error();
-    const StageGuard guard(*stage);
     CreateJob job;
-    job.itemFolder = itemFolder(*stage);
-    const ArchiveResult<QStringList> staged = stageItems(sources, job.itemFolder);
-    if (!staged) {
-        return ArchiveError::message(
-            localizedFormat(QStringLiteral("Không chuẩn bị được file để nén: %@"), { staged.error().text() }));
+    std::optional<StageGuard> guard;
+    if (const std::optional<QString> folder = folderReadInPlace(sources, options.format)) {
+        // Nothing to clean or rename: the tools read the sources where they are.
+        job.itemFolder = *folder;
+        for (const QString &source : sources)
+            job.names.append(toolArgumentName(source.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty)));
+    } else {
+        const ArchiveResult<QString> stage = makeStage(sources.first());
+        if (!stage)
+            return stage.error();
+        guard.emplace(*stage);
+        job.itemFolder = itemFolder(*stage);
+        const ArchiveResult<QStringList> staged = stageItems(sources, job.itemFolder);
+        if (!staged) {
+            return ArchiveError::message(
+                localizedFormat(QStringLiteral("Không chuẩn bị được file để nén: %@"), { staged.error().text() }));
+        }
+        for (const QString &stagedName : *staged)
+            job.names.append(toolArgumentName(stagedName));
     }
-    for (const QString &stagedName : *staged)
-        job.names.append(toolArgumentName(stagedName));
+    QStringList items;
+    for (const QString &itemName : std::as_const(job.names))
+        items.append(job.itemFolder + QLatin1Char('/') + itemName);
+    if (!keepsNameBytes(options.format)) {
+        if (const std::optional<QString> name = firstNameNotUtf8(items)) {
+            return ArchiveError::message(localizedFormat(QStringLiteral("Định dạng %@ không lưu được tên tệp này: %@"),
+                                                         { label(options.format), displayName(*name) }));
+        }
+    }
     job.baseName = safeFileName(name);
     job.archive = destination + QLatin1Char('/') + job.baseName + QLatin1Char('.') + rawValue(options.format);
     job.method = options.method;
@@ -172,6 +239,7 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
     if (splits)
         job.splitBytes = options.splitBytes;
     job.encryptNames = options.encryptNames;
+    job.limits = creationLimits(items, options.cancel);
 
     if (const ArchiveStatus made = runFormat(options.format, job, destination, engines); !made)
         return made.error();
@@ -182,6 +250,9 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
     const QStringList produced = producedFiles(destination, job.baseName);
     if (produced.isEmpty())
         return ArchiveError::message(localized(QStringLiteral("Không tạo được file nén")));
+    // The sources and the stage were never synced; the archive made from them is, once.
+    for (const QString &file : produced)
+        syncFile(file);
     return produced;
 }
 
@@ -237,7 +308,8 @@ QString uniqueArchiveName(const QString &base, ArchiveFormat format, const QStri
 {
     const auto isFree = [&](const QString &candidate) {
         for (const QString &name : outputNames(candidate, format)) {
-            if (itemExists(folder + QLatin1Char('/') + name))
+            const QFileInfo file(folder + QLatin1Char('/') + name);
+            if (file.exists() || file.isSymLink())
                 return false;
         }
         return true;

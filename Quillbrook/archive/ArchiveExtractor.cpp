@@ -1,19 +1,17 @@
 #include "ArchiveCompressor.h"
 
 #include "ArchiveCreateCommands.h"
+#include "ArchiveEntryNames.h"
 #include "ArchivePasswordPrompt.h"
-#include "FileMover.h"
+#include "ArchiveTree.h"
 #include "FileTree.h"
-#include "FreeName.h"
+#include "ExtractionJob.h"
 #include "Loc.h"
+#include "RawNames.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <climits>
-#include <cstdlib>
-#include <unistd.h>
+#include <QRegularExpression>
 
 namespace qb::ArchiveCompressor {
 namespace {
@@ -22,41 +20,17 @@ namespace {
 // instead of waiting for one.
 const QString dummyPassword = QStringLiteral("Harbin-Quotive-Selmark");
 
-class FolderGuard final
+ArchiveError cannotExtract(const QString &name)
 {
-public:
-    explicit FolderGuard(QString path) : m_path(std::move(path)) {}
-    ~FolderGuard() { removeTree(m_path); }
-    Q_DISABLE_COPY_MOVE(FolderGuard)
-
-private:
-    QString m_path;
-};
-
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return ArchiveError::message(localized(QStringLiteral("Không giải nén được file")) + QStringLiteral(": ")
+                                 + displayName(name));
 }
 
-ArchiveError summarized(const ArchiveError &error)
+ArchiveError unsafeName(const QString &name)
 {
-    return error.isNeedsPassword() ? error : ArchiveError::message(outputTail(error.text()));
-}
-
-ArchiveStatus runQuiet(const QString &executable, const QStringList &arguments,
-                       const std::optional<QString> &input = std::nullopt)
-{
-    const ArchiveResult<QString> result = runTool(executable, arguments, {}, {}, input);
-    if (!result)
-        return result.error();
-    return {};
-}
-
-ArchiveStatus runSummarized(const QString &executable, const QStringList &arguments)
-{
-    const ArchiveStatus result = runQuiet(executable, arguments);
-    return result ? result : ArchiveStatus(summarized(result.error()));
+    return ArchiveError::message(localizedFormat(
+        QStringLiteral("File nén có mục ghi ra ngoài thư mục giải nén, nên không được giải nén: %@"),
+        { displayName(name) }));
 }
 
 ArchiveError needsSevenZip()
@@ -65,69 +39,100 @@ ArchiveError needsSevenZip()
         localizedFormat(QStringLiteral("Cần cài thêm công cụ: %@"), { QStringLiteral("brew install sevenzip") }));
 }
 
-// Where `path` really leads: its longest leading part that exists, resolved as the system
-// resolves it (a ".." after a link climbs from the link's target), then the rest as written.
-QString realLocation(const QString &path)
+ArchiveStatus runIn(const ExtractionJob &job, const QString &executable, const QStringList &arguments,
+                    const std::optional<QString> &input = std::nullopt)
 {
-    QString head = path;
-    QString rest;
-    for (;;) {
-        char resolved[PATH_MAX];
-        if (realpath(QFile::encodeName(head).constData(), resolved))
-            return QDir::cleanPath(QFile::decodeName(resolved) + rest);
-        const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0)
-            return QDir::cleanPath(path);
-        rest.prepend(head.mid(slash));
-        head.truncate(slash);
-    }
-}
-
-// The first link below `top` that leads outside it, relative to `top`.
-std::optional<QString> escapingLink(const QString &top)
-{
-    const QString root = realLocation(top);
-    QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories); // links to folders are not entered
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!it.fileInfo().isSymLink())
-            continue;
-        QByteArray link(PATH_MAX, '\0');
-        const ssize_t n = readlink(QFile::encodeName(path).constData(), link.data(), size_t(link.size()));
-        const QString written = n > 0 ? QFile::decodeName(link.left(n)) : QString();
-        // Not cleaned first: "d/../x" climbs from wherever the link d leads.
-        const QString leadsTo =
-            realLocation(written.startsWith(QLatin1Char('/')) ? written : it.fileInfo().path() + QLatin1Char('/') + written);
-        if (leadsTo != root && !leadsTo.startsWith(root + QLatin1Char('/')))
-            return path.mid(top.size() + 1);
-    }
-    return std::nullopt;
-}
-
-// Sweeps, checks and moves what a tool unpacked in `job` into `destination`.
-ArchiveStatus deliver(const QString &job, const QString &destination, bool sweep)
-{
-    if (sweep)
-        removeJunk(job);
-    if (const auto link = escapingLink(job)) {
-        return ArchiveError::message(localized(QStringLiteral("Không giải nén được file")) + QStringLiteral(": ")
-                                     + *link);
-    }
-    for (const QString &name : entriesOf(job)) {
-        const QString target = destination + QLatin1Char('/') + freeName(destination, name);
-        const MoveResult moved = moveNoReplace(job + QLatin1Char('/') + name, target);
-        if (!moved)
-            return ArchiveError::message(moved.error());
-    }
+    const ArchiveResult<QString> result =
+        runTool(executable, arguments, job.output(), job.environment(), input, job.limits());
+    if (!result)
+        return result.error();
     return {};
+}
+
+ArchiveStatus summarized(const ArchiveStatus &result)
+{
+    if (result || result.error().isNeedsPassword())
+        return result;
+    return ArchiveError::message(outputTail(result.error().text()));
+}
+
+// Whether a file holds a tar stream: the "ustar" mark of POSIX and GNU headers.
+bool isTarFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(512);
+    return header.size() == 512 && header.mid(257, 5) == "ustar";
+}
+
+// A compressed stream bsdtar unpacks in one pass when it holds a tar (or cpio).
+bool isCompressedStream(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(6);
+    return head.startsWith("\x1f\x8b") || head.startsWith("BZh") || head.startsWith("\xfd" "7zXZ")
+        || head.startsWith("\x28\xb5\x2f\xfd") || head.startsWith("LZIP") || head.startsWith("\x1f\x9d");
+}
+
+// A tar, plain (by content) or compressed and named as one (".tar.gz", ".tgz", …): bsdtar
+// unpacks it in one pass. Other compressed files (a ".iso.gz", a ".zip.gz") go to 7-Zip first,
+// which delivers what they hold as one file, unpacked further only when that is a tar.
+bool isTarStream(const QString &path)
+{
+    if (isTarFile(path))
+        return true;
+    static const QRegularExpression tarName(QStringLiteral("\\.(tar\\.[a-z0-9]+|tgz|tbz2?|txz|tzst|tlz|taz|cpio\\.[a-z0-9]+)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return isCompressedStream(path) && tarName.match(QFileInfo(path).fileName()).hasMatch();
+}
+
+// bsdtar's extraction into `into`: never outside it (its defaults), no owners, extended
+// attributes (file capabilities among them), ACLs or file flags taken from the archive.
+QStringList bsdtarExtractArguments(const QString &archive, const QString &into)
+{
+    return { QStringLiteral("-xf"), archive, QStringLiteral("-C"), into, QStringLiteral("--no-same-owner"),
+             QStringLiteral("--no-xattrs"), QStringLiteral("--no-acls"), QStringLiteral("--no-fflags") };
+}
+
+// Unpacks a tar with bsdtar after checking its names.
+ArchiveStatus unpackTar(const ExtractionJob &job, const QString &tar, const QString &into)
+{
+    const EntryListing listing = listWithBsdtar(SystemTools::bsdtar(), tar, job.limits());
+    if (!listing.ok)
+        return ArchiveError::message(outputTail(listing.error));
+    if (const auto name = firstUnsafeName(listing))
+        return unsafeName(*name);
+    return summarized(runIn(job, SystemTools::bsdtar(), bsdtarExtractArguments(tar, into)));
+}
+
+// Checks what a tool unpacked and moves it into the destination.
+ArchiveStatus deliver(const ExtractionJob &job, const QString &destination, bool sweep)
+{
+    const TreeCheck check = checkTree(job.output(), sweep);
+    if (check.unreadable)
+        return cannotExtract(*check.unreadable);
+    if (check.outwardLink)
+        return cannotExtract(*check.outwardLink);
+    if (QStringList *notes = job.settings().notes) {
+        for (const QString &name : check.droppedSpecial) {
+            notes->append(localizedFormat(QStringLiteral("Đã bỏ qua tệp đặc biệt (thiết bị, FIFO hoặc socket): %@"),
+                                          { displayName(name) }));
+        }
+        for (const QString &name : check.clearedSetId) {
+            notes->append(localizedFormat(QStringLiteral("Đã bỏ quyền set-uid/set-gid của tệp: %@"),
+                                          { displayName(name) }));
+        }
+    }
+    return moveContents(job.output(), destination);
 }
 
 enum class Attempt { unrar, unar, sevenZip, bsdtar };
 
 struct GeneralJob {
     QString archive;
-    QString job;
     QString destination;
     std::optional<QString> password;
     EngineSet engines;
@@ -135,69 +140,91 @@ struct GeneralJob {
     bool rarFamily = false;
 };
 
-ArchiveStatus sevenZipAttempt(const GeneralJob &g)
+QString toolName(Attempt attempt)
+{
+    switch (attempt) {
+    case Attempt::unrar: return QStringLiteral("unrar");
+    case Attempt::unar: return QStringLiteral("unar");
+    case Attempt::sevenZip: return QStringLiteral("7-Zip");
+    case Attempt::bsdtar: return QStringLiteral("bsdtar");
+    }
+    return {};
+}
+
+// The archive bsdtar reads: the archive itself, or its numbered volumes joined in the job.
+ArchiveResult<QString> bsdtarSource(const GeneralJob &g, const ExtractionJob &job)
+{
+    if (!g.multiPart || g.rarFamily)
+        return g.archive;
+    if (!QFileInfo(g.archive).fileName().toLower().endsWith(QLatin1String(".001"))) {
+        return ArchiveError::message(
+            localized(QStringLiteral("File nén nhiều phần này cần 7-Zip để giải nén (brew install sevenzip)")));
+    }
+    return joinParts(g.archive, job.work() + QStringLiteral("/x"));
+}
+
+EntryListing ownListing(Attempt attempt, const GeneralJob &g, const ExtractionJob &job, const QString &source)
+{
+    switch (attempt) {
+    case Attempt::unrar: return listWithUnrar(g.engines.unrar, g.archive, g.password, job.limits());
+    case Attempt::unar: return listWithLsar(g.engines.unar, g.archive, g.password, job.limits());
+    case Attempt::sevenZip:
+        return listWithSevenZip(g.engines.sevenZip, g.archive, g.password.value_or(dummyPassword), job.limits());
+    case Attempt::bsdtar: return listWithBsdtar(SystemTools::bsdtar(), source, job.limits());
+    }
+    return {};
+}
+
+ArchiveStatus sevenZipAttempt(const GeneralJob &g, const ExtractionJob &job)
 {
     const QString password = g.password.value_or(dummyPassword);
     QStringList arguments { QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-bso0"), QStringLiteral("-bsp0"),
-                            QStringLiteral("-o") + g.job };
+                            QStringLiteral("-o") + job.output() };
     std::optional<QString> input;
     if (sevenZipReadsPasswordFromInput(g.engines.sevenZip, password))
         input = password + QLatin1Char('\n'); // asked for only when the archive is encrypted
     else
         arguments << QStringLiteral("-p") + password;
     arguments << g.archive;
-    return runQuiet(g.engines.sevenZip, arguments, input);
+    return runIn(job, g.engines.sevenZip, arguments, input);
 }
 
-ArchiveStatus bsdtarAttempt(const GeneralJob &g)
-{
-    QString source = g.archive;
-    QString joined;
-    if (g.multiPart && !g.rarFamily) {
-        if (!QFileInfo(g.archive).fileName().toLower().endsWith(QLatin1String(".001"))) {
-            return ArchiveError::message(
-                localized(QStringLiteral("File nén nhiều phần này cần 7-Zip để giải nén (brew install sevenzip)")));
-        }
-        const ArchiveResult<QString> result = joinParts(g.archive, g.destination);
-        if (!result)
-            return result.error();
-        joined = source = *result;
-    }
-    QStringList arguments { QStringLiteral("-xf"), source, QStringLiteral("-C"), g.job };
-    if (g.password)
-        arguments << QStringLiteral("--passphrase") << *g.password; // bsdtar reads it nowhere else
-    const ArchiveStatus result = runQuiet(SystemTools::bsdtar(), arguments);
-    if (!joined.isEmpty())
-        QFile::remove(joined);
-    return result;
-}
-
-ArchiveStatus runAttempt(Attempt attempt, const GeneralJob &g)
+ArchiveStatus runAttempt(Attempt attempt, const GeneralJob &g, const ExtractionJob &job, const QString &source)
 {
     switch (attempt) {
     case Attempt::unrar: {
         // unrar and unar take the password on their command lines only.
         const QString password = g.password ? QStringLiteral("-p") + *g.password : QStringLiteral("-p-");
-        return runQuiet(g.engines.unrar, { QStringLiteral("x"), QStringLiteral("-o+"), QStringLiteral("-y"),
-                                           QStringLiteral("-idq"), password, g.archive, g.job + QLatin1Char('/') });
+        return runIn(job, g.engines.unrar, { QStringLiteral("x"), QStringLiteral("-o-"), QStringLiteral("-y"),
+                                             QStringLiteral("-idq"), password, g.archive, job.output() + QLatin1Char('/') });
     }
     case Attempt::unar: {
-        QStringList arguments { QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("-D"), QStringLiteral("-o"), g.job };
+        // Never "-f": the job folder starts empty, and overwriting is what an escape needs.
+        QStringList arguments { QStringLiteral("-q"), QStringLiteral("-D"), QStringLiteral("-o"), job.output() };
         if (g.password)
             arguments << QStringLiteral("-p") << *g.password;
         arguments << g.archive;
-        return runQuiet(g.engines.unar, arguments);
+        return runIn(job, g.engines.unar, arguments);
     }
-    case Attempt::sevenZip: return sevenZipAttempt(g);
-    case Attempt::bsdtar: return bsdtarAttempt(g);
+    case Attempt::sevenZip: return sevenZipAttempt(g, job);
+    case Attempt::bsdtar: {
+        // bsdtar reads the password nowhere else; without one it would ask on its input.
+        QStringList arguments = bsdtarExtractArguments(source, job.output());
+        arguments << QStringLiteral("--passphrase") << g.password.value_or(dummyPassword);
+        return runIn(job, SystemTools::bsdtar(), arguments);
+    }
     }
     return {};
 }
 
-QList<Attempt> attemptsFor(const GeneralJob &g)
+QList<Attempt> attemptsFor(const GeneralJob &g, bool tarStream)
 {
     QList<Attempt> order = g.rarFamily ? QList<Attempt> { Attempt::unrar, Attempt::unar, Attempt::sevenZip, Attempt::bsdtar }
                                        : QList<Attempt> { Attempt::sevenZip, Attempt::unar, Attempt::bsdtar };
+    if (tarStream) {
+        order.removeAll(Attempt::bsdtar);
+        order.prepend(Attempt::bsdtar); // one pass, no intermediate tar
+    }
     order.removeIf([&](Attempt a) {
         return (a == Attempt::unrar && g.engines.unrar.isEmpty()) || (a == Attempt::unar && g.engines.unar.isEmpty())
             || (a == Attempt::sevenZip && g.engines.sevenZip.isEmpty());
@@ -205,37 +232,139 @@ QList<Attempt> attemptsFor(const GeneralJob &g)
     return order;
 }
 
-ArchiveStatus extractGeneral(const GeneralJob &g)
+// The next volume of a set that is not there, when the archive is one of a set.
+std::optional<QString> missingVolume(const QString &archive)
 {
-    QString lastMessage;
-    for (Attempt attempt : attemptsFor(g)) {
-        const ArchiveStatus result = runAttempt(attempt, g);
+    if (!isMultiPart(archive) && !isRarFamily(archive))
+        return std::nullopt;
+    const QFileInfo info(archive);
+    const QString name = info.fileName();
+    QString next;
+    static const QRegularExpression part(QStringLiteral("^(.*\\.part)(\\d+)(\\.rar)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression numbered(QStringLiteral("^(.*\\.)(\\d{3})$"));
+    for (const QRegularExpression *pattern : { &part, &numbered }) {
+        const QRegularExpressionMatch match = pattern->match(name);
+        if (!match.hasMatch())
+            continue;
+        const QString digits = match.captured(2);
+        for (int n = digits.toInt() + 1; n < 10000; ++n) {
+            const QString candidate = match.captured(1) + QString::number(n).rightJustified(digits.size(), QLatin1Char('0'))
+                + match.captured(3);
+            if (!QFileInfo::exists(info.absolutePath() + QLatin1Char('/') + candidate)) {
+                next = candidate;
+                break;
+            }
+        }
+    }
+    if (next.isEmpty())
+        return std::nullopt;
+    return next;
+}
+
+QString nothingWritten(Attempt attempt)
+{
+    return localizedFormat(QStringLiteral("%@ không giải nén được mục nào"), { toolName(attempt) });
+}
+
+// The names a tool may quote in its messages: the archive's and its entries'.
+QStringList namesToIgnore(const EntryListing &listing, const QString &archive)
+{
+    QStringList names { archive, QFileInfo(archive).fileName() };
+    for (const QByteArray &name : listing.names) {
+        const QString decoded = QString::fromUtf8(name);
+        names << decoded << decoded.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+    }
+    names.removeAll(QString());
+    names.removeDuplicates();
+    return names;
+}
+
+// The most telling of the failures, in the order the attempts ran.
+QString mostSpecific(const QStringList &failures)
+{
+    for (const QString &failure : failures) {
+        if (!isVagueFailure(failure))
+            return failure;
+    }
+    return failures.isEmpty() ? QString() : failures.last();
+}
+
+ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
+{
+    // libarchive's reading of the names, where it can read the archive; otherwise each tool's own.
+    const EntryListing common = listWithBsdtar(SystemTools::bsdtar(), g.archive, job.limits());
+    if (const std::optional<ArchiveError> stop = job.stopReason())
+        return *stop;
+    if (const auto name = firstUnsafeName(common))
+        return unsafeName(*name);
+    const bool tarStream = common.ok && isTarStream(g.archive);
+
+    QStringList failures;
+    std::optional<QString> missingPart;
+    for (Attempt attempt : attemptsFor(g, tarStream)) {
+        qb::emptyFolder(job.output());
+        QString source = g.archive;
+        if (attempt == Attempt::bsdtar) {
+            const ArchiveResult<QString> joined = bsdtarSource(g, job);
+            if (!joined) {
+                failures.append(joined.error().text());
+                continue;
+            }
+            source = *joined;
+        }
+        const bool ownNames = !common.ok || source != g.archive;
+        const EntryListing names = ownNames ? ownListing(attempt, g, job, source) : common;
+        if (const std::optional<ArchiveError> stop = job.stopReason())
+            return *stop;
+        if (!names.ok) {
+            if (isPasswordError(names.error))
+                return ArchiveError::needsPassword(g.password.has_value());
+            failures.append(outputTail(names.error));
+            continue;
+        }
+        if (const auto name = firstUnsafeName(names))
+            return unsafeName(*name);
+
+        const ArchiveStatus result = runAttempt(attempt, g, job, source);
+        if (const std::optional<ArchiveError> stop = job.stopReason())
+            return *stop;
         if (result) {
-            if (attempt == Attempt::sevenZip)
-                unwrapSingleTar(g.job);
-            return deliver(g.job, g.destination, true);
+            // A compressed tar comes out of 7-Zip or unar as one tar file; a tar inside a zip
+            // is what that zip holds and stays as it is.
+            if (attempt != Attempt::bsdtar && isCompressedStream(g.archive))
+                unwrapSingleTar(job.output(), &job);
+            // Nothing written is only a success for an archive libarchive read as empty.
+            if (folderNames(job.output()).isEmpty() && !(common.ok && common.names.isEmpty())) {
+                if (const std::optional<QString> volume = missingVolume(g.archive))
+                    missingPart = localizedFormat(QStringLiteral("Thiếu phần tiếp theo của file nén: %@"), { *volume });
+                failures.append(nothingWritten(attempt));
+                continue;
+            }
+            return deliver(job, g.destination, true);
         }
         const ArchiveError &error = result.error();
         if (error.isNeedsPassword())
             return error;
-        if (isPasswordError(error.text()))
+        if (isPasswordError(error.text(), namesToIgnore(names, g.archive)))
             return ArchiveError::needsPassword(g.password.has_value());
-        lastMessage = outputTail(error.text());
-        emptyFolder(g.job);
+        failures.append(outputTail(error.text()));
     }
+    qb::emptyFolder(job.output());
+    if (missingPart)
+        return ArchiveError::message(*missingPart); // says which file to look for
     if (g.rarFamily && g.engines.unrar.isEmpty() && g.engines.unar.isEmpty()) {
         return ArchiveError::message(
             localized(QStringLiteral("Không giải nén được file RAR này. Hãy cài The Unarchiver: brew install unar")));
     }
-    return ArchiveError::message(lastMessage.isEmpty() ? localized(QStringLiteral("Không giải nén được file"))
-                                                       : lastMessage);
+    const QString failure = mostSpecific(failures);
+    return ArchiveError::message(failure.isEmpty() ? localized(QStringLiteral("Không giải nén được file")) : failure);
 }
 
-ArchiveStatus extractStream(const QString &tool, const QString &extension, const QString &archive, const QString &job,
-                            const QString &destination)
+ArchiveStatus extractStream(const QString &tool, const QString &extension, const QString &archive,
+                            const ExtractionJob &job, const QString &destination)
 {
     const QString name = QFileInfo(archive).fileName();
-    const QString output = job + QLatin1Char('/') + name.left(name.lastIndexOf(QLatin1Char('.')));
+    const QString output = job.output() + QLatin1Char('/') + name.left(name.lastIndexOf(QLatin1Char('.')));
     QStringList arguments;
     if (extension == QLatin1String("br"))
         arguments = { QStringLiteral("-d"), QStringLiteral("-f"), QStringLiteral("-o"), output, archive };
@@ -243,20 +372,25 @@ ArchiveStatus extractStream(const QString &tool, const QString &extension, const
         arguments = { QStringLiteral("-d"), QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("-o"), output, archive };
     else
         arguments = { QStringLiteral("-d"), QStringLiteral("-q"), QStringLiteral("-f"), archive, QStringLiteral("-o"), output };
-    if (const ArchiveStatus run = runSummarized(tool, arguments); !run)
+    const ArchiveStatus run = summarized(runIn(job, tool, arguments));
+    if (const std::optional<ArchiveError> stop = job.stopReason())
+        return *stop;
+    if (!run)
         return run;
-    if (QFileInfo(output).suffix().toLower() == QLatin1String("tar")) {
+    if (QFileInfo(output).suffix().toLower() == QLatin1String("tar") || isTarFile(output)) {
         // A tar that does not unpack is a failure, not an empty success.
-        if (const ArchiveStatus unpacked =
-                runSummarized(SystemTools::bsdtar(), { QStringLiteral("-xf"), output, QStringLiteral("-C"), job });
-            !unpacked)
-            return unpacked;
-        QFile::remove(output);
+        const QString tar = job.work() + QStringLiteral("/stream.tar");
+        if (!QFile::rename(output, tar))
+            return cannotExtract(QFileInfo(output).fileName());
+        if (const ArchiveStatus unpacked = unpackTar(job, tar, job.output()); !unpacked)
+            return job.stopReason().value_or(unpacked.error());
+        QFile::remove(tar);
     }
     return deliver(job, destination, true);
 }
 
-ArchiveStatus extractWim(const QString &archive, const QString &job, const QString &destination, const QString &wimlib)
+ArchiveStatus extractWim(const QString &archive, const ExtractionJob &job, const QString &destination,
+                         const QString &wimlib)
 {
     QString executable = wimlib;
     QStringList arguments { QStringLiteral("apply") };
@@ -265,10 +399,37 @@ ArchiveStatus extractWim(const QString &archive, const QString &job, const QStri
         executable = QFileInfo(wimlib).absolutePath() + QStringLiteral("/wimapply");
         arguments.clear();
     }
-    arguments << archive << QStringLiteral("1") << job << QStringLiteral("--no-acls");
-    if (const ArchiveStatus run = runSummarized(executable, arguments); !run)
-        return run;
+    arguments << archive << QStringLiteral("1") << job.output() << QStringLiteral("--no-acls");
+    if (const ArchiveStatus run = summarized(runIn(job, executable, arguments)); !run)
+        return job.stopReason().value_or(run.error());
     return deliver(job, destination, false);
+}
+
+ArchiveStatus extractIn(const ExtractionJob &job, const QString &archive, const QString &destination,
+                        const std::optional<QString> &password, const EngineSet &engines)
+{
+    const QString extension = QFileInfo(archive).suffix().toLower();
+    if (extension == QLatin1String("dmg")) {
+        if (const ArchiveStatus read = extractDMG(archive, job.output(), password, engines, &job); !read)
+            return job.stopReason().value_or(read.error());
+        return deliver(job, destination, true);
+    }
+    if (extension == QLatin1String("aar")) {
+        const ArchiveStatus run = summarized(runIn(
+            job, QStringLiteral("/usr/bin/aa"), { QStringLiteral("extract"), QStringLiteral("-i"), archive, QStringLiteral("-d"), job.output() }));
+        return run ? deliver(job, destination, true) : run;
+    }
+    if (const std::optional<QString> tool = streamTool(extension, engines))
+        return extractStream(*tool, extension, archive, job, destination);
+    if ((extension == QLatin1String("exe") || extension == QLatin1String("msi")) && engines.sevenZip.isEmpty())
+        return needsSevenZip();
+    if (extension == QLatin1String("wim") && engines.sevenZip.isEmpty()) {
+        if (engines.wimlib.isEmpty())
+            return needsSevenZip();
+        return extractWim(archive, job, destination, engines.wimlib);
+    }
+    const GeneralJob general { archive, destination, password, engines, isMultiPart(archive), isRarFamily(archive) };
+    return extractGeneral(general, job);
 }
 
 } // namespace
@@ -285,63 +446,58 @@ std::optional<QString> streamTool(const QString &extension, const EngineSet &eng
     return std::nullopt;
 }
 
-void unwrapSingleTar(const QString &folder)
+void unwrapSingleTar(const QString &folder, const ExtractionJob *job)
 {
-    const QStringList items = entriesOf(folder);
-    if (items.size() != 1 || QFileInfo(items.first()).suffix().toLower() != QLatin1String("tar"))
+    const QList<QByteArray> items = folderNames(folder);
+    if (items.size() != 1)
         return;
-    const QString tar = folder + QLatin1Char('/') + items.first();
-    if (runQuiet(SystemTools::bsdtar(), { QStringLiteral("-xf"), tar, QStringLiteral("-C"), folder }))
-        QFile::remove(tar);
+    const QString path = folder + QLatin1Char('/') + nameFromBytes(items.first());
+    const QFileInfo item(path);
+    if (!item.isFile() || item.isSymLink() || !isTarFile(path))
+        return; // a compressed file that holds something other than a tar stays as it is
+    if (job) {
+        const QString tar = job->work() + QStringLiteral("/inner.tar");
+        if (!QFile::rename(path, tar))
+            return;
+        if (unpackTar(*job, tar, folder)) {
+            QFile::remove(tar);
+            return;
+        }
+        qb::emptyFolder(folder);
+        QFile::rename(tar, path); // delivered as the tar it is
+        return;
+    }
+    if (runTool(SystemTools::bsdtar(), bsdtarExtractArguments(path, folder)))
+        QFile::remove(path);
 }
 
 ArchiveStatus extract(const QString &archive, const QString &destination, const std::optional<QString> &password,
-                      const EngineSet &engines)
+                      const EngineSet &engines, const ExtractSettings &settings)
 {
-    const QString extension = QFileInfo(archive).suffix().toLower();
-    const std::optional<QString> jobFolder = makeJobFolderNear(QDir::cleanPath(destination), QStringLiteral("Quillbrook-extract-"));
-    if (!jobFolder)
+    const ExtractionJob job(archive, destination, settings);
+    if (!job.isReady())
         return ArchiveError::message(localized(QStringLiteral("Không giải nén được file")));
-    const FolderGuard guard(*jobFolder);
-    const QString &job = *jobFolder;
-
-    if (extension == QLatin1String("dmg")) {
-        if (const ArchiveStatus read = extractDMG(archive, job, password, engines); !read)
-            return read;
-        return deliver(job, destination, true);
-    }
-    if (extension == QLatin1String("aar")) {
-        const ArchiveStatus run = runSummarized(
-            QStringLiteral("/usr/bin/aa"), { QStringLiteral("extract"), QStringLiteral("-i"), archive, QStringLiteral("-d"), job });
-        return run ? deliver(job, destination, true) : run;
-    }
-    if (const std::optional<QString> tool = streamTool(extension, engines))
-        return extractStream(*tool, extension, archive, job, destination);
-    if ((extension == QLatin1String("exe") || extension == QLatin1String("msi")) && engines.sevenZip.isEmpty())
-        return needsSevenZip();
-    if (extension == QLatin1String("wim") && engines.sevenZip.isEmpty()) {
-        if (engines.wimlib.isEmpty())
-            return needsSevenZip();
-        return extractWim(archive, job, destination, engines.wimlib);
-    }
-    GeneralJob general { archive, job, destination, password, engines, isMultiPart(archive), isRarFamily(archive) };
-    return extractGeneral(general);
+    if (const std::optional<ArchiveError> stop = job.stopReason())
+        return *stop;
+    return extractIn(job, archive, destination, password, engines);
 }
 
-ArchiveStatus extractAskingPassword(const QString &archive, const QString &destination, const EngineSet &engines)
+ArchiveStatus extractAskingPassword(const QString &archive, const QString &destination, const EngineSet &engines,
+                                    const ExtractSettings &settings)
 {
-    ArchiveStatus result = extract(archive, destination, std::nullopt, engines);
+    // Each try unpacks in a job folder of its own and leaves nothing behind when it fails, so
+    // the destination the caller handed in is never emptied.
+    ArchiveStatus result = extract(archive, destination, std::nullopt, engines, settings);
     for (int attempts = 0; !result; ++attempts) {
         const ArchiveError error = result.error();
         if (!error.isNeedsPassword())
             return error;
         if (attempts == 3)
             return ArchiveError::message(localized(QStringLiteral("Mật khẩu không đúng")));
-        emptyFolder(destination);
         const std::optional<QString> password = promptArchivePassword(QFileInfo(archive).fileName(), error.wrong());
         if (!password)
             return ArchiveError::message(localized(QStringLiteral("Đã huỷ giải nén")));
-        result = extract(archive, destination, password, engines);
+        result = extract(archive, destination, password, engines, settings);
     }
     return result;
 }

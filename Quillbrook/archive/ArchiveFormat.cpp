@@ -91,6 +91,10 @@ QString missingTool(ArchiveFormat format, const EngineSet &engines)
     case ArchiveFormat::tarLrz: return needs(engines.lrzip, "lrzip");
     case ArchiveFormat::wim: return needs(engines.wimlib, "wimlib");
     case ArchiveFormat::zip:
+        // 7-Zip, Info-ZIP zip or bsdtar: any one of them makes a zip.
+        if (!engines.sevenZip.isEmpty() || SystemTools::isExecutable(SystemTools::zip()))
+            return {};
+        return needsSystem(SystemTools::bsdtar(), "zip");
     case ArchiveFormat::tar:
     case ArchiveFormat::tarGz:
     case ArchiveFormat::tarBz2:

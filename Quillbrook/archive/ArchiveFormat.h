@@ -21,7 +21,8 @@ QString caption(ArchiveFormat format); // "gzip"; not translated
 // The program that must be installed before this format can be created here, or an empty
 // text when nothing is missing. Only the creating tool counts (RAR creation needs `rar`,
 // whatever unrar or unar are present). Disk images and Apple archives have no creating tool
-// on this system at all; the tar family and zip need bsdtar, ISO needs xorriso.
+// on this system at all; the tar family needs bsdtar, zip any of 7-Zip, Info-ZIP zip or bsdtar,
+// ISO needs xorriso.
 QString missingTool(ArchiveFormat format, const EngineSet &engines);
 bool isAvailable(ArchiveFormat format, const EngineSet &engines);
 

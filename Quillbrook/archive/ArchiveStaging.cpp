@@ -1,8 +1,10 @@
 #include "ArchiveStaging.h"
 
-#include "FileMover.h"
-#include "FileTree.h"
 #include "FreeName.h"
+
+#include "ArchiveTree.h"
+#include "FileMover.h"
+#include "RawNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utility>
 
@@ -20,7 +23,13 @@ namespace {
 
 bool lstatPath(const QString &path, struct stat *st)
 {
-    return lstat(QFile::encodeName(path).constData(), st) == 0;
+    return lstat(bytesOfName(path).constData(), st) == 0;
+}
+
+bool itemExists(const QString &path)
+{
+    struct stat st {};
+    return lstatPath(path, &st); // a dangling link is still a name in use
 }
 
 bool isReplacedMark(const QString &grapheme)
@@ -33,10 +42,13 @@ bool isReplacedMark(const QString &grapheme)
     return c < 0x20 || QStringView(u"\\/:*?\"<>|").contains(QChar(c));
 }
 
+// The names in a folder as RawNames.h carries them.
 QStringList childrenOf(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Unsorted);
+    QStringList names;
+    for (const QByteArray &name : folderNames(folder))
+        names.append(nameFromBytes(name));
+    return names;
 }
 
 void collectJunk(const QString &folder, QStringList &found)
@@ -55,38 +67,85 @@ void collectJunk(const QString &folder, QStringList &found)
 }
 
 // A folder told apart by its device and inode, whatever path leads to it.
-using ItemId = std::pair<dev_t, ino_t>;
+using ItemId = std::pair<quint64, quint64>;
 
 std::optional<ItemId> itemId(const QString &path)
 {
     struct stat st {};
     if (!lstatPath(path, &st))
         return std::nullopt;
-    return ItemId { st.st_dev, st.st_ino };
+    return ItemId { quint64(st.st_dev), quint64(st.st_ino) };
 }
 
-// copyClean that skips the folder `leftOut` wherever it turns up in the tree.
-ArchiveStatus copyCleanLeavingOut(const QString &source, const QString &target, const std::optional<ItemId> &leftOut)
+// A free name in an open folder: `name`, or "base 2.ext", "base 3.ext", …
+QByteArray freeNameAt(int folder, const QByteArray &name)
 {
     struct stat st {};
-    if (lstatPath(source, &st) && S_ISDIR(st.st_mode)) {
-        if (!QDir().mkpath(target))
-            return ArchiveError::message(QString::fromLocal8Bit(std::strerror(errno)));
-        for (const QString &child : childrenOf(source)) {
-            const QString childPath = source + QLatin1Char('/') + child;
-            if (isJunkName(child) || (leftOut && itemId(childPath) == leftOut))
-                continue;
-            const QString name = freeName(target, safeFileName(child));
-            const ArchiveStatus copied = copyCleanLeavingOut(childPath, target + QLatin1Char('/') + name, leftOut);
-            if (!copied)
-                return copied;
-        }
-        return {};
+    if (fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return name;
+    const qsizetype dot = name.lastIndexOf('.');
+    const bool hasExtension = dot > 0 && dot < name.size() - 1;
+    const QByteArray base = hasExtension ? name.left(dot) : name;
+    const QByteArray extension = hasExtension ? name.mid(dot) : QByteArray();
+    for (int n = 2;; ++n) {
+        const QByteArray candidate = base + ' ' + QByteArray::number(n) + extension;
+        if (fstatat(folder, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return candidate;
     }
-    const MoveResult copied = copyTree(source, target);
-    if (!copied)
-        return ArchiveError::message(copied.error());
-    return {};
+}
+
+// copyClean that skips the folder `leftOut` wherever it turns up in the tree. Names keep their
+// bytes (those that are not UTF-8 too), with only the marks other systems refuse replaced.
+// The stage is only read by the tools, so its files are hard links to the sources where the
+// file system allows (no data copied, times and modes kept as they are).
+ArchiveStatus copyCleanLeavingOut(const QString &source, const QString &target, const std::optional<ItemId> &leftOut,
+                                  bool linkFiles)
+{
+    const ChildNamer namer = [&](int targetFolder, const CopiedItem &child) -> std::optional<QByteArray> {
+        const QString name = nameFromBytes(child.name);
+        if (isJunkName(name) || (leftOut && ItemId { child.device, child.inode } == *leftOut))
+            return std::nullopt;
+        return freeNameAt(targetFolder, bytesOfName(safeFileName(name)));
+    };
+    return copyTreeBytes(source, target, namer, linkFiles);
+}
+
+// Whether safeFileName keeps the name as it is; plain ASCII names are decided without it.
+bool isSafeName(const QString &name)
+{
+    bool ascii = !name.isEmpty();
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x7f || c.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(c)) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return !name.endsWith(QLatin1Char('.')) && !name.endsWith(QLatin1Char(' '));
+    return safeFileName(name) == name;
+}
+
+bool isCleanItem(const QString &path, const QString &name)
+{
+    if (isJunkName(name) || !isSafeName(name))
+        return false;
+    struct stat st {};
+    if (!lstatPath(path, &st))
+        return false;
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
+        return true;
+    if (!S_ISDIR(st.st_mode))
+        return false; // special files are left out of a stage
+    for (const QString &child : childrenOf(path)) {
+        if (!isCleanItem(path + QLatin1Char('/') + child, child))
+            return false;
+    }
+    return true;
+}
+
+void removeItem(const QString &path)
+{
+    removeTree(path);
 }
 
 } // namespace
@@ -150,8 +209,9 @@ ArchiveResult<QStringList> stageItems(const QStringList &sources, const QString 
     const std::optional<ItemId> stage = itemId(QFileInfo(itemFolder).absolutePath());
     QStringList names;
     for (const QString &source : sources) {
-        const QString name = freeName(itemFolder, safeFileName(QFileInfo(source).fileName()));
-        const ArchiveStatus copied = copyCleanLeavingOut(source, itemFolder + QLatin1Char('/') + name, stage);
+        const QString name =
+            freeName(itemFolder, safeFileName(source.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty)));
+        const ArchiveStatus copied = copyCleanLeavingOut(source, itemFolder + QLatin1Char('/') + name, stage, true);
         if (!copied)
             return copied.error();
         names.append(name);
@@ -161,7 +221,13 @@ ArchiveResult<QStringList> stageItems(const QStringList &sources, const QString 
 
 ArchiveStatus copyClean(const QString &source, const QString &target)
 {
-    return copyCleanLeavingOut(source, target, std::nullopt);
+    return copyCleanLeavingOut(source, target, std::nullopt, false);
+}
+
+bool isStagedAsItIs(const QString &source)
+{
+    const QString name = source.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+    return !name.isEmpty() && isCleanItem(source, name);
 }
 
 void removeJunk(const QString &folder)
@@ -169,7 +235,7 @@ void removeJunk(const QString &folder)
     QStringList found;
     collectJunk(folder, found);
     for (const QString &path : found)
-        removeTree(path);
+        removeItem(path);
 }
 
 } // namespace qb::ArchiveCompressor

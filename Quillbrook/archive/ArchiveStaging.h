@@ -26,10 +26,14 @@ ArchiveResult<QString> makeStage(const QString &nearPath);
 inline QString itemFolder(const QString &stage) { return stage + QStringLiteral("/s"); }
 
 // Copies each source into the item folder under a safe, unique name; the staged names in order.
+// Files are hard links to the sources where possible: the stage is only ever read.
 ArchiveResult<QStringList> stageItems(const QStringList &sources, const QString &itemFolder);
 // Copies a file or tree, leaving out junk inside folders and giving children safe names.
 // Symbolic links are copied as links, never followed.
 ArchiveStatus copyClean(const QString &source, const QString &target);
+// Whether staging would copy `source` unchanged: it is no junk, and no name in it is junk, needs
+// making safe, or is a special file. Such a source can be read where it is.
+bool isStagedAsItIs(const QString &source);
 // Removes junk items below `folder`; never follows a link, never descends into "__MACOSX".
 void removeJunk(const QString &folder);
 

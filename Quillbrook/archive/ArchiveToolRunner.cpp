@@ -1,6 +1,7 @@
 #include "ArchiveToolRunner.h"
 
 #include "Loc.h"
+#include "CancelToken.h"
 #include "ProcessRunner.h"
 
 #include <QTextBoundaryFinder>
@@ -36,34 +37,89 @@ QString leftGraphemes(const QString &text, int count)
     return text;
 }
 
-} // namespace
 
-ArchiveResult<QString> runTool(const QString &executable, const QStringList &arguments, const QString &workingFolder,
-                               const QList<QPair<QString, QString>> &extraEnvironment,
-                               const std::optional<QString> &input)
+ProcessRequest toolRequest(const QString &executable, const QStringList &arguments, const ToolLimits &limits,
+                           const std::optional<QString> &input)
 {
     ProcessRequest request;
     request.program = executable;
     request.arguments = arguments;
-    request.workingDirectory = workingFolder;
     request.environment = { { QStringLiteral("COPYFILE_DISABLE"), QStringLiteral("1") },
                             { QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8") } };
-    request.environment += extraEnvironment;
     if (input)
         request.input = input->toUtf8();
+    request.timeout = limits.timeout;
+    request.cancel = limits.cancel;
+    request.memoryLimit = limits.memoryLimit;
+    request.writableFolders = limits.writableFolders;
+    request.keepGoing = limits.keepGoing;
+    return request;
+}
+
+ArchiveError cannotStart(const QString &executable)
+{
+    return ArchiveError::message(
+        localizedFormat(QStringLiteral("Không chạy được %@"), { executable.section(QLatin1Char('/'), -1) }));
+}
+
+// Why a run that was stopped from outside ended, or nothing when the tool ended by itself.
+std::optional<ArchiveError> stoppedRun(const QString &executable, const ProcessResult &result)
+{
+    if (result.timedOut) {
+        return ArchiveError::message(localizedFormat(QStringLiteral("%@ chạy quá lâu nên đã bị dừng"),
+                                                     { executable.section(QLatin1Char('/'), -1) }));
+    }
+    if (result.cancelled)
+        return ArchiveError::message(localized(QStringLiteral("Đã huỷ")));
+    return std::nullopt;
+}
+
+} // namespace
+
+ArchiveResult<QString> runTool(const QString &executable, const QStringList &arguments, const QString &workingFolder,
+                               const QList<QPair<QString, QString>> &extraEnvironment,
+                               const std::optional<QString> &input, const ToolLimits &limits)
+{
+    ProcessRequest request = toolRequest(executable, arguments, limits, input);
+    request.workingDirectory = workingFolder;
+    request.environment += extraEnvironment;
     request.output = ProcessOutput::merged;
     request.outputCap = toolOutputCap;
 
     const ProcessResult result = runProcess(request);
-    if (!result.started) {
-        return ArchiveError::message(
-            localizedFormat(QStringLiteral("Không chạy được %@"), { executable.section(QLatin1Char('/'), -1) }));
-    }
+    if (limits.details)
+        *limits.details = result;
+    if (!result.started)
+        return cannotStart(executable);
+    if (const std::optional<ArchiveError> stopped = stoppedRun(executable, result))
+        return *stopped;
     const QString text = QString::fromUtf8(result.output);
-    if (result.exitCode == 0 && result.signal == 0)
+    if (result.exitCode == 0 && result.signal == 0 && !result.stopped)
         return text;
     if (!text.isEmpty())
         return ArchiveError::message(text);
+    return ArchiveError::message(localizedFormat(QStringLiteral("mã %@"), { QString::number(result.exitCode) }));
+}
+
+ArchiveResult<QByteArray> runToolBytes(const QString &executable, const QStringList &arguments,
+                                       const ToolLimits &limits, qsizetype cap, const std::optional<QString> &input)
+{
+    ProcessRequest request = toolRequest(executable, arguments, limits, input);
+    request.output = ProcessOutput::separate;
+    request.outputCap = cap;
+    const ProcessResult result = runProcess(request);
+    if (limits.details)
+        *limits.details = result;
+    if (!result.started)
+        return cannotStart(executable);
+    if (const std::optional<ArchiveError> stopped = stoppedRun(executable, result))
+        return *stopped;
+    if (result.exitCode == 0 && result.signal == 0 && !result.stopped && !result.outputTruncated)
+        return result.output;
+    const QByteArray text = result.errorOutput.isEmpty() ? result.output.right(toolOutputCap)
+                                                          : result.errorOutput.left(toolOutputCap);
+    if (!text.trimmed().isEmpty())
+        return ArchiveError::message(QString::fromUtf8(text));
     return ArchiveError::message(localizedFormat(QStringLiteral("mã %@"), { QString::number(result.exitCode) }));
 }
 
@@ -84,13 +140,64 @@ QString outputTail(const QString &text)
     return leftGraphemes(pieces.mid(qMax<qsizetype>(0, pieces.size() - 3)).join(QLatin1Char(' ')), 300);
 }
 
-bool isPasswordError(const QString &text)
+namespace {
+
+// The message of one line, without the file name bsdtar puts before it.
+QString messageOfLine(const QString &line)
+{
+    const QString text = line.trimmed();
+    if (text.startsWith(QLatin1String("bsdtar: "))) {
+        const qsizetype last = text.lastIndexOf(QLatin1String(": ")); // "bsdtar: name: message"
+        return text.mid(last + 2);
+    }
+    return text;
+}
+
+} // namespace
+
+bool isPasswordError(const QString &text, const QStringList &names)
+{
+    // Whole phrases of the tools' own messages; a name the archive holds is taken out first,
+    // so "wrong password.txt" in a line is not the tool's word.
+    static const char *const phrases[] = {
+        "wrong password", "incorrect password", "password is incorrect", "enter password", "password required",
+        "enter passphrase", "requires a password", "passphrase required", "incorrect passphrase", "bad passphrase",
+        "cannot open encrypted archive", "can not open encrypted archive", "checksum error in the encrypted",
+        "encrypted archive", "unsupported encryption",
+    };
+    const auto holdsPhrase = [](const QString &text) {
+        const QString lower = text.toLower();
+        for (const char *phrase : phrases) {
+            if (lower.contains(QLatin1String(phrase)))
+                return true;
+        }
+        return false;
+    };
+    QStringList misleading; // only names that read like a phrase need taking out
+    for (const QString &name : names) {
+        if (holdsPhrase(name))
+            misleading.append(name);
+    }
+    std::sort(misleading.begin(), misleading.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        for (const QString &name : std::as_const(misleading))
+            line.replace(name, QStringLiteral("\u2026"), Qt::CaseInsensitive);
+        if (holdsPhrase(messageOfLine(line)))
+            return true;
+    }
+    return false;
+}
+
+bool isVagueFailure(const QString &text)
 {
     static const char *const phrases[] = {
-        "wrong password", "password", "passphrase", "encrypted", "authentication error",
-        "can not open encrypted", "incorrect password", "checksum error in the encrypted",
+        "unrecognized archive format", "(null)", "can not open the file as archive", "cannot open the file as",
+        "is not archive", "couldn't recognize the archive format", "couldn't open archive", "not rar archive",
+        "error opening archive",
     };
-    const QString lower = text.toLower();
+    const QString lower = outputTail(text).toLower();
+    if (lower.isEmpty() || lower.startsWith(QStringLiteral("mã ")) || lower.startsWith(QStringLiteral("code ")))
+        return true;
     for (const char *phrase : phrases) {
         if (lower.contains(QLatin1String(phrase)))
             return true;

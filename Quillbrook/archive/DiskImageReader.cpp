@@ -1,8 +1,9 @@
 #include "ArchiveCompressor.h"
 
+#include "ArchiveTree.h"
 #include "FileMover.h"
-#include "FileTree.h"
 #include "Loc.h"
+#include "RawNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,11 +30,14 @@ bool isSkippedVolumeItem(const QString &name)
         || name == QLatin1String(".HFS+ Private Directory Data\r") || name == QLatin1String("[HFS+ Private Data]");
 }
 
-ArchiveStatus sevenZipExtract(const QString &sevenZip, const QString &file, const QString &into)
+ArchiveStatus sevenZipExtract(const QString &sevenZip, const QString &file, const QString &into,
+                              const ExtractionJob *job)
 {
     const ArchiveResult<QString> result = runTool(
         sevenZip, { QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-bso0"), QStringLiteral("-bsp0"),
-                    QStringLiteral("-o") + into, file });
+                    QStringLiteral("-o") + into, file },
+        {}, job ? job->environment() : QList<QPair<QString, QString>>(), std::nullopt,
+        job ? job->limits() : ToolLimits());
     if (!result)
         return result.error();
     return {};
@@ -60,7 +64,7 @@ QString volumePartition(const QString &folder)
 } // namespace
 
 ArchiveStatus extractDMG(const QString &image, const QString &destination, const std::optional<QString> &password,
-                         const EngineSet &engines)
+                         const EngineSet &engines, const ExtractionJob *job)
 {
     const ArchiveError cannotOpen = ArchiveError::message(localized(QStringLiteral("Không mở được file DMG")));
     if (isEncryptedImage(image))
@@ -68,15 +72,17 @@ ArchiveStatus extractDMG(const QString &image, const QString &destination, const
     if (engines.sevenZip.isEmpty())
         return ArchiveError::message(
             localizedFormat(QStringLiteral("Cần cài thêm công cụ: %@"), { QStringLiteral("brew install sevenzip") }));
-    const std::optional<QString> raw = makeJobFolderNear(QDir::cleanPath(destination), QStringLiteral("Quillbrook-dmg-"));
-    if (!raw)
+    // Inside the job when there is one, so the tools' confinement covers it too.
+    const std::optional<QString> raw = job ? std::optional<QString>(job->work() + QStringLiteral("/dmg"))
+                                           : makeJobFolderNear(QDir::cleanPath(destination), QStringLiteral("Quillbrook-dmg-"));
+    if (!raw || (job && !QDir().mkpath(*raw)))
         return cannotOpen;
     struct Cleanup {
         QString path;
         ~Cleanup() { removeTree(path); }
     } cleanup { *raw };
 
-    if (const ArchiveStatus opened = sevenZipExtract(engines.sevenZip, image, *raw); !opened) {
+    if (const ArchiveStatus opened = sevenZipExtract(engines.sevenZip, image, *raw, job); !opened) {
         if (isPasswordError(opened.error().text()))
             return ArchiveError::needsPassword(password.has_value());
         return ArchiveError::message(outputTail(opened.error().text()));
@@ -84,19 +90,12 @@ ArchiveStatus extractDMG(const QString &image, const QString &destination, const
     QString volume = *raw;
     if (const QString partition = volumePartition(*raw); !partition.isEmpty()) {
         volume = *raw + QStringLiteral("/.volume");
-        if (!sevenZipExtract(engines.sevenZip, partition, volume))
+        if (!sevenZipExtract(engines.sevenZip, partition, volume, job))
             return cannotOpen;
     }
-    const QStringList names =
-        QDir(volume).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString &name : names) {
-        if (isSkippedVolumeItem(name))
-            continue;
-        const MoveResult moved = moveNoReplace(volume + QLatin1Char('/') + name, destination + QLatin1Char('/') + name);
-        if (!moved)
-            return ArchiveError::message(moved.error());
-    }
-    return {};
+    return moveContents(volume, destination, [](const QByteArray &name) {
+        return isValidUtf8(name) && isSkippedVolumeItem(QString::fromUtf8(name));
+    });
 }
 
 } // namespace qb::ArchiveCompressor

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace qb {
@@ -22,7 +23,7 @@ enum class ProcessOutput {
 // One child process to run: a program and its argument vector (no shell is involved).
 struct ProcessRequest {
     QString program;                 // absolute path of the executable
-    QStringList arguments;           // passed as they are
+    QStringList arguments;           // passed as they are (names carried as in RawNames.h keep their bytes)
     QString workingDirectory;        // empty: the caller's
     QList<QPair<QString, QString>> environment; // set on top of the inherited one, in order
     std::optional<QByteArray> input; // written to standard input, then closed; none: null device
@@ -32,6 +33,13 @@ struct ProcessRequest {
     std::optional<std::chrono::milliseconds> timeout; // then terminate, then kill
     CancelToken *cancel = nullptr;   // optional; cancelling terminates, then kills
     std::chrono::milliseconds killGrace { 2000 }; // between terminate and kill
+    std::optional<quint64> memoryLimit; // the child's address-space limit (RLIMIT_AS), bytes
+    // When not empty, the child and everything it starts may change files only below these
+    // folders (where the kernel offers Landlock; see ProcessResult::confined).
+    QStringList writableFolders;
+    // Asked every `checkEvery` while the child runs; false stops it as a cancel does.
+    std::function<bool()> keepGoing;
+    std::chrono::milliseconds checkEvery { 250 };
 };
 
 } // namespace qb

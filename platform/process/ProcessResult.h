@@ -13,11 +13,13 @@ struct ProcessResult {
     int signal = 0;           // the signal that ended it, 0 when it exited
     bool timedOut = false;    // stopped because the time-out passed
     bool cancelled = false;   // stopped because its CancelToken was cancelled
+    bool stopped = false;     // stopped because keepGoing said no
+    bool confined = false;    // writableFolders were enforced by the kernel
     QByteArray output;        // merged output, or standard output when separate
     QByteArray errorOutput;   // standard error when separate
     bool outputTruncated = false; // some bytes were dropped by the cap
 
-    bool succeeded() const { return started && signal == 0 && exitCode == 0 && !timedOut && !cancelled; }
+    bool succeeded() const { return started && signal == 0 && exitCode == 0 && !timedOut && !cancelled && !stopped; }
 };
 
 } // namespace qb

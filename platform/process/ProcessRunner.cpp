@@ -1,8 +1,9 @@
 #include "ProcessRunner.h"
 
 #include "CancelToken.h"
+#include "ChildLaunch.h"
+#include "WriteConfinement.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -10,13 +11,10 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace qb {
 namespace {
@@ -27,6 +25,11 @@ void ignoreSigpipeOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // A descriptor closed when it goes out of scope.
@@ -61,48 +64,10 @@ bool makePipe(Fd &readEnd, Fd &writeEnd)
     return true;
 }
 
-void setNonBlocking(int fd)
+void setNonBlocking(const Fd &fd)
 {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-// A null-terminated vector of C strings that owns its bytes.
-class CStrings final
-{
-public:
-    void add(QByteArray text) { m_items.push_back(std::move(text)); }
-    char **data()
-    {
-        m_pointers.clear();
-        for (QByteArray &item : m_items)
-            m_pointers.push_back(item.data());
-        m_pointers.push_back(nullptr);
-        return m_pointers.data();
-    }
-
-private:
-    std::vector<QByteArray> m_items;
-    std::vector<char *> m_pointers;
-};
-
-CStrings buildEnvironment(const ProcessRequest &request)
-{
-    QList<QByteArray> names;
-    for (const auto &pair : request.environment)
-        names.append(pair.first.toUtf8());
-    CStrings env;
-    for (char **entry = environ; entry && *entry; ++entry) {
-        const QByteArray line(*entry);
-        const QByteArray name = line.left(line.indexOf('='));
-        if (!names.contains(name))
-            env.add(line);
-    }
-    // A later addition of the same name wins over an earlier one.
-    for (qsizetype i = 0; i < request.environment.size(); ++i) {
-        if (names.lastIndexOf(names[i]) == i)
-            env.add(names[i] + '=' + request.environment[i].second.toUtf8());
-    }
-    return env;
+    if (fd.valid())
+        fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
 }
 
 // Output collected from one pipe, keeping at most `cap` bytes.
@@ -149,56 +114,61 @@ struct Sink {
     }
 };
 
-struct Spawned {
-    pid_t pid = -1;
-    int error = 0;
+// The parent's ends of the child's standard streams, and the child's ends until it starts.
+struct ChildPipes {
+    Fd inRead, inWrite;
+    Fd outWrite, errWrite;
+    Sink out, err;
+    QByteArray input;
+    qsizetype written = 0;
+
+    ChildStreams childEnds() const
+    {
+        return { inRead.valid() ? inRead.get() : -1, outWrite.valid() ? outWrite.get() : -1,
+                 errWrite.valid() ? errWrite.get() : -1 };
+    }
+    // After the start the child holds its own copies; ours would hide the end of its output.
+    void closeChildEnds()
+    {
+        inRead.reset();
+        outWrite.reset();
+        errWrite.reset();
+        setNonBlocking(inWrite);
+        setNonBlocking(out.fd);
+        setNonBlocking(err.fd);
+        if (input.isEmpty())
+            inWrite.reset();
+    }
+
+    // Writes what the pipe takes; closes it when all is written or the child stopped reading.
+    void feed()
+    {
+        const ssize_t n = write(inWrite.get(), input.constData() + written, size_t(input.size() - written));
+        if (n > 0)
+            written += n;
+        if ((n < 0 && errno != EINTR && errno != EAGAIN) || written >= input.size())
+            inWrite.reset();
+    }
 };
 
-Spawned spawn(const ProcessRequest &request, int stdinFd, int stdoutFd, int stderrFd)
+bool openPipes(const ProcessRequest &request, ProcessResult &result, ChildPipes &pipes)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const QByteArray workDir = QFile::encodeName(request.workingDirectory);
-    if (stdinFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
-    else
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (stdoutFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-        posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    if (!workDir.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, workDir.constData());
-    // Descriptors other threads opened without close-on-exec must not leak into the child.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    CStrings argv;
-    const QByteArray program = QFile::encodeName(request.program);
-    argv.add(program);
-    for (const QString &argument : request.arguments)
-        argv.add(argument.toUtf8());
-    CStrings env = buildEnvironment(request);
-
-    Spawned result;
-    result.error = posix_spawn(&result.pid, program.constData(), &actions, &attributes, argv.data(), env.data());
-    if (result.error != 0)
-        result.pid = -1;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return result;
+    pipes.out.buffer = &result.output;
+    pipes.err.buffer = &result.errorOutput;
+    pipes.out.cap = pipes.err.cap = request.outputCap;
+    pipes.out.keepTail = pipes.err.keepTail = request.keepTail;
+    pipes.out.truncated = pipes.err.truncated = &result.outputTruncated;
+    pipes.input = request.input.value_or(QByteArray());
+    bool ok = true;
+    if (request.input)
+        ok = makePipe(pipes.inRead, pipes.inWrite);
+    if (ok && request.output != ProcessOutput::discard)
+        ok = makePipe(pipes.out.fd, pipes.outWrite);
+    if (ok && request.output == ProcessOutput::separate)
+        ok = makePipe(pipes.err.fd, pipes.errWrite);
+    if (!ok)
+        result.startError = systemText(errno);
+    return ok;
 }
 
 int pidfdOpen(pid_t pid)
@@ -249,83 +219,69 @@ int millisecondsUntil(std::optional<Clock::time_point> deadline, int cap)
     return cap < 0 ? ms : qMin(ms, cap);
 }
 
-} // namespace
-
-ProcessResult runProcess(const ProcessRequest &request)
+// Ending a child: its whole session gets SIGTERM, then SIGKILL once the grace has passed.
+class Termination final
 {
-    ignoreSigpipeOnce();
-    ProcessResult result;
-    if (request.cancel && request.cancel->isCancelled()) {
-        result.cancelled = true;
-        result.startError = QString::fromLocal8Bit(std::strerror(ECANCELED));
-        return result;
+public:
+    Termination(pid_t pid, std::chrono::milliseconds grace) : m_pid(pid), m_grace(grace) {}
+
+    bool started() const { return m_killAt.has_value() || m_killed; }
+    std::optional<Clock::time_point> killAt() const { return m_killAt; }
+
+    void begin()
+    {
+        if (started())
+            return;
+        signalSession(SIGTERM);
+        m_killAt = Clock::now() + m_grace;
+    }
+    // Kills once the grace is over.
+    void tick()
+    {
+        if (m_killAt && Clock::now() >= *m_killAt) {
+            signalSession(SIGKILL);
+            m_killAt.reset();
+            m_killed = true;
+        }
     }
 
-    Fd inRead, inWrite;
-    Sink out, err;
-    Fd outWrite, errWrite;
-    out.buffer = &result.output;
-    err.buffer = &result.errorOutput;
-    out.cap = err.cap = request.outputCap;
-    out.keepTail = err.keepTail = request.keepTail;
-    out.truncated = err.truncated = &result.outputTruncated;
-    bool pipesOk = true;
-    if (request.input)
-        pipesOk = makePipe(inRead, inWrite);
-    if (pipesOk && request.output != ProcessOutput::discard)
-        pipesOk = makePipe(out.fd, outWrite);
-    if (pipesOk && request.output == ProcessOutput::separate)
-        pipesOk = makePipe(err.fd, errWrite);
-    if (!pipesOk) {
-        result.startError = QString::fromLocal8Bit(std::strerror(errno));
-        return result;
+private:
+    void signalSession(int sig) const
+    {
+        kill(-m_pid, sig);
+        kill(m_pid, sig);
     }
 
-    const int stdoutFd = outWrite.valid() ? outWrite.get() : -1;
-    const int stderrFd = errWrite.valid() ? errWrite.get() : stdoutFd;
-    const Spawned child = spawn(request, inRead.valid() ? inRead.get() : -1, stdoutFd, stderrFd);
-    inRead.reset();
-    outWrite.reset();
-    errWrite.reset();
-    if (child.pid < 0) {
-        result.startError = QString::fromLocal8Bit(std::strerror(child.error));
-        return result;
-    }
-    result.started = true;
+    pid_t m_pid;
+    std::chrono::milliseconds m_grace;
+    std::optional<Clock::time_point> m_killAt;
+    bool m_killed = false;
+};
 
-    const QByteArray input = request.input.value_or(QByteArray());
-    qsizetype written = 0;
-    if (inWrite.valid()) {
-        setNonBlocking(inWrite.get());
-        if (input.isEmpty())
-            inWrite.reset();
-    }
-    if (out.open())
-        setNonBlocking(out.fd.get());
-    if (err.open())
-        setNonBlocking(err.fd.get());
-
-    Fd pidfd(pidfdOpen(child.pid));
+// Drains output, feeds input and watches the time-out, the cancel token and keepGoing until
+// the child has exited.
+void superviseChild(pid_t pid, const ProcessRequest &request, ChildPipes &pipes, ProcessResult &result)
+{
+    Fd pidfd(pidfdOpen(pid));
+    Termination termination(pid, request.killGrace);
     std::optional<Clock::time_point> deadline;
     if (request.timeout)
         deadline = Clock::now() + *request.timeout;
-    std::optional<Clock::time_point> killAt;
-    bool exited = false;
-    bool watchCancel = request.cancel && request.cancel->descriptor() >= 0;
-
-    const auto terminate = [&] {
-        kill(-child.pid, SIGTERM);
-        kill(child.pid, SIGTERM);
-        killAt = Clock::now() + request.killGrace;
-        deadline.reset();
-        watchCancel = false;
+    std::optional<Clock::time_point> nextCheck;
+    if (request.keepGoing)
+        nextCheck = Clock::now() + request.checkEvery;
+    const int cancelFd = request.cancel ? request.cancel->descriptor() : -1;
+    const auto stop = [&](bool ProcessResult::*reason) {
+        if (termination.started())
+            return;
+        result.*reason = true;
+        termination.begin();
     };
 
+    bool exited = false;
     while (!exited) {
-        if (request.cancel && request.cancel->isCancelled() && !result.cancelled && !result.timedOut) {
-            result.cancelled = true;
-            terminate();
-        }
+        if (request.cancel && request.cancel->isCancelled())
+            stop(&ProcessResult::cancelled);
         std::vector<pollfd> fds;
         enum Role { outRole, errRole, inRole, pidRole, cancelRole };
         std::vector<Role> roles;
@@ -333,20 +289,25 @@ ProcessResult runProcess(const ProcessRequest &request)
             fds.push_back({ fd, events, 0 });
             roles.push_back(role);
         };
-        if (out.open())
-            watch(out.fd.get(), POLLIN, outRole);
-        if (err.open())
-            watch(err.fd.get(), POLLIN, errRole);
-        if (inWrite.valid())
-            watch(inWrite.get(), POLLOUT, inRole);
+        if (pipes.out.open())
+            watch(pipes.out.fd.get(), POLLIN, outRole);
+        if (pipes.err.open())
+            watch(pipes.err.fd.get(), POLLIN, errRole);
+        if (pipes.inWrite.valid())
+            watch(pipes.inWrite.get(), POLLOUT, inRole);
         if (pidfd.valid())
             watch(pidfd.get(), POLLIN, pidRole);
-        if (watchCancel)
-            watch(request.cancel->descriptor(), POLLIN, cancelRole);
+        if (cancelFd >= 0 && !termination.started())
+            watch(cancelFd, POLLIN, cancelRole);
 
         // Without a process descriptor the exit can only be noticed by asking now and then.
         const int slice = pidfd.valid() ? -1 : 50;
-        const int waitMs = millisecondsUntil(killAt ? killAt : deadline, slice);
+        int waitMs = millisecondsUntil(termination.killAt(), slice);
+        if (!termination.started()) {
+            waitMs = millisecondsUntil(deadline, slice);
+            if (nextCheck)
+                waitMs = millisecondsUntil(nextCheck, waitMs);
+        }
         const int ready = poll(fds.data(), nfds_t(fds.size()), waitMs);
         if (ready < 0 && errno != EINTR)
             break;
@@ -355,40 +316,64 @@ ProcessResult runProcess(const ProcessRequest &request)
             if (!fds[i].revents)
                 continue;
             switch (roles[i]) {
-            case outRole: out.drain(); break;
-            case errRole: err.drain(); break;
-            case inRole: {
-                const ssize_t n = write(inWrite.get(), input.constData() + written, size_t(input.size() - written));
-                if (n > 0)
-                    written += n;
-                if ((n < 0 && errno != EINTR && errno != EAGAIN) || written >= input.size())
-                    inWrite.reset(); // done, or the child stopped reading
-                break;
-            }
-            case pidRole: exited = reap(child.pid, result, false); break;
-            case cancelRole: result.cancelled = true; terminate(); break;
+            case outRole: pipes.out.drain(); break;
+            case errRole: pipes.err.drain(); break;
+            case inRole: pipes.feed(); break;
+            case pidRole: exited = reap(pid, result, false); break;
+            case cancelRole: stop(&ProcessResult::cancelled); break;
             }
         }
         if (!pidfd.valid())
-            exited = reap(child.pid, result, false);
+            exited = reap(pid, result, false);
 
         const auto now = Clock::now();
-        if (deadline && now >= *deadline) {
-            result.timedOut = true;
-            terminate();
-        } else if (killAt && now >= *killAt) {
-            kill(-child.pid, SIGKILL);
-            kill(child.pid, SIGKILL);
-            killAt.reset();
+        if (deadline && now >= *deadline)
+            stop(&ProcessResult::timedOut);
+        if (nextCheck && now >= *nextCheck && !termination.started()) {
+            if (!request.keepGoing())
+                stop(&ProcessResult::stopped);
+            nextCheck = Clock::now() + request.checkEvery;
         }
+        termination.tick();
     }
     if (!exited)
-        reap(child.pid, result, true);
+        reap(pid, result, true);
 
     // What the child wrote before it ended is still in the pipes.
-    out.drain();
-    err.drain();
+    pipes.out.drain();
+    pipes.err.drain();
+}
+
+} // namespace
+
+ProcessResult runProcess(const ProcessRequest &request)
+{
+    ignoreSigpipeOnce();
+    ProcessResult result;
+    if (request.cancel && request.cancel->isCancelled()) {
+        result.cancelled = true;
+        result.startError = systemText(ECANCELED);
+        return result;
+    }
+    ChildPipes pipes;
+    if (!openPipes(request, result, pipes))
+        return result;
+    const WriteConfinement confinement(request.writableFolders);
+    const LaunchedChild child = launchChild(request, pipes.childEnds(), confinement);
+    pipes.closeChildEnds();
+    if (child.pid < 0) {
+        result.startError = systemText(child.error);
+        return result;
+    }
+    result.started = true;
+    result.confined = confinement.descriptor() >= 0;
+    superviseChild(child.pid, request, pipes, result);
     return result;
+}
+
+bool canConfineWrites()
+{
+    return WriteConfinement::isAvailable();
 }
 
 } // namespace qb

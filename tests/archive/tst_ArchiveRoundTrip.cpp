@@ -2,6 +2,7 @@
 #include "ArchivePasswordPrompt.h"
 #include "Engines.h"
 #include "ProcessRunner.h"
+#include "RawNames.h"
 #include "MainThread.h"
 #include "TestEnvironment.h"
 
@@ -152,6 +153,65 @@ private slots:
         QCOMPARE(QDir(env.path("src")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
     }
 
+    void namesThatAreNotUtf8_data()
+    {
+        QTest::addColumn<ArchiveFormat>("format");
+        for (ArchiveFormat format : allArchiveFormats()) {
+            if (isAvailable(format, installed()))
+                QTest::newRow(qPrintable(rawValue(format))) << format;
+        }
+    }
+    void namesThatAreNotUtf8()
+    {
+        // Every file comes back with the bytes of its name, or the format says which name it
+        // cannot store; nothing is left out in silence.
+        QFETCH(ArchiveFormat, format);
+        test::TestEnvironment env;
+        const QByteArray src = bytesOfName(env.path("src/Hồ sơ"));
+        QVERIFY(QDir().mkpath(env.path("src/Hồ sơ/d")));
+        const auto put = [](const QByteArray &path, const QByteArray &data) {
+            FILE *f = fopen(path.constData(), "wb");
+            return f && fwrite(data.constData(), 1, size_t(data.size()), f) == size_t(data.size()) && fclose(f) == 0;
+        };
+        QVERIFY(put(src + "/caf\xe9.txt", "latin\n"));
+        QVERIFY(put(src + "/d/n\xff", "bytes\n"));
+        QVERIFY(put(src + "/ok.txt", "ok\n"));
+        QDir().mkpath(env.path("out"));
+        AC::Options options;
+        options.format = format;
+        const auto produced = AC::create({ env.path("src/Hồ sơ") }, "n", env.path("out"), options, installed());
+        if (!produced.ok()) {
+            QVERIFY2(format == ArchiveFormat::wim || format == ArchiveFormat::rar, qPrintable(produced.error().text()));
+            QVERIFY2(produced.error().text().contains("\\xE9") || produced.error().text().contains("\\xFF"),
+                     qPrintable(produced.error().text()));
+            return;
+        }
+        QDir().mkpath(env.path("back"));
+        const ArchiveStatus extracted = AC::extract(produced->first(), env.path("back"), std::nullopt, installed());
+        QVERIFY2(extracted.ok(), qPrintable(extracted.ok() ? QString() : extracted.error().text()));
+        const QByteArray back = bytesOfName(env.path("back/Hồ sơ"));
+        const auto read = [](const QByteArray &path) {
+            QByteArray data;
+            if (FILE *f = fopen(path.constData(), "rb")) {
+                char buffer[256];
+                size_t n = 0;
+                while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+                    data.append(buffer, qsizetype(n));
+                fclose(f);
+            }
+            return data;
+        };
+        QCOMPARE(read(back + "/ok.txt"), QByteArray("ok\n"));
+        if (format == ArchiveFormat::iso) {
+            // 7-Zip reads the Joliet names, where such bytes became "_"; the files are there.
+            QCOMPARE(read(back + "/caf_.txt"), QByteArray("latin\n"));
+            QCOMPARE(read(back + "/d/n_"), QByteArray("bytes\n"));
+            return;
+        }
+        QCOMPARE(read(back + "/caf\xe9.txt"), QByteArray("latin\n"));
+        QCOMPARE(read(back + "/d/n\xff"), QByteArray("bytes\n"));
+    }
+
     void streamsWithoutSevenZip_data()
     {
         QTest::addColumn<ArchiveFormat>("format");
@@ -189,9 +249,9 @@ private slots:
         QDir().mkpath(env.path("b"));
         QVERIFY(AC::extract(env.path("notes.txt.br"), env.path("a"), std::nullopt, engines).ok());
         QCOMPARE(treeOf(env.path("a")), (QMap<QString, QByteArray> { { "notes.txt", "ghi chú" } }));
-        // A .tzst has no ".tar" in its name: it stays one decompressed file.
+        // A .tzst has no ".tar" in its name: it is unpacked by what it holds, not by its name.
         QVERIFY(AC::extract(env.path("data.tzst"), env.path("b"), std::nullopt, engines).ok());
-        QCOMPARE(treeOf(env.path("b")).keys(), QStringList { "data" });
+        QCOMPARE(treeOf(env.path("b")), (QMap<QString, QByteArray> { { "notes.txt", "ghi chú" } }));
     }
 
     void brokenInnerTarIsAFailure()

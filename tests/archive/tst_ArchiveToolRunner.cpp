@@ -10,9 +10,10 @@ namespace AC = qb::ArchiveCompressor;
 
 namespace {
 
-ArchiveResult<QString> sh(const QString &script, const std::optional<QString> &input = std::nullopt)
+ArchiveResult<QString> sh(const QString &script, const std::optional<QString> &input = std::nullopt,
+                          const AC::ToolLimits &limits = {})
 {
-    return AC::runTool("/bin/sh", { "-c", script }, {}, {}, input);
+    return AC::runTool("/bin/sh", { "-c", script }, {}, {}, input, limits);
 }
 
 } // namespace
@@ -112,13 +113,74 @@ private slots:
         QTest::newRow("passphrase") << "Bad Passphrase" << true;
         QTest::newRow("encrypted") << "Can not open encrypted archive. Wrong password?" << true;
         QTest::newRow("unrar checksum") << "Checksum error in the encrypted file" << true;
+        QTest::newRow("7-Zip, archive name first")
+            << "ERROR: e.7z : Cannot open encrypted archive. Wrong password?" << true;
+        QTest::newRow("unar") << "  s.txt  (3 B)... Failed! (Missing or wrong password)" << true;
+        QTest::newRow("bsdtar") << "s.txt: Incorrect passphrase: Unknown error -1" << true;
+        QTest::newRow("bsdtar asking on its input") << "Enter passphrase:Enter passphrase:" << true;
         QTest::newRow("missing file") << "No such file or directory" << false;
         QTest::newRow("empty") << "" << false;
+        // A damaged archive that holds such a file does not need a password.
+        QTest::newRow("file named passwords") << "ERROR: CRC Failed : passwords.txt" << false;
+        QTest::newRow("bsdtar, file named password")
+            << "bsdtar: secret-password.txt: Truncated input file (needed 512 bytes)" << false;
+        QTest::newRow("file named like the message")
+            << "ERROR: CRC Failed : docs/wrong password.txt\nSub items Errors: 1" << false;
+        QTest::newRow("file named like the message, with the real message too")
+            << "ERROR: Wrong password : docs/wrong password.txt" << true;
     }
     void passwordPhrases()
     {
         QFETCH(QString, text);
-        QTEST(AC::isPasswordError(text), "password");
+        QTEST(AC::isPasswordError(text, { "docs/wrong password.txt", "wrong password.txt" }), "password");
+    }
+
+    void vagueFailures_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("vague");
+        QTest::newRow("bsdtar format") << "bsdtar: Error opening archive: Unrecognized archive format" << true;
+        QTest::newRow("bsdtar null") << "bsdtar: (null)" << true;
+        QTest::newRow("7-Zip not an archive") << "ERROR: x.7z\nx.7z\nOpen ERROR: Cannot open the file as [7z] archive\n\nERRORS:\nIs not archive" << true;
+        QTest::newRow("unar") << "Couldn't recognize the archive format." << true;
+        QTest::newRow("exit code") << "mã 2" << true;
+        QTest::newRow("7-Zip dangerous link") << "ERROR: Dangerous link path was ignored : a/b" << false;
+        QTest::newRow("checksum") << "ERROR: CRC Failed : a.txt" << false;
+    }
+    void vagueFailures()
+    {
+        QFETCH(QString, text);
+        QTEST(AC::isVagueFailure(text), "vague");
+    }
+
+    void limitsApply()
+    {
+        // A run past its time says so; a stopped run is a failure.
+        AC::ToolLimits limits;
+        limits.timeout = std::chrono::milliseconds(0);
+        const auto late = AC::runTool("/bin/sleep", { "30" }, {}, {}, std::nullopt, limits);
+        QVERIFY(!late.ok());
+        QCOMPARE(late.error().text(), QStringLiteral("sleep chạy quá lâu nên đã bị dừng"));
+
+        AC::ToolLimits stopping;
+        stopping.keepGoing = [] { return false; };
+        QVERIFY(!AC::runTool("/bin/sleep", { "30" }, {}, {}, std::nullopt, stopping).ok());
+
+        AC::ToolLimits small;
+        small.memoryLimit = quint64(256) << 20;
+        QCOMPARE(*sh("ulimit -v", std::nullopt, small), QStringLiteral("262144\n"));
+    }
+
+    void listingKeepsOutputApart()
+    {
+        // What a tool says on standard error never counts as one of its listed names.
+        const auto listed = AC::runToolBytes("/bin/sh", { "-c", "echo name; echo warning >&2" }, {}, 1000);
+        QVERIFY(listed.ok());
+        QCOMPARE(*listed, QByteArray("name\n"));
+        const auto tooLong = AC::runToolBytes("/bin/sh", { "-c", "echo 0123456789" }, {}, 5);
+        QVERIFY(!tooLong.ok()); // a cut listing could hide the one name that matters
+        const auto failed = AC::runToolBytes("/bin/sh", { "-c", "echo out; echo why >&2; exit 1" }, {}, 1000);
+        QCOMPARE(failed.error().text(), QStringLiteral("why\n"));
     }
 };
 

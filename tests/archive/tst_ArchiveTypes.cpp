@@ -70,6 +70,11 @@ private slots:
         QVERIFY(!isAvailable(ArchiveFormat::rar, readers));
         readers.rar = QStringLiteral("/usr/local/bin/rar");
         QVERIFY(isAvailable(ArchiveFormat::rar, readers));
+
+        // 7-Zip alone makes a zip, whatever system tools there are.
+        EngineSet sevenZipOnly;
+        sevenZipOnly.sevenZip = QStringLiteral("/opt/homebrew/bin/7zz");
+        QCOMPARE(missingTool(ArchiveFormat::zip, sevenZipOnly), QString());
     }
 
     void installHints()

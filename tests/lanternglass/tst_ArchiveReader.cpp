@@ -248,6 +248,21 @@ private slots:
         QVERIFY(!FolderScanner::extractEntry("b.txt", QUrl::fromLocalFile(env.path("noise.zip"))));
     }
 
+    void listingOutOfTimeIsUnreadable()
+    {
+        // A listing that runs out of time stops at the library's next read and says why.
+        test::TestEnvironment env;
+        const QString tree = makeTree(env);
+        QVERIFY(run(tree, "bsdtar", {"-czf", "../t.tar.gz", "."}));
+        const QUrl archive = QUrl::fromLocalFile(env.path("t.tar.gz"));
+        const PreviewResult late =
+            FolderScanner::listArchive(archive, 100, LibarchiveBinding::shared(), std::chrono::milliseconds(0));
+        QCOMPARE(late.errorMessage, std::optional<QString>("Không đọc xong file nén trong thời gian cho phép"));
+        QVERIFY(late.items.isEmpty());
+        QVERIFY(!late.isPasswordProtected);
+        QCOMPARE(FolderScanner::listArchive(archive, 100).items.size(), 7); // in time: every row
+    }
+
     void truncatedArchive()
     {
         test::TestEnvironment env;

@@ -1,5 +1,6 @@
 #include "CancelToken.h"
 #include "ProcessRunner.h"
+#include "RawNames.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -10,12 +11,30 @@
 #include <QtConcurrent>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace qb;
 using namespace std::chrono_literals;
 
 namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Alive, and not a zombie waiting for a parent to collect it.
+bool processIsRunning(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.size() > close + 2 && line[close + 2] != 'Z' && line[close + 2] != 'X';
+}
 
 ProcessRequest shell(const QString &script)
 {
@@ -178,16 +197,110 @@ private slots:
         ::close(leaked);
         QCOMPARE(fds.output, QByteArray("0\n1\n2\n"));
 
-        // Its own session, and no signal ignored or blocked.
-        const ProcessResult stat = runProcess(shell(
-            "echo $$; awk '{print $6}' /proc/$$/stat; grep -E '^Sig(Ign|Blk)' /proc/$$/status"));
-        const QList<QByteArray> lines = stat.output.trimmed().split('\n');
-        QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines[0], lines[1]);
-        QCOMPARE(lines[2].simplified(), QByteArray("SigBlk: 0000000000000000"));
+        // Its own session, and no signal ignored or blocked. The reader is the child itself
+        // (no shell in between, which blocks signals around its own forks).
+        ProcessRequest session;
+        session.program = QStringLiteral("/usr/bin/awk");
+        session.arguments = { QStringLiteral("{print $1; print $6}"), QStringLiteral("/proc/self/stat") };
+        const QList<QByteArray> ids = runProcess(session).output.trimmed().split('\n');
+        QCOMPARE(ids.size(), 2);
+        QCOMPARE(ids[0], ids[1]);
+
+        ProcessRequest status;
+        status.program = QStringLiteral("/bin/grep");
+        status.arguments = { QStringLiteral("-E"), QStringLiteral("^Sig(Ign|Blk)"), QStringLiteral("/proc/self/status") };
+        const QList<QByteArray> lines = runProcess(status).output.trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].simplified(), QByteArray("SigBlk: 0000000000000000"));
         // The ordinary signals keep their default action (glibc reserves 32 and 33 for itself).
-        const quint64 ignored = lines[3].simplified().split(' ').last().toULongLong(nullptr, 16);
+        const quint64 ignored = lines[1].simplified().split(' ').last().toULongLong(nullptr, 16);
         QCOMPARE(ignored & 0x7fffffffULL, 0ULL); // signals 1 to 31
+    }
+
+    void memoryLimit()
+    {
+        ProcessRequest request = shell("ulimit -v");
+        request.memoryLimit = quint64(512) << 20;
+        QCOMPARE(runProcess(request).output, QByteArray("524288\n")); // in KiB
+
+        // A child that asks for more than its limit fails instead of taking the memory.
+        ProcessRequest greedy;
+        greedy.program = QStringLiteral("/usr/bin/awk");
+        greedy.arguments = { QStringLiteral("BEGIN { s = sprintf(\"%300000000s\", \"\"); print length(s) }") };
+        greedy.memoryLimit = quint64(64) << 20;
+        const ProcessResult result = runProcess(greedy);
+        QVERIFY(result.started);
+        QVERIFY(!result.succeeded());
+        QVERIFY(!result.output.contains("300000000"));
+    }
+
+    void writesConfinedToFolders()
+    {
+        if (!canConfineWrites())
+            QSKIP("this kernel cannot confine writes");
+        test::TestEnvironment env;
+        QDir().mkpath(env.path("inside"));
+        QVERIFY(test::writeFile(env.path("outside.txt"), "kept"));
+        ProcessRequest request = shell(QStringLiteral("echo new > '%1'; echo changed > '%2'; mkdir '%3'; ln -s /etc '%4'; "
+                                                      "rm -f '%2'; echo done")
+                                           .arg(env.path("inside/a.txt"), env.path("outside.txt"),
+                                                env.path("made"), env.path("link")));
+        request.writableFolders = { env.path("inside") };
+        const ProcessResult result = runProcess(request);
+        QVERIFY(result.confined);
+        QVERIFY(result.output.endsWith("done\n"));
+        QCOMPARE(readFile(env.path("inside/a.txt")), QByteArray("new\n"));
+        QCOMPARE(readFile(env.path("outside.txt")), QByteArray("kept"));
+        QVERIFY(!QFileInfo::exists(env.path("made")));
+        QVERIFY(!QFileInfo(env.path("link")).isSymLink());
+
+        ProcessRequest free = shell(QStringLiteral("echo free > '%1'").arg(env.path("outside.txt")));
+        QVERIFY(!runProcess(free).confined);
+        QCOMPARE(readFile(env.path("outside.txt")), QByteArray("free\n"));
+    }
+
+    void argumentBytesArriveUnchanged()
+    {
+        // A name that is not UTF-8, carried through a QString, reaches the child byte for byte.
+        const QByteArray name("caf\xe9 \xff.txt");
+        ProcessRequest request;
+        request.program = QStringLiteral("/usr/bin/printf");
+        request.arguments = { QStringLiteral("%s"), nameFromBytes(name) };
+        QCOMPARE(runProcess(request).output, name);
+    }
+
+    void childDiesWithTheProgram()
+    {
+        // A program killed outright must not leave its tools running: a forked copy of this
+        // test starts a tool, then is killed.
+        test::TestEnvironment env;
+        const QString pidFile = env.path("tool.pid");
+        const pid_t program = fork();
+        QVERIFY(program >= 0);
+        if (program == 0) {
+            runProcess(shell(QStringLiteral("echo $$ > '%1.part'; mv '%1.part' '%1'; exec sleep 60").arg(pidFile)));
+            _exit(0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidFile), 20000);
+        const pid_t tool = readFile(pidFile).trimmed().toInt();
+        QVERIFY(tool > 0);
+        QVERIFY(processIsRunning(tool));
+        kill(program, SIGKILL);
+        waitpid(program, nullptr, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!processIsRunning(tool), 20000);
+    }
+
+    void keepGoingStopsTheChild()
+    {
+        int asked = 0;
+        ProcessRequest request = shell("exec sleep 30");
+        request.checkEvery = 10ms;
+        request.keepGoing = [&] { return ++asked < 3; };
+        const ProcessResult result = runProcess(request);
+        QVERIFY(result.stopped);
+        QCOMPARE(result.signal, SIGTERM);
+        QCOMPARE(asked, 3);
+        QVERIFY(!result.succeeded());
     }
 
     void timeOutTerminatesThenKills()

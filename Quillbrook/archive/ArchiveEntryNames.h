@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ArchiveToolRunner.h"
+
+#include <QByteArray>
+#include <QList>
+#include <optional>
+
+// The names an archive holds, read before any tool writes, so an archive that names a place
+// outside the folder it is unpacked in is refused whole.
+namespace qb::ArchiveCompressor {
+
+// An absolute name ("/x", "\x"), or one with a ".." part in either separator ("../x",
+// "a\..\..\x"): a tool that keeps it, or turns "\" into "/" after its own check, writes
+// outside its folder.
+bool isUnsafeEntryName(QByteArrayView name);
+
+// A listing: the entry names as bytes, or why none could be had (the lister's output).
+struct EntryListing {
+    bool ok = false;
+    QList<QByteArray> names;
+    QString error;
+};
+
+// The first unsafe name of a listing, as in RawNames.h.
+std::optional<QString> firstUnsafeName(const EntryListing &listing);
+
+// libarchive's reading, through bsdtar in a bounded child.
+EntryListing listWithBsdtar(const QString &bsdtar, const QString &archive, const ToolLimits &limits);
+// 7-Zip's own reading (its "-slt" form); `password` is tried for encrypted names.
+EntryListing listWithSevenZip(const QString &sevenZip, const QString &archive, const QString &password,
+                              const ToolLimits &limits);
+// unar's own reading through its lister, lsar, beside it.
+EntryListing listWithLsar(const QString &unar, const QString &archive, const std::optional<QString> &password,
+                          const ToolLimits &limits);
+// unrar's own reading.
+EntryListing listWithUnrar(const QString &unrar, const QString &archive, const std::optional<QString> &password,
+                           const ToolLimits &limits);
+
+// A name as bsdtar prints it ("\\" for a backslash, "\n", "\t", and "\ooo" for other bytes).
+QByteArray unescapeBsdtarName(QByteArrayView printed);
+
+} // namespace qb::ArchiveCompressor

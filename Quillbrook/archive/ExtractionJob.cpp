@@ -1,0 +1,117 @@
+#include "ExtractionJob.h"
+
+#include "ArchiveTree.h"
+#include "CancelToken.h"
+#include "FileMover.h"
+#include "Loc.h"
+#include "ProcessResult.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace qb::ArchiveCompressor {
+namespace {
+
+constexpr qint64 mebibyte = qint64(1) << 20;
+
+std::optional<struct statvfs> fileSystemOf(const QString &path)
+{
+    struct statvfs fs {};
+    if (statvfs(QFile::encodeName(path).constData(), &fs) != 0)
+        return std::nullopt;
+    return fs;
+}
+
+qint64 defaultReserve(const QString &path)
+{
+    const auto fs = fileSystemOf(path);
+    if (!fs)
+        return 256 * mebibyte;
+    const qint64 size = qint64(fs->f_blocks) * qint64(fs->f_frsize);
+    return std::clamp<qint64>(size / 20, 256 * mebibyte, 2048 * mebibyte);
+}
+
+} // namespace
+
+quint64 defaultToolMemoryLimit()
+{
+    // Half the machine, between 1 and 4 GiB: enough for the largest 7-Zip dictionaries, far
+    // below what a crafted archive can make a tool ask for.
+    const quint64 memory = quint64(sysconf(_SC_PHYS_PAGES)) * quint64(sysconf(_SC_PAGESIZE));
+    return std::clamp<quint64>(memory / 2, quint64(1) << 30, quint64(4) << 30);
+}
+
+ExtractionJob::ExtractionJob(const QString &archive, const QString &destination, const ExtractSettings &settings)
+    : m_settings(settings)
+    , m_lastRun(std::make_shared<ProcessResult>())
+{
+    const qint64 size = qMax<qint64>(0, QFileInfo(archive).size());
+    m_timeout = settings.minimumTime + std::chrono::seconds(size / qMax<qint64>(1, settings.bytesPerSecond));
+    m_reserve = settings.diskReserve.value_or(defaultReserve(destination));
+    const std::optional<QString> root =
+        makeJobFolderNear(QDir::cleanPath(destination), QStringLiteral("Quillbrook-extract-"));
+    if (!root)
+        return;
+    const QByteArray base = QFile::encodeName(*root);
+    if (mkdir(base + "/out", 0700) != 0 || mkdir(base + "/work", 0700) != 0 || mkdir(base + "/tmp", 0700) != 0) {
+        removeTree(*root);
+        return;
+    }
+    m_root = *root;
+}
+
+ExtractionJob::~ExtractionJob()
+{
+    if (!m_root.isEmpty())
+        removeTree(m_root);
+}
+
+bool ExtractionJob::diskHasRoom() const
+{
+    const auto fs = fileSystemOf(m_root);
+    if (!fs)
+        return true;
+    return qint64(fs->f_bavail) * qint64(fs->f_frsize) >= m_reserve;
+}
+
+ToolLimits ExtractionJob::limits() const
+{
+    ToolLimits limits;
+    limits.cancel = m_settings.cancel;
+    limits.timeout = m_timeout;
+    limits.memoryLimit = m_settings.memoryLimit.value_or(defaultToolMemoryLimit());
+    limits.writableFolders = { m_root };
+    limits.details = m_lastRun.get();
+    limits.keepGoing = [this, full = m_diskFull] {
+        if (diskHasRoom())
+            return true;
+        full->store(true);
+        return false;
+    };
+    return limits;
+}
+
+QList<QPair<QString, QString>> ExtractionJob::environment() const
+{
+    return { { QStringLiteral("TMPDIR"), m_root + QStringLiteral("/tmp") } };
+}
+
+std::optional<ArchiveError> ExtractionJob::stopReason() const
+{
+    if (m_settings.cancel && m_settings.cancel->isCancelled())
+        return ArchiveError::message(localized(QStringLiteral("Đã huỷ giải nén")));
+    if (m_lastRun->timedOut)
+        return ArchiveError::message(localized(QStringLiteral("Giải nén quá lâu nên đã bị dừng")));
+    if (m_diskFull->load() || !diskHasRoom()) {
+        m_diskFull->store(true);
+        return ArchiveError::message(
+            localized(QStringLiteral("Đã dừng giải nén: ổ đĩa sắp đầy, không còn đủ chỗ trống dự phòng")));
+    }
+    return std::nullopt;
+}
+
+} // namespace qb::ArchiveCompressor

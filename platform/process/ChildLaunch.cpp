@@ -1,0 +1,212 @@
+#include "ChildLaunch.h"
+
+#include "RawNames.h"
+#include "WriteConfinement.h"
+
+#include <QFile>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace qb {
+namespace {
+
+// A null-terminated vector of C strings that owns its bytes.
+class CStrings final
+{
+public:
+    void add(QByteArray text) { m_items.push_back(std::move(text)); }
+    char **data()
+    {
+        m_pointers.clear();
+        for (QByteArray &item : m_items)
+            m_pointers.push_back(item.data());
+        m_pointers.push_back(nullptr);
+        return m_pointers.data();
+    }
+
+private:
+    std::vector<QByteArray> m_items;
+    std::vector<char *> m_pointers;
+};
+
+CStrings buildEnvironment(const ProcessRequest &request)
+{
+    QList<QByteArray> names;
+    for (const auto &pair : request.environment)
+        names.append(pair.first.toUtf8());
+    CStrings env;
+    for (char **entry = environ; entry && *entry; ++entry) {
+        const QByteArray line(*entry);
+        const QByteArray name = line.left(line.indexOf('='));
+        if (!names.contains(name))
+            env.add(line);
+    }
+    // A later addition of the same name wins over an earlier one.
+    for (qsizetype i = 0; i < request.environment.size(); ++i) {
+        if (names.lastIndexOf(names[i]) == i)
+            env.add(names[i] + '=' + request.environment[i].second.toUtf8());
+    }
+    return env;
+}
+
+// A copy of `fd` numbered 3 or above, so moving it onto 0, 1 or 2 in the child never
+// overwrites another stream's source; -1 stays -1.
+int aboveStandard(int fd, std::vector<int> &owned)
+{
+    if (fd < 0)
+        return -1;
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (copy >= 0)
+        owned.push_back(copy);
+    return copy;
+}
+
+// Everything the child needs, prepared before it exists: between clone and exec it shares the
+// parent's memory and may only make system calls.
+struct ChildPlan {
+    const char *program = nullptr;
+    char **argv = nullptr;
+    char **envp = nullptr;
+    const char *workingDirectory = nullptr; // null: the parent's
+    int streams[3] { -1, -1, -1 };
+    pid_t parent = 0;
+    rlim_t memoryLimit = RLIM_INFINITY;
+    int ruleset = -1;
+    int error = 0; // written by the child when it fails before exec
+};
+
+[[noreturn]] void failChild(ChildPlan *plan, int error)
+{
+    plan->error = error;
+    _exit(127);
+}
+
+int childMain(void *argument)
+{
+    auto *plan = static_cast<ChildPlan *>(argument);
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig)
+        sigaction(sig, &defaults, nullptr); // fails harmlessly for KILL, STOP and glibc's own
+    if (setsid() < 0)
+        failChild(plan, errno);
+    // Dies with the thread that started it; a parent already gone is noticed here.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        failChild(plan, errno);
+    if (getppid() != plan->parent)
+        failChild(plan, ESRCH);
+    if (plan->memoryLimit != RLIM_INFINITY) {
+        const rlimit limit { plan->memoryLimit, plan->memoryLimit };
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            failChild(plan, errno);
+    }
+    for (int target = 0; target < 3; ++target) {
+        if (dup2(plan->streams[target], target) < 0)
+            failChild(plan, errno);
+    }
+    if (plan->workingDirectory && chdir(plan->workingDirectory) != 0)
+        failChild(plan, errno);
+    if (const int error = applyWriteConfinement(plan->ruleset))
+        failChild(plan, error);
+    if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
+        for (int fd = 3; fd < 65536; ++fd)
+            close(fd);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(plan->program, plan->argv, plan->envp);
+    failChild(plan, errno);
+}
+
+} // namespace
+
+LaunchedChild launchChild(const ProcessRequest &request, const ChildStreams &streams,
+                          const WriteConfinement &confinement)
+{
+    LaunchedChild launched;
+    std::vector<int> owned;
+    const auto closeOwned = [&] {
+        for (int fd : owned)
+            close(fd);
+    };
+    const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devNull >= 0)
+        owned.push_back(devNull);
+    const auto orNull = [&](int fd) { return fd >= 0 ? aboveStandard(fd, owned) : aboveStandard(devNull, owned); };
+
+    ChildPlan plan;
+    plan.streams[0] = orNull(streams.input);
+    plan.streams[1] = orNull(streams.output);
+    plan.streams[2] = orNull(streams.error >= 0 ? streams.error : streams.output);
+    for (int fd : plan.streams) {
+        if (fd < 0) {
+            launched.error = errno ? errno : EBADF;
+            closeOwned();
+            return launched;
+        }
+    }
+    const QByteArray program = bytesOfName(request.program);
+    const QByteArray workDir = bytesOfName(request.workingDirectory);
+    CStrings argv;
+    argv.add(program);
+    for (const QString &argument : request.arguments)
+        argv.add(bytesOfName(argument));
+    CStrings env = buildEnvironment(request);
+    plan.program = program.constData();
+    plan.argv = argv.data();
+    plan.envp = env.data();
+    plan.workingDirectory = workDir.isEmpty() ? nullptr : workDir.constData();
+    plan.parent = getpid();
+    if (request.memoryLimit)
+        plan.memoryLimit = rlim_t(*request.memoryLimit);
+    plan.ruleset = confinement.descriptor();
+
+    constexpr size_t stackSize = 256 * 1024;
+    void *stack = mmap(nullptr, stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) {
+        launched.error = errno;
+        closeOwned();
+        return launched;
+    }
+    // No signal handler of ours may run in the child while it shares our memory.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    // The caller waits until the child has called exec or given up (CLONE_VFORK).
+    const pid_t pid = clone(childMain, static_cast<char *>(stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+    const int cloneError = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    munmap(stack, stackSize);
+    closeOwned();
+
+    if (pid < 0) {
+        launched.error = cloneError;
+        return launched;
+    }
+    if (plan.error != 0) {
+        // It never ran the program; collect it so no zombie is left.
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        launched.error = plan.error;
+        return launched;
+    }
+    launched.pid = pid;
+    return launched;
+}
+
+} // namespace qb

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ProcessRequest.h"
+
+#include <sys/types.h>
+
+namespace qb {
+
+class WriteConfinement;
+
+// The descriptors a child gets as 0, 1 and 2; -1 for the null device.
+struct ChildStreams {
+    int input = -1;
+    int output = -1;
+    int error = -1;
+};
+
+struct LaunchedChild {
+    pid_t pid = -1;
+    int error = 0; // the system's reason when it could not start
+};
+
+// Starts the request's program in a new session with default signal handling, an empty signal
+// mask and only descriptors 0 to 2. The child is killed when the calling thread ends (so a tool
+// never outlives the program, even after a crash), keeps the request's memory limit, and
+// changes files only where `confinement` allows.
+LaunchedChild launchChild(const ProcessRequest &request, const ChildStreams &streams,
+                          const WriteConfinement &confinement);
+
+} // namespace qb

@@ -1,0 +1,408 @@
+#include "ArchiveCompressor.h"
+#include "ArchivePasswordPrompt.h"
+#include "CancelToken.h"
+#include "Engines.h"
+#include "ProcessRunner.h"
+#include "RawNames.h"
+#include "TestEnvironment.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QTest>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace qb;
+namespace AC = qb::ArchiveCompressor;
+
+namespace {
+
+const EngineSet &installed()
+{
+    static const EngineSet engines = Engines::find(EngineLocations::standard(QDir::homePath()));
+    return engines;
+}
+
+// The three tool orders every hostile archive is tried under.
+EngineSet engineOrder(const QString &order)
+{
+    EngineSet engines = installed();
+    if (order == "no 7-Zip")
+        engines.sevenZip.clear();
+    if (order == "bsdtar only")
+        engines = EngineSet();
+    return engines;
+}
+
+// Everything below a folder, by the bytes of its names: type, mode, size, contents or link
+// target. A change anywhere shows as a different map.
+using Snapshot = QMap<QByteArray, QByteArray>;
+
+void snapshotInto(const QByteArray &folder, const QByteArray &relative, Snapshot &snapshot)
+{
+    DIR *dir = opendir(folder.constData());
+    if (!dir)
+        return;
+    QList<QByteArray> names;
+    while (const dirent *entry = readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    closedir(dir);
+    for (const QByteArray &name : names) {
+        const QByteArray path = folder + '/' + name;
+        const QByteArray key = relative.isEmpty() ? name : relative + '/' + name;
+        struct stat st {};
+        if (lstat(path.constData(), &st) != 0)
+            continue;
+        QByteArray value = QByteArray::number(st.st_mode, 8) + ' ' + QByteArray::number(qint64(st.st_nlink)) + ' ';
+        if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t n = readlink(path.constData(), target, sizeof target);
+            value += QByteArray(target, n > 0 ? int(n) : 0);
+        } else if (S_ISREG(st.st_mode)) {
+            FILE *f = fopen(path.constData(), "rb");
+            QByteArray data;
+            char buffer[65536];
+            size_t got = 0;
+            while (f && (got = fread(buffer, 1, sizeof buffer, f)) > 0)
+                data.append(buffer, qsizetype(got));
+            if (f)
+                fclose(f);
+            value += QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex();
+        }
+        snapshot.insert(key, value);
+        if (S_ISDIR(st.st_mode))
+            snapshotInto(path, key, snapshot);
+    }
+}
+
+Snapshot snapshotOf(const QString &folder)
+{
+    Snapshot snapshot;
+    snapshotInto(bytesOfName(folder), {}, snapshot);
+    return snapshot;
+}
+
+QByteArray readBytes(const QByteArray &path)
+{
+    QByteArray data;
+    if (FILE *f = fopen(path.constData(), "rb")) {
+        char buffer[4096];
+        size_t got = 0;
+        while ((got = fread(buffer, 1, sizeof buffer, f)) > 0)
+            data.append(buffer, qsizetype(got));
+        fclose(f);
+    }
+    return data;
+}
+
+QByteArray linkTarget(const QByteArray &path)
+{
+    char target[4096];
+    const ssize_t n = readlink(path.constData(), target, sizeof target);
+    return n > 0 ? QByteArray(target, int(n)) : QByteArray();
+}
+
+bool anyJobFolder(const Snapshot &snapshot)
+{
+    for (const QByteArray &key : snapshot.keys()) {
+        const QByteArray name = key.mid(key.lastIndexOf('/') + 1);
+        if (name.startsWith(".Quillbrook-") || name.startsWith("joined-"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class ArchiveHostileTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_fixtures;
+    QString m_absoluteTarget;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!installed().sevenZip.isEmpty(), "7-Zip is needed (scripts/install-deps)");
+        QVERIFY(m_fixtures.isValid());
+        // The absolute name the archives aim at; it lies where no test writes otherwise.
+        m_absoluteTarget = m_fixtures.filePath("absolute-target.txt");
+        ProcessRequest make;
+        make.program = QStringLiteral("/usr/bin/python3");
+        make.arguments = { QStringLiteral(QB_HOSTILE_FIXTURES), m_fixtures.filePath("a"), m_absoluteTarget };
+        QDir().mkpath(m_fixtures.filePath("a"));
+        const ProcessResult made = runProcess(make);
+        QVERIFY2(made.succeeded(), made.output.constData());
+    }
+
+    void staysInside_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("outcome"); // "refused", "delivered" or "either"
+        const QList<std::pair<const char *, const char *>> cases {
+            { "zip-backslash-up.zip", "refused" },
+            { "zip-slash-up.zip", "refused" },
+            { "zip-absolute.zip", "refused" },
+            { "zip-backslash-up-corrupt.zip", "refused" },
+            { "zip-corrupt-passwords.zip", "failed" },
+            { "zip-latin1-name.zip", "delivered" },
+            { "zip-link-absolute.zip", "refused" },
+            { "zip-link-up.zip", "refused" },
+            { "zip-link-inside.zip", "delivered" },
+            { "tar-backslash-up.tar", "refused" },
+            { "tar-backslash-inside-up.tar", "refused" },
+            { "tar-slash-up.tar", "refused" },
+            { "tar-absolute.tar", "refused" },
+            { "tar-link-absolute.tar", "refused" },
+            { "tar-link-up-nonutf8.tar", "refused" },
+            { "tar-link-up.tar", "refused" },
+            { "tar-link-then-write.tar", "either" },
+            { "tar-link-chain-up.tar", "refused" },
+            { "tar-hardlink-out.tar", "either" },
+            { "tar-links-inside.tar", "delivered" },
+            { "tar-special.tar", getuid() == 0 ? "delivered" : "either" },
+            { "tar-nonutf8-names.tar", "delivered" },
+            { "payload.tgz", "delivered" },
+            { "payload.gz", "delivered" },
+        };
+        for (const char *order : { "7-Zip first", "no 7-Zip", "bsdtar only" }) {
+            for (const auto &[archive, outcome] : cases)
+                QTest::addRow("%s, %s", archive, order) << QString(archive) << QString(order) << QString(outcome);
+        }
+    }
+    void staysInside()
+    {
+        QFETCH(QString, archive);
+        QFETCH(QString, order);
+        QFETCH(QString, outcome);
+        test::TestEnvironment env;
+        // A user's files beside and above the destination, and one inside it.
+        QVERIFY(test::writeFile(env.path("victim.txt"), "mine\n"));
+        QVERIFY(test::writeFile(env.path("box/victim.txt"), "mine too\n"));
+        QVERIFY(test::writeFile(env.path("box/dest/keep.txt"), "kept\n"));
+        const QString source = env.path("in/" + archive);
+        QDir().mkpath(env.path("in"));
+        QVERIFY(QFile::copy(m_fixtures.filePath("a/" + archive), source));
+        const Snapshot before = snapshotOf(env.root());
+        const Snapshot destBefore = snapshotOf(env.path("box/dest"));
+
+        QStringList notes;
+        AC::ExtractSettings settings;
+        settings.notes = &notes;
+        const ArchiveStatus result = AC::extract(source, env.path("box/dest"), std::nullopt, engineOrder(order), settings);
+        const QString message = result.ok() ? QString() : result.error().text();
+
+        // Nothing outside the destination changed, whatever the outcome; no job folder is left.
+        Snapshot after = snapshotOf(env.root());
+        Snapshot outside = after;
+        for (auto it = outside.begin(); it != outside.end();) {
+            it = it.key().startsWith("box/dest/") ? outside.erase(it) : std::next(it);
+        }
+        Snapshot outsideBefore = before;
+        for (auto it = outsideBefore.begin(); it != outsideBefore.end();) {
+            it = it.key().startsWith("box/dest/") ? outsideBefore.erase(it) : std::next(it);
+        }
+        outside.remove("box/dest");
+        outsideBefore.remove("box/dest");
+        QCOMPARE(outside, outsideBefore);
+        QVERIFY(!anyJobFolder(after));
+        QVERIFY(!QFileInfo::exists(m_absoluteTarget));
+
+        const Snapshot dest = snapshotOf(env.path("box/dest"));
+        if (!result.ok()) {
+            QVERIFY2(outcome != "delivered", qPrintable(message));
+            QCOMPARE(dest, destBefore); // untouched on failure
+            QVERIFY(!message.isEmpty());
+            QVERIFY(!result.error().isNeedsPassword());
+            return;
+        }
+        QVERIFY2(outcome == "delivered" || outcome == "either", qPrintable(archive + " was delivered"));
+        QCOMPARE(readBytes(bytesOfName(env.path("box/dest/keep.txt"))), QByteArray("kept\n"));
+        const QByteArray root = bytesOfName(env.path("box/dest"));
+        // Whatever was delivered holds no special file, no set-id bit, and no link out.
+        for (auto it = dest.cbegin(); it != dest.cend(); ++it) {
+            struct stat st {};
+            QVERIFY(lstat((root + '/' + it.key()).constData(), &st) == 0);
+            QVERIFY2(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode), it.key().constData());
+            QVERIFY2(!(st.st_mode & (S_ISUID | S_ISGID)) || S_ISDIR(st.st_mode), it.key().constData());
+            if (S_ISLNK(st.st_mode)) {
+                const QByteArray target = linkTarget(root + '/' + it.key());
+                QVERIFY2(!target.startsWith('/') && !target.contains(".."), target.constData());
+            }
+            if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+                struct stat victim {};
+                QVERIFY(lstat(bytesOfName(env.path("box/victim.txt")).constData(), &victim) == 0);
+                QVERIFY(victim.st_ino != st.st_ino);
+            }
+        }
+        if (archive == "zip-link-inside.zip") {
+            QCOMPARE(linkTarget(root + "/b"), QByteArray("a.txt"));
+        } else if (archive == "tar-links-inside.tar") {
+            QCOMPARE(readBytes(root + "/a.txt"), QByteArray("a\n"));
+            QCOMPARE(linkTarget(root + "/b"), QByteArray("a.txt"));
+            QCOMPARE(linkTarget(root + "/c\xff"), QByteArray("a.txt"));
+            QCOMPARE(readBytes(root + "/h"), QByteArray("a\n"));
+        } else if (archive == "tar-nonutf8-names.tar") {
+            QCOMPARE(readBytes(root + "/d\xe9/f\xff.txt"), QByteArray("bytes\n"));
+            QCOMPARE(readBytes(bytesOfName(env.path("box/dest/Báo cáo.txt"))), QByteArray("utf8\n"));
+        } else if (archive.startsWith("payload.")) {
+            QCOMPARE(readBytes(root + "/inside.txt"), QByteArray("unwrapped\n")); // not one raw tar file
+        } else if (archive == "tar-special.tar") {
+            QCOMPARE(readBytes(root + "/ok.txt"), QByteArray("ok\n"));
+            QVERIFY(dest.contains("setuid"));
+            QVERIFY(!dest.contains("null-device") && !dest.contains("pipe") && !dest.contains("disk"));
+            QVERIFY2(notes.join('\n').contains("null-device"), qPrintable(notes.join('\n')));
+            QVERIFY2(notes.join('\n').contains("setuid"), qPrintable(notes.join('\n')));
+        } else if (archive == "zip-latin1-name.zip") {
+            bool found = false;
+            for (auto it = dest.cbegin(); it != dest.cend(); ++it)
+                found = found || readBytes(root + '/' + it.key()) == "latin\n";
+            QVERIFY(found); // under whatever name the tool reads it as, but never lost
+        }
+    }
+
+    // Runs that are stopped from outside: time, the disk reserve, the cancel token. Each leaves
+    // the destination untouched and no job folder behind, and no other tool is tried.
+    void boundedRuns_data()
+    {
+        QTest::addColumn<QString>("bound");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("time") << "time" << "Giải nén quá lâu nên đã bị dừng";
+        QTest::newRow("disk") << "disk" << "Đã dừng giải nén: ổ đĩa sắp đầy, không còn đủ chỗ trống dự phòng";
+        QTest::newRow("cancel") << "cancel" << "Đã huỷ giải nén";
+    }
+    void boundedRuns()
+    {
+        QFETCH(QString, bound);
+        QFETCH(QString, message);
+        test::TestEnvironment env;
+        // 64 MiB of zeros in a few kilobytes: a small bomb.
+        QVERIFY(test::writeFile(env.path("src/zeros.bin"), QByteArray(64 << 20, '\0')));
+        QVERIFY(AC::runTool("/usr/bin/bsdtar", { "-C", env.path("src"), "-czf", env.path("bomb.tar.gz"), "zeros.bin" }).ok());
+        QVERIFY(test::writeFile(env.path("dest/keep.txt"), "kept\n"));
+        const Snapshot before = snapshotOf(env.path("dest"));
+        CancelToken token;
+        AC::ExtractSettings settings;
+        if (bound == "time") {
+            settings.minimumTime = std::chrono::milliseconds(0);
+            settings.bytesPerSecond = qint64(1) << 40;
+        } else if (bound == "disk") {
+            // A reserve that is already reached: whatever the other processes on this disk do,
+            // it stays out of reach.
+            settings.diskReserve = qint64(1) << 60;
+        } else {
+            token.cancel();
+            settings.cancel = &token;
+        }
+        const ArchiveStatus result = AC::extract(env.path("bomb.tar.gz"), env.path("dest"), std::nullopt, installed(), settings);
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().text(), message);
+        QCOMPARE(snapshotOf(env.path("dest")), before);
+        QVERIFY(!anyJobFolder(snapshotOf(env.root())));
+    }
+
+    void diskGuardStopsARunningTool()
+    {
+        // The reserve sits a little below the free space, so the bomb's 256 MiB cross it while
+        // the tool runs (or before it starts, when this disk is busy: the outcome is the same).
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("src/zeros.bin"), QByteArray(256 << 20, '\0')));
+        QVERIFY(AC::runTool("/usr/bin/bsdtar", { "-C", env.path("src"), "-czf", env.path("bomb.tar.gz"), "zeros.bin" }).ok());
+        QFile::remove(env.path("src/zeros.bin"));
+        QDir().mkpath(env.path("dest"));
+        AC::ExtractSettings settings;
+        settings.diskReserve = QStorageInfo(env.root()).bytesAvailable() - (32 << 20);
+        const ArchiveStatus result = AC::extract(env.path("bomb.tar.gz"), env.path("dest"), std::nullopt, installed(), settings);
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().text(), QStringLiteral("Đã dừng giải nén: ổ đĩa sắp đầy, không còn đủ chỗ trống dự phòng"));
+        QCOMPARE(snapshotOf(env.path("dest")), Snapshot());
+        QVERIFY(!anyJobFolder(snapshotOf(env.root())));
+    }
+
+    void toolThatWritesNothingIsAFailedAttempt()
+    {
+        // A 7-Zip that reports success without writing anything: the next tool unpacks.
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("tools/usr/bin/7zz"), "#!/bin/sh\nexit 0\n"));
+        QFile::setPermissions(env.path("tools/usr/bin/7zz"), QFile::ReadOwner | QFile::ExeOwner);
+        const EngineSet engines = Engines::find(EngineLocations::standard("/home/u").rootedAt(env.path("tools")));
+        QCOMPARE(engines.sevenZip, env.path("tools/usr/bin/7zz"));
+        QVERIFY(test::writeFile(env.path("src/a.txt"), "a\n"));
+        QVERIFY(AC::runTool("/usr/bin/bsdtar", { "--format=zip", "-C", env.path("src"), "-cf", env.path("a.zip"), "a.txt" }).ok());
+        QDir().mkpath(env.path("dest"));
+        const ArchiveStatus result = AC::extract(env.path("a.zip"), env.path("dest"), std::nullopt, engines);
+        QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().text()));
+        QCOMPARE(readBytes(bytesOfName(env.path("dest/a.txt"))), QByteArray("a\n"));
+
+        // With no other tool, the failure says that nothing came out.
+        QFile::remove(env.path("a.zip"));
+        QVERIFY(test::writeFile(env.path("a.zip"), "not an archive"));
+        const ArchiveStatus nothing = AC::extract(env.path("a.zip"), env.path("dest"), std::nullopt, engines);
+        QVERIFY(!nothing.ok());
+        QCOMPARE(nothing.error().text(), QStringLiteral("7-Zip không giải nén được mục nào"));
+    }
+
+    void missingVolumeIsNamed()
+    {
+        // The first volume alone, and a 7-Zip that reports success without writing anything.
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("tools/usr/bin/7zz"), "#!/bin/sh\nexit 0\n"));
+        QFile::setPermissions(env.path("tools/usr/bin/7zz"), QFile::ReadOwner | QFile::ExeOwner);
+        const EngineSet engines = Engines::find(EngineLocations::standard("/home/u").rootedAt(env.path("tools")));
+        for (const char *first : { "set.part1.rar", "set.7z.001" }) {
+            QVERIFY(test::writeFile(env.path(first), "Rar!\x1a\x07\x01\x00 first volume only"));
+            QDir().mkpath(env.path("dest"));
+            const ArchiveStatus result = AC::extract(env.path(first), env.path("dest"), std::nullopt, engines);
+            QVERIFY(!result.ok());
+            const QString next = QString(first).endsWith(".rar") ? "set.part2.rar" : "set.7z.002";
+            QCOMPARE(result.error().text(), "Thiếu phần tiếp theo của file nén: " + next);
+        }
+    }
+
+    void mostTellingFailureWins()
+    {
+        // 7-Zip says why; bsdtar, tried last, only that it cannot read the file.
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("tools/usr/bin/7zz"),
+                                "#!/bin/sh\n[ \"$1\" = l ] && exit 0\necho 'ERROR: Dangerous link path was ignored : a/b'\nexit 2\n"));
+        QFile::setPermissions(env.path("tools/usr/bin/7zz"), QFile::ReadOwner | QFile::ExeOwner);
+        const EngineSet engines = Engines::find(EngineLocations::standard("/home/u").rootedAt(env.path("tools")));
+        QVERIFY(test::writeFile(env.path("x.7z"), "7z\xbc\xaf\x27\x1c broken"));
+        QDir().mkpath(env.path("dest"));
+        const ArchiveStatus result = AC::extract(env.path("x.7z"), env.path("dest"), std::nullopt, engines);
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().text(), QStringLiteral("ERROR: Dangerous link path was ignored : a/b"));
+    }
+
+    void passwordPromptKeepsTheDestination()
+    {
+        // The destination handed in already holds the user's files; asking for a password,
+        // then giving up, must leave them.
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("src/s.txt"), "secret\n"));
+        QVERIFY(AC::runTool(installed().sevenZip, { "a", "-pgood", env.path("locked.7z"), env.path("src/s.txt") }).ok());
+        QVERIFY(test::writeFile(env.path("dest/mine.txt"), "mine\n"));
+        const Snapshot before = snapshotOf(env.path("dest"));
+        int asked = 0;
+        setArchivePasswordAsker([&](const QString &, bool) -> std::optional<QString> {
+            return ++asked < 2 ? std::optional<QString>("wrong") : std::nullopt;
+        });
+        const ArchiveStatus result = AC::extractAskingPassword(env.path("locked.7z"), env.path("dest"), installed());
+        setArchivePasswordAsker({});
+        QCOMPARE(asked, 2);
+        QCOMPARE(result.error().text(), QStringLiteral("Đã huỷ giải nén"));
+        QCOMPARE(snapshotOf(env.path("dest")), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(ArchiveHostileTest)
+#include "tst_ArchiveHostile.moc"
