@@ -61,18 +61,37 @@ bool editPart(const QString &path, qint64 limit, std::optional<QString> (*edit)(
 
 } // namespace
 
+QString libreOfficeExportFormat(const QString &format)
+{
+    // Bare "csv" writes the system's 8-bit character set: every letter outside it becomes "?".
+    // Comma, double quote, UTF-8 (76), from the first line.
+    if (format == QLatin1String("csv"))
+        return QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1");
+    return format;
+}
+
+QString libreOfficeImportFilter(const QString &source)
+{
+    // Without a filter a text table is read in the system's 8-bit character set.
+    const QString extension = QFileInfo(source).suffix().toLower();
+    if (extension == QLatin1String("csv"))
+        return QStringLiteral("--infilter=CSV:44,34,76,1");
+    if (extension == QLatin1String("tsv"))
+        return QStringLiteral("--infilter=CSV:9,34,76,1");
+    return {};
+}
+
 QStringList libreOfficeArguments(const QString &profileFolder, const QString &format, const QString &outputFolder,
                                  const QString &source)
 {
-    return {QStringLiteral("-env:UserInstallation=") + officeProfileUrl(profileFolder),
-            QStringLiteral("--headless"),
-            QStringLiteral("--norestore"),
-            QStringLiteral("--nolockcheck"),
-            QStringLiteral("--convert-to"),
-            format,
-            QStringLiteral("--outdir"),
-            outputFolder,
-            source};
+    QStringList arguments{QStringLiteral("-env:UserInstallation=") + officeProfileUrl(profileFolder),
+                          QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                          QStringLiteral("--nolockcheck")};
+    if (const QString filter = libreOfficeImportFilter(source); !filter.isEmpty())
+        arguments.append(filter);
+    arguments << QStringLiteral("--convert-to") << libreOfficeExportFormat(format) << QStringLiteral("--outdir")
+              << outputFolder << source;
+    return arguments;
 }
 
 QString libreOfficeOutputName(const QString &source, const QString &format)
