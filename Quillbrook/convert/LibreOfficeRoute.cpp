@@ -59,6 +59,19 @@ bool editPart(const QString &path, qint64 limit, std::optional<QString> (*edit)(
     return writePart(path, *edited);
 }
 
+// The suite starts UTF-8 text with a byte-order mark; plain text here has none. False only when
+// a file with a mark could not be rewritten.
+bool dropByteOrderMark(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.peek(3) != QByteArrayLiteral("\xEF\xBB\xBF"))
+        return true;
+    const QByteArray bytes = file.readAll().mid(3);
+    file.close();
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+}
+
 } // namespace
 
 QString libreOfficeExportFormat(const QString &format)
@@ -120,6 +133,8 @@ ConvertResult<Produced> convertWithLibreOffice(const QString &source, const QStr
         const QString extension = format.section(QLatin1Char(':'), 0, 0).toUpper();
         return ConvertError{localizedFormat(QStringLiteral("LibreOffice không tạo được file %@"), {extension})};
     }
+    if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) && !dropByteOrderMark(output))
+        return ConvertError{localizedFormat(QStringLiteral("LibreOffice không tạo được file %@"), {QStringLiteral("TXT")})};
     return Produced{output, name};
 }
 

@@ -220,6 +220,11 @@ private slots:
         QCOMPARE(outcome.outputs, QStringList({folder + QLatin1Char('/') + result}));
         if (!contains.isEmpty())
             QVERIFY(readText(outcome.outputs.first()).contains(contains));
+        if (result.endsWith(QLatin1String(".txt"))) {
+            QFile text(outcome.outputs.first());
+            QVERIFY(text.open(QIODevice::ReadOnly));
+            QVERIFY(text.read(1) != "\xEF"); // no byte-order mark
+        }
     }
 
     void twoRunsOnOneProfileBothSucceed()
