@@ -228,6 +228,8 @@ private slots:
         QVERIFY(converted.result);
         QCOMPARE(converted.result.value().name, QString("h.heic"));
         QCOMPARE(converted.image.size(), QSize(64, 32));
+        // An opaque picture comes back without an alpha channel.
+        QVERIFY(!converted.image.hasAlphaChannel());
         const auto back = convert(env, converted.result.value().temp, "img.half");
         QVERIFY(back.result);
         QCOMPARE(back.result.value().name, QString("h.heic"));
