@@ -46,13 +46,17 @@ QSize fitted(QSize size, int longest)
     return QSize(qMax(1, int(std::lround(size.width() * factor))), qMax(1, int(std::lround(size.height() * factor))));
 }
 
-// Room for the full decoded picture (four bytes a pixel, as the reader allocates it), never
-// less than the reader's own default and never above the ceiling.
-int allocationLimitMiB(QSize size, int defaultLimit)
+// The reader's allocation limit is process-wide and by default refuses photos from about 33
+// megapixels up. It is raised once, before the first decode, to the ceiling; each reader then
+// allocates only what its header asks for (less when scaled while decoding).
+void raiseAllocationLimit()
 {
-    const qint64 bytes = qint64(size.width()) * size.height() * 4;
-    const qint64 needed = bytes / (1024 * 1024) + 1;
-    return int(qBound(qint64(defaultLimit), needed, kDecodeCeilingMiB));
+    static const bool raised = [] {
+        if (QImageReader::allocationLimit() < kDecodeCeilingMiB)
+            QImageReader::setAllocationLimit(int(kDecodeCeilingMiB));
+        return true;
+    }();
+    Q_UNUSED(raised);
 }
 
 // Decodes the first image, scaled while decoding when the format allows it.
@@ -66,6 +70,7 @@ ConvertResult<QImage> decode(const QString &source, double scale, bool icon)
         const QSize size = fitted(image.size(), longest);
         return size == image.size() ? image : image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
+    raiseAllocationLimit();
     QImageReader reader(source);
     reader.setAutoTransform(true);
     if (!reader.canRead())
@@ -73,7 +78,6 @@ ConvertResult<QImage> decode(const QString &source, double scale, bool icon)
     const bool jpeg = reader.format() == "jpeg";
     const QSize size = reader.size();
     if (size.isValid() && size.width() > 0 && size.height() > 0) {
-        reader.setAllocationLimit(allocationLimitMiB(size, QImageReader::allocationLimit()));
         const QSize target = fitted(size, targetLongestSide(size, scale, icon));
         if (target != size)
             reader.setScaledSize(target);
