@@ -6,6 +6,7 @@
 #include "PropertyList.h"
 #include "RouteSupport.h"
 
+#include <utility>
 #include <QDateTime>
 #include <QFile>
 #include <QVariant>
@@ -212,7 +213,8 @@ struct Converted {
     const char *extension;
 };
 
-ConvertResult<Converted> convertBytes(const QByteArray &input, DataConv conversion, bool tabSource)
+// Takes the input over: a text table lets go of its bytes once they are decoded.
+ConvertResult<Converted> convertBytes(QByteArray input, DataConv conversion, bool tabSource)
 {
     const auto parsed = [&]() { return readJson(input); };
     const auto pretty = [](const Ordered &value, const char *ext) -> ConvertResult<Converted> {
@@ -250,13 +252,11 @@ ConvertResult<Converted> convertBytes(const QByteArray &input, DataConv conversi
         return pretty(objectsFromRows(parseDelimited(decodeDelimitedText(input), delimiter)), "json");
     }
     case DataConv::csvToTSV:
-        return Converted{
-            writeDelimited(parseDelimited(decodeDelimitedText(input), QLatin1Char(',')), QLatin1Char('\t')).toUtf8(),
-            "tsv"};
+        return Converted{redelimit(decodeDelimitedText(std::exchange(input, {})), QLatin1Char(','), QLatin1Char('\t')),
+                         "tsv"};
     case DataConv::tsvToCSV:
-        return Converted{
-            writeDelimited(parseDelimited(decodeDelimitedText(input), QLatin1Char('\t')), QLatin1Char(',')).toUtf8(),
-            "csv"};
+        return Converted{redelimit(decodeDelimitedText(std::exchange(input, {})), QLatin1Char('\t'), QLatin1Char(',')),
+                         "csv"};
     case DataConv::jsonPretty:
     case DataConv::jsonMinify: {
         const auto json = parsed();
@@ -277,10 +277,10 @@ ConvertResult<Produced> convertData(const QString &source, const QString &jobFol
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly))
         return error("Không đọc được file");
-    const QByteArray input = file.readAll();
+    QByteArray input = file.readAll();
     file.close();
     const bool tabSource = pathExtension(source) == QLatin1String("tsv");
-    const auto converted = convertBytes(input, conversion, tabSource);
+    const auto converted = convertBytes(std::move(input), conversion, tabSource);
     if (!converted)
         return converted.error();
     return writeResult(jobFolder, fileBaseName(source) + QLatin1Char('.') + QLatin1String(converted.value().extension),

@@ -2,28 +2,60 @@
 
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
+#include <optional>
 
 namespace qb {
 namespace {
 
-// The grapheme clusters of a text; a carriage return and line feed pair is one of them.
-QStringList characters(const QString &text)
+// Walks the grapheme clusters of a text as views into it, so that reading costs no string per
+// character. A carriage return and line feed pair is one cluster. Boundaries are found a stretch
+// of lines at a time: a line feed always ends a cluster, and the finder's tables for a whole
+// large file would take several bytes a character.
+class Clusters
 {
-    QStringList result;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype end = finder.position();
-        result.append(text.mid(start, end - start));
-        start = end;
-    }
-    return result;
-}
+public:
+    explicit Clusters(const QString &text) : m_text(text) { advance(); }
 
-bool isLineBreak(const QString &character)
+    bool atEnd() const { return m_start >= m_text.size(); }
+    QStringView current() const { return QStringView(m_text).sliced(m_start, m_end - m_start); }
+
+    void advance()
+    {
+        m_start = m_end;
+        if (m_start >= m_text.size())
+            return;
+        if (m_start >= m_stretchEnd)
+            openStretch(m_start);
+        const qsizetype next = m_finder->toNextBoundary();
+        m_end = next < 0 ? m_stretchEnd : m_stretchStart + next;
+    }
+
+private:
+    static constexpr qsizetype kStretch = 64 * 1024;
+
+    void openStretch(qsizetype from)
+    {
+        qsizetype end = qMin(m_text.size(), from + kStretch);
+        if (end < m_text.size()) {
+            const qsizetype lineFeed = m_text.indexOf(QLatin1Char('\n'), end - 1);
+            end = lineFeed < 0 ? m_text.size() : lineFeed + 1;
+        }
+        m_stretchStart = from;
+        m_stretchEnd = end;
+        m_finder.emplace(QTextBoundaryFinder::Grapheme, m_text.constData() + from, end - from);
+    }
+
+    const QString &m_text;
+    std::optional<QTextBoundaryFinder> m_finder;
+    qsizetype m_stretchStart = 0;
+    qsizetype m_stretchEnd = 0;
+    qsizetype m_start = 0;
+    qsizetype m_end = 0;
+};
+
+bool isLineBreak(QStringView character)
 {
-    return character == QLatin1String("\n") || character == QLatin1String("\r")
-        || character == QLatin1String("\r\n");
+    return character == u"\n" || character == u"\r" || character == u"\r\n";
 }
 
 } // namespace
@@ -39,25 +71,24 @@ QString decodeDelimitedText(const QByteArray &bytes)
     return text;
 }
 
-DelimitedRows parseDelimited(const QString &text, QChar delimiter)
+void forEachDelimitedRow(const QString &text, QChar delimiter, const std::function<void(const QStringList &)> &take)
 {
-    const QString quote = QStringLiteral("\"");
-    const QString delimiterText(delimiter);
-    const QStringList chars = characters(text);
-    DelimitedRows rows;
+    const QStringView quote = u"\"";
+    const QStringView delimiterText(&delimiter, 1);
     QStringList row;
     QString field;
     bool inQuotes = false;
-    for (qsizetype i = 0; i < chars.size(); ++i) {
-        const QString &c = chars[i];
+    for (Clusters chars(text); !chars.atEnd();) {
+        const QStringView c = chars.current();
+        chars.advance();
         if (inQuotes) {
-            if (c == quote && i + 1 < chars.size() && chars[i + 1] == quote) {
-                field += quote;
-                ++i;
-            } else if (c == quote) {
-                inQuotes = false;
-            } else {
+            if (c != quote) {
                 field += c;
+            } else if (!chars.atEnd() && chars.current() == quote) {
+                field += quote;
+                chars.advance();
+            } else {
+                inQuotes = false;
             }
         } else if (c == quote) {
             inQuotes = true;
@@ -66,7 +97,7 @@ DelimitedRows parseDelimited(const QString &text, QChar delimiter)
             field.clear();
         } else if (isLineBreak(c)) {
             row.append(field);
-            rows.append(row);
+            take(row);
             field.clear();
             row.clear();
         } else {
@@ -75,31 +106,51 @@ DelimitedRows parseDelimited(const QString &text, QChar delimiter)
     }
     if (!field.isEmpty() || !row.isEmpty()) {
         row.append(field);
-        rows.append(row);
+        take(row);
     }
+}
+
+DelimitedRows parseDelimited(const QString &text, QChar delimiter)
+{
+    DelimitedRows rows;
+    forEachDelimitedRow(text, delimiter, [&rows](const QStringList &row) { rows.append(row); });
     return rows;
+}
+
+QString delimitedLine(const QStringList &row, QChar delimiter)
+{
+    const QString delimiterText(delimiter);
+    QString line;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        const QString &field = row[i];
+        if (i > 0)
+            line += delimiter;
+        const bool quoted = containsCharacter(field, delimiterText) || field.contains(QLatin1Char('"'))
+            || field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'));
+        if (quoted) {
+            QString escaped = field;
+            escaped.replace(QLatin1String("\""), QLatin1String("\"\""));
+            line += QLatin1Char('"') + escaped + QLatin1Char('"');
+        } else {
+            line += field;
+        }
+    }
+    return line + QLatin1Char('\n');
 }
 
 QString writeDelimited(const DelimitedRows &rows, QChar delimiter)
 {
-    const QString delimiterText(delimiter);
     QString out;
-    for (const QStringList &row : rows) {
-        QStringList fields;
-        for (const QString &field : row) {
-            const bool quoted = containsCharacter(field, delimiterText) || field.contains(QLatin1Char('"'))
-                || field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'));
-            if (quoted) {
-                QString escaped = field;
-                escaped.replace(QLatin1String("\""), QLatin1String("\"\""));
-                fields.append(QLatin1Char('"') + escaped + QLatin1Char('"'));
-            } else {
-                fields.append(field);
-            }
-        }
-        out += fields.join(delimiter) + QLatin1Char('\n');
-    }
+    for (const QStringList &row : rows)
+        out += delimitedLine(row, delimiter);
     return rows.isEmpty() ? QStringLiteral("\n") : out;
+}
+
+QByteArray redelimit(const QString &text, QChar from, QChar to)
+{
+    QByteArray out;
+    forEachDelimitedRow(text, from, [&out, to](const QStringList &row) { out += delimitedLine(row, to).toUtf8(); });
+    return out.isEmpty() ? QByteArrayLiteral("\n") : out;
 }
 
 QList<QMap<QString, QString>> rowsToObjects(const DelimitedRows &rows)
@@ -121,7 +172,11 @@ bool containsCharacter(const QString &text, const QString &character)
 {
     if (text.isEmpty() || !text.contains(character))
         return false;
-    return characters(text).contains(character);
+    for (Clusters chars(text); !chars.atEnd(); chars.advance()) {
+        if (chars.current() == character)
+            return true;
+    }
+    return false;
 }
 
 } // namespace qb

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace qb {
 
@@ -19,9 +20,19 @@ QString decodeDelimitedText(const QByteArray &bytes);
 // break adds no row.
 DelimitedRows parseDelimited(const QString &text, QChar delimiter);
 
+// The same reading, handing each row over as it ends instead of keeping them all.
+void forEachDelimitedRow(const QString &text, QChar delimiter, const std::function<void(const QStringList &)> &take);
+
 // Fields holding the delimiter, a double quote or a line break are quoted; every row ends with a
 // line feed (no rows give a single line feed).
 QString writeDelimited(const DelimitedRows &rows, QChar delimiter);
+
+// One row as `writeDelimited` writes it, with its line feed.
+QString delimitedLine(const QStringList &row, QChar delimiter);
+
+// The text read with one delimiter and written with another, as UTF-8, row by row: the same
+// bytes as writing the parsed rows, without holding them.
+QByteArray redelimit(const QString &text, QChar from, QChar to);
 
 // The first row names the columns; every later row becomes one record of texts (missing cells
 // empty, extra cells dropped, a repeated name keeping its last column).

@@ -110,12 +110,18 @@ std::optional<QString> printTextToPDF(const QString &source, const QString &outp
     QPainter painter;
     if (!painter.begin(&writer))
         return localized(QStringLiteral("Không tạo được PDF"));
+    // The layout moves a line that would cross a page's end onto the next page, so a line's box
+    // may touch the boundary but never crosses it; a box that only touches the drawn band
+    // still counts as inside it, so the band stops a hair short of both ends. Drawing the
+    // whole page band would write the last line of a page again (clipped, but still text) at
+    // the top of the next one.
+    constexpr double hair = 0.01;
     for (int i = 0; i < document.pageCount(); ++i) {
         if (i > 0)
             writer.newPage();
         painter.save();
         painter.translate(0, -i * page.height());
-        document.drawContents(&painter, QRectF(QPointF(0, i * page.height()), page));
+        document.drawContents(&painter, QRectF(0, i * page.height() + hair, page.width(), page.height() - 2 * hair));
         painter.restore();
     }
     if (!painter.end())

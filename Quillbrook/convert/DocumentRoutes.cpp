@@ -133,7 +133,11 @@ ConvertResult<Produced> extractPDFText(const QString &source, const QString &job
 
     const QString name = fileBaseName(source) + QStringLiteral(".txt");
     const QString output = QDir(jobFolder).filePath(name);
-    if (!writeBytes(output, text->toUtf8()))
+    // Page text comes with the line ends of each producer mixed; the result uses line feeds.
+    QString lines = *text;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!writeBytes(output, lines.toUtf8()))
         return writeFailed();
     return Produced{output, name};
 }

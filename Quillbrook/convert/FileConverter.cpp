@@ -37,7 +37,8 @@ ConvertResult<QString> moveToFreeName(const QString &item, const QString &folder
         if (!itemExists(item) || !itemExists(destination))
             break;
     }
-    return ConvertError{error};
+    return ConvertError{localizedFormat(QStringLiteral("Không lưu được kết quả vào thư mục %@: %@"),
+                                        {QFileInfo(folder).fileName(), error})};
 }
 
 QString cleanAbsolute(const QString &path)
@@ -118,7 +119,8 @@ ConvertResult<QString> makeJobFolder(const QString &source)
     errno = 0;
     if (const auto folder = makeJobFolderNear(source, QStringLiteral("Quillbrook-convert-")))
         return *folder;
-    return ConvertError{QString::fromLocal8Bit(std::strerror(errno ? errno : EACCES))};
+    return ConvertError{localizedFormat(QStringLiteral("Không tạo được thư mục tạm để chuyển đổi: %@"),
+                                        {QString::fromLocal8Bit(std::strerror(errno ? errno : EACCES))})};
 }
 
 ConvertResult<QStringList> placeResults(const QList<Produced> &produced, const QString &source,

@@ -31,6 +31,22 @@ bool isHeifFile(const QString &path)
     return ext == QLatin1String("heic") || ext == QLatin1String("heif");
 }
 
+namespace {
+
+bool isOpaque(const QImage &rgba)
+{
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar *line = rgba.constScanLine(y);
+        for (int x = 0; x < rgba.width(); ++x) {
+            if (line[x * 4 + 3] != 0xFF)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 QImage readHeif(const QString &path)
 {
     std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
@@ -55,6 +71,9 @@ QImage readHeif(const QString &path)
     QImage result(width, height, QImage::Format_RGBA8888);
     for (int y = 0; y < height; ++y)
         std::memcpy(result.scanLine(y), pixels + qsizetype(y) * stride, size_t(width) * 4);
+    // Decoding always gives four channels; a picture without transparency keeps three.
+    if (!heif_image_handle_has_alpha_channel(handle.get()) || isOpaque(result))
+        return result.convertToFormat(QImage::Format_RGB888);
     return result;
 }
 

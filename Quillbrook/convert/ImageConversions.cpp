@@ -3,6 +3,7 @@
 #include "FileCategory.h"
 #include "HeifImage.h"
 #include "ImageTypes.h"
+#include "JpegMarkers.h"
 #include "Loc.h"
 #include "RouteSupport.h"
 
@@ -17,6 +18,8 @@ namespace qb {
 namespace {
 
 constexpr int kIconSideLimit = 256;
+// The most one decoded picture may take (MiB): a 50-megapixel photo needs about 200.
+constexpr qint64 kDecodeCeilingMiB = 1024;
 
 ConvertError error(const char *vietnamese)
 {
@@ -43,6 +46,19 @@ QSize fitted(QSize size, int longest)
     return QSize(qMax(1, int(std::lround(size.width() * factor))), qMax(1, int(std::lround(size.height() * factor))));
 }
 
+// The reader's allocation limit is process-wide and by default refuses photos from about 33
+// megapixels up. It is raised once, before the first decode, to the ceiling; each reader then
+// allocates only what its header asks for (less when scaled while decoding).
+void raiseAllocationLimit()
+{
+    static const bool raised = [] {
+        if (QImageReader::allocationLimit() < kDecodeCeilingMiB)
+            QImageReader::setAllocationLimit(int(kDecodeCeilingMiB));
+        return true;
+    }();
+    Q_UNUSED(raised);
+}
+
 // Decodes the first image, scaled while decoding when the format allows it.
 ConvertResult<QImage> decode(const QString &source, double scale, bool icon)
 {
@@ -54,16 +70,20 @@ ConvertResult<QImage> decode(const QString &source, double scale, bool icon)
         const QSize size = fitted(image.size(), longest);
         return size == image.size() ? image : image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
+    raiseAllocationLimit();
     QImageReader reader(source);
     reader.setAutoTransform(true);
     if (!reader.canRead())
         return error("Không đọc được ảnh");
+    const bool jpeg = reader.format() == "jpeg";
     const QSize size = reader.size();
     if (size.isValid() && size.width() > 0 && size.height() > 0) {
         const QSize target = fitted(size, targetLongestSide(size, scale, icon));
         if (target != size)
             reader.setScaledSize(target);
     }
+    if (jpeg && !jpegFileIsComplete(source))
+        return error("Ảnh bị hỏng hoặc thiếu phần cuối");
     QImage image = reader.read();
     if (image.isNull())
         return error("Không giải mã được ảnh");
@@ -111,7 +131,7 @@ std::pair<QString, QString> outputImageType(const QString &source, const QString
         return {QStringLiteral("public.tiff"), QStringLiteral("tiff")};
     if (sourceExt == QLatin1String("bmp"))
         return {QStringLiteral("com.microsoft.bmp"), QStringLiteral("bmp")};
-    if (sourceExt == QLatin1String("gif"))
+    if (sourceExt == QLatin1String("gif") && writableTypes.contains(QStringLiteral("com.compuserve.gif")))
         return {QStringLiteral("com.compuserve.gif"), QStringLiteral("gif")};
     if ((sourceExt == QLatin1String("heic") || sourceExt == QLatin1String("heif"))
         && writableTypes.contains(QStringLiteral("public.heic")))
@@ -164,8 +184,14 @@ ConvertResult<Produced> convertImageToPDF(const QString &source, const QString &
         return error("Không đọc được ảnh");
     const QImage image = decoded.value();
     // The page is as large as the image at its own resolution (72 dpi when it names none).
-    const double dpiX = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() * 0.0254 : 72.0;
-    const double dpiY = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() * 0.0254 : 72.0;
+    // Images that name none still report the screen's default, which is taken as none: it is
+    // also what this program's own writers put into files that had no resolution.
+    const int unnamed = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
+    const auto dpi = [unnamed](int dotsPerMeter) {
+        return dotsPerMeter > 0 && dotsPerMeter != unnamed ? dotsPerMeter * 0.0254 : 72.0;
+    };
+    const double dpiX = dpi(image.dotsPerMeterX());
+    const double dpiY = dpi(image.dotsPerMeterY());
     const QSizeF points(image.width() * 72.0 / dpiX, image.height() * 72.0 / dpiY);
 
     const QString name = fileBaseName(source) + QStringLiteral(".pdf");

@@ -59,20 +59,52 @@ bool editPart(const QString &path, qint64 limit, std::optional<QString> (*edit)(
     return writePart(path, *edited);
 }
 
+// The suite starts UTF-8 text with a byte-order mark; plain text here has none. False only when
+// a file with a mark could not be rewritten.
+bool dropByteOrderMark(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.peek(3) != QByteArrayLiteral("\xEF\xBB\xBF"))
+        return true;
+    const QByteArray bytes = file.readAll().mid(3);
+    file.close();
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+}
+
 } // namespace
+
+QString libreOfficeExportFormat(const QString &format)
+{
+    // Bare "csv" writes the system's 8-bit character set: every letter outside it becomes "?".
+    // Comma, double quote, UTF-8 (76), from the first line.
+    if (format == QLatin1String("csv"))
+        return QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1");
+    return format;
+}
+
+QString libreOfficeImportFilter(const QString &source)
+{
+    // Without a filter a text table is read in the system's 8-bit character set.
+    const QString extension = QFileInfo(source).suffix().toLower();
+    if (extension == QLatin1String("csv"))
+        return QStringLiteral("--infilter=CSV:44,34,76,1");
+    if (extension == QLatin1String("tsv"))
+        return QStringLiteral("--infilter=CSV:9,34,76,1");
+    return {};
+}
 
 QStringList libreOfficeArguments(const QString &profileFolder, const QString &format, const QString &outputFolder,
                                  const QString &source)
 {
-    return {QStringLiteral("-env:UserInstallation=") + officeProfileUrl(profileFolder),
-            QStringLiteral("--headless"),
-            QStringLiteral("--norestore"),
-            QStringLiteral("--nolockcheck"),
-            QStringLiteral("--convert-to"),
-            format,
-            QStringLiteral("--outdir"),
-            outputFolder,
-            source};
+    QStringList arguments{QStringLiteral("-env:UserInstallation=") + officeProfileUrl(profileFolder),
+                          QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                          QStringLiteral("--nolockcheck")};
+    if (const QString filter = libreOfficeImportFilter(source); !filter.isEmpty())
+        arguments.append(filter);
+    arguments << QStringLiteral("--convert-to") << libreOfficeExportFormat(format) << QStringLiteral("--outdir")
+              << outputFolder << source;
+    return arguments;
 }
 
 QString libreOfficeOutputName(const QString &source, const QString &format)
@@ -101,6 +133,8 @@ ConvertResult<Produced> convertWithLibreOffice(const QString &source, const QStr
         const QString extension = format.section(QLatin1Char(':'), 0, 0).toUpper();
         return ConvertError{localizedFormat(QStringLiteral("LibreOffice không tạo được file %@"), {extension})};
     }
+    if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) && !dropByteOrderMark(output))
+        return ConvertError{localizedFormat(QStringLiteral("LibreOffice không tạo được file %@"), {QStringLiteral("TXT")})};
     return Produced{output, name};
 }
 

@@ -10,8 +10,14 @@
 
 namespace qb {
 
-// The suite's command line: its own profile, headless, no restore, no lock check, one
-// conversion into `outputFolder`.
+// The format as the suite is asked for it: CSV is written as UTF-8 with comma and double quote.
+QString libreOfficeExportFormat(const QString &format);
+
+// "--infilter=..." that reads a CSV or TSV source as UTF-8 with its separator; empty otherwise.
+QString libreOfficeImportFilter(const QString &source);
+
+// The suite's command line: its own profile, headless, no restore, no lock check, the import
+// filter of a text table, one conversion into `outputFolder`.
 QStringList libreOfficeArguments(const QString &profileFolder, const QString &format, const QString &outputFolder,
                                  const QString &source);
 

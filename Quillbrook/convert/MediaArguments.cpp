@@ -11,6 +11,17 @@ QStringList list(std::initializer_list<const char *> items)
     return out;
 }
 
+// H.264 in 4:2:0 wants both sides even: an odd side loses its last pixel, never fails. Players
+// on phones and in browsers show only 4:2:0, so RGB and 4:4:4 sources are converted to it.
+QStringList h264(std::initializer_list<const char *> rateControl, const char *scale = "trunc(iw/2)*2:trunc(ih/2)*2")
+{
+    QStringList out{QStringLiteral("-vf"), QStringLiteral("scale=") + QLatin1String(scale),
+                    QStringLiteral("-c:v"), QStringLiteral("libx264")};
+    out.append(list(rateControl));
+    out.append(list({"-pix_fmt", "yuv420p"}));
+    return out;
+}
+
 } // namespace
 
 QString audioExtension(AudioTarget target)
@@ -64,15 +75,14 @@ QStringList ffmpegVideoArguments(VideoTarget target)
 {
     switch (target) {
     case VideoTarget::mp4:
-        return list({"-c:v", "libx264", "-preset", "medium", "-crf", "23", "-c:a", "aac", "-b:a", "160k",
-                     "-movflags", "+faststart"});
+        return h264({"-preset", "medium", "-crf", "23"}) + list({"-c:a", "aac", "-b:a", "160k", "-movflags", "+faststart"});
     case VideoTarget::mp4_720:
-        return list({"-vf", "scale=-2:720", "-c:v", "libx264", "-preset", "medium", "-crf", "24", "-c:a", "aac",
-                     "-b:a", "128k", "-movflags", "+faststart"});
-    case VideoTarget::mov: return list({"-c:v", "libx264", "-crf", "20", "-c:a", "aac", "-b:a", "192k"});
+        return h264({"-preset", "medium", "-crf", "24"}, "-2:720")
+            + list({"-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart"});
+    case VideoTarget::mov: return h264({"-crf", "20"}) + list({"-c:a", "aac", "-b:a", "192k"});
     case VideoTarget::audioM4A: return list({"-vn", "-c:a", "aac", "-b:a", "192k"});
     case VideoTarget::webm: return list({"-c:v", "libvpx-vp9", "-crf", "32", "-b:v", "0", "-c:a", "libopus"});
-    case VideoTarget::mkv: return list({"-c:v", "libx264", "-crf", "23", "-c:a", "aac", "-b:a", "160k"});
+    case VideoTarget::mkv: return h264({"-crf", "23"}) + list({"-c:a", "aac", "-b:a", "160k"});
     case VideoTarget::gif: return list({"-vf", "fps=12,scale=480:-1:flags=lanczos", "-loop", "0"});
     case VideoTarget::mp3: return list({"-vn", "-c:a", "libmp3lame", "-q:a", "2"});
     }

@@ -20,8 +20,13 @@ ConvertResult<Produced> runFfmpeg(const QString &source, const QString &jobFolde
     const QString output = QDir(QFileInfo(jobFolder).absoluteFilePath()).filePath(name);
     // Absolute paths only: ffmpeg reads a leading "name:" as a protocol, never a leading "/".
     const QStringList arguments = ffmpegCommand(info.absoluteFilePath(), targetArguments, output);
-    if (const auto error = runTool(options.engines.ffmpeg, arguments, {}, {}, mediaTimeout(source)))
+    if (auto error = runTool(options.engines.ffmpeg, arguments, {}, {}, mediaTimeout(source))) {
+        // Audio only ("-vn") from a file without sound leaves ffmpeg nothing to write.
+        if (targetArguments.contains(QStringLiteral("-vn"))
+            && error->message.contains(QLatin1String("does not contain any stream")))
+            return ConvertError{localized(QStringLiteral("File không có kênh âm thanh"))};
         return *error;
+    }
     return Produced{output, name};
 }
 

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <future>
 
 using namespace qb;
@@ -230,6 +232,25 @@ private slots:
             QVERIFY(!QFileInfo::exists(job));
         }
         QCOMPARE(namesIn(folder), (QStringList{"a.jpg", "a.png", "bad.png", "c.jpg", "c.png"}));
+    }
+
+    void placementFailureSaysWhatFailedAndWhy()
+    {
+        test::TestEnvironment env;
+        const QString folder = env.path("work");
+        QVERIFY(test::writeFile(folder + "/a.png", "x"));
+        // A route whose result vanished before it could be placed.
+        ConversionRoutes routes;
+        routes.convert = [](const QString &, const QString &job, const ConvertPreset &,
+                            const ConvertOptions &) -> ConvertResult<QList<Produced>> {
+            return QList<Produced>{{QDir(job).filePath("gone"), "a.jpg"}};
+        };
+        const ConvertOutcome outcome =
+            runOffMain(presetWith(ConvertAction::Kind::image), {folder + "/a.png"}, false, nullptr, routes);
+        QCOMPARE(outcome.failures.size(), 1);
+        const QString reason = QString::fromLocal8Bit(std::strerror(ENOENT));
+        QCOMPARE(outcome.failures.first().message,
+                 localizedFormat("Không lưu được kết quả vào thư mục %@: %@", {"work", reason}));
     }
 
     void severalResultsKeepTheirOrder()

@@ -99,9 +99,12 @@ private slots:
         QVERIFY(longText.result);
         QVERIFY(pageCount(longText.result.value().temp) >= 3);
         QVERIFY(longText.text.contains("dòng 300"));
-        // No line is cut in two across a page boundary: every line comes back whole.
-        for (int i = 1; i <= 300; ++i)
-            QVERIFY2(longText.text.contains(QRegularExpression(QString("dòng %1\\b").arg(i))), qPrintable(QString::number(i)));
+        // No line is cut in two across a page boundary, and none is drawn again at the top of the
+        // next page: every line comes back whole, once.
+        for (int i = 1; i <= 300; ++i) {
+            const QRegularExpression line(QString("dòng %1\\b").arg(i));
+            QVERIFY2(longText.text.count(line) == 1, qPrintable(QString::number(i)));
+        }
 
         const Printed empty = print(env, "empty.txt", "");
         QVERIFY(empty.result);

@@ -2,6 +2,7 @@
 #include "HeifImage.h"
 #include "ImageConversions.h"
 #include "ImageTypes.h"
+#include "JpegMarkers.h"
 #include "Loc.h"
 #include "TestEnvironment.h"
 
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTest>
+#include <cstring>
 #include <future>
 
 using namespace qb;
@@ -226,6 +228,8 @@ private slots:
         QVERIFY(converted.result);
         QCOMPARE(converted.result.value().name, QString("h.heic"));
         QCOMPARE(converted.image.size(), QSize(64, 32));
+        // An opaque picture comes back without an alpha channel.
+        QVERIFY(!converted.image.hasAlphaChannel());
         const auto back = convert(env, converted.result.value().temp, "img.half");
         QVERIFY(back.result);
         QCOMPARE(back.result.value().name, QString("h.heic"));
@@ -252,28 +256,30 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("type");
-        QTest::addColumn<bool>("heicWritable");
+        QTest::addColumn<QString>("writable");
         QTest::addColumn<QString>("resolvedType");
         QTest::addColumn<QString>("resolvedExt");
-        QTest::newRow("preset's own type") << "a.gif" << "public.png" << true << "public.png" << "png";
-        QTest::newRow("JPEG") << "photo.JPEG" << "" << true << "public.jpeg" << "jpg";
-        QTest::newRow("TIF") << "scan.TIF" << "" << true << "public.tiff" << "tiff";
-        QTest::newRow("BMP") << "a.bmp" << "" << true << "com.microsoft.bmp" << "bmp";
-        QTest::newRow("GIF") << "a.gif" << "" << true << "com.compuserve.gif" << "gif";
-        QTest::newRow("webp") << "image.webp" << "" << true << "public.png" << "png";
-        QTest::newRow("HEIF writable") << "a.heif" << "" << true << "public.heic" << "heic";
-        QTest::newRow("HEIF not writable") << "a.heif" << "" << false << "public.png" << "png";
-        QTest::newRow("no extension") << "image" << "" << true << "public.png" << "png";
+        const QString heic = "public.heic";
+        QTest::newRow("preset's own type") << "a.gif" << "public.png" << heic << "public.png" << "png";
+        QTest::newRow("JPEG") << "photo.JPEG" << "" << heic << "public.jpeg" << "jpg";
+        QTest::newRow("TIF") << "scan.TIF" << "" << heic << "public.tiff" << "tiff";
+        QTest::newRow("BMP") << "a.bmp" << "" << heic << "com.microsoft.bmp" << "bmp";
+        QTest::newRow("GIF writable") << "a.gif" << "" << "com.compuserve.gif" << "com.compuserve.gif" << "gif";
+        QTest::newRow("GIF not writable") << "a.gif" << "" << heic << "public.png" << "png";
+        QTest::newRow("webp") << "image.webp" << "" << heic << "public.png" << "png";
+        QTest::newRow("HEIF writable") << "a.heif" << "" << heic << "public.heic" << "heic";
+        QTest::newRow("HEIF not writable") << "a.heif" << "" << "" << "public.png" << "png";
+        QTest::newRow("no extension") << "image" << "" << heic << "public.png" << "png";
     }
     void outputTypeForKeptFormats()
     {
         QFETCH(QString, source);
         QFETCH(QString, type);
-        QFETCH(bool, heicWritable);
+        QFETCH(QString, writable);
         QFETCH(QString, resolvedType);
         QFETCH(QString, resolvedExt);
-        const QSet<QString> writable = heicWritable ? QSet<QString>{"public.heic"} : QSet<QString>{};
-        const auto [outType, outExt] = outputImageType(source, type, type.isEmpty() ? "" : "png", writable);
+        const QSet<QString> types = writable.isEmpty() ? QSet<QString>{} : QSet<QString>{writable};
+        const auto [outType, outExt] = outputImageType(source, type, type.isEmpty() ? "" : "png", types);
         QCOMPARE(outType, resolvedType);
         QCOMPARE(outExt, resolvedExt);
     }
@@ -285,10 +291,28 @@ private slots:
         QCOMPARE(flattenAlpha(opaque), opaque);
     }
 
+    void imageToOnePagePDF_data()
+    {
+        QTest::addColumn<int>("dotsPerMeter");
+        QTest::addColumn<QString>("pageSize");
+        // An image without a resolution of its own is laid out at 72 dpi, one pixel a point.
+        QTest::newRow("no resolution") << 0 << "300 x 100";
+        QTest::newRow("150 dpi") << 5906 << "144 x 48";
+    }
     void imageToOnePagePDF()
     {
+        QFETCH(int, dotsPerMeter);
+        QFETCH(QString, pageSize);
         test::TestEnvironment env;
-        const QString source = makeImage(env, "wide.png", QSize(300, 100), true);
+        QImage image(300, 100, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        if (dotsPerMeter > 0) {
+            image.setDotsPerMeterX(dotsPerMeter);
+            image.setDotsPerMeterY(dotsPerMeter);
+        }
+        QDir().mkpath(env.path("work"));
+        const QString source = env.path("work/wide.png");
+        QVERIFY(image.save(source));
         QDir().mkpath(env.path("job"));
         const auto result = convertImageToPDF(source, env.path("job"));
         QVERIFY(result);
@@ -298,12 +322,87 @@ private slots:
         QVERIFY(info.waitForFinished());
         const QString text = QString::fromUtf8(info.readAllStandardOutput());
         QVERIFY2(text.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(text));
-        // Qt writes 96 dpi into the PNG, so the page is 300 x 100 pixels at 96 dpi.
-        QVERIFY2(text.contains(QRegularExpression("Page size:\\s+225 x 75 pts")), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression("Page size:\\s+" + pageSize + " pts")), qPrintable(text));
 
         QVERIFY(test::writeFile(env.path("work/fake.png"), "not an image"));
         const auto refused = convertImageToPDF(env.path("work/fake.png"), env.path("job"));
         QCOMPARE(refused.error().message, localized("Không đọc được ảnh"));
+    }
+
+    void gifSourcesKeepTheirPresetsAsPng_data()
+    {
+        QTest::addColumn<QString>("presetId");
+        QTest::newRow("half size") << "img.half";
+        QTest::newRow("grey") << "img.gray";
+    }
+    void gifSourcesKeepTheirPresetsAsPng()
+    {
+        QFETCH(QString, presetId);
+        test::TestEnvironment env;
+        QDir().mkpath(env.path("work"));
+        // A one-pixel red GIF: the image library reads GIF but has no writer for it.
+        const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                             ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;", 35);
+        const QString source = env.path("work/anim.gif");
+        QVERIFY(test::writeFile(source, gif));
+        QVERIFY(!QImage(source).isNull());
+        const auto converted = convert(env, source, presetId);
+        QVERIFY2(converted.result, qPrintable(converted.result ? "" : converted.result.error().message));
+        QCOMPARE(converted.result.value().name, QString("anim.png"));
+        QVERIFY(!converted.image.isNull());
+    }
+
+    void largePhotos()
+    {
+        // 50 megapixels: more than the image reader's default allocation limit once decoded.
+        test::TestEnvironment env;
+        QImage photo(8160, 6120, QImage::Format_RGB888);
+        for (int y = 0; y < photo.height(); ++y)
+            std::memset(photo.scanLine(y), y % 256, photo.bytesPerLine());
+        QDir().mkpath(env.path("work"));
+        const QString source = env.path("work/big.jpg");
+        QVERIFY(photo.save(source, "jpeg", 50));
+        photo = QImage();
+        const QList<std::pair<QString, QSize>> cases{{"img.png", QSize(8160, 6120)}, {"img.half", QSize(4080, 3060)}};
+        for (const auto &[presetId, size] : cases) {
+            const auto converted = convert(env, source, presetId);
+            QVERIFY2(converted.result, qPrintable(converted.result ? "" : converted.result.error().message));
+            QCOMPARE(QImageReader(converted.result.value().temp).size(), size);
+        }
+    }
+
+    void truncatedJpegIsRefused_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QByteArray>("trailer");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("whole") << 0 << QByteArray() << true;
+        QTest::newRow("trailer after the end marker") << 0 << QByteArray("\0\0camera trailer\xFF\xD8", 18) << true;
+        QTest::newRow("end marker missing") << 2 << QByteArray() << false;
+        QTest::newRow("cut in the middle") << -1 << QByteArray() << false;
+        QTest::newRow("cut in the header") << -2 << QByteArray() << false;
+    }
+    void truncatedJpegIsRefused()
+    {
+        QFETCH(int, cut);
+        QFETCH(QByteArray, trailer);
+        QFETCH(bool, accepted);
+        test::TestEnvironment env;
+        const QString whole = makeTurnedJpeg(env, "whole.jpg", QSize(64, 48));
+        QByteArray bytes = fileBytes(whole);
+        if (cut > 0)
+            bytes.chop(cut);
+        else if (cut == -1)
+            bytes.truncate(bytes.size() / 2);
+        else if (cut == -2)
+            bytes.truncate(30);
+        const QString source = env.path("work/photo.jpg");
+        QVERIFY(test::writeFile(source, bytes + trailer));
+        QCOMPARE(jpegFileIsComplete(source), accepted);
+        const auto converted = convert(env, source, "img.png");
+        QCOMPARE(bool(converted.result), accepted);
+        if (!accepted)
+            QVERIFY(!converted.result.error().message.isEmpty());
     }
 
     void throughTheRun()

@@ -33,6 +33,23 @@ bool makeTestClip(const QString &path)
                        "yuv420p", "-c:a", "aac", "-shortest", path});
 }
 
+bool makeOddSilentClip(const QString &path)
+{
+    return runQuietly(QStringLiteral("ffmpeg"),
+                      {"-y", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=duration=1:size=321x241:rate=10",
+                       "-c:v", "ffv1", "-pix_fmt", "bgr0", path});
+}
+
+QString probePixelFormat(const QString &path)
+{
+    QByteArray output;
+    if (!runQuietly(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                "stream=pix_fmt", "-of", "default=noprint_wrappers=1:nokey=1", path},
+                    &output))
+        return {};
+    return QString::fromUtf8(output).trimmed();
+}
+
 QString probeStream(const QString &path, const QString &kind)
 {
     QByteArray output;

@@ -36,7 +36,8 @@ bool writeDocx(const QString &path, const QString &text)
                            {QStringLiteral("word/document.xml"), document}});
 }
 
-bool writeWorkbookWithHiddenSheet(const QString &path, const QString &visibleText, const QString &hiddenText)
+bool writeWorkbookWithHiddenSheet(const QString &path, const QString &visibleText, const QString &hiddenText,
+                                  const QString &visibleName)
 {
     const QByteArray sheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
     const QByteArray types = xmlHead
@@ -52,7 +53,7 @@ bool writeWorkbookWithHiddenSheet(const QString &path, const QString &visibleTex
     const QByteArray workbook = xmlHead
         + "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-          "<sheet name=\"Visible\" sheetId=\"1\" r:id=\"rId1\"/>"
+          "<sheet name=\"" + visibleName.toUtf8() + "\" sheetId=\"1\" r:id=\"rId1\"/>"
           "<sheet name=\"Secret\" sheetId=\"2\" state=\"hidden\" r:id=\"rId2\"/></sheets><definedNames>"
           "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">Secret!$A$1:$A$1</definedName>"
           "</definedNames></workbook>";

@@ -82,6 +82,28 @@ private slots:
         }
     }
 
+    void pdfTextUsesLineFeeds()
+    {
+        test::TestEnvironment env;
+        const QString pdf = env.path(QStringLiteral("two pages.pdf"));
+        {
+            QPdfWriter writer(pdf);
+            QPainter painter(&writer);
+            for (int page = 0; page < 2; ++page) {
+                if (page > 0)
+                    writer.newPage();
+                painter.drawText(QPointF(200, 400), QStringLiteral("Trang %1 dòng một").arg(page + 1));
+                painter.drawText(QPointF(200, 800), QStringLiteral("Trang %1 dòng hai").arg(page + 1));
+            }
+        }
+        const auto produced = extractPDFText(pdf, env.root());
+        QVERIFY2(produced.ok(), qPrintable(messageOf(produced)));
+        const QString text = readText(produced.value().temp);
+        QVERIFY(!text.contains(QLatin1Char('\r')));
+        QVERIFY2(text.contains(QStringLiteral("Trang 1 dòng một\nTrang 1 dòng hai")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Trang 2 dòng hai")));
+    }
+
     void notAPdf()
     {
         test::TestEnvironment env;

@@ -60,6 +60,44 @@ private slots:
                               "/home/u/Thư.docx"}));
         QCOMPARE(libreOfficeOutputName(QStringLiteral("/a/report.v2.docx"), QStringLiteral("txt:Text (encoded):UTF8")),
                  QStringLiteral("report.v2.txt"));
+        // Text tables are read and written as UTF-8 with their separator.
+        const QStringList csvIn = libreOfficeArguments(QStringLiteral("/p"), QStringLiteral("csv"),
+                                                       QStringLiteral("/job"), QStringLiteral("/a/Bảng.CSV"));
+        QVERIFY(csvIn.contains(QStringLiteral("--infilter=CSV:44,34,76,1")));
+        QVERIFY(csvIn.contains(QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1")));
+        QVERIFY(libreOfficeArguments(QStringLiteral("/p"), QStringLiteral("xlsx"), QStringLiteral("/job"),
+                                     QStringLiteral("/a/b.tsv"))
+                    .contains(QStringLiteral("--infilter=CSV:9,34,76,1")));
+    }
+
+    void spreadsheetTextRoundTripKeepsVietnamese()
+    {
+        const QString job = newJob(*m_env, QStringLiteral("roundtrip"));
+        const QString words = QStringLiteral("Nguyễn Thị Lượng ở Đà Nẵng");
+        const QString workbook = job + QStringLiteral("/Bảng lương.xlsx");
+        QVERIFY(test::writeWorkbookWithHiddenSheet(workbook, words, QStringLiteral("Bí mật"),
+                                                   QStringLiteral("Tháng một")));
+
+        const ConvertOutcome toCsv = test::runPreset(QStringLiteral("sp.csv"), {workbook}, withOffice());
+        QVERIFY2(toCsv.failures.isEmpty(), qPrintable(toCsv.failures.value(0).message));
+        const QString csv = toCsv.outputs.value(0);
+        // The cell keeps the two spaces it ends in; text cells are quoted.
+        const QString line = QLatin1Char('"') + words + QStringLiteral("  \"");
+        QCOMPARE(readText(csv).trimmed(), line);
+
+        // Back into a workbook, with and without a byte order mark, and out again.
+        for (const QByteArray &mark : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+            const QString folder = newJob(*m_env, QStringLiteral("roundtrip/back-%1").arg(mark.size()));
+            const QString copy = folder + QStringLiteral("/Bảng lương.csv");
+            QVERIFY(test::writeFile(copy, mark + readText(csv).toUtf8()));
+            const ConvertOutcome toSheet = test::runPreset(QStringLiteral("sp.ods"), {copy}, withOffice());
+            QVERIFY2(toSheet.failures.isEmpty(), qPrintable(toSheet.failures.value(0).message));
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/again")));
+            const auto again = convertWithLibreOffice(toSheet.outputs.value(0), folder + QStringLiteral("/again"),
+                                                      QStringLiteral("csv"), soffice);
+            QVERIFY2(again.ok(), again.ok() ? "" : qPrintable(again.error().message));
+            QCOMPARE(readText(again.value().temp).trimmed(), line);
+        }
     }
 
     void missingSuiteOrMissingResult()
@@ -182,6 +220,11 @@ private slots:
         QCOMPARE(outcome.outputs, QStringList({folder + QLatin1Char('/') + result}));
         if (!contains.isEmpty())
             QVERIFY(readText(outcome.outputs.first()).contains(contains));
+        if (result.endsWith(QLatin1String(".txt"))) {
+            QFile text(outcome.outputs.first());
+            QVERIFY(text.open(QIODevice::ReadOnly));
+            QVERIFY(text.read(1) != "\xEF"); // no byte-order mark
+        }
     }
 
     void twoRunsOnOneProfileBothSucceed()

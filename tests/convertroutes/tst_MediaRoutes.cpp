@@ -50,8 +50,8 @@ private slots:
         QCOMPARE(ffmpegCommand(QStringLiteral("/a/in.mkv"), ffmpegVideoArguments(VideoTarget::mp4_720),
                                QStringLiteral("/job/in.mp4")),
                  QStringList({"-y", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", "/a/in.mkv", "-vf",
-                              "scale=-2:720", "-c:v", "libx264", "-preset", "medium", "-crf", "24", "-c:a", "aac",
-                              "-b:a", "128k", "-movflags", "+faststart", "/job/in.mp4"}));
+                              "scale=-2:720", "-c:v", "libx264", "-preset", "medium", "-crf", "24", "-pix_fmt",
+                              "yuv420p", "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart", "/job/in.mp4"}));
         QCOMPARE(ffmpegVideoArguments(VideoTarget::gif),
                  QStringList({"-vf", "fps=12,scale=480:-1:flags=lanczos", "-loop", "0"}));
         QCOMPARE(ffmpegAudioArguments(AudioTarget::opus), QStringList({"-vn", "-c:a", "libopus", "-b:a", "128k"}));
@@ -115,6 +115,46 @@ private slots:
         QCOMPARE(produced.value().name, name);
         QCOMPARE(test::probeStream(produced.value().temp, QStringLiteral("v")), video);
         QCOMPARE(test::probeStream(produced.value().temp, QStringLiteral("a")), audio);
+    }
+
+    void oddSizedRgbVideoBecomesEven420_data()
+    {
+        QTest::addColumn<VideoTarget>("target");
+        QTest::newRow("mp4") << VideoTarget::mp4;
+        QTest::newRow("mkv") << VideoTarget::mkv;
+        QTest::newRow("mov") << VideoTarget::mov;
+    }
+    void oddSizedRgbVideoBecomesEven420()
+    {
+        QFETCH(VideoTarget, target);
+        const QString source = m_env->path(QStringLiteral("odd/Khung lẻ.mkv"));
+        QVERIFY(QDir().mkpath(m_env->path(QStringLiteral("odd"))));
+        if (!QFile::exists(source))
+            QVERIFY(test::makeOddSilentClip(source));
+        const QString job = m_env->path(QStringLiteral("odd/job-") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(job));
+        const auto produced = convertVideo(source, job, target, withFfmpeg());
+        QVERIFY2(produced.ok(), produced.ok() ? "" : qPrintable(produced.error().message));
+        QCOMPARE(test::probeStream(produced.value().temp, QStringLiteral("v")), QStringLiteral("h264 320 240"));
+        QCOMPARE(test::probePixelFormat(produced.value().temp), QStringLiteral("yuv420p"));
+    }
+
+    void silentVideoToAudioSaysSo_data()
+    {
+        QTest::addColumn<VideoTarget>("target");
+        QTest::newRow("m4a") << VideoTarget::audioM4A;
+        QTest::newRow("mp3") << VideoTarget::mp3;
+    }
+    void silentVideoToAudioSaysSo()
+    {
+        QFETCH(VideoTarget, target);
+        const QString source = m_env->path(QStringLiteral("silent/Không tiếng.mkv"));
+        QVERIFY(QDir().mkpath(m_env->path(QStringLiteral("silent"))));
+        if (!QFile::exists(source))
+            QVERIFY(test::makeOddSilentClip(source));
+        const auto produced = convertVideo(source, m_env->path(QStringLiteral("silent")), target, withFfmpeg());
+        QVERIFY(!produced.ok());
+        QCOMPARE(produced.error().message, QStringLiteral("File không có kênh âm thanh"));
     }
 
     void mp4StartsWithItsIndex()

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <atomic>
 #include <thread>
@@ -95,13 +96,15 @@ private slots:
 
     void oneRunPerProfileAtATime()
     {
+        test::TestEnvironment env;
+        const QString profile = env.path(QStringLiteral("profile-a/"));
         std::atomic<int> inside {0};
         std::atomic<int> most {0};
         std::vector<std::thread> threads;
         for (int i = 0; i < 8; ++i) {
             threads.emplace_back([&] {
                 for (int round = 0; round < 200; ++round) {
-                    const OfficeProfileLock lock(QStringLiteral("/tmp/profile-a/"));
+                    const OfficeProfileLock lock(profile);
                     const int now = ++inside;
                     int seen = most.load();
                     while (now > seen && !most.compare_exchange_weak(seen, now)) {
@@ -116,10 +119,30 @@ private slots:
         QCOMPARE(most.load(), 1);
     }
 
+    void lockKeepsOtherProcessesOut()
+    {
+        test::TestEnvironment env;
+        const QString folder = env.path(QStringLiteral("shared-profile"));
+        const auto othersCanLock = [&folder] {
+            // util-linux's flock(1) in another process, giving up at once when the lock is held.
+            return QProcess::execute(QStringLiteral("flock"),
+                                     {QStringLiteral("--nonblock"), officeProfileLockFile(folder),
+                                      QStringLiteral("true")})
+                == 0;
+        };
+        {
+            const OfficeProfileLock lock(folder);
+            QVERIFY(QFile::exists(officeProfileLockFile(folder)));
+            QVERIFY(!othersCanLock());
+        }
+        QVERIFY(othersCanLock());
+    }
+
     void differentProfilesDoNotWaitForEachOther()
     {
-        const OfficeProfileLock first(QStringLiteral("/tmp/profile-a"));
-        const OfficeProfileLock second(QStringLiteral("/tmp/profile-a-vi-VN"));
+        test::TestEnvironment env;
+        const OfficeProfileLock first(env.path(QStringLiteral("profile-a")));
+        const OfficeProfileLock second(env.path(QStringLiteral("profile-a-vi-VN")));
         QVERIFY(true); // reaching this line means the second lock did not wait for the first
     }
 };

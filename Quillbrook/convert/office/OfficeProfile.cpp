@@ -7,8 +7,13 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QUrl>
+#include <cerrno>
 #include <map>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace qb {
 namespace {
@@ -108,13 +113,37 @@ void writeOfficeLocaleProfile(const QString &profileFolder, const QString &local
     writeUtf8(file, newProfileFile(locale));
 }
 
+QString officeProfileLockFile(const QString &profileFolder)
+{
+    return QDir::cleanPath(profileFolder) + QStringLiteral("/quillbrook.lock");
+}
+
+// The file lock is what keeps another process out; the mutex orders this process's own runs
+// so that they do not all sit in the kernel's queue.
 struct OfficeProfileLock::Held {
     std::unique_lock<std::mutex> lock;
+    int descriptor = -1;
+
+    ~Held()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor); // closing releases the lock
+    }
 };
 
 OfficeProfileLock::OfficeProfileLock(const QString &profileFolder)
     : m_held(new Held{std::unique_lock(profileMutex(profileFolder))})
 {
+    QDir().mkpath(profileFolder);
+    const QByteArray path = QFile::encodeName(officeProfileLockFile(profileFolder));
+    const int descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return; // the suite cannot use this profile either; its run reports the failure
+    int result;
+    do {
+        result = ::flock(descriptor, LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    m_held->descriptor = descriptor;
 }
 
 OfficeProfileLock::~OfficeProfileLock() = default;

@@ -27,8 +27,12 @@ void writeOfficeLocaleProfile(const QString &profileFolder, const QString &local
 // The two configuration items that carry the locale, as one text (no final line feed).
 QString officeLocaleItems(const QString &locale);
 
+// The file in a profile folder whose lock (flock) is held for each run.
+QString officeProfileLockFile(const QString &profileFolder);
+
 // Two suite runs on one profile hand their work to each other or fail, so every run holds its
-// profile's lock for as long as it runs. Runs on different profiles do not wait for each other.
+// profile's lock for as long as it runs, across threads and across processes (two instances
+// of the program, parallel tests). Runs on different profiles do not wait for each other.
 class OfficeProfileLock final
 {
 public:
