@@ -1,5 +1,7 @@
 #include "ChildLaunch.h"
 
+#include "OpenFileLimit.h"
+
 #include "RawNames.h"
 #include "WriteConfinement.h"
 
@@ -107,6 +109,7 @@ int childMain(void *argument)
         failChild(plan, errno);
     if (getppid() != plan->parent)
         failChild(plan, ESRCH);
+    OpenFileLimit::restoreInChild();
     if (plan->memoryLimit != RLIM_INFINITY) {
         const rlimit limit { plan->memoryLimit, plan->memoryLimit };
         if (setrlimit(RLIMIT_AS, &limit) != 0)

@@ -1,4 +1,5 @@
 #include "CancelToken.h"
+#include "OpenFileLimit.h"
 #include "ProcessRunner.h"
 #include "RawNames.h"
 #include "TestEnvironment.h"
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <QtConcurrent>
 #include <csignal>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +52,28 @@ class ProcessRunnerTest : public QObject
 {
     Q_OBJECT
 private slots:
+    // The program may hold many files open; its tools start with the usual limit again.
+    void childrenGetTheOriginalOpenFileLimit()
+    {
+        rlimit before {};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &before), 0);
+        if (before.rlim_max <= 256)
+            QSKIP("the hard limit of open files leaves nothing to raise");
+        before.rlim_cur = std::min<rlim_t>(1024, before.rlim_max / 2); // as a desktop session sets it
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &before), 0);
+        raiseOpenFileLimit();
+        rlimit raised {};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &raised), 0);
+        QCOMPARE(raised.rlim_cur, before.rlim_max);
+        ProcessRequest request;
+        request.program = QStringLiteral("/bin/cat");
+        request.arguments = { QStringLiteral("/proc/self/limits") };
+        const QByteArray limits = runProcess(request).output;
+        const qsizetype at = limits.indexOf("Max open files");
+        QVERIFY(at >= 0);
+        QCOMPARE(limits.mid(at + 14).simplified().split(' ').value(0), QByteArray::number(qulonglong(before.rlim_cur)));
+    }
+
     void exitStatus_data()
     {
         QTest::addColumn<QString>("script");
