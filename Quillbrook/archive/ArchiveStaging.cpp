@@ -77,23 +77,6 @@ std::optional<ItemId> itemId(const QString &path)
     return ItemId { quint64(st.st_dev), quint64(st.st_ino) };
 }
 
-// A free name in an open folder: `name`, or "base 2.ext", "base 3.ext", …
-QByteArray freeNameAt(int folder, const QByteArray &name)
-{
-    struct stat st {};
-    if (fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return name;
-    const qsizetype dot = name.lastIndexOf('.');
-    const bool hasExtension = dot > 0 && dot < name.size() - 1;
-    const QByteArray base = hasExtension ? name.left(dot) : name;
-    const QByteArray extension = hasExtension ? name.mid(dot) : QByteArray();
-    for (int n = 2;; ++n) {
-        const QByteArray candidate = base + ' ' + QByteArray::number(n) + extension;
-        if (fstatat(folder, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return candidate;
-    }
-}
-
 // copyClean that skips the folder `leftOut` wherever it turns up in the tree. Names keep their
 // bytes (those that are not UTF-8 too), with only the marks other systems refuse replaced.
 // The stage is only read by the tools, so its files are hard links to the sources where the

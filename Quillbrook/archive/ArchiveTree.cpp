@@ -1,7 +1,11 @@
 #include "ArchiveTree.h"
 
+#include "FreeName.h"
+
 #include "ArchiveStaging.h"
 #include "RawNames.h"
+
+#include "UniqueFd.h"
 
 #include <QHash>
 #include <cerrno>
@@ -24,24 +28,7 @@ QString systemText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A descriptor closed when it goes out of scope.
-class Fd final
-{
-    Q_DISABLE_COPY(Fd)
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    Fd(Fd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
+using Fd = UniqueFd;
 
 QByteArray joined(const QByteArray &folder, const QByteArray &name)
 {
@@ -385,23 +372,6 @@ private:
     bool m_linkFiles = false;
 };
 
-// A name free in the open folder: `name`, or "base 2.ext", "base 3.ext", …
-QByteArray freeNameIn(int dir, const QByteArray &name)
-{
-    struct stat st {};
-    if (!statAt(dir, name, st))
-        return name;
-    const qsizetype dot = name.lastIndexOf('.');
-    const bool hasExtension = dot > 0 && dot < name.size() - 1;
-    const QByteArray base = hasExtension ? name.left(dot) : name;
-    const QByteArray extension = hasExtension ? name.mid(dot) : QByteArray();
-    for (int n = 2;; ++n) {
-        const QByteArray candidate = base + ' ' + QByteArray::number(n) + extension;
-        if (!statAt(dir, candidate, st))
-            return candidate;
-    }
-}
-
 std::optional<QByteArray> firstNotUtf8At(int dir, const QByteArray &relative)
 {
     QList<QByteArray> names;
@@ -487,7 +457,7 @@ ArchiveStatus moveContents(const QString &from, const QString &into, const std::
         if (skip && skip(name))
             continue;
         for (;;) {
-            const QByteArray free = freeNameIn(target.get(), name);
+            const QByteArray free = freeNameAt(target.get(), name);
             if (renameNoReplace(source.get(), name, target.get(), free) == 0)
                 break;
             if (errno == EEXIST)

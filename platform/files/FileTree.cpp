@@ -1,5 +1,7 @@
 #include "FileTree.h"
 
+#include "UniqueFd.h"
+
 #include <QFile>
 #include <cerrno>
 #include <dirent.h>
@@ -13,28 +15,7 @@
 namespace qb {
 namespace {
 
-// An open file descriptor, closed when dropped.
-class Descriptor final
-{
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    Descriptor(Descriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Descriptor &operator=(Descriptor &&other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
+using Descriptor = UniqueFd;
 
 // A folder told apart by its device and inode, whatever path leads to it.
 struct Identity {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace qb {
@@ -9,6 +10,10 @@ namespace qb {
 // unless that dot begins the name: "x.tar.gz" gives "x.tar 2.gz", ".env" gives ".env 2",
 // "name." (an empty extension) gives "name 2", "README" gives "README 2".
 QString freeName(const QString &folder, const QString &name);
+
+// The same rule for a name given as bytes, free in the open folder `folder` (names that are not
+// UTF-8 stay as they are).
+QByteArray freeNameAt(int folder, const QByteArray &name);
 
 // `text` put between the name's base and its extension, by the same rule: ("photo.jpg", "-70")
 // gives "photo-70.jpg", ("Makefile", "-x") gives "Makefile-x".
