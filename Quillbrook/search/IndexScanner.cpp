@@ -8,6 +8,9 @@
 #include <QFuture>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cerrno>
+#include <climits>
+#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,16 +24,45 @@ double seconds(const struct timespec &t)
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// One folder's entries, read through its descriptor so each lstat is a cheap fstatat.
-template<typename Visit>
-bool listFolder(const QString &folder, Visit &&visit)
+// An open folder, closed when the last folder below it that still waits to be opened is done.
+struct FolderHandle {
+    explicit FolderHandle(int descriptor) : fd(descriptor) {}
+    ~FolderHandle()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Q_DISABLE_COPY_MOVE(FolderHandle)
+    int fd;
+};
+using Handle = std::shared_ptr<const FolderHandle>;
+
+// A folder waiting to be walked: opened by name relative to its parent's descriptor.
+struct PendingFolder {
+    Handle parent; // none for a root
+    QByteArray name;
+    QByteArray path;
+};
+
+int openPending(const PendingFolder &folder)
 {
-    const int fd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    DIR *dir = fdopendir(fd);
+    if (!folder.parent)
+        return openFolder(folder.path); // a root may be a link the user chose
+    const int fd = ::openat(folder.parent->fd, folder.name.constData(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE))
+        return openFolder(folder.path); // too deep to hold every parent open
+    return fd;
+}
+
+// One folder's entries, each lstat'ed through the folder's descriptor.
+bool listFolder(int fd, QList<IndexDatabase::Entry> &entries)
+{
+    const int copy = ::dup(fd);
+    DIR *dir = copy < 0 ? nullptr : fdopendir(copy);
     if (!dir) {
-        close(fd);
+        if (copy >= 0)
+            ::close(copy);
         return false;
     }
     while (dirent *entry = readdir(dir)) {
@@ -39,10 +71,15 @@ bool listFolder(const QString &folder, Visit &&visit)
             continue;
         struct stat st;
         const bool known = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
-        visit(QFile::decodeName(name), known && S_ISDIR(st.st_mode), known ? seconds(st.st_mtim) : 0.0);
+        entries.append({QByteArray(name), known && S_ISDIR(st.st_mode), known ? seconds(st.st_mtim) : 0.0});
     }
     closedir(dir);
     return true;
+}
+
+QByteArray childBytes(const QByteArray &folder, const QByteArray &name)
+{
+    return folder == "/" ? folder + name : folder + '/' + name;
 }
 
 } // namespace
@@ -50,12 +87,18 @@ bool listFolder(const QString &folder, Visit &&visit)
 ExcludedPaths ExcludedPaths::forRoots(const QStringList &standardizedRoots, const QString &ownDataPath)
 {
     ExcludedPaths excluded;
-    excluded.m_folders.insert(ownDataPath);
+    excluded.insert(ownDataPath);
     if (standardizedRoots.contains(QStringLiteral("/"))) {
         for (const char *system : {"/proc", "/sys", "/dev", "/run"})
-            excluded.m_folders.insert(QString::fromLatin1(system));
+            excluded.insert(QString::fromLatin1(system));
     }
     return excluded;
+}
+
+void ExcludedPaths::insert(const QString &folder)
+{
+    m_folders.insert(folder);
+    m_bytes.insert(pathToBytes(folder));
 }
 
 bool ExcludedPaths::contains(const QString &path) const
@@ -74,14 +117,24 @@ IndexDatabase::Row makeIndexRow(const QString &path, bool isDir, double mtime)
     const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot > 0 && dot + 1 < name.size() ? name.mid(dot + 1) : QString();
-    return {path, name, foldSearchKey(name), parent, ext, isDir, mtime};
+    return {path, name, foldSearchKey(readableName(name)), parent, ext, isDir, mtime};
 }
 
 std::optional<PathStatus> statPath(const QString &path)
 {
+    const QByteArray bytes = pathToBytes(path);
     struct stat st;
-    if (lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
+    if (bytes.size() < PATH_MAX) {
+        if (lstat(bytes.constData(), &st) != 0)
+            return std::nullopt;
+    } else {
+        const auto [folder, name] = openParent(bytes);
+        const bool found = folder >= 0 && fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (folder >= 0)
+            ::close(folder);
+        if (!found)
+            return std::nullopt;
+    }
     return PathStatus{S_ISDIR(st.st_mode), seconds(st.st_mtim)};
 }
 
@@ -93,73 +146,124 @@ IndexScanner::IndexScanner(IndexDatabase &db, const ExcludedPaths &excluded, con
 }
 
 IndexScanner::Result IndexScanner::scan(const QStringList &roots, qint64 generation,
-                                        const std::function<void(qint64)> &progress)
+                                        const std::function<void(qint64)> &progress, bool fresh)
 {
     Result result;
     QThreadPool writer; // one writer: batches are written in order, one at a time
     writer.setMaxThreadCount(1);
-    QFuture<qint64> pending; // rows refused by the batch in flight
-    QList<IndexDatabase::Row> batch;
-    batch.reserve(kBatchSize);
+    struct Written {
+        qint64 failedRows = 0;
+        QList<QByteArray> emptiedRoots;
+    };
+    QFuture<Written> pending; // the batch in flight
+    QList<IndexDatabase::Listing> batch;
+    qsizetype batchEntries = 0;
+    QList<QByteArray> emptiedRoots;
 
     auto collect = [&] {
         if (!pending.isValid())
             return;
         QElapsedTimer wait;
         wait.start();
-        result.failedRows += pending.result();
+        const Written written = pending.result();
+        result.failedRows += written.failedRows;
+        emptiedRoots += written.emptiedRoots;
         result.writeWaitNs += wait.nsecsElapsed();
+        pending = {};
     };
     auto flush = [&] {
         collect();
-        pending = QtConcurrent::run(&writer, [this, &result, rows = std::exchange(batch, {}), generation] {
+        pending = QtConcurrent::run(&writer, [this, &result, listings = std::exchange(batch, {}), count = batchEntries,
+                                              generation, fresh] {
             QElapsedTimer timer;
             timer.start();
-            const bool ok = m_db.upsert(rows, generation);
+            Written written;
+            if (!m_db.syncFolders(listings, generation, fresh, &written.emptiedRoots))
+                written.failedRows = count;
             result.writeNs += timer.nsecsElapsed(); // read only after the future is collected
-            return ok ? qint64(0) : qint64(rows.size());
+            return written;
         });
-        batch.reserve(kBatchSize);
+        batchEntries = 0;
     };
 
+    QList<QByteArray> rootBytes;
     for (const QString &root : roots) {
         if (m_cancelled)
             break;
-        QStringList folders;
+        const QByteArray rootPath = pathToBytes(root);
+        rootBytes.append(rootPath);
+        QList<PendingFolder> folders;
         if (!m_excluded.contains(root))
-            folders.append(root);
+            folders.append({nullptr, {}, rootPath});
         bool rootListed = folders.isEmpty();
-        while (!folders.isEmpty() && !m_cancelled) {
-            const QString folder = folders.takeLast();
+        bool stop = false;
+        while (!folders.isEmpty() && !stop && !m_cancelled) {
+            const PendingFolder folder = folders.takeLast();
+            const bool isRoot = !folder.parent;
             QElapsedTimer walk;
             walk.start();
-            QList<std::tuple<QString, bool, double>> entries;
-            const bool listed = listFolder(folder, [&](const QString &name, bool isDir, double mtime) {
-                entries.append({childPath(folder, name), isDir, mtime});
-            });
-            if (folder == root)
+            const int fd = openPending(folder);
+            QList<IndexDatabase::Entry> entries;
+            const bool listed = fd >= 0 && listFolder(fd, entries);
+            if (isRoot)
                 rootListed = listed;
+            if (!listed) {
+                if (fd >= 0)
+                    ::close(fd);
+                continue; // its rows stay until it can be read again
+            }
+            const Handle handle = std::make_shared<const FolderHandle>(fd);
+            QList<IndexDatabase::Entry> kept;
+            kept.reserve(entries.size());
+            for (IndexDatabase::Entry &entry : entries) {
+                QByteArray path = childBytes(folder.path, entry.name);
+                if (m_excluded.containsChild(path))
+                    continue;
+                kept.append(std::move(entry));
+            }
             // Subfolders are pushed in reverse so the walk visits them in listing order.
-            for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-                if (std::get<1>(*it) && !m_excluded.contains(std::get<0>(*it)))
-                    folders.append(std::get<0>(*it));
+            for (auto it = kept.crbegin(); it != kept.crend(); ++it) {
+                if (it->isDir)
+                    folders.append({handle, it->name, childBytes(folder.path, it->name)});
             }
             result.walkNs += walk.nsecsElapsed();
-            for (const auto &[path, isDir, mtime] : entries) {
-                if (m_excluded.contains(path))
-                    continue;
-                QElapsedTimer fold;
-                fold.start();
-                batch.append(makeIndexRow(path, isDir, mtime));
-                result.foldNs += fold.nsecsElapsed();
+
+            // A folder larger than what is left of the batch goes in pieces; only its last piece
+            // removes the names that are gone, so it carries every name.
+            auto allNames = [&kept] {
+                QList<QByteArray> names;
+                names.reserve(kept.size());
+                for (const IndexDatabase::Entry &entry : kept)
+                    names.append(entry.name);
+                return names;
+            };
+            IndexDatabase::Listing piece{folder.path, {}, isRoot, true, {}};
+            bool split = false, sentWhole = false;
+            for (qsizetype i = 0; i < kept.size(); ++i) {
+                piece.entries.append(kept[i]);
+                ++batchEntries;
                 ++result.processed;
-                if (batch.size() == kBatchSize) {
+                if (batchEntries == kBatchSize) {
+                    sentWhole = i + 1 == kept.size();
+                    piece.isLast = sentWhole;
+                    if (sentWhole && split)
+                        piece.allNames = allNames();
+                    batch.append(std::exchange(piece, {folder.path, {}, isRoot, true, {}}));
+                    split = true;
                     flush();
                     progress(result.processed);
                 }
-                if (result.processed % 500 == 0 && m_cancelled)
+                if (result.processed % 500 == 0 && m_cancelled) {
+                    stop = true;
+                    piece.isLast = false; // the rest of the folder is not read: nothing is removed
                     break;
+                }
             }
+            if (sentWhole || (stop && piece.entries.isEmpty()))
+                continue;
+            if (piece.isLast && split)
+                piece.allNames = allNames();
+            batch.append(std::move(piece));
         }
         if (!rootListed)
             result.unreadableRoots.append(root);
@@ -167,6 +271,11 @@ IndexScanner::Result IndexScanner::scan(const QStringList &roots, qint64 generat
     if (!batch.isEmpty())
         flush();
     collect();
+    for (const QByteArray &emptied : emptiedRoots) {
+        const qsizetype at = rootBytes.indexOf(emptied);
+        if (at >= 0 && !result.unreadableRoots.contains(roots[at]))
+            result.unreadableRoots.append(roots[at]);
+    }
     progress(result.processed);
     return result;
 }

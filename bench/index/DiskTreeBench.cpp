@@ -115,9 +115,9 @@ void benchDiskTree(const QString &folder, int files)
         const IndexManager::Figures f = manager.lastScanFigures();
         std::printf("sync from scratch: %.2f s, %.0f files/s (%lld rows)\n", syncSeconds, f.processed / syncSeconds,
                     qlonglong(f.processed));
-        std::printf("  walking %.0f ms, folding %.0f ms, writing %.0f ms (on the writer thread), "
+        std::printf("  walking %.0f ms, writing %.0f ms (on the writer thread), "
                     "scan waiting for writes %.0f ms\n",
-                    ms(f.walkNs), ms(f.foldNs), ms(f.writeNs), ms(f.writeWaitNs));
+                    ms(f.walkNs), ms(f.writeNs), ms(f.writeWaitNs));
         dbFile = manager.db().filePath();
     }
 

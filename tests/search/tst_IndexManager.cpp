@@ -138,11 +138,11 @@ private slots:
         QCOMPARE(f.manager->lastIndexed(), started);
         QCOMPARE(f.store.doubleValue(IndexManager::lastIndexedKey, 0), double(started.toSecsSinceEpoch()));
 
-        // Deleted on disk: swept by the next sync.
+        // Deleted on disk: swept by the next sync; a row that did not change is not written again.
         QVERIFY(QFile::remove(root + "/a.txt"));
         QVERIFY(f.syncNow());
         QVERIFY(!f.paths().contains(root + "/a.txt"));
-        QCOMPARE(f.rows().value(root + "/sub/b.txt"), QStringLiteral("2 0"));
+        QCOMPARE(f.rows().value(root + "/sub/b.txt"), QStringLiteral("1 0"));
 
         // A renamed folder moves all its rows.
         QVERIFY(QDir().rename(root + "/sub", root + "/moved"));
@@ -257,9 +257,9 @@ private slots:
         f.manager->sync(f.folders.rootURLs());
         f.addRoot(f.tree("B"));
         f.manager->sync(f.folders.rootURLs());
-        // The GUI thread stays busy while both runs go, so the first run's end state reaches it
-        // only after the second run was taken off the queue.
-        QVERIFY(scansEnded.tryAcquire(2, 20000));
+        // The GUI thread stays busy while the runs go, so the first run's end state reaches it
+        // only after the second request was taken off the queue (or joined the first).
+        QVERIFY(scansEnded.tryAcquire(1, 20000));
         QVERIFY(f.idle());
         QCOMPARE(f.paths(), (QStringList{f.tree("A/a.txt"), f.tree("B/b.txt")}));
         QVERIFY(!f.manager->isIndexing());
