@@ -394,10 +394,8 @@ void IndexManager::handleWatchLimit(const QStringList &unwatched)
     if (unwatched.isEmpty())
         return;
     // Until the settings pane shows it, the user hears of it on the standard error.
-    const QString text = localizedFormat(
-        QStringLiteral("Đã hết giới hạn theo dõi thư mục của hệ thống: %@ thư mục được đồng bộ mỗi %@ phút. "
-                       "Nâng giới hạn bằng lệnh: sudo sysctl fs.inotify.max_user_watches=1048576"),
-        {number(unwatched.size()), number(qint64(kUnwatchedSyncInterval / 60))});
+    const QString text = localizedFormat(QStringLiteral("Đã hết giới hạn theo dõi thư mục của hệ thống: %@ thư mục được đồng bộ mỗi %@ phút. Nâng giới hạn bằng lệnh: sudo sysctl fs.inotify.max_user_watches=1048576"),
+                                         {number(unwatched.size()), number(qint64(kUnwatchedSyncInterval / 60))});
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     m_unwatchedTimer.startRepeating(scheduler(), kUnwatchedSyncInterval, this, [this] {
         QList<QUrl> folders;
