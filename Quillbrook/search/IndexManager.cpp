@@ -197,16 +197,37 @@ void IndexManager::syncIndex(const QStringList &roots)
     beginRun(Run::sync);
     m_cancelRequested = false;
     const QString title = localized(QStringLiteral("Đồng bộ"));
-    const QStringList notes = healthNotes();
+    QStringList notes = healthNotes();
     if (m_db->isReadOnly()) {
         finishRun(false, title, localized(QStringLiteral("Chỉ mục chỉ đọc, không cập nhật được")), {}, notes);
         return;
     }
+    // A file made anew holds nothing: the roots this sync does not cover come back with the next
+    // one, which repeats the note.
+    auto syncEverythingNext = [this](const QStringList &why) {
+        m_carriedNotes = why;
+        onMain([this] { sync(m_folders.rootURLs()); });
+    };
+    const QStringList carried = std::exchange(m_carriedNotes, {});
+    if (!notes.isEmpty())
+        syncEverythingNext(notes);
+    notes += carried;
     const RootCheck check = checkRoots(roots, false);
-    const qint64 generation = m_db->maxGen() + 1;
     const ExcludedPaths excluded = ExcludedPaths::forRoots(roots, m_ownDataPath);
-    const IndexScanner::Result result = IndexScanner(*m_db, excluded, m_cancelRequested)
-        .scan(check.readable, generation, [this](qint64 n) { postProgress(Run::sync, n); });
+    auto scan = [&] {
+        return IndexScanner(*m_db, excluded, m_cancelRequested)
+            .scan(check.readable, m_db->maxGen() + 1, [this](qint64 n) { postProgress(Run::sync, n); });
+    };
+    IndexScanner::Result result = scan();
+    if (!result.writesOk() && !m_cancelRequested) {
+        // Writes refused because the file turned out damaged: make it anew and read it all again.
+        const QStringList recovered = healthNotes();
+        if (!recovered.isEmpty()) {
+            notes += recovered;
+            syncEverythingNext(recovered);
+            result = scan();
+        }
+    }
     {
         QMutexLocker locker(&m_figuresLock);
         m_figures = {result.processed, result.walkNs, result.writeNs, result.writeWaitNs};
@@ -240,6 +261,10 @@ void IndexManager::rebuildIndex(const QStringList &roots)
     const ExcludedPaths excluded = ExcludedPaths::forRoots(roots, m_ownDataPath);
     const IndexScanner::Result result = IndexScanner(*m_db, excluded, m_cancelRequested)
         .scan(check.readable, 1, [this](qint64 n) { postProgress(Run::rebuild, n); }, true);
+    {
+        QMutexLocker locker(&m_figuresLock);
+        m_figures = {result.processed, result.walkNs, result.writeNs, result.writeWaitNs};
+    }
     QStringList problems = check.problems;
     for (const QString &root : result.unreadableRoots)
         problems.append(localizedFormat(QStringLiteral("không đọc được %@"), {root}));

@@ -145,6 +145,7 @@ private:
     QStringList m_pendingSyncRoots; // the roots of the sync waiting on the queue
     bool m_syncQueued = false;
     IndexDatabase::Notice m_healthNotice = IndexDatabase::Notice::none; // work queue only
+    QStringList m_carriedNotes; // work queue only
     QString m_ownDataPath;
     std::atomic<bool> m_cancelRequested{false};
     std::atomic<bool> m_closing{false};

@@ -544,6 +544,7 @@ private slots:
 
         f.replaceManager(std::make_unique<IndexDatabase>());
         QVERIFY(f.syncNow());
+        QVERIFY(f.idle()); // a file made anew brings a sync of every root after it, with the note
         QCOMPARE(f.paths(), QStringList{f.tree("keep.txt")});
         QCOMPARE(f.manager->progressText(),
                  QStringLiteral("Đồng bộ xong: 1 mục – chỉ mục bị hỏng nên đã được tạo lại"));
@@ -561,6 +562,7 @@ private slots:
             QFile::remove(file + suffix);
         write(f.tree("b.txt"));
         QVERIFY(f.syncNow());
+        QVERIFY(f.idle()); // a file made anew brings a sync of every root after it, with the note
         QVERIFY(QFileInfo::exists(file));
         QCOMPARE(f.paths(), under(f.tree(), {"a.txt", "b.txt"}));
         QCOMPARE(f.manager->progressText(),
