@@ -58,11 +58,8 @@ const char *const kHasChildren = "SELECT 1 FROM files WHERE parent = ? LIMIT 1;"
 const char *const kSearchOrdered =
     "SELECT path, name, parent, is_dir FROM files INDEXED BY idx_order\nWHERE instr(folded, ?1) > 0\n"
     "ORDER BY is_dir DESC, length(name) ASC, id ASC\nLIMIT ?2;";
-const char *const kSearchMatch =
-    "SELECT f.path, f.name, f.parent, f.is_dir\nFROM files_fts JOIN files f ON f.id = files_fts.rowid\n"
-    "WHERE files_fts MATCH ?1\nORDER BY f.is_dir DESC, length(f.name) ASC, f.id ASC\nLIMIT ?2;";
-const char *const kCountMatches =
-    "SELECT count(*) FROM (SELECT 1 FROM files_fts WHERE files_fts MATCH ?1 LIMIT ?2);";
+const char *const kMatchingIds = "SELECT rowid FROM files_fts WHERE files_fts MATCH ?1 LIMIT ?2;";
+const char *const kRowById = "SELECT path, name, parent, is_dir, length(name) FROM files WHERE id = ?;";
 
 bool isDamage(int rc)
 {
@@ -520,13 +517,49 @@ QList<IndexDatabase::Hit> IndexDatabase::searchWith(const char *sql, const QByte
     return hits;
 }
 
-qint64 IndexDatabase::countMatches(const QByteArray &phrase, int atMost)
+std::optional<QList<IndexDatabase::Hit>> IndexDatabase::searchFewMatches(const QByteArray &phrase, int limit,
+                                                                          int atMost)
 {
-    Statement stmt(m_reader, kCountMatches);
-    if (!stmt || !stmt.bindBytes(1, phrase) || sqlite3_bind_int(stmt.get(), 2, atMost) != SQLITE_OK
-        || check(sqlite3_step(stmt.get())) != SQLITE_ROW)
-        return 0;
-    return sqlite3_column_int64(stmt.get(), 0);
+    QList<qint64> ids;
+    {
+        Statement stmt(m_reader, kMatchingIds);
+        if (!stmt || !stmt.bindBytes(1, phrase) || sqlite3_bind_int(stmt.get(), 2, atMost) != SQLITE_OK)
+            return QList<Hit>();
+        int rc;
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+            ids.append(sqlite3_column_int64(stmt.get(), 0));
+        if (check(rc) != SQLITE_DONE)
+            return QList<Hit>();
+    }
+    if (ids.size() >= atMost)
+        return std::nullopt;
+    // Folders first, then shorter names, then the order rows were added: the ids come ascending.
+    struct Found {
+        Hit hit;
+        qint64 length;
+    };
+    QList<Found> found;
+    found.reserve(ids.size());
+    Statement row(m_reader, kRowById);
+    if (!row)
+        return QList<Hit>();
+    for (const qint64 id : std::as_const(ids)) {
+        sqlite3_bind_int64(row.get(), 1, id);
+        if (check(sqlite3_step(row.get())) == SQLITE_ROW && sqlite3_column_type(row.get(), 0) != SQLITE_NULL) {
+            found.append({{columnPath(row.get(), 0), columnPath(row.get(), 1), columnPath(row.get(), 2),
+                           sqlite3_column_int64(row.get(), 3) == 1},
+                          sqlite3_column_int64(row.get(), 4)});
+        }
+        sqlite3_reset(row.get());
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+        return a.hit.isDir != b.hit.isDir ? a.hit.isDir : a.length < b.length;
+    });
+    QList<Hit> hits;
+    hits.reserve(std::min<qsizetype>(limit, found.size()));
+    for (qsizetype i = 0; i < found.size() && i < limit; ++i)
+        hits.append(std::move(found[i].hit));
+    return hits;
 }
 
 QList<IndexDatabase::Hit> IndexDatabase::search(const QString &foldedQuery, qint64 limit)
@@ -541,10 +574,8 @@ QList<IndexDatabase::Hit> IndexDatabase::search(const QString &foldedQuery, qint
     // Trigrams need three characters; a common text is quicker found in search order.
     if (graphemeCount(foldedQuery) < 3)
         return searchWith(kSearchOrdered, query, boundLimit);
-    const QByteArray phrase = ftsPhrase(query);
-    const int threshold = commonQueryThreshold(boundLimit);
-    if (countMatches(phrase, threshold) < threshold)
-        return searchWith(kSearchMatch, phrase, boundLimit);
+    if (auto few = searchFewMatches(ftsPhrase(query), boundLimit, commonQueryThreshold(boundLimit)))
+        return *few;
     return searchWith(kSearchOrdered, query, boundLimit);
 }
 

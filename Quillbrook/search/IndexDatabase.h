@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -125,7 +126,9 @@ private:
     bool inTransaction(const std::function<bool()> &work);
     bool runBatch(const char *sql, qsizetype count, const std::function<bool(sqlite3_stmt *, qsizetype)> &bind);
     QList<Hit> searchWith(const char *sql, const QByteArray &argument, int limit);
-    qint64 countMatches(const QByteArray &phrase, int atMost);
+    // The trigram matches sorted here, when there are fewer than `atMost`; none when there are
+    // more (then an ordered scan finds `limit` of them sooner).
+    std::optional<QList<Hit>> searchFewMatches(const QByteArray &phrase, int limit, int atMost);
 
     QString m_path;
     Access m_access = Access::readWrite;

@@ -19,6 +19,10 @@
 namespace qb {
 namespace {
 
+// Folders read ahead of their turn, and by how many threads: the reads are mostly system calls.
+constexpr qsizetype kReadAhead = 32;
+constexpr int kWalkers = 4;
+
 double seconds(const struct timespec &t)
 {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
@@ -37,11 +41,20 @@ struct FolderHandle {
 };
 using Handle = std::shared_ptr<const FolderHandle>;
 
-// A folder waiting to be walked: opened by name relative to its parent's descriptor.
+// A folder's entries as read, with its descriptor for opening the folders below it.
+struct Listed {
+    Handle folder; // none when the folder could not be opened
+    QList<IndexDatabase::Entry> entries;
+    bool ok = false;
+};
+
+// A folder waiting to be walked: opened by name relative to its parent's descriptor, and read
+// ahead of its turn on a walker thread.
 struct PendingFolder {
     Handle parent; // none for a root
     QByteArray name;
     QByteArray path;
+    QFuture<Listed> listing;
 };
 
 int openPending(const PendingFolder &folder)
@@ -75,6 +88,17 @@ bool listFolder(int fd, QList<IndexDatabase::Entry> &entries)
     }
     closedir(dir);
     return true;
+}
+
+Listed listPending(const PendingFolder &folder)
+{
+    Listed listed;
+    const int fd = openPending(folder);
+    if (fd < 0)
+        return listed;
+    listed.folder = std::make_shared<const FolderHandle>(fd);
+    listed.ok = listFolder(fd, listed.entries);
+    return listed;
 }
 
 QByteArray childBytes(const QByteArray &folder, const QByteArray &name)
@@ -151,6 +175,8 @@ IndexScanner::Result IndexScanner::scan(const QStringList &roots, qint64 generat
     Result result;
     QThreadPool writer; // one writer: batches are written in order, one at a time
     writer.setMaxThreadCount(1);
+    QThreadPool walkers;
+    walkers.setMaxThreadCount(kWalkers);
     struct Written {
         qint64 failedRows = 0;
         QList<QByteArray> emptiedRoots;
@@ -194,28 +220,28 @@ IndexScanner::Result IndexScanner::scan(const QStringList &roots, qint64 generat
         rootBytes.append(rootPath);
         QList<PendingFolder> folders;
         if (!m_excluded.contains(root))
-            folders.append({nullptr, {}, rootPath});
+            folders.append({nullptr, {}, rootPath, {}});
         bool rootListed = folders.isEmpty();
         bool stop = false;
         while (!folders.isEmpty() && !stop && !m_cancelled) {
+            // The folders next in turn are read ahead, in parallel; the order stays the walk's.
+            for (qsizetype i = folders.size() - 1; i >= 0 && i >= folders.size() - kReadAhead; --i) {
+                if (!folders[i].listing.isValid())
+                    folders[i].listing = QtConcurrent::run(&walkers, listPending, folders[i]);
+            }
             const PendingFolder folder = folders.takeLast();
             const bool isRoot = !folder.parent;
             QElapsedTimer walk;
             walk.start();
-            const int fd = openPending(folder);
-            QList<IndexDatabase::Entry> entries;
-            const bool listed = fd >= 0 && listFolder(fd, entries);
+            Listed listed = folder.listing.isValid() ? folder.listing.result() : listPending(folder);
             if (isRoot)
-                rootListed = listed;
-            if (!listed) {
-                if (fd >= 0)
-                    ::close(fd);
+                rootListed = listed.ok;
+            if (!listed.ok)
                 continue; // its rows stay until it can be read again
-            }
-            const Handle handle = std::make_shared<const FolderHandle>(fd);
+            const Handle handle = listed.folder;
             QList<IndexDatabase::Entry> kept;
-            kept.reserve(entries.size());
-            for (IndexDatabase::Entry &entry : entries) {
+            kept.reserve(listed.entries.size());
+            for (IndexDatabase::Entry &entry : listed.entries) {
                 QByteArray path = childBytes(folder.path, entry.name);
                 if (m_excluded.containsChild(path))
                     continue;
@@ -224,7 +250,7 @@ IndexScanner::Result IndexScanner::scan(const QStringList &roots, qint64 generat
             // Subfolders are pushed in reverse so the walk visits them in listing order.
             for (auto it = kept.crbegin(); it != kept.crend(); ++it) {
                 if (it->isDir)
-                    folders.append({handle, it->name, childBytes(folder.path, it->name)});
+                    folders.append({handle, it->name, childBytes(folder.path, it->name), {}});
             }
             result.walkNs += walk.nsecsElapsed();
 
