@@ -58,6 +58,10 @@ const char *const kHasChildren = "SELECT 1 FROM files WHERE parent = ? LIMIT 1;"
 const char *const kSearchOrdered =
     "SELECT path, name, parent, is_dir FROM files INDEXED BY idx_order\nWHERE instr(folded, ?1) > 0\n"
     "ORDER BY is_dir DESC, length(name) ASC, id ASC\nLIMIT ?2;";
+// The same for a file made by an older version and opened read only, which lacks that index.
+const char *const kSearchSorted =
+    "SELECT path, name, parent, is_dir FROM files\nWHERE instr(folded, ?1) > 0\n"
+    "ORDER BY is_dir DESC, length(name) ASC, id ASC\nLIMIT ?2;";
 const char *const kMatchingIds = "SELECT rowid FROM files_fts WHERE files_fts MATCH ?1 LIMIT ?2;";
 const char *const kRowById = "SELECT path, name, parent, is_dir, length(name) FROM files WHERE id = ?;";
 
@@ -503,6 +507,8 @@ QList<IndexDatabase::Hit> IndexDatabase::searchWith(const char *sql, const QByte
 {
     QList<Hit> hits;
     Statement stmt(m_reader, sql);
+    if (!stmt && sql == kSearchOrdered)
+        return searchWith(kSearchSorted, argument, limit);
     if (!stmt || !stmt.bindBytes(1, argument) || sqlite3_bind_int(stmt.get(), 2, limit) != SQLITE_OK)
         return hits;
     hits.reserve(std::min(limit, 512));

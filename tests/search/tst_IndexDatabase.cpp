@@ -482,6 +482,11 @@ private slots:
             IndexDatabase db(file);
             QVERIFY(db.upsert(makeRows({"/r/alpha", "/r/beta"}), 1));
         }
+        {
+            // Made by a version without the search-order index.
+            Peek older(file);
+            QVERIFY(older.exec("DROP INDEX idx_order;"));
+        }
         IndexDatabase db(file, IndexDatabase::Access::readOnly);
         QVERIFY(db.isOpen());
         QVERIFY(db.isReadOnly());
