@@ -106,6 +106,87 @@ QByteArray childBytes(const QByteArray &folder, const QByteArray &name)
     return folder == "/" ? folder + name : folder + '/' + name;
 }
 
+// Gathers folder listings into batches of IndexScanner::kBatchSize entries for the writer,
+// reporting progress after each full one. A folder larger than what is left of a batch goes in
+// pieces; only its last piece removes the names that are gone, so it carries every name. Counts
+// the entries processed and looks at the cancel flag after every 500.
+class Batcher final
+{
+public:
+    using Write = std::function<void(QList<IndexDatabase::Listing>, qsizetype)>;
+    Batcher(const std::atomic<bool> &cancelled, qint64 &processed, Write write,
+            const std::function<void(qint64)> &progress)
+        : m_cancelled(cancelled)
+        , m_processed(processed)
+        , m_write(std::move(write))
+        , m_progress(progress)
+    {
+    }
+
+    // False when the scan was cancelled part-way; what was read so far is kept and nothing of
+    // this folder is removed.
+    bool add(const QByteArray &folder, bool isRoot, const QList<IndexDatabase::Entry> &entries)
+    {
+        IndexDatabase::Listing piece{folder, {}, isRoot, true, {}};
+        bool split = false;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            piece.entries.append(entries[i]);
+            ++m_count;
+            ++m_processed;
+            if (m_count == IndexScanner::kBatchSize) {
+                const bool whole = i + 1 == entries.size();
+                piece.isLast = whole;
+                if (whole && split)
+                    piece.allNames = namesOf(entries);
+                m_batch.append(std::exchange(piece, {folder, {}, isRoot, !whole, {}}));
+                split = true;
+                flush();
+                m_progress(m_processed);
+            }
+            if (m_processed % 500 == 0 && m_cancelled) {
+                if (!piece.entries.isEmpty()) {
+                    piece.isLast = false;
+                    m_batch.append(std::move(piece));
+                }
+                return false;
+            }
+        }
+        // An empty folder still removes what it held; one sent whole at a batch's end is done.
+        if (piece.isLast && (!piece.entries.isEmpty() || !split)) {
+            if (split)
+                piece.allNames = namesOf(entries);
+            m_batch.append(std::move(piece));
+        }
+        return true;
+    }
+    void finish()
+    {
+        if (!m_batch.isEmpty())
+            flush();
+    }
+
+private:
+    static QList<QByteArray> namesOf(const QList<IndexDatabase::Entry> &entries)
+    {
+        QList<QByteArray> names;
+        names.reserve(entries.size());
+        for (const IndexDatabase::Entry &entry : entries)
+            names.append(entry.name);
+        return names;
+    }
+    void flush()
+    {
+        m_write(std::exchange(m_batch, {}), std::exchange(m_count, 0));
+    }
+
+    const std::atomic<bool> &m_cancelled;
+    qint64 &m_processed;
+    Write m_write;
+    const std::function<void(qint64)> &m_progress;
+    QList<IndexDatabase::Listing> m_batch;
+    qsizetype m_count = 0;
+};
+
 } // namespace
 
 ExcludedPaths ExcludedPaths::forRoots(const QStringList &standardizedRoots, const QString &ownDataPath)
@@ -182,8 +263,6 @@ IndexScanner::Result IndexScanner::scan(const QStringList &roots, qint64 generat
         QList<QByteArray> emptiedRoots;
     };
     QFuture<Written> pending; // the batch in flight
-    QList<IndexDatabase::Listing> batch;
-    qsizetype batchEntries = 0;
     QList<QByteArray> emptiedRoots;
 
     auto collect = [&] {
@@ -197,10 +276,9 @@ IndexScanner::Result IndexScanner::scan(const QStringList &roots, qint64 generat
         result.writeWaitNs += wait.nsecsElapsed();
         pending = {};
     };
-    auto flush = [&] {
+    auto write = [&](QList<IndexDatabase::Listing> listings, qsizetype count) {
         collect();
-        pending = QtConcurrent::run(&writer, [this, &result, listings = std::exchange(batch, {}), count = batchEntries,
-                                              generation, fresh] {
+        pending = QtConcurrent::run(&writer, [this, &result, listings = std::move(listings), count, generation, fresh] {
             QElapsedTimer timer;
             timer.start();
             Written written;
@@ -209,8 +287,8 @@ IndexScanner::Result IndexScanner::scan(const QStringList &roots, qint64 generat
             result.writeNs += timer.nsecsElapsed(); // read only after the future is collected
             return written;
         });
-        batchEntries = 0;
     };
+    Batcher batcher(m_cancelled, result.processed, write, progress);
 
     QList<QByteArray> rootBytes;
     for (const QString &root : roots) {
@@ -254,48 +332,13 @@ IndexScanner::Result IndexScanner::scan(const QStringList &roots, qint64 generat
             }
             result.walkNs += walk.nsecsElapsed();
 
-            // A folder larger than what is left of the batch goes in pieces; only its last piece
-            // removes the names that are gone, so it carries every name.
-            auto allNames = [&kept] {
-                QList<QByteArray> names;
-                names.reserve(kept.size());
-                for (const IndexDatabase::Entry &entry : kept)
-                    names.append(entry.name);
-                return names;
-            };
-            IndexDatabase::Listing piece{folder.path, {}, isRoot, true, {}};
-            bool split = false, sentWhole = false;
-            for (qsizetype i = 0; i < kept.size(); ++i) {
-                piece.entries.append(kept[i]);
-                ++batchEntries;
-                ++result.processed;
-                if (batchEntries == kBatchSize) {
-                    sentWhole = i + 1 == kept.size();
-                    piece.isLast = sentWhole;
-                    if (sentWhole && split)
-                        piece.allNames = allNames();
-                    batch.append(std::exchange(piece, {folder.path, {}, isRoot, true, {}}));
-                    split = true;
-                    flush();
-                    progress(result.processed);
-                }
-                if (result.processed % 500 == 0 && m_cancelled) {
-                    stop = true;
-                    piece.isLast = false; // the rest of the folder is not read: nothing is removed
-                    break;
-                }
-            }
-            if (sentWhole || (stop && piece.entries.isEmpty()))
-                continue;
-            if (piece.isLast && split)
-                piece.allNames = allNames();
-            batch.append(std::move(piece));
+            if (!batcher.add(folder.path, isRoot, kept))
+                stop = true;
         }
         if (!rootListed)
             result.unreadableRoots.append(root);
     }
-    if (!batch.isEmpty())
-        flush();
+    batcher.finish();
     collect();
     for (const QByteArray &emptied : emptiedRoots) {
         const qsizetype at = rootBytes.indexOf(emptied);

@@ -217,6 +217,30 @@ private slots:
         QVERIFY(!f.manager->isIndexing());
     }
 
+    void folderLargerThanABatchIsSyncedWhole()
+    {
+        Fixture f;
+        const QString root = f.tree();
+        write(root + "/before/a.txt");
+        for (int i = 0; i < 4500; ++i)
+            write(root + QStringLiteral("/big/f%1").arg(i));
+        write(root + "/z/last.txt");
+        f.addRoot(root);
+        QVERIFY(f.syncNow());
+        QCOMPARE(f.rows().size(), 4500 + 5);
+        // Gone from each piece of the big folder, and one added: the sync read in pieces sees it all.
+        for (int i : {3, 2100, 4499})
+            QVERIFY(QFile::remove(root + QStringLiteral("/big/f%1").arg(i)));
+        write(root + "/big/new");
+        QVERIFY(f.syncNow());
+        const QStringList now = f.paths();
+        QCOMPARE(now.size(), 4500 + 5 - 3 + 1);
+        for (int i : {3, 2100, 4499})
+            QVERIFY(!now.contains(root + QStringLiteral("/big/f%1").arg(i)));
+        QVERIFY(now.contains(root + "/big/new"));
+        QVERIFY(now.contains(root + "/z/last.txt"));
+    }
+
     void rebuildPublishesProgressAndLeavesGenerationOne()
     {
         Fixture f;
