@@ -533,6 +533,9 @@ private slots:
         QCOMPARE(stored.size(), depth + 1);
         QVERIFY(stored.contains(deepest + "/end.txt"));
         QVERIFY(deepest.size() > 5000);
+        // Every folder is watched, the deepest too.
+        f.manager->startWatcher(f.folders.rootURLs());
+        QTRY_COMPARE(f.manager->watcher()->watchCount(), depth + 1);
 
         // Gone at that depth: the next sync removes it.
         QVERIFY(::unlinkat(fd, "end.txt", 0) == 0);
