@@ -277,6 +277,9 @@ void IndexDatabase::removeFiles()
 void IndexDatabase::recreate(Notice why)
 {
     QMutexLocker reading(&m_readLock);
+    // The file goes: folding its log back into it first would only keep searches waiting.
+    if (m_db)
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     closeAll();
     removeFiles();
     m_damaged = false;
