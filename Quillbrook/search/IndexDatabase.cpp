@@ -8,8 +8,10 @@
 #include <QSet>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -64,6 +66,16 @@ const char *const kSearchSorted =
     "ORDER BY is_dir DESC, length(name) ASC, id ASC\nLIMIT ?2;";
 const char *const kMatchingIds = "SELECT rowid FROM files_fts WHERE files_fts MATCH ?1 LIMIT ?2;";
 const char *const kRowById = "SELECT path, name, parent, is_dir, length(name) FROM files WHERE id = ?;";
+
+qint64 scalarOn(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    qint64 value = 0;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
 
 bool isDamage(int rc)
 {
@@ -164,11 +176,13 @@ QByteArray ftsPhrase(QByteArray query)
     return '"' + query + '"';
 }
 
-// How many trigram matches make the ordered scan the quicker way: below it, sorting every match
-// costs less than stepping over the non-matching rows until `limit` matches are found.
-int commonQueryThreshold(int limit)
+// How many trigram matches make the ordered scan the quicker way. Sorting the matches costs a
+// row lookup each; the scan steps over about limit × rows / matches index entries, some fifty of
+// them for the price of a lookup, until it has `limit`. They cost the same at about
+// sqrt(limit × rows / 50) matches.
+int commonQueryThreshold(int limit, qint64 rows)
 {
-    return std::max(4000, limit * 8);
+    return int(std::clamp(std::sqrt(double(limit) * double(rows) / 50.0), 64.0, double(INT_MAX)));
 }
 
 } // namespace
@@ -276,14 +290,18 @@ void IndexDatabase::removeFiles()
 
 void IndexDatabase::recreate(Notice why)
 {
-    QMutexLocker reading(&m_readLock);
-    // The file goes: folding its log back into it first would only keep searches waiting.
-    if (m_db)
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    closeAll();
+    {
+        QMutexLocker reading(&m_readLock);
+        // The file goes: folding its log back into it first would only keep searches waiting.
+        if (m_db)
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        closeAll();
+    }
+    // Searches meanwhile find nothing rather than wait for a large file to be freed.
     removeFiles();
     m_damaged = false;
     m_notice = why;
+    QMutexLocker reading(&m_readLock);
     openAll();
 }
 
@@ -579,11 +597,16 @@ QList<IndexDatabase::Hit> IndexDatabase::search(const QString &foldedQuery, qint
     QMutexLocker locker(&m_readLock);
     if (!m_reader)
         return {};
+    // One snapshot for the whole search: the statements agree, and the log's read lock is taken
+    // once instead of for every row looked up.
+    sqlite3_exec(m_reader, "BEGIN;", nullptr, nullptr, nullptr);
+    const auto endRead = qScopeGuard([this] { sqlite3_exec(m_reader, "COMMIT;", nullptr, nullptr, nullptr); });
     const QByteArray query = foldedQuery.toUtf8();
     // Trigrams need three characters; a common text is quicker found in search order.
     if (graphemeCount(foldedQuery) < 3)
         return searchWith(kSearchOrdered, query, boundLimit);
-    if (auto few = searchFewMatches(ftsPhrase(query), boundLimit, commonQueryThreshold(boundLimit)))
+    const qint64 rows = scalarOn(m_reader, "SELECT IFNULL(MAX(id), 0) FROM files;");
+    if (auto few = searchFewMatches(ftsPhrase(query), boundLimit, commonQueryThreshold(boundLimit, rows)))
         return *few;
     return searchWith(kSearchOrdered, query, boundLimit);
 }
@@ -613,6 +636,13 @@ void IndexDatabase::releaseMemory()
     QMutexLocker reading(&m_readLock);
     if (m_reader)
         sqlite3_db_release_memory(m_reader);
+}
+
+void IndexDatabase::checkpoint()
+{
+    QMutexLocker locker(&m_lock);
+    if (m_db && !m_readOnly)
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 IndexDatabase::Notice IndexDatabase::checkHealth()

@@ -103,6 +103,8 @@ public:
     // True when a row lies directly below the folder.
     bool hasChildren(const QString &folder);
     void releaseMemory();
+    // Folds the write-ahead log back into the file after a run: a long log slows every read.
+    void checkpoint();
     // Makes the file anew when it was found damaged in use, or deleted or replaced on disk.
     // Returns (once) what was done, also for a damaged file replaced when it was opened.
     Notice checkHealth();

@@ -242,6 +242,7 @@ void IndexManager::syncIndex(const QStringList &roots)
         failure = localizedFormat(QStringLiteral("%@ %@ mục, lỗi %@"),
                                   {title, number(result.processed - result.failedRows), number(result.failedRows)});
     }
+    m_db->checkpoint();
     m_db->releaseMemory();
     finishRun(m_cancelRequested, title, failure, problems, notes);
 }
@@ -270,6 +271,7 @@ void IndexManager::rebuildIndex(const QStringList &roots)
         problems.append(localizedFormat(QStringLiteral("không đọc được %@"), {root}));
     if (!m_cancelRequested)
         rememberMountPoints(check.readable);
+    m_db->checkpoint();
     m_db->releaseMemory();
     finishRun(m_cancelRequested, title,
               result.writesOk() ? QString()

@@ -117,11 +117,16 @@ void benchDiskTree(const QString &folder, int files)
     AppSettings settings(store);
     IndexManager manager(roots, settings, store);
 
-    // Full build.
-    const double build = runToEnd(manager, [&] { manager.rebuild(roots.rootURLs()); });
+    // Full build, searched all along: searches never wait for a write batch.
+    QElapsedTimer buildTimer;
+    buildTimer.start();
+    benchSearchesDuringWrites(manager, {QStringLiteral("pdf"), QStringLiteral("bao"), QStringLiteral("a"),
+                                        QStringLiteral("re"), QStringLiteral("summary")},
+                              kLimit, [&] { manager.rebuild(roots.rootURLs()); });
+    const double build = secondsSince(buildTimer);
     const IndexManager::Figures f = manager.lastScanFigures();
     const double updatedb = plocate.updatedb();
-    std::printf("full build: %.2f s (%lld rows; walking %.0f ms, writing %.0f ms on the writer thread)\n", build,
+    std::printf("full build, searched all along: %.2f s (%lld rows; walking %.0f ms, writing %.0f ms on the writer thread)\n", build,
                 qlonglong(manager.fileCount()), double(f.walkNs) / 1e6, double(f.writeNs) / 1e6);
     std::printf("  updatedb (plocate), same tree: %.2f s; build / updatedb = %s\n", updatedb,
                 qPrintable(ratio(build, updatedb)));
@@ -156,10 +161,6 @@ void benchDiskTree(const QString &folder, int files)
                 updatedbAgain, qPrintable(ratio(resync, updatedbAgain)));
     const double resyncUnchanged = runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
     std::printf("re-sync with nothing changed: %.2f s\n", resyncUnchanged);
-
-    // Searches never wait for a write batch.
-    benchSearchesDuringWrites(manager, queries.common3 + queries.short12, kLimit,
-                              [&] { manager.rebuild(roots.rootURLs()); });
 }
 
 } // namespace qb::bench

@@ -108,7 +108,7 @@ void benchSearchesDuringWrites(IndexManager &manager, const QStringList &queries
         millis << elapsedMs(timer);
         QCoreApplication::processEvents();
     }
-    std::printf("searches while the index is written (%lld searches): %s\n", qlonglong(millis.size()),
+    std::printf("searches while the index is built (%lld searches): %s\n", qlonglong(millis.size()),
                 qPrintable(describe(summarize(millis))));
 }
 

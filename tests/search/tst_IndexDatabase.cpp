@@ -381,6 +381,7 @@ private slots:
         QTest::newRow("rare trigram") << QStringLiteral("ort9") << 300;
         QTest::newRow("absent") << QStringLiteral("qqq") << 300;
         QTest::newRow("limit above matches") << QStringLiteral("1") << 100000;
+        QTest::newRow("trigram, limit above matches") << QStringLiteral("rep") << 100000;
     }
     void searchStrategiesGiveTheRowsOfTheSimpleStatements()
     {
