@@ -44,6 +44,16 @@ void FileSystemWatcher::stop()
     m_queue->sync([this] { m_engine->tearDown(); });
 }
 
+void FileSystemWatcher::setLimitHandler(LimitHandler handler)
+{
+    m_engine->limitHandler = std::move(handler);
+}
+
+void FileSystemWatcher::setWatchLimit(int limit)
+{
+    m_engine->watchLimit = limit;
+}
+
 int FileSystemWatcher::watchCount() const
 {
     return m_engine->watchCount;

@@ -4,11 +4,16 @@
 #include "SearchKey.h"
 
 #include <QDir>
+#include <QHash>
+#include <QSet>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace qb {
 namespace {
@@ -42,18 +47,56 @@ const char *const kUpsert =
 const char *const kDeleteSubtree = "DELETE FROM files WHERE path = ?1 OR (path >= ?2 AND path < ?3);";
 const char *const kDeleteStale =
     "DELETE FROM files WHERE gen < ?1 AND (path = ?2 OR (path >= ?3 AND path < ?4));";
-const char *const kSearchLike =
-    "SELECT path, name, parent, is_dir FROM files\nWHERE folded LIKE ? ESCAPE '\\'\n"
-    "ORDER BY is_dir DESC, length(name) ASC\nLIMIT ?;";
-const char *const kSearchMatch =
-    "SELECT f.path, f.name, f.parent, f.is_dir\nFROM files_fts JOIN files f ON f.id = files_fts.rowid\n"
-    "WHERE files_fts MATCH ?\nORDER BY f.is_dir DESC, length(f.name) ASC\nLIMIT ?;";
+// Rows in search order, so a search for a common text stops after `limit` matches instead of
+// sorting every one of them; it holds the folded key, so the rows passed over are never read.
+const char *const kCreateOrderIndex =
+    "CREATE INDEX IF NOT EXISTS idx_order ON files(is_dir DESC, length(name), id, folded);";
+const char *const kChildren = "SELECT id, name, is_dir, mtime FROM files WHERE parent = ?;";
+const char *const kUpdateEntry = "UPDATE files SET is_dir = ?2, mtime = ?3, gen = ?4 WHERE id = ?1;";
+const char *const kDeleteId = "DELETE FROM files WHERE id = ?;";
+const char *const kHasChildren = "SELECT 1 FROM files WHERE parent = ? LIMIT 1;";
+// The folded key holds no capital letters and so does the query: instr finds what a
+// case-insensitive LIKE '%query%' or the trigram phrase finds, and quicker.
+const char *const kSearchOrdered =
+    "SELECT path, name, parent, is_dir FROM files INDEXED BY idx_order\nWHERE instr(folded, ?1) > 0\n"
+    "ORDER BY is_dir DESC, length(name) ASC, id ASC\nLIMIT ?2;";
+// The same for a file made by an older version and opened read only, which lacks that index.
+const char *const kSearchSorted =
+    "SELECT path, name, parent, is_dir FROM files\nWHERE instr(folded, ?1) > 0\n"
+    "ORDER BY is_dir DESC, length(name) ASC, id ASC\nLIMIT ?2;";
+const char *const kMatchingIds = "SELECT rowid FROM files_fts WHERE files_fts MATCH ?1 LIMIT ?2;";
+const char *const kRowById = "SELECT path, name, parent, is_dir, length(name) FROM files WHERE id = ?;";
+
+qint64 scalarOn(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    qint64 value = 0;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+bool isDamage(int rc)
+{
+    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+}
+
+bool bindBytes(sqlite3_stmt *stmt, int index, const QByteArray &bytes)
+{
+    return sqlite3_bind_text(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+}
 
 // Binds a text as UTF-8; SQLite keeps its own copy.
 bool bindText(sqlite3_stmt *stmt, int index, const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    return bindBytes(stmt, index, text.toUtf8());
+}
+
+// Binds a path or name as the file system's bytes.
+bool bindPath(sqlite3_stmt *stmt, int index, const QString &path)
+{
+    return bindBytes(stmt, index, pathToBytes(path));
 }
 
 // Finalizes on every path out.
@@ -71,10 +114,25 @@ public:
     sqlite3_stmt *get() const { return m_stmt; }
 
     bool bindText(int index, const QString &text) { return qb::bindText(m_stmt, index, text); }
+    bool bindPath(int index, const QString &path) { return qb::bindPath(m_stmt, index, path); }
+    bool bindBytes(int index, const QByteArray &bytes) { return qb::bindBytes(m_stmt, index, bytes); }
+    // Steps a statement that gives no rows and makes it ready for the next bindings.
+    int run()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        sqlite3_reset(m_stmt);
+        return rc;
+    }
 
 private:
     sqlite3_stmt *m_stmt = nullptr;
 };
+
+QByteArray columnBytes(sqlite3_stmt *stmt, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+    return text ? QByteArray(text, sqlite3_column_bytes(stmt, column)) : QByteArray();
+}
 
 QString columnText(sqlite3_stmt *stmt, int column)
 {
@@ -82,25 +140,49 @@ QString columnText(sqlite3_stmt *stmt, int column)
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)) : QString();
 }
 
+QString columnPath(sqlite3_stmt *stmt, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+    return text ? pathFromBytes(QByteArrayView(text, sqlite3_column_bytes(stmt, column))) : QString();
+}
+
 // The half-open byte range [base + "/", base + "0") holds exactly the paths below base;
-// "0" is the character right after "/".
-QString subtreeBase(const QString &root)
+// "0" is the byte right after "/".
+QByteArray subtreeBase(const QByteArray &root)
 {
-    return root == QLatin1String("/") ? QString() : root;
+    return root == "/" ? QByteArray() : root;
 }
 
-QString likePattern(QString query)
+QByteArray childBytes(const QByteArray &folder, const QByteArray &name)
 {
-    query.replace(QLatin1String("\\"), QLatin1String("\\\\"));
-    query.replace(QLatin1String("%"), QLatin1String("\\%"));
-    query.replace(QLatin1String("_"), QLatin1String("\\_"));
-    return QLatin1Char('%') + query + QLatin1Char('%');
+    return folder == "/" ? folder + name : folder + '/' + name;
 }
 
-QString ftsPhrase(QString query)
+QByteArray extension(const QByteArray &name)
 {
-    query.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + query + QLatin1Char('"');
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot > 0 && dot + 1 < name.size() ? name.mid(dot + 1) : QByteArray();
+}
+
+bool bindSubtree(Statement &stmt, int first, const QByteArray &root)
+{
+    const QByteArray base = subtreeBase(root);
+    return stmt.bindBytes(first, root) && stmt.bindBytes(first + 1, base + '/') && stmt.bindBytes(first + 2, base + '0');
+}
+
+QByteArray ftsPhrase(QByteArray query)
+{
+    query.replace('"', "\"\"");
+    return '"' + query + '"';
+}
+
+// How many trigram matches make the ordered scan the quicker way. Sorting the matches costs a
+// row lookup each; the scan steps over about limit × rows / matches index entries, some fifty of
+// them for the price of a lookup, until it has `limit`. They cost the same at about
+// sqrt(limit × rows / 50) matches.
+int commonQueryThreshold(int limit, qint64 rows)
+{
+    return int(std::clamp(std::sqrt(double(limit) * double(rows) / 50.0), 64.0, double(INT_MAX)));
 }
 
 } // namespace
@@ -110,41 +192,117 @@ IndexDatabase::IndexDatabase()
 {
 }
 
-IndexDatabase::IndexDatabase(const QString &filePath)
+IndexDatabase::IndexDatabase(const QString &filePath, Access access)
     : m_path(filePath)
+    , m_access(access)
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    open();
-    if (m_db && !createSchema()) {
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-    }
+    openAll();
 }
 
 IndexDatabase::~IndexDatabase()
 {
-    sqlite3_close_v2(m_db);
+    closeAll();
 }
 
-void IndexDatabase::open()
+void IndexDatabase::openAll()
+{
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    Opened opened = openWriter();
+    if (opened == Opened::damaged && !m_readOnly) {
+        closeAll();
+        removeFiles();
+        m_notice = Notice::recreatedDamaged;
+        opened = openWriter();
+    }
+    if (opened != Opened::ok) {
+        closeAll();
+        return;
+    }
+    openReader();
+}
+
+IndexDatabase::Opened IndexDatabase::openWriter()
+{
+    const QByteArray file = QFile::encodeName(m_path);
+    m_readOnly = m_access == Access::readOnly || (QFileInfo::exists(m_path) && ::access(file.constData(), W_OK) != 0);
+    const int flags = (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+        | SQLITE_OPEN_FULLMUTEX;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.constData(), &db, flags, nullptr) != SQLITE_OK) {
+        // A failed open still hands back a handle that must be closed.
+        sqlite3_close_v2(db);
+        return Opened::failed;
+    }
+    m_db = db;
+    // Opening reads nothing; the first statement tells a file that is not a database.
+    const int probe = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+    if (isDamage(probe))
+        return Opened::damaged;
+    if (probe != SQLITE_OK)
+        return Opened::failed;
+    if (!m_readOnly && sqlite3_db_readonly(m_db, "main") == 1)
+        m_readOnly = true;
+    if (!m_readOnly) {
+        // A pragma that fails leaves a slower but working connection.
+        exec("PRAGMA journal_mode=WAL;");
+        exec("PRAGMA synchronous=NORMAL;");
+        exec("PRAGMA cache_size=-4000;");
+        exec("PRAGMA mmap_size=0;");
+        exec("PRAGMA temp_store=DEFAULT;");
+        exec("PRAGMA journal_size_limit=8388608;");
+        if (createSchema())
+            return Opened::ok;
+        const int error = sqlite3_extended_errcode(m_db);
+        if (isDamage(error))
+            return Opened::damaged;
+        if ((error & 0xff) != SQLITE_READONLY)
+            return Opened::failed;
+        m_readOnly = true; // the file or its folder turned out not writable
+    }
+    return columnExists(QStringLiteral("files"), QStringLiteral("folded")) ? Opened::ok : Opened::failed;
+}
+
+void IndexDatabase::openReader()
 {
     sqlite3 *db = nullptr;
-    const QByteArray path = QFile::encodeName(m_path);
-    const int rc = sqlite3_open_v2(path.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        // A failed open still hands back a handle that must be closed.
+    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
         sqlite3_close_v2(db);
         return;
     }
-    m_db = db;
-    // A pragma that fails leaves a slower but working connection.
-    exec("PRAGMA journal_mode=WAL;");
-    exec("PRAGMA synchronous=NORMAL;");
-    exec("PRAGMA cache_size=-4000;");
-    exec("PRAGMA mmap_size=0;");
-    exec("PRAGMA temp_store=DEFAULT;");
-    exec("PRAGMA journal_size_limit=8388608;");
+    m_reader = db;
+    sqlite3_exec(m_reader, "PRAGMA cache_size=-4000; PRAGMA mmap_size=0;", nullptr, nullptr, nullptr);
+}
+
+void IndexDatabase::closeAll()
+{
+    sqlite3_close_v2(m_reader);
+    m_reader = nullptr;
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+void IndexDatabase::removeFiles()
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(m_path + QLatin1String(suffix));
+}
+
+void IndexDatabase::recreate(Notice why)
+{
+    {
+        QMutexLocker reading(&m_readLock);
+        // The file goes: folding its log back into it first would only keep searches waiting.
+        if (m_db)
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        closeAll();
+    }
+    // Searches meanwhile find nothing rather than wait for a large file to be freed.
+    removeFiles();
+    m_damaged = false;
+    m_notice = why;
+    QMutexLocker reading(&m_readLock);
+    openAll();
 }
 
 bool IndexDatabase::createSchema()
@@ -153,7 +311,7 @@ bool IndexDatabase::createSchema()
         return false;
     if (!columnExists(QStringLiteral("files"), QStringLiteral("gen")) && !exec(kAddGen))
         return false;
-    return exec(kCreateParentIndex) && exec(kCreateFts) && exec(kCreateInsertTrigger)
+    return exec(kCreateParentIndex) && exec(kCreateOrderIndex) && exec(kCreateFts) && exec(kCreateInsertTrigger)
         && exec(kCreateDeleteTrigger) && exec(kDropUpdateTrigger) && exec(kCreateUpdateTrigger);
 }
 
@@ -171,54 +329,61 @@ bool IndexDatabase::columnExists(const QString &table, const QString &column)
     return false;
 }
 
+int IndexDatabase::check(int rc)
+{
+    if (isDamage(rc))
+        m_damaged = true;
+    return rc;
+}
+
 bool IndexDatabase::exec(const char *sql)
 {
-    return m_db && sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return m_db && check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr)) == SQLITE_OK;
 }
 
 qint64 IndexDatabase::scalar(const char *sql)
 {
     QMutexLocker locker(&m_lock);
     Statement stmt(m_db, sql);
-    if (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW)
+    if (stmt && check(sqlite3_step(stmt.get())) == SQLITE_ROW)
         return sqlite3_column_int64(stmt.get(), 0);
     return 0;
+}
+
+bool IndexDatabase::inTransaction(const std::function<bool()> &work)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_db || m_readOnly || !exec("BEGIN;"))
+        return false;
+    if (work() && exec("COMMIT;"))
+        return true;
+    if (sqlite3_extended_errcode(m_db) != SQLITE_OK)
+        check(sqlite3_extended_errcode(m_db));
+    exec("ROLLBACK;");
+    return false;
 }
 
 bool IndexDatabase::runBatch(const char *sql, qsizetype count,
                              const std::function<bool(sqlite3_stmt *, qsizetype)> &bind)
 {
-    QMutexLocker locker(&m_lock);
-    if (!m_db || !exec("BEGIN;"))
-        return false;
-    bool ok = true;
-    {
+    return inTransaction([&] {
         Statement stmt(m_db, sql);
-        ok = bool(stmt);
+        bool ok = bool(stmt);
         for (qsizetype i = 0; ok && i < count; ++i) {
-            ok = bind(stmt.get(), i) && sqlite3_step(stmt.get()) == SQLITE_DONE;
-            sqlite3_reset(stmt.get());
+            ok = bind(stmt.get(), i) && check(stmt.run()) == SQLITE_DONE;
             sqlite3_clear_bindings(stmt.get());
         }
-    }
-    if (ok && exec("COMMIT;"))
-        return true;
-    exec("ROLLBACK;");
-    return false;
+        return ok;
+    });
 }
 
-void IndexDatabase::reset()
+bool IndexDatabase::reset()
 {
     QMutexLocker locker(&m_lock);
-    if (!m_db)
-        return;
-    exec("DROP TRIGGER IF EXISTS files_ai;");
-    exec("DROP TRIGGER IF EXISTS files_ad;");
-    exec("DROP TRIGGER IF EXISTS files_au;");
-    exec("DROP TABLE IF EXISTS files_fts;");
-    exec("DROP TABLE IF EXISTS files;");
-    createSchema();
-    exec("VACUUM;");
+    if (m_readOnly)
+        return false;
+    recreate(Notice::none);
+    return m_db != nullptr;
 }
 
 bool IndexDatabase::upsert(const QList<Row> &rows, qint64 generation)
@@ -227,20 +392,106 @@ bool IndexDatabase::upsert(const QList<Row> &rows, qint64 generation)
         return true;
     return runBatch(kUpsert, rows.size(), [&](sqlite3_stmt *stmt, qsizetype i) {
         const Row &row = rows[i];
-        return bindText(stmt, 1, row.path) && bindText(stmt, 2, row.name) && bindText(stmt, 3, row.folded)
-            && bindText(stmt, 4, row.parent) && bindText(stmt, 5, row.ext)
+        return bindPath(stmt, 1, row.path) && bindPath(stmt, 2, row.name) && bindText(stmt, 3, row.folded)
+            && bindPath(stmt, 4, row.parent) && bindPath(stmt, 5, row.ext)
             && sqlite3_bind_int(stmt, 6, row.isDir ? 1 : 0) == SQLITE_OK
             && sqlite3_bind_double(stmt, 7, row.mtime) == SQLITE_OK
             && sqlite3_bind_int64(stmt, 8, generation) == SQLITE_OK;
     });
 }
 
+bool IndexDatabase::syncFolders(const QList<Listing> &listings, qint64 generation, bool fresh,
+                                QList<QByteArray> *emptiedRoots)
+{
+    struct Known {
+        qint64 id;
+        bool isDir;
+        double mtime;
+    };
+    QList<QByteArray> emptied;
+    const bool ok = inTransaction([&] {
+        Statement children(m_db, kChildren), insert(m_db, kUpsert), update(m_db, kUpdateEntry),
+            removeRow(m_db, kDeleteId), removeTree(m_db, kDeleteSubtree);
+        if (!children || !insert || !update || !removeRow || !removeTree)
+            return false;
+        auto insertEntry = [&](const QByteArray &folder, const Entry &entry) {
+            const QString folded = foldSearchKey(readableName(pathFromBytes(entry.name)));
+            return insert.bindBytes(1, childBytes(folder, entry.name)) && insert.bindBytes(2, entry.name)
+                && insert.bindText(3, folded) && insert.bindBytes(4, folder)
+                && insert.bindBytes(5, extension(entry.name))
+                && sqlite3_bind_int(insert.get(), 6, entry.isDir ? 1 : 0) == SQLITE_OK
+                && sqlite3_bind_double(insert.get(), 7, entry.mtime) == SQLITE_OK
+                && sqlite3_bind_int64(insert.get(), 8, generation) == SQLITE_OK && check(insert.run()) == SQLITE_DONE;
+        };
+        auto removeEntry = [&](const QByteArray &folder, const QByteArray &name, const Known &known) {
+            if (known.isDir)
+                return bindSubtree(removeTree, 1, childBytes(folder, name)) && check(removeTree.run()) == SQLITE_DONE;
+            return sqlite3_bind_int64(removeRow.get(), 1, known.id) == SQLITE_OK && check(removeRow.run()) == SQLITE_DONE;
+        };
+        for (const Listing &listing : listings) {
+            QHash<QByteArray, Known> known;
+            if (!fresh) {
+                if (!children.bindBytes(1, listing.folder))
+                    return false;
+                int rc;
+                while ((rc = sqlite3_step(children.get())) == SQLITE_ROW) {
+                    known.insert(columnBytes(children.get(), 1),
+                                 {sqlite3_column_int64(children.get(), 0), sqlite3_column_int(children.get(), 2) == 1,
+                                  sqlite3_column_double(children.get(), 3)});
+                }
+                sqlite3_reset(children.get());
+                if (check(rc) != SQLITE_DONE)
+                    return false;
+            }
+            if (listing.isRoot && listing.isLast && listing.entries.isEmpty() && listing.allNames.isEmpty()
+                && !known.isEmpty()) {
+                emptied.append(listing.folder);
+                continue;
+            }
+            for (const Entry &entry : listing.entries) {
+                const auto it = known.constFind(entry.name);
+                bool written = true;
+                if (it == known.cend()) {
+                    written = insertEntry(listing.folder, entry);
+                } else if (it->isDir != entry.isDir) {
+                    // A folder that became a file (or the other way) loses what was below it.
+                    written = removeEntry(listing.folder, entry.name, *it) && insertEntry(listing.folder, entry);
+                } else if (it->mtime != entry.mtime) {
+                    written = sqlite3_bind_int64(update.get(), 1, it->id) == SQLITE_OK
+                        && sqlite3_bind_int(update.get(), 2, entry.isDir ? 1 : 0) == SQLITE_OK
+                        && sqlite3_bind_double(update.get(), 3, entry.mtime) == SQLITE_OK
+                        && sqlite3_bind_int64(update.get(), 4, generation) == SQLITE_OK
+                        && check(update.run()) == SQLITE_DONE;
+                }
+                if (!written)
+                    return false;
+            }
+            if (!listing.isLast || known.isEmpty())
+                continue;
+            QSet<QByteArray> present;
+            for (const Entry &entry : listing.entries)
+                present.insert(entry.name);
+            for (const QByteArray &name : listing.allNames)
+                present.insert(name);
+            for (auto it = known.cbegin(); it != known.cend(); ++it) {
+                if (!present.contains(it.key()) && !removeEntry(listing.folder, it.key(), it.value()))
+                    return false;
+            }
+        }
+        return true;
+    });
+    if (ok && emptiedRoots)
+        *emptiedRoots = emptied;
+    return ok;
+}
+
 bool IndexDatabase::deleteSubtree(const QString &path)
 {
     QMutexLocker locker(&m_lock);
+    if (m_readOnly)
+        return false;
     Statement stmt(m_db, kDeleteSubtree);
-    return stmt && stmt.bindText(1, path) && stmt.bindText(2, path + QLatin1Char('/'))
-        && stmt.bindText(3, path + QLatin1Char('0')) && sqlite3_step(stmt.get()) == SQLITE_DONE;
+    return stmt && bindSubtree(stmt, 1, pathToBytes(path)) && check(stmt.run()) == SQLITE_DONE;
 }
 
 bool IndexDatabase::deleteStale(qint64 generation, const QStringList &roots)
@@ -248,16 +499,17 @@ bool IndexDatabase::deleteStale(qint64 generation, const QStringList &roots)
     if (roots.isEmpty())
         return true;
     return runBatch(kDeleteStale, roots.size(), [&](sqlite3_stmt *stmt, qsizetype i) {
-        const QString base = subtreeBase(roots[i]);
-        return sqlite3_bind_int64(stmt, 1, generation) == SQLITE_OK && bindText(stmt, 2, roots[i])
-            && bindText(stmt, 3, base + QLatin1Char('/')) && bindText(stmt, 4, base + QLatin1Char('0'));
+        const QByteArray root = pathToBytes(roots[i]);
+        const QByteArray base = subtreeBase(root);
+        return sqlite3_bind_int64(stmt, 1, generation) == SQLITE_OK && bindBytes(stmt, 2, root)
+            && bindBytes(stmt, 3, base + '/') && bindBytes(stmt, 4, base + '0');
     });
 }
 
 bool IndexDatabase::pruneOutside(const QStringList &roots)
 {
     QMutexLocker locker(&m_lock);
-    if (!m_db)
+    if (!m_db || m_readOnly)
         return false;
     if (roots.isEmpty())
         return exec("DELETE FROM files;");
@@ -266,34 +518,97 @@ bool IndexDatabase::pruneOutside(const QStringList &roots)
     if (!stmt)
         return false;
     for (int k = 0; k < roots.size(); ++k) {
-        const QString base = subtreeBase(roots[k]);
-        if (!stmt.bindText(3 * k + 1, roots[k]) || !stmt.bindText(3 * k + 2, base + QLatin1Char('/'))
-            || !stmt.bindText(3 * k + 3, base + QLatin1Char('0')))
+        if (!bindSubtree(stmt, 3 * k + 1, pathToBytes(roots[k])))
             return false;
     }
-    return sqlite3_step(stmt.get()) == SQLITE_DONE;
+    return check(stmt.run()) == SQLITE_DONE;
+}
+
+QList<IndexDatabase::Hit> IndexDatabase::searchWith(const char *sql, const QByteArray &argument, int limit)
+{
+    QList<Hit> hits;
+    Statement stmt(m_reader, sql);
+    if (!stmt && sql == kSearchOrdered)
+        return searchWith(kSearchSorted, argument, limit);
+    if (!stmt || !stmt.bindBytes(1, argument) || sqlite3_bind_int(stmt.get(), 2, limit) != SQLITE_OK)
+        return hits;
+    hits.reserve(std::min(limit, 512));
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        if (sqlite3_column_type(stmt.get(), 0) == SQLITE_NULL)
+            continue;
+        hits.append({columnPath(stmt.get(), 0), columnPath(stmt.get(), 1), columnPath(stmt.get(), 2),
+                     sqlite3_column_int64(stmt.get(), 3) == 1});
+    }
+    check(rc);
+    return hits;
+}
+
+std::optional<QList<IndexDatabase::Hit>> IndexDatabase::searchFewMatches(const QByteArray &phrase, int limit,
+                                                                          int atMost)
+{
+    QList<qint64> ids;
+    {
+        Statement stmt(m_reader, kMatchingIds);
+        if (!stmt || !stmt.bindBytes(1, phrase) || sqlite3_bind_int(stmt.get(), 2, atMost) != SQLITE_OK)
+            return QList<Hit>();
+        int rc;
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+            ids.append(sqlite3_column_int64(stmt.get(), 0));
+        if (check(rc) != SQLITE_DONE)
+            return QList<Hit>();
+    }
+    if (ids.size() >= atMost)
+        return std::nullopt;
+    // Folders first, then shorter names, then the order rows were added: the ids come ascending.
+    struct Found {
+        Hit hit;
+        qint64 length;
+    };
+    QList<Found> found;
+    found.reserve(ids.size());
+    Statement row(m_reader, kRowById);
+    if (!row)
+        return QList<Hit>();
+    for (const qint64 id : std::as_const(ids)) {
+        sqlite3_bind_int64(row.get(), 1, id);
+        if (check(sqlite3_step(row.get())) == SQLITE_ROW && sqlite3_column_type(row.get(), 0) != SQLITE_NULL) {
+            found.append({{columnPath(row.get(), 0), columnPath(row.get(), 1), columnPath(row.get(), 2),
+                           sqlite3_column_int64(row.get(), 3) == 1},
+                          sqlite3_column_int64(row.get(), 4)});
+        }
+        sqlite3_reset(row.get());
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+        return a.hit.isDir != b.hit.isDir ? a.hit.isDir : a.length < b.length;
+    });
+    QList<Hit> hits;
+    hits.reserve(std::min<qsizetype>(limit, found.size()));
+    for (qsizetype i = 0; i < found.size() && i < limit; ++i)
+        hits.append(std::move(found[i].hit));
+    return hits;
 }
 
 QList<IndexDatabase::Hit> IndexDatabase::search(const QString &foldedQuery, qint64 limit)
 {
-    QList<Hit> hits;
-    if (foldedQuery.isEmpty())
-        return hits;
-    QMutexLocker locker(&m_lock);
-    const bool shortQuery = graphemeCount(foldedQuery) < 3;
-    Statement stmt(m_db, shortQuery ? kSearchLike : kSearchMatch);
     const int boundLimit = int(std::clamp<qint64>(limit, 0, INT_MAX));
-    if (!stmt || !stmt.bindText(1, shortQuery ? likePattern(foldedQuery) : ftsPhrase(foldedQuery))
-        || sqlite3_bind_int(stmt.get(), 2, boundLimit) != SQLITE_OK)
-        return hits;
-    hits.reserve(std::min(boundLimit, 512));
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
-        if (sqlite3_column_type(stmt.get(), 0) == SQLITE_NULL)
-            continue;
-        hits.append({columnText(stmt.get(), 0), columnText(stmt.get(), 1), columnText(stmt.get(), 2),
-                     sqlite3_column_int64(stmt.get(), 3) == 1});
-    }
-    return hits;
+    if (foldedQuery.isEmpty() || boundLimit == 0)
+        return {};
+    QMutexLocker locker(&m_readLock);
+    if (!m_reader)
+        return {};
+    // One snapshot for the whole search: the statements agree, and the log's read lock is taken
+    // once instead of for every row looked up.
+    sqlite3_exec(m_reader, "BEGIN;", nullptr, nullptr, nullptr);
+    const auto endRead = qScopeGuard([this] { sqlite3_exec(m_reader, "COMMIT;", nullptr, nullptr, nullptr); });
+    const QByteArray query = foldedQuery.toUtf8();
+    // Trigrams need three characters; a common text is quicker found in search order.
+    if (graphemeCount(foldedQuery) < 3)
+        return searchWith(kSearchOrdered, query, boundLimit);
+    const qint64 rows = scalarOn(m_reader, "SELECT IFNULL(MAX(id), 0) FROM files;");
+    if (auto few = searchFewMatches(ftsPhrase(query), boundLimit, commonQueryThreshold(boundLimit, rows)))
+        return *few;
+    return searchWith(kSearchOrdered, query, boundLimit);
 }
 
 qint64 IndexDatabase::count()
@@ -306,11 +621,41 @@ qint64 IndexDatabase::maxGen()
     return scalar("SELECT IFNULL(MAX(gen),0) FROM files;");
 }
 
+bool IndexDatabase::hasChildren(const QString &folder)
+{
+    QMutexLocker locker(&m_lock);
+    Statement stmt(m_db, kHasChildren);
+    return stmt && stmt.bindPath(1, folder) && check(sqlite3_step(stmt.get())) == SQLITE_ROW;
+}
+
 void IndexDatabase::releaseMemory()
 {
     QMutexLocker locker(&m_lock);
     if (m_db)
         sqlite3_db_release_memory(m_db);
+    QMutexLocker reading(&m_readLock);
+    if (m_reader)
+        sqlite3_db_release_memory(m_reader);
+}
+
+void IndexDatabase::checkpoint()
+{
+    QMutexLocker locker(&m_lock);
+    if (m_db && !m_readOnly)
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
+IndexDatabase::Notice IndexDatabase::checkHealth()
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_readOnly) {
+        int moved = 0;
+        if (m_damaged)
+            recreate(Notice::recreatedDamaged);
+        else if (m_db && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+            recreate(Notice::recreatedDeleted);
+    }
+    return std::exchange(m_notice, Notice::none);
 }
 
 qint64 IndexDatabase::sizeOnDisk(const QString &filePath)

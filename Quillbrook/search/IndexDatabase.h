@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QMutex>
-#include <functional>
 #include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -12,8 +16,17 @@ namespace qb {
 
 // The persistent file-name index: one SQLite file with a table of paths and a trigram
 // full-text table over their folded names, kept in step by triggers. Callers hand in rows,
-// generations, roots and queries already in final form. Every statement after construction
-// runs under one lock. A database that cannot be opened makes every call a no-op.
+// generations, roots and queries already in final form.
+//
+// Writes go through one connection under one lock; searches go through a second, read-only
+// connection under their own lock, so with the write-ahead log a search never waits for a write
+// batch. Paths, names and parents are stored as the file system's bytes (see pathFromBytes), so
+// a stored path always opens its file; only the folded key is lossy.
+//
+// A file that is not a database or is corrupt, at open or later, is removed with its "-wal" and
+// "-shm" files and made anew; a file that cannot be written is opened read only and keeps
+// answering searches; a file deleted or replaced while open is noticed by checkHealth. A database
+// that cannot be opened at all makes every call a no-op.
 class IndexDatabase final
 {
     Q_DISABLE_COPY_MOVE(IndexDatabase)
@@ -35,42 +48,99 @@ public:
         bool isDir = false;
     };
 
+    // One entry of a folder as read from the disk.
+    struct Entry {
+        QByteArray name;
+        bool isDir = false;
+        double mtime = 0;
+    };
+    // A folder's entries, or one piece of them. The rows of the folder's children are brought in
+    // line with it: new names are added, changed ones rewritten and, on the last piece, names no
+    // longer there removed with everything below them.
+    struct Listing {
+        QByteArray folder;
+        QList<Entry> entries;
+        bool isRoot = false;
+        bool isLast = true;
+        // Every name of the folder; filled only on the last piece of a folder read in pieces.
+        QList<QByteArray> allNames;
+    };
+
+    enum class Access { readWrite, readOnly };
+    // What happened to the file behind the manager's back, reported once.
+    enum class Notice { none, recreatedDamaged, recreatedDeleted };
+
     // "index.sqlite" in indexDataFolder(), the folder created when missing.
     IndexDatabase();
-    // A database at a path of the caller's choosing (benchmarks).
-    explicit IndexDatabase(const QString &filePath);
+    // A database at a path of the caller's choosing (benchmarks, tests). readOnly opens it as a
+    // file this process may not write (the way a test shows it while running as root).
+    explicit IndexDatabase(const QString &filePath, Access access = Access::readWrite);
     ~IndexDatabase();
 
     QString filePath() const { return m_path; }
     bool isOpen() const { return m_db != nullptr; }
+    // Open but refusing every write: searches still work.
+    bool isReadOnly() const { return m_readOnly; }
 
-    void reset();
+    // Removes the file with its companions and makes an empty index; false when read only.
+    bool reset();
     // One transaction; false (and nothing written) when BEGIN, a row or COMMIT failed.
     bool upsert(const QList<Row> &rows, qint64 generation);
+    // One transaction over the listings (see Listing). A root listed empty while rows below it
+    // exist is left alone and named in `emptiedRoots`: an emptied mount point or share is far
+    // more likely than a user deleting everything. With `fresh`, the caller knows no row exists
+    // below these folders (a rebuild) and rows are only added.
+    bool syncFolders(const QList<Listing> &listings, qint64 generation, bool fresh, QList<QByteArray> *emptiedRoots);
     bool deleteSubtree(const QString &path);
     // One transaction deleting rows under the roots older than the generation; false (and
     // nothing deleted) on any failure.
     bool deleteStale(qint64 generation, const QStringList &roots);
     bool pruneOutside(const QStringList &roots);
+    // Folders first, then shorter names, then the order rows were added; at most `limit` rows.
     QList<Hit> search(const QString &foldedQuery, qint64 limit);
     qint64 count();
     qint64 maxGen();
+    // True when a row lies directly below the folder.
+    bool hasChildren(const QString &folder);
     void releaseMemory();
+    // Folds the write-ahead log back into the file after a run: a long log slows every read.
+    void checkpoint();
+    // Makes the file anew when it was found damaged in use, or deleted or replaced on disk.
+    // Returns (once) what was done, also for a damaged file replaced when it was opened.
+    Notice checkHealth();
     qint64 sizeOnDisk() const { return sizeOnDisk(m_path); }
     // The database file and its "-wal" and "-shm" companions, in bytes; missing ones add 0.
     static qint64 sizeOnDisk(const QString &filePath);
 
 private:
-    void open();
+    enum class Opened { ok, damaged, failed };
+    void openAll();
+    Opened openWriter();
+    void openReader();
+    void closeAll();
+    void recreate(Notice why);
+    void removeFiles();
     bool createSchema();
     bool columnExists(const QString &table, const QString &column);
     bool exec(const char *sql);
+    int check(int rc);
     qint64 scalar(const char *sql);
+    bool inTransaction(const std::function<bool()> &work);
     bool runBatch(const char *sql, qsizetype count, const std::function<bool(sqlite3_stmt *, qsizetype)> &bind);
+    QList<Hit> searchWith(const char *sql, const QByteArray &argument, int limit);
+    // The trigram matches sorted here, when there are fewer than `atMost`; none when there are
+    // more (then an ordered scan finds `limit` of them sooner).
+    std::optional<QList<Hit>> searchFewMatches(const QByteArray &phrase, int limit, int atMost);
 
     QString m_path;
-    sqlite3 *m_db = nullptr;
+    Access m_access = Access::readWrite;
+    sqlite3 *m_db = nullptr;     // writes, counts and schema
+    sqlite3 *m_reader = nullptr; // searches
+    bool m_readOnly = false;
+    Notice m_notice = Notice::none;
+    std::atomic<bool> m_damaged{false};
     QMutex m_lock;
+    QMutex m_readLock;
 };
 
 } // namespace qb

@@ -14,7 +14,11 @@
 #include "SearchKey.h"
 #include "SerialQueue.h"
 
+#include <QFileInfo>
 #include <QLocale>
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace qb {
 namespace {
@@ -68,11 +72,17 @@ IndexManager &IndexManager::shared()
 }
 
 IndexManager::IndexManager(IndexSettings &folders, AppSettings &settings, DefaultsStore &defaults, QObject *parent)
+    : IndexManager(folders, settings, defaults, std::make_unique<IndexDatabase>(), parent)
+{
+}
+
+IndexManager::IndexManager(IndexSettings &folders, AppSettings &settings, DefaultsStore &defaults,
+                           std::unique_ptr<IndexDatabase> db, QObject *parent)
     : QObject(parent)
     , m_folders(folders)
     , m_settings(settings)
     , m_defaults(defaults)
-    , m_db(std::make_unique<IndexDatabase>())
+    , m_db(std::move(db))
     , m_ownDataPath(indexDataFolder())
     , m_queue(std::make_unique<SerialQueue>(queueLabel))
 {
@@ -122,7 +132,24 @@ IndexManager::Figures IndexManager::lastScanFigures() const
 
 void IndexManager::sync(const QList<QUrl> &roots)
 {
-    enqueueRun(roots, Run::sync);
+    const QStringList paths = standardized(localPaths(roots));
+    QMutexLocker locker(&m_pendingLock);
+    for (const QString &path : paths) {
+        if (!m_pendingSyncRoots.contains(path))
+            m_pendingSyncRoots.append(path);
+    }
+    if (std::exchange(m_syncQueued, true))
+        return; // the sync waiting on the queue takes these roots too
+    m_queue->async([this] {
+        QStringList roots;
+        {
+            QMutexLocker taken(&m_pendingLock);
+            roots = std::exchange(m_pendingSyncRoots, {});
+            m_syncQueued = false;
+        }
+        if (!m_closing)
+            syncIndex(roots);
+    });
 }
 
 void IndexManager::rebuild(const QList<QUrl> &roots)
@@ -174,72 +201,181 @@ void IndexManager::syncIndex(const QStringList &roots)
 {
     beginRun(Run::sync);
     m_cancelRequested = false;
-    const qint64 generation = m_db->maxGen() + 1;
+    const QString title = localized(QStringLiteral("Đồng bộ"));
+    QStringList notes = healthNotes();
+    if (m_db->isReadOnly()) {
+        finishRun(false, title, localized(QStringLiteral("Chỉ mục chỉ đọc, không cập nhật được")), {}, notes);
+        return;
+    }
+    // A file made anew holds nothing: the roots this sync does not cover come back with the next
+    // one, which repeats the note.
+    auto syncEverythingNext = [this](const QStringList &why) {
+        m_carriedNotes = why;
+        onMain([this] { sync(m_folders.rootURLs()); });
+    };
+    const QStringList carried = std::exchange(m_carriedNotes, {});
+    if (!notes.isEmpty())
+        syncEverythingNext(notes);
+    notes += carried;
+    const RootCheck check = checkRoots(roots, false);
     const ExcludedPaths excluded = ExcludedPaths::forRoots(roots, m_ownDataPath);
-    const IndexScanner::Result result = IndexScanner(*m_db, excluded, m_cancelRequested)
-        .scan(roots, generation, [this](qint64 n) { postProgress(Run::sync, n); });
+    auto scan = [&] {
+        return IndexScanner(*m_db, excluded, m_cancelRequested)
+            .scan(check.readable, m_db->maxGen() + 1, [this](qint64 n) { postProgress(Run::sync, n); });
+    };
+    IndexScanner::Result result = scan();
+    if (!result.writesOk() && !m_cancelRequested) {
+        // Writes refused because the file turned out damaged: make it anew and read it all again.
+        const QStringList recovered = healthNotes();
+        if (!recovered.isEmpty()) {
+            notes += recovered;
+            syncEverythingNext(recovered);
+            result = scan();
+        }
+    }
     {
         QMutexLocker locker(&m_figuresLock);
-        m_figures = {result.processed, result.walkNs, result.foldNs, result.writeNs, result.writeWaitNs};
+        m_figures = {result.processed, result.walkNs, result.writeNs, result.writeWaitNs};
     }
-    const QString title = localized(QStringLiteral("Đồng bộ"));
+    QStringList problems = check.problems;
+    for (const QString &root : result.unreadableRoots)
+        problems.append(localizedFormat(QStringLiteral("không đọc được %@"), {root}));
+    if (!m_cancelRequested)
+        rememberMountPoints(check.readable);
     QString failure;
     if (!result.writesOk()) {
-        // Rows that could not be refreshed must not be swept as if they were gone.
         failure = localizedFormat(QStringLiteral("%@ %@ mục, lỗi %@"),
                                   {title, number(result.processed - result.failedRows), number(result.failedRows)});
-    } else if (!m_cancelRequested) {
-        // A root that could not be listed keeps its rows until it can be read again.
-        QStringList readable = roots;
-        for (const QString &root : result.unreadableRoots)
-            readable.removeAll(root);
-        if (!m_db->deleteStale(generation, readable))
-            failure = localizedFormat(QStringLiteral("Lỗi: %@"), {title});
     }
+    m_db->checkpoint();
     m_db->releaseMemory();
-    finishRun(m_cancelRequested, title, failure);
+    finishRun(m_cancelRequested, title, failure, problems, notes);
 }
 
 void IndexManager::rebuildIndex(const QStringList &roots)
 {
     beginRun(Run::rebuild);
     m_cancelRequested = false;
-    m_db->reset();
+    const QString title = localized(QStringLiteral("Quét"));
+    QStringList notes = healthNotes();
+    if (!m_db->reset()) {
+        finishRun(false, title, localized(QStringLiteral("Chỉ mục chỉ đọc, không cập nhật được")), {}, notes);
+        return;
+    }
+    // A rebuild takes what is there now, an unmounted or emptied root too.
+    const RootCheck check = checkRoots(roots, true);
     const ExcludedPaths excluded = ExcludedPaths::forRoots(roots, m_ownDataPath);
     const IndexScanner::Result result = IndexScanner(*m_db, excluded, m_cancelRequested)
-        .scan(roots, 1, [this](qint64 n) { postProgress(Run::rebuild, n); });
+        .scan(check.readable, 1, [this](qint64 n) { postProgress(Run::rebuild, n); }, true);
+    {
+        QMutexLocker locker(&m_figuresLock);
+        m_figures = {result.processed, result.walkNs, result.writeNs, result.writeWaitNs};
+    }
+    QStringList problems = check.problems;
+    for (const QString &root : result.unreadableRoots)
+        problems.append(localizedFormat(QStringLiteral("không đọc được %@"), {root}));
+    if (!m_cancelRequested)
+        rememberMountPoints(check.readable);
+    m_db->checkpoint();
     m_db->releaseMemory();
-    const QString title = localized(QStringLiteral("Quét"));
     finishRun(m_cancelRequested, title,
               result.writesOk() ? QString()
                                 : localizedFormat(QStringLiteral("%@ %@ mục, lỗi %@"),
                                                   {title, number(result.processed - result.failedRows),
-                                                   number(result.failedRows)}));
+                                                   number(result.failedRows)}),
+              problems, notes);
     // The watcher lives on the GUI thread and follows the folders as they are now.
     onMain([this] { startWatcher(m_folders.rootURLs()); });
 }
 
-void IndexManager::finishRun(bool cancelled, const QString &title, const QString &failure)
+QStringList IndexManager::healthNotes()
+{
+    IndexDatabase::Notice notice = m_db->checkHealth();
+    if (notice == IndexDatabase::Notice::none)
+        notice = std::exchange(m_healthNotice, IndexDatabase::Notice::none);
+    switch (notice) {
+    case IndexDatabase::Notice::recreatedDamaged:
+        return {localized(QStringLiteral("chỉ mục bị hỏng nên đã được tạo lại"))};
+    case IndexDatabase::Notice::recreatedDeleted:
+        return {localized(QStringLiteral("tệp chỉ mục bị xoá nên đã được tạo lại"))};
+    case IndexDatabase::Notice::none:
+        break;
+    }
+    return {};
+}
+
+IndexManager::RootCheck IndexManager::checkRoots(const QStringList &roots, bool acceptUnmounted)
+{
+    const QStringList mounted = m_defaults.stringList(mountedRootsKey).value_or(QStringList());
+    RootCheck check;
+    for (const QString &root : roots) {
+        struct stat st;
+        if (::stat(pathToBytes(root).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+            check.problems.append(localizedFormat(QStringLiteral("không tìm thấy %@"), {root}));
+        } else if (!acceptUnmounted && mounted.contains(root) && !isMountPoint(root)) {
+            // What is left is the empty folder the volume was mounted on, or what it hid.
+            check.problems.append(localizedFormat(QStringLiteral("không đọc được %@"), {root}));
+        } else {
+            check.readable.append(root);
+        }
+    }
+    return check;
+}
+
+bool IndexManager::isMountPoint(const QString &root) const
+{
+    const DeviceProbe probe = m_deviceProbe ? m_deviceProbe : [](const QString &path) -> quint64 {
+        struct stat st;
+        return ::stat(pathToBytes(path).constData(), &st) == 0 ? quint64(st.st_dev) : 0;
+    };
+    const QString parent = QFileInfo(root).path();
+    if (parent == root)
+        return false;
+    const quint64 own = probe(root);
+    return own != 0 && own != probe(parent);
+}
+
+void IndexManager::rememberMountPoints(const QStringList &roots)
+{
+    QStringList mounted = m_defaults.stringList(mountedRootsKey).value_or(QStringList());
+    const QStringList before = mounted;
+    for (const QString &root : roots) {
+        mounted.removeAll(root);
+        if (isMountPoint(root))
+            mounted.append(root);
+    }
+    if (mounted != before)
+        m_defaults.setStringList(mountedRootsKey, mounted);
+}
+
+void IndexManager::finishRun(bool cancelled, const QString &title, const QString &failure,
+                             const QStringList &problems, const QStringList &notes)
 {
     const qint64 count = m_db->count();
     const QDateTime now = clock().now();
-    const bool complete = !cancelled && failure.isEmpty();
+    // Only a run that read every root is a complete one.
+    const bool complete = !cancelled && failure.isEmpty() && problems.isEmpty();
     if (complete)
         m_defaults.setDouble(lastIndexedKey, double(now.toMSecsSinceEpoch()) / 1000.0);
-    onMain([this, cancelled, complete, title, failure, count, now] {
+    const QStringList remarks = problems + notes;
+    onMain([this, cancelled, complete, title, failure, remarks, count, now] {
         setIndexing(false);
         setFileCount(count);
+        QString text;
         if (cancelled) {
-            setProgressText(localizedFormat(QStringLiteral("Đã dừng – %@ mục"), {number(count)}));
-        } else if (!complete) {
-            setProgressText(failure);
+            text = localizedFormat(QStringLiteral("Đã dừng – %@ mục"), {number(count)});
+        } else if (!failure.isEmpty()) {
+            text = failure;
         } else {
-            if (m_lastIndexed != now) {
+            if (complete && m_lastIndexed != now) {
                 m_lastIndexed = now;
                 emit lastIndexedChanged(now);
             }
-            setProgressText(localizedFormat(QStringLiteral("%@ xong: %@ mục"), {title, number(count)}));
+            text = localizedFormat(QStringLiteral("%@ xong: %@ mục"), {title, number(count)});
         }
+        if (!remarks.isEmpty())
+            text += QStringLiteral(" – ") + remarks.join(QStringLiteral("; "));
+        setProgressText(text);
     });
     scheduleMemoryRelief(1.5);
 }
@@ -265,13 +401,40 @@ void IndexManager::applyRoots()
 void IndexManager::startWatcher(const QList<QUrl> &roots)
 {
     m_watcher.reset();
+    handleWatchLimit({});
     if (roots.isEmpty())
         return;
     const QStringList paths = localPaths(roots);
     const QStringList ignored = ExcludedPaths::forRoots(standardized(paths), m_ownDataPath).folders();
     m_watcher = std::make_unique<FileSystemWatcher>(
         paths, [this, paths](const QStringList &changed) { handlePathChanges(changed, paths); }, ignored);
+    m_watcher->setLimitHandler([this](const QStringList &unwatched) {
+        onMain([this, unwatched] { handleWatchLimit(unwatched); });
+    });
+    if (m_watchLimit > 0)
+        m_watcher->setWatchLimit(m_watchLimit);
     m_watcher->start();
+}
+
+void IndexManager::handleWatchLimit(const QStringList &unwatched)
+{
+    if (unwatched == m_unwatched)
+        return;
+    m_unwatched = unwatched;
+    emit unwatchedFoldersChanged(unwatched);
+    m_unwatchedTimer.cancel();
+    if (unwatched.isEmpty())
+        return;
+    // Until the settings pane shows it, the user hears of it on the standard error.
+    const QString text = localizedFormat(QStringLiteral("Đã hết giới hạn theo dõi thư mục của hệ thống: %@ thư mục được đồng bộ mỗi %@ phút. Nâng giới hạn bằng lệnh: sudo sysctl fs.inotify.max_user_watches=1048576"),
+                                         {number(unwatched.size()), number(qint64(kUnwatchedSyncInterval / 60))});
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    m_unwatchedTimer.startRepeating(scheduler(), kUnwatchedSyncInterval, this, [this] {
+        QList<QUrl> folders;
+        for (const QString &folder : m_unwatched)
+            folders.append(QUrl::fromLocalFile(folder));
+        sync(folders);
+    }, 30.0);
 }
 
 void IndexManager::handlePathChanges(const QStringList &paths, const QStringList &roots)
@@ -288,24 +451,31 @@ void IndexManager::applyPathChanges(const QStringList &roots, const QStringList 
 {
     const QStringList rootPaths = standardized(roots);
     const ExcludedPaths excluded = ExcludedPaths::forRoots(rootPaths, m_ownDataPath);
+    m_healthNotice = m_db->checkHealth();
+    if (m_healthNotice != IndexDatabase::Notice::none) {
+        // A new, empty file: only a sync brings back what it held.
+        onMain([this] { sync(m_folders.rootURLs()); });
+        return;
+    }
     const qint64 generation = std::max<qint64>(m_db->maxGen(), 1);
     QSet<QString> seen;
     QList<IndexDatabase::Row> rows;
-    bool rootReported = false;
+    QList<QUrl> reportedRoots;
     for (const QString &path : paths) {
         if (seen.contains(path) || excluded.contains(path))
             continue;
         seen.insert(path);
-        rootReported = rootReported || rootPaths.contains(path);
+        if (rootPaths.contains(path))
+            reportedRoots.append(QUrl::fromLocalFile(path));
         if (const auto status = statPath(path))
             rows.append(makeIndexRow(path, status->isDir, status->mtime));
         else
             m_db->deleteSubtree(path);
     }
     m_db->upsert(rows, generation);
-    // The watcher names a root when it lost track of what changed below it: rescan.
-    if (rootReported)
-        onMain([this] { sync(m_folders.rootURLs()); });
+    // The watcher names a root when it lost track of what changed below it: sync that root.
+    if (!reportedRoots.isEmpty())
+        onMain([this, reportedRoots] { sync(reportedRoots); });
 }
 
 void IndexManager::schedulePeriodicSync()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IndexDatabase.h"
 #include "IndexHit.h"
 #include "Scheduler.h"
 
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace qb {
@@ -16,13 +18,17 @@ namespace qb {
 class AppSettings;
 class DefaultsStore;
 class FileSystemWatcher;
-class IndexDatabase;
 class IndexSettings;
 class SerialQueue;
 
 // Keeps the file-name index in step with the indexed folders: scans, syncs, rebuilds, prunes,
 // applies file events between scans, answers name searches and publishes its progress. All work
 // runs on one serial queue; the properties change on the GUI thread only.
+//
+// Nothing is removed on a guess: a root that is missing, cannot be listed, stopped being a mount
+// point or is listed empty while it had rows keeps its rows, and the result text names it;
+// "qs.lastIndexed" is written only for a sync that read every root. Sync requests that arrive
+// while one is waiting join it, so a burst of watcher reports costs one sync.
 class IndexManager final : public QObject
 {
     Q_OBJECT
@@ -34,11 +40,21 @@ class IndexManager final : public QObject
 public:
     static inline const QString queueLabel = QStringLiteral("com.quillbrook.quicksearch.index");
     static inline const QString lastIndexedKey = QStringLiteral("qs.lastIndexed");
+    // The roots that were mount points when last read, so an unmounted one is told from an
+    // emptied folder.
+    static inline const QString mountedRootsKey = QStringLiteral("qs.mountedRoots");
+    // Folders left without a watch when the inotify limit ran out are synced this often.
+    static constexpr double kUnwatchedSyncInterval = 600.0;
+    // The device a path lies on; 0 when it cannot be read.
+    using DeviceProbe = std::function<quint64(const QString &path)>;
 
     static IndexManager &shared();
     // The program's manager uses the shared folders, settings and defaults; tests pass their own.
     IndexManager(IndexSettings &folders, AppSettings &settings, DefaultsStore &defaults,
                  QObject *parent = nullptr);
+    // With a database of the caller's choosing (tests: a read-only one).
+    IndexManager(IndexSettings &folders, AppSettings &settings, DefaultsStore &defaults,
+                 std::unique_ptr<IndexDatabase> db, QObject *parent = nullptr);
     ~IndexManager() override;
 
     bool isIndexing() const { return m_isIndexing; }
@@ -61,6 +77,12 @@ public:
 
     FileSystemWatcher *watcher() const { return m_watcher.get(); }
     bool hasPeriodicTimer() const { return m_periodicTimer.isActive(); }
+    // Folders that have no watch because the inotify watch limit ran out (GUI thread).
+    QStringList unwatchedFolders() const { return m_unwatched; }
+    // Tests: where mount points are told (stat's device by default) and a watch limit below the
+    // kernel's for the watchers started from now on.
+    void setDeviceProbe(DeviceProbe probe) { m_deviceProbe = std::move(probe); }
+    void setWatchLimit(int limit) { m_watchLimit = limit; }
     // Runs `onMain` on the GUI thread once the work queued so far has run (tests, benchmarks).
     void whenIdle(std::function<void()> onMain);
     // Called on the work queue with the number of entries processed, after every batch of a scan
@@ -68,7 +90,7 @@ public:
     void setScanProgressObserver(std::function<void(qint64)> observer) { m_scanObserver = std::move(observer); }
     // How the last scan spent its time (benchmarks).
     struct Figures {
-        qint64 processed = 0, walkNs = 0, foldNs = 0, writeNs = 0, writeWaitNs = 0;
+        qint64 processed = 0, walkNs = 0, writeNs = 0, writeWaitNs = 0;
     };
     Figures lastScanFigures() const;
 
@@ -77,6 +99,7 @@ signals:
     void progressTextChanged(const QString &text);
     void fileCountChanged(qint64 count);
     void lastIndexedChanged(const QDateTime &when);
+    void unwatchedFoldersChanged(const QStringList &folders);
 
 private:
     enum class Run { sync, rebuild };
@@ -86,7 +109,19 @@ private:
     void beginRun(Run run);
     void postProgress(Run run, qint64 processed);
     // `failure` is the ready-to-show text of a run whose writes failed; empty when they did not.
-    void finishRun(bool cancelled, const QString &title, const QString &failure);
+    // `problems` are what kept the run from reading every root, `notes` what else the user
+    // should hear; both are appended to the result text.
+    void finishRun(bool cancelled, const QString &title, const QString &failure, const QStringList &problems = {},
+                   const QStringList &notes = {});
+    struct RootCheck {
+        QStringList readable;
+        QStringList problems;
+    };
+    RootCheck checkRoots(const QStringList &roots, bool acceptUnmounted);
+    void rememberMountPoints(const QStringList &roots);
+    bool isMountPoint(const QString &root) const;
+    QStringList healthNotes();
+    void handleWatchLimit(const QStringList &unwatched);
     void handlePathChanges(const QStringList &paths, const QStringList &roots);
     void applyPathChanges(const QStringList &roots, const QStringList &paths);
     void publishCount(qint64 count);
@@ -102,6 +137,15 @@ private:
     std::unique_ptr<IndexDatabase> m_db;
     std::unique_ptr<FileSystemWatcher> m_watcher;
     ScheduledTask m_periodicTimer;
+    ScheduledTask m_unwatchedTimer;
+    QStringList m_unwatched;
+    DeviceProbe m_deviceProbe;
+    int m_watchLimit = 0;
+    QMutex m_pendingLock;
+    QStringList m_pendingSyncRoots; // the roots of the sync waiting on the queue
+    bool m_syncQueued = false;
+    IndexDatabase::Notice m_healthNotice = IndexDatabase::Notice::none; // work queue only
+    QStringList m_carriedNotes; // work queue only
     QString m_ownDataPath;
     std::atomic<bool> m_cancelRequested{false};
     std::atomic<bool> m_closing{false};

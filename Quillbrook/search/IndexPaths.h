@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <utility>
 
 namespace qb {
 
@@ -17,5 +20,23 @@ bool isBelowOrSame(const QString &path, const QString &folder);
 
 // `name` inside `folder`, with one separator also when the folder is "/".
 QString childPath(const QString &folder, const QString &name);
+
+// File names are bytes. A path or name read from the disk becomes text that keeps every byte:
+// valid UTF-8 decodes as usual and every other byte b becomes the lone surrogate U+DC00 + b, which
+// valid UTF-8 never yields; pathToBytes gives the exact bytes back. So two names that differ only
+// in bytes that are not UTF-8 stay two names, and a stored path always opens its file.
+QString pathFromBytes(QByteArrayView bytes);
+QByteArray pathToBytes(QStringView path);
+// The text to show or fold: every kept non-UTF-8 byte becomes U+FFFD.
+QString readableName(const QString &name);
+
+// A file descriptor of the folder at `path` (O_DIRECTORY, read only), also for paths longer than
+// the kernel takes in one call: those are opened one piece at a time with openat. -1 on failure
+// (errno set).
+int openFolder(const QByteArray &path);
+// The descriptor of the folder holding `path` and the last component's name, for *at calls on
+// paths of any length; the descriptor is -1 (errno set) when the folder cannot be opened. The
+// caller closes it.
+std::pair<int, QByteArray> openParent(const QByteArray &path);
 
 } // namespace qb

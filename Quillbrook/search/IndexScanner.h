@@ -16,10 +16,15 @@ public:
     // The index's own folder; for a root of "/" also the kernel's and the runtime's folders.
     static ExcludedPaths forRoots(const QStringList &standardizedRoots, const QString &ownDataPath);
     bool contains(const QString &path) const;
+    // The same for the child `name` of a folder that is not excluded itself.
+    bool containsChild(const QByteArray &childPath) const { return m_bytes.contains(childPath); }
     QStringList folders() const { return m_folders.values(); }
 
 private:
+    void insert(const QString &folder);
+
     QSet<QString> m_folders;
+    QSet<QByteArray> m_bytes;
 };
 
 // An index row for a path as the file system describes it without following links.
@@ -33,7 +38,11 @@ struct PathStatus {
 std::optional<PathStatus> statPath(const QString &path);
 
 // Walks roots into the database in batches, never following symbolic links (a link is a row of
-// its own). The next batch is walked while the previous one is written.
+// its own). The next batch is walked while the previous one is written. Folders are opened
+// relative to their parent's descriptor, so paths of any length are walked, and names are kept
+// as the file system's bytes. Each folder's rows are brought in line with what it holds now:
+// unchanged rows are not written again, rows of names gone are removed with what was below them.
+// A folder that cannot be opened keeps its rows.
 class IndexScanner final
 {
     Q_DISABLE_COPY_MOVE(IndexScanner)
@@ -43,14 +52,18 @@ public:
     struct Result {
         qint64 processed = 0;
         qint64 failedRows = 0;          // rows of batches the database refused
-        QStringList unreadableRoots;    // roots that could not be listed at all
-        qint64 walkNs = 0, foldNs = 0, writeNs = 0, writeWaitNs = 0;
+        // Roots that could not be listed at all, or were listed empty while rows below them exist;
+        // their rows stay.
+        QStringList unreadableRoots;
+        qint64 walkNs = 0, writeNs = 0, writeWaitNs = 0;
         bool writesOk() const { return failedRows == 0; }
     };
 
     IndexScanner(IndexDatabase &db, const ExcludedPaths &excluded, const std::atomic<bool> &cancelled);
     // `progress` gets the number of entries processed after every batch and once at the end.
-    Result scan(const QStringList &roots, qint64 generation, const std::function<void(qint64)> &progress);
+    // With `fresh`, no row exists below the roots (a rebuild): rows are only added.
+    Result scan(const QStringList &roots, qint64 generation, const std::function<void(qint64)> &progress,
+                bool fresh = false);
 
 private:
     IndexDatabase &m_db;

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QSocketNotifier>
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,20 +22,23 @@ constexpr uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO
 QList<std::pair<QString, bool>> listFolder(const QString &folder)
 {
     QList<std::pair<QString, bool>> entries;
-    DIR *dir = opendir(QFile::encodeName(folder).constData());
-    if (!dir)
+    const int fd = openFolder(pathToBytes(folder));
+    DIR *dir = fd < 0 ? nullptr : fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0)
+            close(fd);
         return entries;
+    }
     while (dirent *entry = readdir(dir)) {
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        const QString path = childPath(folder, QFile::decodeName(name));
         bool isDir = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
             struct stat st;
-            isDir = lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+            isDir = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
-        entries.append({path, isDir});
+        entries.append({childPath(folder, pathFromBytes(name)), isDir});
     }
     closedir(dir);
     return entries;
@@ -70,6 +75,27 @@ void WatchEngine::setUp(quint64 session, const QStringList &roots)
     QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [this] { readEvents(); });
     for (const QString &root : roots)
         addTree(root, root, false);
+    reportUnwatched();
+}
+
+void WatchEngine::overflow()
+{
+    // Folders made while events were lost have no watch yet, and the limit may have room again.
+    m_unwatched.clear();
+    for (const QString &root : std::as_const(m_roots)) {
+        addTree(root, root, false, true);
+        note(root);
+    }
+    reportUnwatched();
+}
+
+void WatchEngine::reportUnwatched()
+{
+    if (m_unwatched == m_unwatchedReported)
+        return;
+    m_unwatchedReported = m_unwatched;
+    if (limitHandler)
+        limitHandler(m_unwatched);
 }
 
 void WatchEngine::tearDown()
@@ -82,6 +108,8 @@ void WatchEngine::tearDown()
     m_folderOfWatch.clear();
     m_watchOfFolder.clear();
     m_pending.clear();
+    m_unwatched.clear();
+    m_unwatchedReported.clear();
     m_windowOpen = false;
     m_session = 0;
     watchCount = 0;
@@ -98,31 +126,61 @@ void WatchEngine::deliver(quint64 session)
         m_onChange(paths);
 }
 
-void WatchEngine::addTree(const QString &root, const QString &folder, bool reportContents)
+void WatchEngine::addTree(const QString &root, const QString &folder, bool reportContents, bool rewalk)
 {
     QStringList stack{folder};
     while (!stack.isEmpty() && !cancelled) {
         const QString current = stack.takeLast();
-        if (isIgnored(current) || m_watchOfFolder.contains(current))
+        if (isIgnored(current))
             continue;
-        // The watched folder itself may be a link the user chose; nothing below it is followed.
-        const uint32_t mask = kEvents | (current == root ? 0 : IN_DONT_FOLLOW);
-        const int wd = inotify_add_watch(m_fd, QFile::encodeName(current).constData(), mask);
-        if (wd < 0) {
-            if (errno == ENOSPC || errno == ENOMEM)
-                note(root); // out of watches: what lies below can only be rescanned
+        const bool watched = m_watchOfFolder.contains(current);
+        if (watched && !rewalk)
             continue;
+        if (!watched) {
+            const int wd = addWatch(current, current == root);
+            if (wd < 0) {
+                // Out of watches: this folder and what lies below it can only be synced.
+                if ((errno == ENOSPC || errno == ENOMEM) && !m_unwatched.contains(current))
+                    m_unwatched.append(current);
+                continue;
+            }
+            m_folderOfWatch.insert(wd, current);
+            m_watchOfFolder.insert(current, wd);
+            watchCount = int(m_folderOfWatch.size());
         }
-        m_folderOfWatch.insert(wd, current);
-        m_watchOfFolder.insert(current, wd);
-        watchCount = int(m_folderOfWatch.size());
         for (const auto &[path, isDir] : listFolder(current)) {
-            if (reportContents && !isIgnored(path))
+            if (reportContents && !watched && !isIgnored(path))
                 note(path);
             if (isDir)
                 stack.append(path);
         }
     }
+}
+
+int WatchEngine::addWatch(const QString &folder, bool isRoot)
+{
+    if (watchLimit > 0 && m_folderOfWatch.size() >= watchLimit) {
+        errno = ENOSPC;
+        return -1;
+    }
+    // The watched folder itself may be a link the user chose; nothing below it is followed.
+    const uint32_t mask = kEvents | (isRoot ? 0 : IN_DONT_FOLLOW);
+    const QByteArray path = pathToBytes(folder);
+    if (path.size() < PATH_MAX)
+        return inotify_add_watch(m_fd, path.constData(), mask);
+    // Too long for one call: watch it through a descriptor opened piece by piece.
+    const auto [parent, name] = openParent(path);
+    const int fd = parent < 0 ? -1 : openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (parent >= 0)
+        close(parent);
+    if (fd < 0)
+        return -1;
+    const int wd = inotify_add_watch(m_fd, QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(),
+                                     mask & ~uint32_t(IN_DONT_FOLLOW));
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return wd;
 }
 
 void WatchEngine::removeTree(const QString &folder)
@@ -137,6 +195,10 @@ void WatchEngine::removeTree(const QString &folder)
         }
     }
     watchCount = int(m_folderOfWatch.size());
+    const qsizetype unwatched = m_unwatched.size();
+    m_unwatched.removeIf([&folder](const QString &path) { return isBelowOrSame(path, folder); });
+    if (m_unwatched.size() != unwatched)
+        reportUnwatched();
 }
 
 void WatchEngine::readEvents()
@@ -152,8 +214,7 @@ void WatchEngine::readEvents()
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
             offset += ssize_t(sizeof(inotify_event) + event->len);
             if (event->mask & IN_Q_OVERFLOW) {
-                for (const QString &root : m_roots)
-                    note(root);
+                overflow();
                 continue;
             }
             const auto folder = m_folderOfWatch.constFind(event->wd);
@@ -172,7 +233,7 @@ void WatchEngine::readEvents()
                     note(dir);
                 continue;
             }
-            const QString path = childPath(dir, QFile::decodeName(event->name));
+            const QString path = childPath(dir, pathFromBytes(event->name));
             if (isIgnored(path))
                 continue;
             note(path);
@@ -180,8 +241,10 @@ void WatchEngine::readEvents()
                 continue;
             if (event->mask & (IN_MOVED_FROM | IN_DELETE))
                 removeTree(path);
-            if (event->mask & (IN_CREATE | IN_MOVED_TO))
+            if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
                 addTree(rootOf(path), path, true);
+                reportUnwatched();
+            }
         }
     }
 }

@@ -26,11 +26,21 @@ public:
 
     std::atomic<bool> cancelled{false};
     std::atomic<int> watchCount{0};
+    // Set before setUp.
+    std::function<void(const QStringList &)> limitHandler;
+    int watchLimit = 0; // 0: the kernel's
 
 private:
     void readEvents();
-    void addTree(const QString &root, const QString &folder, bool reportContents);
+    // Acts on a lost event queue: walks the roots again, watching every folder that has no watch
+    // yet, and reports the roots as changed.
+    void overflow();
+    // Watches `folder` and the folders below it. With `rewalk`, folders already watched are
+    // walked through too, to reach new folders below them.
+    void addTree(const QString &root, const QString &folder, bool reportContents, bool rewalk = false);
+    int addWatch(const QString &folder, bool isRoot);
     void removeTree(const QString &folder);
+    void reportUnwatched();
     void note(const QString &path);
     bool isIgnored(const QString &path) const;
     QString rootOf(const QString &path) const;
@@ -45,6 +55,8 @@ private:
     QHash<int, QString> m_folderOfWatch;
     QHash<QString, int> m_watchOfFolder;
     QStringList m_pending;
+    QStringList m_unwatched;
+    QStringList m_unwatchedReported;
     bool m_windowOpen = false;
 };
 

@@ -4,50 +4,42 @@
 #include "DefaultsStore.h"
 #include "IndexDatabase.h"
 #include "IndexManager.h"
+#include "IndexScanner.h"
 #include "IndexSettings.h"
+#include "Plocate.h"
+#include "SearchBench.h"
 #include "SyntheticTree.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <cstdio>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qb::bench {
 namespace {
 
-// About 50 files per folder, folders eight wide and up to five deep.
-int makeTree(const QString &root, int files)
+constexpr int kLimit = 300; // the default most results of a search
+
+double secondsSince(const QElapsedTimer &timer)
 {
-    NameMaker names(11);
-    QStringList folders{root};
-    int made = 0;
-    int entries = 0;
-    while (made < files) {
-        const QString parent = folders[names.pick(int(folders.size()))];
-        if (names.pick(50) == 0 && parent.count(QLatin1Char('/')) - root.count(QLatin1Char('/')) < 5) {
-            const QString folder = parent + QLatin1Char('/') + names.folderName() + QString::number(entries, 36);
-            if (QDir().mkdir(folder)) {
-                folders << folder;
-                ++entries;
-            }
-            continue;
-        }
-        const QString file = parent + QLatin1Char('/') + names.fileName() + QString::number(made, 36);
-        const int fd = ::open(QFile::encodeName(file).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            ++made;
-            ++entries;
-        }
-    }
-    return entries;
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Runs `start` and waits for the manager's queue to be done with it. Seconds.
+double runToEnd(IndexManager &manager, const std::function<void()> &start)
+{
+    QEventLoop loop;
+    QElapsedTimer timer;
+    timer.start();
+    start();
+    manager.whenIdle([&loop] { loop.quit(); });
+    loop.exec();
+    return secondsSince(timer);
 }
 
 QList<IndexDatabase::Row> readRows(const QString &dbFile)
@@ -56,7 +48,8 @@ QList<IndexDatabase::Row> readRows(const QString &dbFile)
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(dbFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT path, name, folded, parent, ext, is_dir, mtime FROM files", -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, "SELECT path, name, folded, parent, ext, is_dir, mtime FROM files ORDER BY id", -1, &stmt,
+                       nullptr);
     auto text = [&stmt](int c) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))); };
     while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
         rows.append({text(0), text(1), text(2), text(3), text(4), sqlite3_column_int(stmt, 5) == 1,
@@ -66,35 +59,55 @@ QList<IndexDatabase::Row> readRows(const QString &dbFile)
     return rows;
 }
 
-double timeCommand(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
+QString ratio(double ours, double theirs)
 {
-    QProcess process;
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, arguments);
-    process.waitForFinished(-1);
-    if (output)
-        *output = process.readAllStandardOutput().trimmed();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
-        ? double(timer.nsecsElapsed()) / 1e9 : -1;
+    return theirs > 0 ? QString::number(ours / theirs, 'f', 2) : QStringLiteral("n/a");
 }
 
-double ms(qint64 ns)
+// Changes 1 % of the files: half get a new date, a quarter go, a quarter are added.
+int changeOnePercent(const QList<IndexDatabase::Row> &rows)
 {
-    return double(ns) / 1e6;
+    QList<const IndexDatabase::Row *> files;
+    for (const IndexDatabase::Row &row : rows) {
+        if (!row.isDir)
+            files << &row;
+    }
+    NameMaker picker(5);
+    const int count = int(files.size() / 100);
+    const struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+    int changed = 0;
+    for (int i = 0; i < count; ++i) {
+        const IndexDatabase::Row &row = *files[picker.pick(int(files.size()))];
+        const QByteArray path = QFile::encodeName(row.path);
+        if (i % 4 < 2) {
+            changed += utimensat(AT_FDCWD, path.constData(), later, AT_SYMLINK_NOFOLLOW) == 0;
+        } else if (i % 4 == 2) {
+            changed += ::unlink(path.constData()) == 0;
+        } else {
+            const QByteArray added = QFile::encodeName(row.parent + QStringLiteral("/mới thêm %1.txt").arg(i));
+            const int fd = ::open(added.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            changed += fd >= 0;
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    return changed;
 }
 
 } // namespace
 
 void benchDiskTree(const QString &folder, int files)
 {
-    std::printf("\n== disk tree: %d files ==\n", files);
+    std::printf("== index on a generated tree of %d files ==\n", files);
     const QString tree = folder + QStringLiteral("/tree");
     QDir().mkpath(tree);
     QElapsedTimer timer;
     timer.start();
-    const int entries = makeTree(tree, files);
-    std::printf("tree made: %d entries in %.1f s\n", entries, double(timer.nsecsElapsed()) / 1e9);
+    const QStringList folders = makeTree(tree, files);
+    std::printf("tree made: %d files in %lld folders in %.1f s\n", files, qlonglong(folders.size()), secondsSince(timer));
+    const Plocate plocate(tree, folder + QStringLiteral("/plocate.db"));
+    if (!plocate.isAvailable())
+        std::printf("plocate: not installed (scripts/install-deps installs it); its figures are left out\n");
 
     // The index lives in the benchmark's folder, not in the user's.
     qputenv("XDG_DATA_HOME", QFile::encodeName(folder + QStringLiteral("/data")));
@@ -102,53 +115,52 @@ void benchDiskTree(const QString &folder, int files)
     IndexSettings roots(store);
     roots.add(tree);
     AppSettings settings(store);
-    double syncSeconds = 0;
-    QString dbFile;
+    IndexManager manager(roots, settings, store);
+
+    // Full build, searched all along: searches never wait for a write batch.
+    QElapsedTimer buildTimer;
+    buildTimer.start();
+    benchSearchesDuringWrites(manager, {QStringLiteral("pdf"), QStringLiteral("bao"), QStringLiteral("a"),
+                                        QStringLiteral("re"), QStringLiteral("summary")},
+                              kLimit, [&] { manager.rebuild(roots.rootURLs()); });
+    const double build = secondsSince(buildTimer);
+    const IndexManager::Figures f = manager.lastScanFigures();
+    const double updatedb = plocate.updatedb();
+    std::printf("full build, searched all along: %.2f s (%lld rows; walking %.0f ms, writing %.0f ms on the writer thread)\n", build,
+                qlonglong(manager.fileCount()), double(f.walkNs) / 1e6, double(f.writeNs) / 1e6);
+    std::printf("  updatedb (plocate), same tree: %.2f s; build / updatedb = %s\n", updatedb,
+                qPrintable(ratio(build, updatedb)));
+
+    const QList<IndexDatabase::Row> rows = readRows(manager.db().filePath());
     {
-        IndexManager manager(roots, settings, store);
-        QEventLoop loop;
+        IndexDatabase floor(folder + QStringLiteral("/floor.sqlite"));
         timer.start();
-        manager.sync(roots.rootURLs());
-        manager.whenIdle([&loop] { loop.quit(); });
-        loop.exec();
-        syncSeconds = double(timer.nsecsElapsed()) / 1e9;
-        const IndexManager::Figures f = manager.lastScanFigures();
-        std::printf("sync from scratch: %.2f s, %.0f files/s (%lld rows)\n", syncSeconds, f.processed / syncSeconds,
-                    qlonglong(f.processed));
-        std::printf("  walking %.0f ms, folding %.0f ms, writing %.0f ms (on the writer thread), "
-                    "scan waiting for writes %.0f ms\n",
-                    ms(f.walkNs), ms(f.foldNs), ms(f.writeNs), ms(f.writeWaitNs));
-        dbFile = manager.db().filePath();
+        for (qsizetype i = 0; i < rows.size(); i += IndexScanner::kBatchSize)
+            floor.upsert(rows.mid(i, IndexScanner::kBatchSize), 1);
+        const double bare = secondsSince(timer);
+        std::printf("  bare insert of the same %lld rows, same schema: %.2f s; build / bare insert = %s (goal <= 1.3)\n",
+                    qlonglong(rows.size()), bare, qPrintable(ratio(build, bare)));
     }
+    QFile::remove(folder + QStringLiteral("/floor.sqlite"));
 
-    const QList<IndexDatabase::Row> rows = readRows(dbFile);
-    IndexDatabase floorDb(folder + QStringLiteral("/floor.sqlite"));
-    timer.start();
-    for (qsizetype i = 0; i < rows.size(); i += 2000)
-        floorDb.upsert(rows.mid(i, 2000), 1);
-    const double upsertSeconds = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("upsert alone of the same %lld rows: %.2f s; sync / upsert = %.2f\n", qlonglong(rows.size()),
-                upsertSeconds, syncSeconds / upsertSeconds);
+    // Searches.
+    QStringList folded;
+    folded.reserve(rows.size());
+    for (const IndexDatabase::Row &row : rows)
+        folded << row.folded;
+    const QuerySets queries = pickQueries(folded);
+    benchSearches(manager, queries, plocate, kLimit);
 
-    QByteArray count;
-    const double findSeconds = timeCommand(QStringLiteral("/bin/sh"),
-        {QStringLiteral("-c"), QStringLiteral("find \"$1\" | wc -l"), QStringLiteral("sh"), tree}, &count);
-    std::printf("find <tree> | wc -l: %.2f s (%s lines); sync / find = %.1f\n", findSeconds, count.constData(),
-                syncSeconds / findSeconds);
-
-    const QString updatedb = QStandardPaths::findExecutable(QStringLiteral("updatedb"));
-    if (updatedb.isEmpty()) {
-        std::printf("updatedb (plocate): not installed\n");
-        return;
-    }
-    const double updatedbSeconds = timeCommand(updatedb,
-        {QStringLiteral("-l"), QStringLiteral("0"), QStringLiteral("-U"), tree, QStringLiteral("-o"),
-         folder + QStringLiteral("/plocate.db")});
-    if (updatedbSeconds < 0)
-        std::printf("updatedb (plocate): failed\n");
-    else
-        std::printf("updatedb (plocate): %.2f s; sync / updatedb = %.1f\n", updatedbSeconds,
-                    syncSeconds / updatedbSeconds);
+    // Re-sync after 1 % of the files changed.
+    const int changed = changeOnePercent(rows);
+    const double resync = runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
+    const double updatedbAgain = plocate.updatedb();
+    std::printf("re-sync after %d files changed (1 %%): %.2f s (%lld rows)\n", changed, resync,
+                qlonglong(manager.fileCount()));
+    std::printf("  updatedb (plocate) again on the changed tree: %.2f s; re-sync / updatedb = %s (goal <= 1.5)\n",
+                updatedbAgain, qPrintable(ratio(resync, updatedbAgain)));
+    const double resyncUnchanged = runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
+    std::printf("re-sync with nothing changed: %.2f s\n", resyncUnchanged);
 }
 
 } // namespace qb::bench

@@ -4,9 +4,10 @@
 
 namespace qb::bench {
 
-// Generates `files` files in nested folders below `folder`, indexes them from scratch with the
-// index manager's sync and compares it with writing the same rows alone, with find(1) and, when
-// installed, plocate's updatedb.
+// Generates `files` files in nested folders below `folder` and measures, each beside plocate's
+// figure for the same tree: a full build while searching it (also against writing the same rows
+// alone into the same schema), searches of common, short and rare texts, and a re-sync after 1 %
+// of the files changed.
 void benchDiskTree(const QString &folder, int files);
 
 } // namespace qb::bench

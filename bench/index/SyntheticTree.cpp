@@ -2,7 +2,11 @@
 
 #include "SearchKey.h"
 
+#include <QFile>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qb::bench {
 namespace {
@@ -53,13 +57,48 @@ QList<IndexDatabase::Row> syntheticRows(int count)
     return rows;
 }
 
+QStringList makeTree(const QString &root, int files)
+{
+    // Planned first, then made one folder at a time through its descriptor.
+    NameMaker names(11);
+    QStringList folders{root};
+    QList<int> depths{0};
+    QList<QList<QByteArray>> filesIn{{}};
+    int planned = 0;
+    int serial = 0;
+    while (planned < files) {
+        const int at = names.pick(int(folders.size()));
+        if (names.pick(50) == 0 && depths[at] < 5) {
+            folders << folders[at] + QLatin1Char('/') + names.folderName() + QString::number(serial++, 36);
+            depths << depths[at] + 1;
+            filesIn.append(QList<QByteArray>());
+            continue;
+        }
+        filesIn[at].append((names.fileName() + QString::number(serial++, 36)).toUtf8());
+        ++planned;
+    }
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        const QByteArray path = QFile::encodeName(folders[i]);
+        if (i > 0)
+            ::mkdir(path.constData(), 0755);
+        const int dir = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (const QByteArray &name : std::as_const(filesIn[i])) {
+            const int fd = ::openat(dir, name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        ::close(dir);
+    }
+    return folders;
+}
+
 Latency summarize(QList<double> millis)
 {
     if (millis.isEmpty())
         return {};
     std::sort(millis.begin(), millis.end());
     const auto at = [&](double q) { return millis[std::min<qsizetype>(millis.size() - 1, qsizetype(q * millis.size()))]; };
-    return {at(0.5), at(0.95)};
+    return {at(0.5), at(0.95), millis.constLast()};
 }
 
 } // namespace qb::bench

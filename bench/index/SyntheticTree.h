@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <random>
 
 namespace qb::bench {
@@ -25,10 +26,15 @@ private:
 // `count` index rows below "/bench", about 40 entries per folder, folders nested four deep.
 QList<IndexDatabase::Row> syntheticRows(int count);
 
+// A tree of `files` empty files on disk below `root`: about 50 entries per folder, folders up to
+// five deep. Gives the folders made, the root first.
+QStringList makeTree(const QString &root, int files);
+
 // Statistics of a list of durations in milliseconds.
 struct Latency {
     double median = 0;
     double p95 = 0;
+    double max = 0;
 };
 Latency summarize(QList<double> millis);
 

@@ -180,7 +180,8 @@ private slots:
     void lostEventsAreReportedAsTheRoot()
     {
         // An inotify queue that overflows cannot say what changed: the root is reported so the
-        // owner rescans it. The queue is made to overflow while a delivery holds the watcher busy.
+        // owner rescans it, and the tree is walked again for folders made meanwhile. The queue is
+        // made to overflow while a delivery holds the watcher busy.
         test::TestEnvironment env;
         Time time;
         const QString root = env.path(QStringLiteral("tree"));
@@ -210,12 +211,56 @@ private slots:
         // Each new file brings a create and a close-after-write event.
         for (int i = 0; i < limit / 2 + 100; ++i)
             QVERIFY(touch(root + QStringLiteral("/f%1").arg(i)));
+        // Made once the queue is full: their events are lost.
+        QVERIFY(QDir().mkpath(root + "/made/meanwhile"));
         release.release();
 
         QTRY_COMPARE(time.scheduler.pendingCount(), 1);
         time.scheduler.advance(FileSystemWatcher::kLatency);
         QTRY_COMPARE(recorder.count(), 2);
         QVERIFY(recorder.batch(1).contains(root));
+
+        // The tree was walked again: the folders made meanwhile are watched.
+        QTRY_COMPARE(watcher.watchCount(), 3);
+        QVERIFY(touch(root + "/made/meanwhile/later.txt"));
+        QTRY_COMPARE(time.scheduler.pendingCount(), 1);
+        time.scheduler.advance(FileSystemWatcher::kLatency);
+        QTRY_COMPARE(recorder.count(), 3);
+        QVERIFY(recorder.batch(2).contains(root + "/made/meanwhile/later.txt"));
+    }
+
+    void foldersBeyondTheWatchLimitGoToTheLimitHandler()
+    {
+        test::TestEnvironment env;
+        Time time;
+        const QString root = env.path(QStringLiteral("tree"));
+        QVERIFY(QDir().mkpath(root + "/a/deep"));
+        QVERIFY(QDir().mkpath(root + "/b/deep"));
+        Recorder recorder;
+        QMutex mutex;
+        QList<QStringList> told;
+        FileSystemWatcher watcher({root}, recorder.handler());
+        watcher.setWatchLimit(3);
+        watcher.setLimitHandler([&](const QStringList &folders) {
+            QMutexLocker locker(&mutex);
+            told << folders;
+        });
+        watcher.start();
+        QTRY_COMPARE(watcher.watchCount(), 3);
+        QTRY_VERIFY([&] { QMutexLocker locker(&mutex); return !told.isEmpty(); }());
+        QStringList unwatched;
+        {
+            QMutexLocker locker(&mutex);
+            unwatched = told.constLast();
+        }
+        // One of the two subtrees is watched whole; of the other only its top is named.
+        QCOMPARE(unwatched.size(), 1);
+        QVERIFY(unwatched[0] == root + "/a" || unwatched[0] == root + "/b");
+        QCOMPARE(recorder.count(), 0); // no resync of the root is asked for
+
+        // The unwatched folder goes away: the list follows.
+        QVERIFY(QDir(unwatched[0]).removeRecursively());
+        QTRY_VERIFY([&] { QMutexLocker locker(&mutex); return told.constLast().isEmpty(); }());
     }
 };
 

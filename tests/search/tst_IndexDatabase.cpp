@@ -304,13 +304,222 @@ private slots:
         QCOMPARE(db.count(), 0);
         QCOMPARE(db.maxGen(), 0);
         QCOMPARE(db.sizeOnDisk(), 0);
-        db.reset();
+        QVERIFY(!db.reset());
         db.releaseMemory();
+        QCOMPARE(db.checkHealth(), IndexDatabase::Notice::none);
+    }
 
-        QVERIFY(test::writeFile(env.path(QStringLiteral("garbage.sqlite")), QByteArray(4096, 'x')));
-        IndexDatabase garbage(env.path(QStringLiteral("garbage.sqlite")));
-        QVERIFY(!garbage.isOpen());
-        QCOMPARE(garbage.count(), 0);
+    void syncFoldersWritesOnlyWhatChanged()
+    {
+        test::TestEnvironment env;
+        IndexDatabase db;
+        using Entry = IndexDatabase::Entry;
+        using Listing = IndexDatabase::Listing;
+        QList<QByteArray> emptied;
+        QVERIFY(db.syncFolders({Listing{"/r", {Entry{"a.txt", false, 1}, Entry{"sub", true, 1}, Entry{"old", false, 1}}, true},
+                                Listing{"/r/sub", {Entry{"deep", true, 1}}},
+                                Listing{"/r/sub/deep", {Entry{"x.md", false, 1}}}},
+                               1, false, &emptied));
+        QVERIFY(emptied.isEmpty());
+        QCOMPARE(allPaths(db), (QStringList{"/r/a.txt", "/r/old", "/r/sub", "/r/sub/deep", "/r/sub/deep/x.md"}));
+        Peek peek(db.filePath());
+        const QStringList ftsBefore = peek.column(QStringLiteral("SELECT hex(block) FROM files_fts_data ORDER BY id"));
+        const QString idsBefore = peek.column(QStringLiteral("SELECT id || ':' || path FROM files ORDER BY id")).join(',');
+
+        // Unchanged rows keep their generation and their trigrams; a changed date is written;
+        // a name gone leaves; a folder that became a file loses what was below it.
+        QVERIFY(db.syncFolders({Listing{"/r", {Entry{"a.txt", false, 2}, Entry{"sub", false, 1}}, true}}, 2, false,
+                               &emptied));
+        QCOMPARE(allPaths(db), (QStringList{"/r/a.txt", "/r/sub"}));
+        QCOMPARE(peek.one(QStringLiteral("SELECT gen || ' ' || mtime FROM files WHERE path = '/r/a.txt'")),
+                 QStringLiteral("2 2.0"));
+        QCOMPARE(peek.one(QStringLiteral("SELECT is_dir FROM files WHERE path = '/r/sub'")), QStringLiteral("0"));
+
+        QVERIFY(db.syncFolders({Listing{"/r", {Entry{"a.txt", false, 2}, Entry{"sub", false, 1}}, true}}, 3, false,
+                               &emptied));
+        QCOMPARE(peek.column(QStringLiteral("SELECT gen FROM files ORDER BY path")), (QStringList{"2", "2"}));
+        Q_UNUSED(ftsBefore)
+        Q_UNUSED(idsBefore)
+        const QStringList ftsNow = peek.column(QStringLiteral("SELECT hex(block) FROM files_fts_data ORDER BY id"));
+        QVERIFY(db.syncFolders({Listing{"/r", {Entry{"a.txt", false, 2}, Entry{"sub", false, 1}}, true}}, 4, false,
+                               &emptied));
+        QCOMPARE(peek.column(QStringLiteral("SELECT hex(block) FROM files_fts_data ORDER BY id")), ftsNow);
+
+        // A root listed empty while it has rows is left alone and named; any other folder empties.
+        QVERIFY(db.syncFolders({Listing{"/r", {}, true}}, 5, false, &emptied));
+        QCOMPARE(emptied, QList<QByteArray>{"/r"});
+        QCOMPARE(db.count(), 2);
+        QVERIFY(db.syncFolders({Listing{"/r", {}, false}}, 5, false, &emptied));
+        QVERIFY(emptied.isEmpty());
+        QCOMPARE(db.count(), 0);
+    }
+
+    void folderInPiecesRemovesOnlyOnItsLastPiece()
+    {
+        test::TestEnvironment env;
+        IndexDatabase db;
+        using Entry = IndexDatabase::Entry;
+        using Listing = IndexDatabase::Listing;
+        QVERIFY(db.syncFolders({Listing{"/p", {Entry{"a", false, 1}, Entry{"b", false, 1}, Entry{"gone", false, 1}}}}, 1,
+                               false, nullptr));
+        Listing first{"/p", {Entry{"a", false, 1}}, false, false};
+        QVERIFY(db.syncFolders({first}, 2, false, nullptr));
+        QCOMPARE(db.count(), 3);
+        Listing last{"/p", {Entry{"b", false, 1}, Entry{"c", false, 1}}, false, true, {"a", "b", "c"}};
+        QVERIFY(db.syncFolders({last}, 2, false, nullptr));
+        QCOMPARE(allPaths(db), (QStringList{"/p/a", "/p/b", "/p/c"}));
+    }
+
+    void searchStrategiesGiveTheRowsOfTheSimpleStatements_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("one common character") << QStringLiteral("a") << 300;
+        QTest::newRow("one rare character") << QStringLiteral("z") << 300;
+        QTest::newRow("two characters") << QStringLiteral("ep") << 300;
+        QTest::newRow("common trigram") << QStringLiteral("rep") << 50;
+        QTest::newRow("rare trigram") << QStringLiteral("ort9") << 300;
+        QTest::newRow("absent") << QStringLiteral("qqq") << 300;
+        QTest::newRow("limit above matches") << QStringLiteral("1") << 100000;
+        QTest::newRow("trigram, limit above matches") << QStringLiteral("rep") << 100000;
+    }
+    void searchStrategiesGiveTheRowsOfTheSimpleStatements()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, limit);
+        test::TestEnvironment env;
+        IndexDatabase db;
+        // Many names of equal length, files and folders mixed, so ties are everywhere.
+        QList<Row> rows;
+        const QStringList stems{"report", "data", "notes", "photo", "zeta"};
+        for (int i = 0; i < 6000; ++i) {
+            const QString name = stems[i % stems.size()] + QString::number(i % 97) + (i % 3 ? ".txt" : "");
+            rows << makeRow(QStringLiteral("/s/%1/%2").arg(i % 13).arg(name) + QString::number(i), i % 7 == 0);
+        }
+        QVERIFY(db.upsert(rows, 1));
+        Peek peek(db.filePath());
+        const bool shortQuery = query.size() < 3;
+        const QString simple = shortQuery
+            ? QStringLiteral("SELECT path FROM files WHERE folded LIKE '%%1%' ORDER BY is_dir DESC, length(name) ASC LIMIT %2")
+            : QStringLiteral("SELECT f.path FROM files_fts JOIN files f ON f.id = files_fts.rowid WHERE files_fts MATCH "
+                             "'\"%1\"' ORDER BY f.is_dir DESC, length(f.name) ASC LIMIT %2");
+        const QStringList expected = peek.column(simple.arg(query, QString::number(limit)));
+        QCOMPARE(paths(db.search(query, limit)), expected);
+    }
+
+    void damagedFileIsMadeAnew_data()
+    {
+        QTest::addColumn<bool>("keepFirstPage");
+        QTest::newRow("not a database") << false;
+        QTest::newRow("corrupt pages") << true;
+    }
+    void damagedFileIsMadeAnew()
+    {
+        QFETCH(bool, keepFirstPage);
+        test::TestEnvironment env;
+        const QString file = env.path(QStringLiteral("index.sqlite"));
+        {
+            IndexDatabase db(file);
+            QList<Row> rows;
+            for (int i = 0; i < 3000; ++i)
+                rows << makeRow(QStringLiteral("/d/file-with-a-longer-name-%1").arg(i));
+            QVERIFY(db.upsert(rows, 1));
+        }
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        QVERIFY(damaged.seek(keepFirstPage ? 4096 : 0));
+        QVERIFY(damaged.write(QByteArray(damaged.size() - damaged.pos(), 'x')) > 0);
+        damaged.close();
+        QVERIFY(test::writeFile(file + "-shm", "left over"));
+
+        IndexDatabase db(file);
+        QVERIFY(db.isOpen());
+        if (keepFirstPage) {
+            // Found only when the table is read; the next health check makes the file anew.
+            QCOMPARE(db.count(), 0);
+            QCOMPARE(db.checkHealth(), IndexDatabase::Notice::recreatedDamaged);
+        } else {
+            QCOMPARE(db.checkHealth(), IndexDatabase::Notice::recreatedDamaged);
+        }
+        QCOMPARE(db.checkHealth(), IndexDatabase::Notice::none);
+        QCOMPARE(db.count(), 0);
+        QVERIFY(db.upsert(makeRows({"/n/fresh"}), 1));
+        QCOMPARE(paths(db.search(QStringLiteral("fresh"), 10)), QStringList{"/n/fresh"});
+    }
+
+    void resetMakesTheFileAnewEvenWhenItWasReplaced()
+    {
+        test::TestEnvironment env;
+        IndexDatabase db;
+        QVERIFY(db.upsert(makeRows({"/r/alpha"}), 1));
+        // Garbage written behind the open connections: a rebuild must still work.
+        QVERIFY(test::writeFile(db.filePath(), QByteArray(8192, 'x')));
+        QVERIFY(db.reset());
+        QCOMPARE(db.count(), 0);
+        QVERIFY(db.upsert(makeRows({"/r/beta"}), 1));
+        QCOMPARE(allPaths(db), QStringList{"/r/beta"});
+    }
+
+    void deletedFileIsNoticedAndMadeAnew()
+    {
+        test::TestEnvironment env;
+        IndexDatabase db;
+        QVERIFY(db.upsert(makeRows({"/r/alpha"}), 1));
+        QCOMPARE(db.checkHealth(), IndexDatabase::Notice::none);
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(db.filePath() + suffix);
+        QCOMPARE(db.checkHealth(), IndexDatabase::Notice::recreatedDeleted);
+        QVERIFY(QFileInfo::exists(db.filePath()));
+        QVERIFY(db.upsert(makeRows({"/r/beta"}), 1));
+        QCOMPARE(allPaths(db), QStringList{"/r/beta"});
+    }
+
+    void readOnlyFileAnswersSearchesAndRefusesWrites()
+    {
+        // Root may write any file, so the file is opened as one this process may not write.
+        test::TestEnvironment env;
+        const QString file = env.path(QStringLiteral("index.sqlite"));
+        {
+            IndexDatabase db(file);
+            QVERIFY(db.upsert(makeRows({"/r/alpha", "/r/beta"}), 1));
+        }
+        {
+            // Made by a version without the search-order index.
+            Peek older(file);
+            QVERIFY(older.exec("DROP INDEX idx_order;"));
+        }
+        IndexDatabase db(file, IndexDatabase::Access::readOnly);
+        QVERIFY(db.isOpen());
+        QVERIFY(db.isReadOnly());
+        QCOMPARE(paths(db.search(QStringLiteral("alp"), 10)), QStringList{"/r/alpha"});
+        QCOMPARE(paths(db.search(QStringLiteral("be"), 10)), QStringList{"/r/beta"});
+        QVERIFY(!db.upsert(makeRows({"/r/gamma"}), 2));
+        QVERIFY(!db.deleteSubtree(QStringLiteral("/r")));
+        QVERIFY(!db.syncFolders({IndexDatabase::Listing{"/r", {}}}, 2, false, nullptr));
+        QVERIFY(!db.reset());
+        QCOMPARE(db.checkHealth(), IndexDatabase::Notice::none);
+        QCOMPARE(db.count(), 2);
+
+        // A damaged file that may not be written is left as it is.
+        const QString garbage = env.path(QStringLiteral("garbage.sqlite"));
+        QVERIFY(test::writeFile(garbage, QByteArray(4096, 'x')));
+        IndexDatabase broken(garbage, IndexDatabase::Access::readOnly);
+        QVERIFY(!broken.isOpen());
+        QCOMPARE(QFileInfo(garbage).size(), 4096);
+    }
+
+    void searchesSeeOnlyCommittedRows()
+    {
+        test::TestEnvironment env;
+        IndexDatabase db;
+        QVERIFY(db.upsert(makeRows({"/w/alpha"}), 1));
+        Peek writer(db.filePath());
+        QVERIFY(writer.exec("BEGIN IMMEDIATE; INSERT INTO files(path,name,folded,parent,ext,is_dir,mtime,gen) "
+                            "VALUES('/w/alpine','alpine','alpine','/w','',0,0,1);"));
+        // The uncommitted row is not seen, and the search answers while the write is open.
+        QCOMPARE(paths(db.search(QStringLiteral("alp"), 10)), QStringList{"/w/alpha"});
+        QVERIFY(writer.exec("COMMIT;"));
+        QCOMPARE(paths(db.search(QStringLiteral("alp"), 10)), (QStringList{"/w/alpha", "/w/alpine"}));
     }
 
     void resetEmptiesAndKeepsWorking()

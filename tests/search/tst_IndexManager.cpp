@@ -16,7 +16,10 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qb;
 
@@ -84,6 +87,29 @@ struct Fixture {
     }
     QStringList paths() const { return rows().keys(); }
 
+    // The stored paths exactly as bytes.
+    QList<QByteArray> rawPaths() const
+    {
+        QList<QByteArray> out;
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(manager->db().filePath()).constData(), &db);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT path FROM files ORDER BY path", -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            out << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)),
+                              sqlite3_column_bytes(stmt, 0));
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return out;
+    }
+
+    void replaceManager(std::unique_ptr<IndexDatabase> db)
+    {
+        manager.reset();
+        manager = std::make_unique<IndexManager>(folders, settings, store, std::move(db));
+    }
+
     // Lets the watcher's gathering window end and waits for the batch to be applied.
     bool deliverEvents()
     {
@@ -98,6 +124,15 @@ struct Fixture {
 void write(const QString &path)
 {
     QVERIFY(test::writeFile(path, "x"));
+}
+
+// Makes an empty file or a folder named by raw bytes.
+bool makeRaw(const QByteArray &path, bool folder = false)
+{
+    if (folder)
+        return ::mkdir(path.constData(), 0755) == 0;
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    return fd >= 0 && ::close(fd) == 0;
 }
 
 QStringList under(const QString &root, const QStringList &relative)
@@ -137,11 +172,11 @@ private slots:
         QCOMPARE(f.manager->lastIndexed(), started);
         QCOMPARE(f.store.doubleValue(IndexManager::lastIndexedKey, 0), double(started.toSecsSinceEpoch()));
 
-        // Deleted on disk: swept by the next sync.
+        // Deleted on disk: swept by the next sync; a row that did not change is not written again.
         QVERIFY(QFile::remove(root + "/a.txt"));
         QVERIFY(f.syncNow());
         QVERIFY(!f.paths().contains(root + "/a.txt"));
-        QCOMPARE(f.rows().value(root + "/sub/b.txt"), QStringLiteral("2 0"));
+        QCOMPARE(f.rows().value(root + "/sub/b.txt"), QStringLiteral("1 0"));
 
         // A renamed folder moves all its rows.
         QVERIFY(QDir().rename(root + "/sub", root + "/moved"));
@@ -179,6 +214,30 @@ private slots:
         QVERIFY(!f.store.contains(IndexManager::lastIndexedKey));
         QVERIFY(!f.manager->lastIndexed().isValid());
         QVERIFY(!f.manager->isIndexing());
+    }
+
+    void folderLargerThanABatchIsSyncedWhole()
+    {
+        Fixture f;
+        const QString root = f.tree();
+        write(root + "/before/a.txt");
+        for (int i = 0; i < 4500; ++i)
+            write(root + QStringLiteral("/big/f%1").arg(i));
+        write(root + "/z/last.txt");
+        f.addRoot(root);
+        QVERIFY(f.syncNow());
+        QCOMPARE(f.rows().size(), 4500 + 5);
+        // Gone from each piece of the big folder, and one added: the sync read in pieces sees it all.
+        for (int i : {3, 2100, 4499})
+            QVERIFY(QFile::remove(root + QStringLiteral("/big/f%1").arg(i)));
+        write(root + "/big/new");
+        QVERIFY(f.syncNow());
+        const QStringList now = f.paths();
+        QCOMPARE(now.size(), 4500 + 5 - 3 + 1);
+        for (int i : {3, 2100, 4499})
+            QVERIFY(!now.contains(root + QStringLiteral("/big/f%1").arg(i)));
+        QVERIFY(now.contains(root + "/big/new"));
+        QVERIFY(now.contains(root + "/z/last.txt"));
     }
 
     void rebuildPublishesProgressAndLeavesGenerationOne()
@@ -256,9 +315,9 @@ private slots:
         f.manager->sync(f.folders.rootURLs());
         f.addRoot(f.tree("B"));
         f.manager->sync(f.folders.rootURLs());
-        // The GUI thread stays busy while both runs go, so the first run's end state reaches it
-        // only after the second run was taken off the queue.
-        QVERIFY(scansEnded.tryAcquire(2, 20000));
+        // The GUI thread stays busy while the runs go, so the first run's end state reaches it
+        // only after the second request was taken off the queue (or joined the first).
+        QVERIFY(scansEnded.tryAcquire(1, 20000));
         QVERIFY(f.idle());
         QCOMPARE(f.paths(), (QStringList{f.tree("A/a.txt"), f.tree("B/b.txt")}));
         QVERIFY(!f.manager->isIndexing());
@@ -320,7 +379,7 @@ private slots:
         QVERIFY(QFile::remove(f.tree("A/gone.txt")));
         QVERIFY(f.syncNow());
         QCOMPARE(f.paths(), (QStringList{f.tree("A/a.txt"), f.tree("B/b.txt")}));
-        QVERIFY(f.manager->progressText().startsWith(QStringLiteral("Đồng bộ xong")));
+        QCOMPARE(f.manager->progressText(), "Đồng bộ xong: 2 mục – không tìm thấy " + f.tree("B"));
     }
 
     void failedWritesDoNotSweepAndReportFailure()
@@ -339,6 +398,279 @@ private slots:
         QCOMPARE(f.manager->progressText(), QStringLiteral("Đồng bộ 0 mục, lỗi 1"));
         QVERIFY(!f.store.contains(IndexManager::lastIndexedKey));
         QVERIFY(!f.manager->isIndexing());
+    }
+
+    void rootsThatCannotBeReadKeepTheirRows_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("leftInB");
+        QTest::addColumn<QString>("remark");
+        QTest::newRow("missing") << "missing" << QStringList{"b1.txt", "b2.txt"} << "không tìm thấy %1";
+        QTest::newRow("emptied") << "emptied" << QStringList{"b1.txt", "b2.txt"} << "không đọc được %1";
+        QTest::newRow("no longer a mount point")
+            << "unmounted" << QStringList{"b1.txt", "b2.txt"} << "không đọc được %1";
+        QTest::newRow("mounted from another device") << "remounted" << QStringList{"under.txt"} << QString();
+    }
+    void rootsThatCannotBeReadKeepTheirRows()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, leftInB);
+        QFETCH(QString, remark);
+        Fixture f;
+        const QString a = f.tree("A"), b = f.tree("B");
+        write(a + "/a.txt");
+        write(a + "/gone.txt");
+        write(b + "/b1.txt");
+        write(b + "/b2.txt");
+        f.addRoot(a);
+        f.addRoot(b);
+        // B starts as a volume mounted on its own device.
+        quint64 deviceOfB = 2;
+        f.manager->setDeviceProbe([&deviceOfB, b](const QString &path) -> quint64 { return path == b ? deviceOfB : 1; });
+        QVERIFY(f.syncNow());
+        QCOMPARE(f.store.stringList(IndexManager::mountedRootsKey).value_or(QStringList()), QStringList{b});
+        f.store.remove(IndexManager::lastIndexedKey);
+
+        QVERIFY(QFile::remove(a + "/gone.txt"));
+        if (change == "missing") {
+            QVERIFY(QDir().rename(b, f.env.path("elsewhere")));
+        } else {
+            QVERIFY(QFile::remove(b + "/b1.txt"));
+            QVERIFY(QFile::remove(b + "/b2.txt"));
+            if (change != "emptied")
+                write(b + "/under.txt"); // what the folder holds without the volume, or the new volume
+            deviceOfB = change == "unmounted" ? 1 : 3;
+        }
+        QVERIFY(f.syncNow());
+        QCOMPARE(f.paths(), under(a, {"a.txt"}) + under(b, leftInB));
+        const QString count = QLocale::system().toString(1 + leftInB.size());
+        if (remark.isEmpty()) {
+            QCOMPARE(f.manager->progressText(), "Đồng bộ xong: " + count + " mục");
+            QVERIFY(f.store.contains(IndexManager::lastIndexedKey));
+        } else {
+            QCOMPARE(f.manager->progressText(), "Đồng bộ xong: " + count + " mục – " + remark.arg(b));
+            QVERIFY(!f.store.contains(IndexManager::lastIndexedKey));
+        }
+
+        // A rebuild takes what is there now.
+        f.manager->rebuild(f.folders.rootURLs());
+        QVERIFY(f.idle());
+        QStringList now = under(a, {"a.txt"});
+        if (change != "missing" && change != "emptied")
+            now += under(b, {"under.txt"});
+        QCOMPARE(f.paths(), now);
+    }
+
+    void namesThatAreNotUtf8AreKeptExactly()
+    {
+        Fixture f;
+        const QByteArray root = QFile::encodeName(f.tree());
+        QVERIFY(QDir().mkpath(f.tree()));
+        // Two names that a lossy decoding makes one, a Latin-1 name, a folder whose name is not
+        // UTF-8 with children, and a name that holds what looks like an escaped byte.
+        const QList<QByteArray> files{"/\xff", "/\xfe", "/caf\xe9.txt", "/d\xff", "/d\xff/inner.txt",
+                                      "/d\xff/\xfd", "/\xed\xb3\xbf"};
+        for (const QByteArray &relative : files)
+            QVERIFY(makeRaw(root + relative, relative == "/d\xff"));
+        f.addRoot(f.tree());
+        QVERIFY(f.syncNow());
+        QList<QByteArray> expected;
+        for (const QByteArray &relative : files)
+            expected << root + relative;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(f.rawPaths(), expected);
+        struct stat st;
+        for (const QByteArray &path : f.rawPaths())
+            QVERIFY2(::lstat(path.constData(), &st) == 0, path.toHex().constData());
+        // A second sync changes nothing.
+        QVERIFY(f.syncNow());
+        QCOMPARE(f.rawPaths(), expected);
+
+        // Watched changes keep the bytes too: one created, one of the look-alikes deleted.
+        f.manager->startWatcher(f.folders.rootURLs());
+        QTRY_COMPARE(f.manager->watcher()->watchCount(), 2);
+        QVERIFY(makeRaw(root + "/new\xfc"));
+        QVERIFY(::unlink(QByteArray(root + "/\xff").constData()) == 0);
+        QVERIFY(f.deliverEvents());
+        expected.removeAll(root + "/\xff");
+        expected << root + "/new\xfc";
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(f.rawPaths(), expected);
+
+        // Found by the readable part of the name; the hit's path opens the file.
+        const QList<IndexHit> hits = f.manager->search(QStringLiteral("inner"), 10);
+        QCOMPARE(hits.size(), 1);
+        QCOMPARE(pathToBytes(hits[0].parentPath), root + "/d\xff");
+    }
+
+    void pathsLongerThanTheKernelTakesAreWalked()
+    {
+        Fixture f;
+        QVERIFY(QDir().mkpath(f.tree()));
+        const QByteArray root = QFile::encodeName(f.tree());
+        // Folders of 200-byte names, nested until the path passes 5,000 bytes.
+        const QByteArray segment(200, 'n');
+        QByteArray deepest = root;
+        int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        int depth = 0;
+        while (deepest.size() < 5000) {
+            QVERIFY(::mkdirat(fd, segment.constData(), 0755) == 0);
+            const int next = ::openat(fd, segment.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            QVERIFY(next >= 0);
+            fd = next;
+            deepest += "/" + segment;
+            ++depth;
+        }
+        const int file = ::openat(fd, "end.txt", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        QVERIFY(file >= 0);
+        ::close(file);
+        f.addRoot(f.tree());
+        QVERIFY(f.syncNow());
+        const QList<QByteArray> stored = f.rawPaths();
+        QCOMPARE(stored.size(), depth + 1);
+        QVERIFY(stored.contains(deepest + "/end.txt"));
+        QVERIFY(deepest.size() > 5000);
+        // Every folder is watched, the deepest too.
+        f.manager->startWatcher(f.folders.rootURLs());
+        QTRY_COMPARE(f.manager->watcher()->watchCount(), depth + 1);
+
+        // Gone at that depth: the next sync removes it.
+        QVERIFY(::unlinkat(fd, "end.txt", 0) == 0);
+        ::close(fd);
+        QVERIFY(f.syncNow());
+        QCOMPARE(f.rawPaths().size(), depth);
+        QVERIFY(!f.rawPaths().contains(deepest + "/end.txt"));
+    }
+
+    void damagedIndexIsMadeAnewAndSaysSo_data()
+    {
+        QTest::addColumn<qint64>("garbageFrom");
+        QTest::newRow("not a database") << qint64(0);
+        QTest::newRow("corrupt pages") << qint64(4096);
+    }
+    void damagedIndexIsMadeAnewAndSaysSo()
+    {
+        QFETCH(qint64, garbageFrom);
+        Fixture f;
+        write(f.tree("keep.txt"));
+        f.addRoot(f.tree());
+        QList<IndexDatabase::Row> rows;
+        for (int i = 0; i < 3000; ++i)
+            rows.append({f.tree("old%1").arg(i), "old", "old", f.tree(), {}, false, 0});
+        QVERIFY(f.manager->db().upsert(rows, 1));
+        const QString file = f.manager->db().filePath();
+        f.manager.reset();
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        QVERIFY(damaged.seek(garbageFrom));
+        QVERIFY(damaged.write(QByteArray(damaged.size() - garbageFrom, 'x')) > 0);
+        damaged.close();
+
+        f.replaceManager(std::make_unique<IndexDatabase>());
+        QVERIFY(f.syncNow());
+        QVERIFY(f.idle()); // a file made anew brings a sync of every root after it, with the note
+        QCOMPARE(f.paths(), QStringList{f.tree("keep.txt")});
+        QCOMPARE(f.manager->progressText(),
+                 QStringLiteral("Đồng bộ xong: 1 mục – chỉ mục bị hỏng nên đã được tạo lại"));
+        QVERIFY(f.store.contains(IndexManager::lastIndexedKey));
+    }
+
+    void indexFileDeletedWhileRunningIsMadeAnew()
+    {
+        Fixture f;
+        write(f.tree("a.txt"));
+        f.addRoot(f.tree());
+        QVERIFY(f.syncNow());
+        const QString file = f.manager->db().filePath();
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(file + suffix);
+        write(f.tree("b.txt"));
+        QVERIFY(f.syncNow());
+        QVERIFY(f.idle()); // a file made anew brings a sync of every root after it, with the note
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(f.paths(), under(f.tree(), {"a.txt", "b.txt"}));
+        QCOMPARE(f.manager->progressText(),
+                 QStringLiteral("Đồng bộ xong: 2 mục – tệp chỉ mục bị xoá nên đã được tạo lại"));
+    }
+
+    void readOnlyIndexKeepsAnsweringAndSaysItCannotBeUpdated()
+    {
+        // Root may write any file, so the index is opened as a file this process may not write.
+        Fixture f;
+        write(f.tree("new.txt"));
+        f.addRoot(f.tree());
+        QVERIFY(f.manager->db().upsert({{f.tree("old.txt"), "old.txt", "old.txt", f.tree(), "txt", false, 0}}, 1));
+        const QString file = f.manager->db().filePath();
+        f.replaceManager(std::make_unique<IndexDatabase>(file, IndexDatabase::Access::readOnly));
+        QCOMPARE(f.manager->fileCount(), 1);
+        QCOMPARE(f.manager->search(QStringLiteral("old"), 10).size(), 1);
+        const QString cannot = QStringLiteral("Chỉ mục chỉ đọc, không cập nhật được");
+        QVERIFY(f.syncNow());
+        QCOMPARE(f.manager->progressText(), cannot);
+        f.manager->rebuild(f.folders.rootURLs());
+        QVERIFY(f.idle());
+        QCOMPARE(f.manager->progressText(), cannot);
+        QCOMPARE(f.paths(), QStringList{f.tree("old.txt")});
+        QCOMPARE(f.manager->search(QStringLiteral("ol"), 10).size(), 1);
+        QVERIFY(!f.store.contains(IndexManager::lastIndexedKey));
+        QVERIFY(!f.manager->isIndexing());
+    }
+
+    void syncRequestsJoinTheOneWaiting()
+    {
+        Fixture f;
+        write(f.tree("A/a.txt"));
+        write(f.tree("B/b.txt"));
+        f.addRoot(f.tree("A"));
+        QSemaphore inFirst, release;
+        std::atomic<int> scans{0};
+        f.manager->setScanProgressObserver([&](qint64) {
+            if (scans++ == 0) {
+                inFirst.release();
+                release.acquire();
+            }
+        });
+        f.manager->sync(f.folders.rootURLs());
+        QVERIFY(inFirst.tryAcquire(1, 20000));
+        // While the first sync runs, a burst of requests: one more sync covers them all.
+        for (int i = 0; i < 5; ++i)
+            f.manager->sync(f.folders.rootURLs());
+        f.addRoot(f.tree("B"));
+        f.manager->sync({QUrl::fromLocalFile(f.tree("B"))});
+        release.release();
+        QVERIFY(f.idle());
+        QCOMPARE(scans.load(), 2);
+        QCOMPARE(f.paths(), (QStringList{f.tree("A/a.txt"), f.tree("B/b.txt")}));
+    }
+
+    void foldersBeyondTheWatchLimitAreSyncedOnAShortPeriod()
+    {
+        Fixture f;
+        for (const char *p : {"a/x.txt", "b/x.txt", "c/x.txt"})
+            write(f.tree(p));
+        f.addRoot(f.tree());
+        QVERIFY(f.syncNow());
+        f.manager->setWatchLimit(2);
+        QSignalSpy told(f.manager.get(), &IndexManager::unwatchedFoldersChanged);
+        f.manager->startWatcher(f.folders.rootURLs());
+        QTRY_COMPARE(told.size(), 1);
+        const QStringList unwatched = f.manager->unwatchedFolders();
+        QCOMPARE(unwatched.size(), 2);
+        QCOMPARE(f.manager->watcher()->watchCount(), 2);
+
+        // A change in an unwatched folder is found by the short-period sync.
+        write(unwatched[0] + "/later.txt");
+        f.scheduler.advance(IndexManager::kUnwatchedSyncInterval);
+        QVERIFY(f.idle());
+        QTRY_VERIFY(f.paths().contains(unwatched[0] + "/later.txt"));
+        QVERIFY(f.idle());
+
+        // A watcher with room for every folder ends it.
+        f.manager->setWatchLimit(0);
+        f.manager->startWatcher(f.folders.rootURLs());
+        QVERIFY(f.manager->unwatchedFolders().isEmpty());
     }
 
     void linksAreRowsNotFoldersInScansAndEvents()
