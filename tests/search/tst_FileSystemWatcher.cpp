@@ -1,6 +1,6 @@
 #include "FileSystemWatcher.h"
 #include "IndexPaths.h"
-#include "ManualScheduler.h"
+#include "ManualTime.h"
 #include "Runtime.h"
 #include "TestEnvironment.h"
 
@@ -41,17 +41,14 @@ struct Recorder {
 };
 
 struct Time {
-    ManualClock clock;
-    ManualScheduler scheduler{clock};
+    test::ManualTime time;
+    ManualClock &clock = time.clock;
+    ManualScheduler &scheduler = time.scheduler;
     Time()
     {
-        setClock(&clock);
-        setScheduler(&scheduler);
     }
     ~Time()
     {
-        setScheduler(nullptr);
-        setClock(nullptr);
     }
 };
 

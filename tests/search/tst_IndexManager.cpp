@@ -6,7 +6,7 @@
 #include "IndexPaths.h"
 #include "IndexSettings.h"
 #include "Loc.h"
-#include "ManualScheduler.h"
+#include "ManualTime.h"
 #include "Runtime.h"
 #include "TestEnvironment.h"
 
@@ -28,8 +28,9 @@ namespace {
 // A manager on its own defaults, folders and settings, on manual time, in a temporary home.
 struct Fixture {
     test::TestEnvironment env;
-    ManualClock clock;
-    ManualScheduler scheduler{clock};
+    test::ManualTime time;
+    ManualClock &clock = time.clock;
+    ManualScheduler &scheduler = time.scheduler;
     DefaultsStore store{env.path(QStringLiteral("config/defaults.plist"))};
     IndexSettings folders{store};
     AppSettings settings{store};
@@ -37,15 +38,11 @@ struct Fixture {
 
     Fixture()
     {
-        setClock(&clock);
-        setScheduler(&scheduler);
         manager = std::make_unique<IndexManager>(folders, settings, store);
     }
     ~Fixture()
     {
         manager.reset();
-        setScheduler(nullptr);
-        setClock(nullptr);
     }
 
     QString tree(const QString &relative = QString()) const

@@ -5,6 +5,7 @@
 #include "IndexManager.h"
 #include "IndexSettings.h"
 #include "ManualScheduler.h"
+#include "ManualTime.h"
 #include "MenuTrackingGate.h"
 #include "Permissions.h"
 #include "Runtime.h"
@@ -62,10 +63,9 @@ private slots:
     void launchObservesIndexingAndThrottledCount()
     {
         test::TestEnvironment env;
-        ManualClock clock;
-        ManualScheduler scheduler(clock);
-        setClock(&clock);
-        setScheduler(&scheduler);
+        test::ManualTime time;
+        ManualClock &clock = time.clock;
+        ManualScheduler &scheduler = time.scheduler;
         DefaultsStore store(env.path(QStringLiteral("config/defaults.plist")));
         IndexSettings folders(store);
         AppSettings settings(store);
@@ -95,8 +95,6 @@ private slots:
         QCOMPARE(hub.refreshes, 5);
 
         delegate.applicationWillTerminate();
-        setScheduler(nullptr);
-        setClock(nullptr);
     }
 };
 
