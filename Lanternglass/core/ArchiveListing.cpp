@@ -10,8 +10,7 @@
 namespace qb::FolderScanner {
 namespace {
 
-struct Listing
-{
+struct Listing {
     QList<PreviewItem> rows;
     bool truncated = false;
     bool encrypted = false;

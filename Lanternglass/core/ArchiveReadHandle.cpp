@@ -2,10 +2,10 @@
 
 #include <QFile>
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstring>
+#include <fcntl.h>
 #include <langinfo.h>
+#include <unistd.h>
 
 namespace qb {
 
@@ -147,7 +147,8 @@ std::optional<QString> ArchiveReadHandle::entryPath() const
 
 bool ArchiveReadHandle::entryIsDirectory() const
 {
-    return m_entry && (unsigned(m_lib.entry_filetype(m_entry)) & LibarchiveBinding::kFileTypeMask)
+    return m_entry
+        && (unsigned(m_lib.entry_filetype(m_entry)) & LibarchiveBinding::kFileTypeMask)
         == LibarchiveBinding::kDirectoryType;
 }
 

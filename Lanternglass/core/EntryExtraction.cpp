@@ -23,7 +23,7 @@ constexpr qsizetype kMaxNameBytes = 255;
 
 bool isOwnFolder(const QByteArray &path)
 {
-    struct stat st {};
+    struct stat st { };
     return lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
 }
 
@@ -119,7 +119,7 @@ void purgeStaleExtractions(const QString &folder)
         const QByteArray name(d->d_name);
         if (name == "." || name == "..")
             continue;
-        struct stat st {};
+        struct stat st { };
         const bool dated = fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
         if (dated && qint64(st.st_mtim.tv_sec) >= cutoff)
             continue;

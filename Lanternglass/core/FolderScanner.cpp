@@ -17,16 +17,14 @@ namespace qb::FolderScanner {
 namespace {
 
 // One child of the folder level being read.
-struct Entry
-{
+struct Entry {
     QString name;
     bool isDir = false;
     qint64 size = 0;
     std::optional<QDateTime> modified;
 };
 
-struct ScanState
-{
+struct ScanState {
     QList<PreviewItem> &items;
     const int limit;
     const int maxDepth;
@@ -52,7 +50,7 @@ std::vector<Entry> readLevel(DIR *dir)
             continue; // hidden, and "." and ".."
         Entry entry;
         entry.name = QFile::decodeName(d->d_name);
-        struct stat st {};
+        struct stat st { };
         if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             entry.isDir = S_ISDIR(st.st_mode);
             entry.size = entry.isDir ? 0 : qint64(st.st_size);
@@ -159,9 +157,9 @@ PreviewResult scanFolder(const QUrl &folder, int limit, int maxDepth)
     }
 
     result.title = lastPathComponent(path);
-    result.subtitle = summary(QStringLiteral("%@ tệp • %@ thư mục • %@"),
-                              {QString::number(state.fileCount), QString::number(state.folderCount),
-                               formatByteCount(state.totalBytes)});
+    result.subtitle = summary(
+        QStringLiteral("%@ tệp • %@ thư mục • %@"),
+        {QString::number(state.fileCount), QString::number(state.folderCount), formatByteCount(state.totalBytes)});
     if (state.truncated)
         result.subtitle += localized(QStringLiteral(" (đã rút gọn)"));
     result.truncated = state.truncated;

@@ -15,7 +15,7 @@ inline constexpr int kFolderItemLimit = 5000;
 inline constexpr int kFolderMaxDepth = 6;
 inline constexpr int kArchiveEntryLimit = 8000;
 // The time an archive's listing may take; a crafted archive can keep the library busy for ever.
-inline constexpr std::chrono::milliseconds kArchiveListingTime { 8000 };
+inline constexpr std::chrono::milliseconds kArchiveListingTime{8000};
 // Extracted entries older than this are deleted by the next extraction.
 inline constexpr int kStaleExtractionSeconds = 600;
 // An entry whose data grows past this is refused, so a decompression bomb cannot fill the disk.
@@ -32,12 +32,10 @@ QString summary(const QString &templateText, const QStringList &values);
 // The entries of an archive, sorted by path, at most `limit` of them, read within `timeLimit`.
 // Never fails: a missing library, an unreadable archive, encrypted content or a listing out of
 // time are described in the result (rows read in time are shown as an incomplete listing).
-PreviewResult listArchive(const QUrl &archive, int limit,
-                          const LibarchiveBinding &lib = LibarchiveBinding::shared(),
+PreviewResult listArchive(const QUrl &archive, int limit, const LibarchiveBinding &lib = LibarchiveBinding::shared(),
                           std::chrono::milliseconds timeLimit = kArchiveListingTime);
 
-struct ExtractOptions
-{
+struct ExtractOptions {
     const LibarchiveBinding *lib = nullptr; // nullptr: the system's library
     qint64 maxBytes = kMaxExtractedBytes;
 };
@@ -45,8 +43,7 @@ struct ExtractOptions
 // Extracts the entry at `entryPath` (a row's relativePath) into a new folder of its own inside
 // extractionFolder(), under its last path component made safe. Nothing on any failure, and then
 // nothing of the attempt is left behind.
-std::optional<QUrl> extractEntry(const QString &entryPath, const QUrl &archive,
-                                 const ExtractOptions &options = {});
+std::optional<QUrl> extractEntry(const QString &entryPath, const QUrl &archive, const ExtractOptions &options = {});
 
 // The folder "Lanternglass" in the program's private temporary folder, created when missing;
 // nothing when it cannot be had safely.

@@ -5,8 +5,7 @@
 
 namespace qb {
 namespace {
-template <typename Fn>
-bool bind(void *library, const char *symbol, Fn &slot)
+template<typename Fn> bool bind(void *library, const char *symbol, Fn &slot)
 {
     slot = reinterpret_cast<Fn>(dlsym(library, symbol));
     return slot != nullptr;
@@ -19,13 +18,10 @@ bool bindRequired(void *library, LibarchiveBinding &b)
         && bind(library, "archive_read_support_format_all", b.read_support_format_all)
         && bind(library, "archive_read_open_filename", b.read_open_filename)
         && bind(library, "archive_read_next_header", b.read_next_header)
-        && bind(library, "archive_read_data_skip", b.read_data_skip)
-        && bind(library, "archive_read_data", b.read_data)
-        && bind(library, "archive_read_free", b.read_free)
-        && bind(library, "archive_error_string", b.error_string)
+        && bind(library, "archive_read_data_skip", b.read_data_skip) && bind(library, "archive_read_data", b.read_data)
+        && bind(library, "archive_read_free", b.read_free) && bind(library, "archive_error_string", b.error_string)
         && bind(library, "archive_entry_pathname", b.entry_pathname)
-        && bind(library, "archive_entry_size", b.entry_size)
-        && bind(library, "archive_entry_mtime", b.entry_mtime)
+        && bind(library, "archive_entry_size", b.entry_size) && bind(library, "archive_entry_mtime", b.entry_mtime)
         && bind(library, "archive_entry_filetype", b.entry_filetype);
 }
 } // namespace

@@ -13,8 +13,7 @@ namespace qb {
 
 // libarchive's entry points, looked up at run time so the extension runs (and says why it
 // cannot list archives) on a system without the library.
-struct LibarchiveBinding
-{
+struct LibarchiveBinding {
     // Status values libarchive publishes.
     static constexpr int kEof = 1;
     static constexpr int kWarn = -20; // below this: failed or fatal

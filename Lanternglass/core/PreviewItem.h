@@ -9,8 +9,7 @@
 namespace qb {
 
 // One row of a folder or archive preview.
-struct PreviewItem
-{
+struct PreviewItem {
     // A fresh identity for selection and list diffing; two listings of one folder differ.
     QUuid id = QUuid::createUuid();
     QString name;

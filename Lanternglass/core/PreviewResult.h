@@ -9,8 +9,7 @@ namespace qb {
 
 // Everything the list shows for one previewed folder or archive. A value: built on a worker
 // thread, copied to the GUI thread.
-struct PreviewResult
-{
+struct PreviewResult {
     QString title;
     QString subtitle; // empty when the archive failed or is password-protected
     QList<PreviewItem> items;

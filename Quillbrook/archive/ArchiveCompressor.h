@@ -19,9 +19,9 @@ struct Options {
     ArchiveFormat format = ArchiveFormat::zip;
     CompressMethod method = CompressMethod::normal;
     std::optional<qint64> splitBytes; // size of each part; none: one file
-    std::optional<QString> password;  // an empty text counts as none
-    bool encryptNames = false;        // 7z with a password only
-    CancelToken *cancel = nullptr;    // stops the tool that runs, and the job
+    std::optional<QString> password; // an empty text counts as none
+    bool encryptNames = false; // 7z with a password only
+    CancelToken *cancel = nullptr; // stops the tool that runs, and the job
 };
 
 // Packs `sources` into `destination` (a folder made for this job) as "<name>.<extension>",

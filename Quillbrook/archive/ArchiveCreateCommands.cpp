@@ -5,8 +5,7 @@
 namespace qb::ArchiveCompressor {
 namespace {
 
-template <typename T>
-T byMethod(CompressMethod method, const std::array<T, 6> &table)
+template<typename T> T byMethod(CompressMethod method, const std::array<T, 6> &table)
 {
     return table[size_t(rawValue(method))];
 }
@@ -18,20 +17,35 @@ QString number(qint64 n)
 
 } // namespace
 
-int level(CompressMethod method) { return byMethod<int>(method, { 0, 1, 3, 5, 7, 9 }); }
-int bzip2Level(CompressMethod method) { return qMax(1, level(method)); }
-int zstdLevel(CompressMethod method) { return byMethod<int>(method, { 1, 1, 3, 9, 15, 19 }); }
-int brotliQuality(CompressMethod method) { return byMethod<int>(method, { 0, 1, 4, 6, 9, 11 }); }
-int lrzipLevel(CompressMethod method) { return byMethod<int>(method, { 1, 1, 3, 7, 8, 9 }); }
+int level(CompressMethod method)
+{
+    return byMethod<int>(method, {0, 1, 3, 5, 7, 9});
+}
+int bzip2Level(CompressMethod method)
+{
+    return qMax(1, level(method));
+}
+int zstdLevel(CompressMethod method)
+{
+    return byMethod<int>(method, {1, 1, 3, 9, 15, 19});
+}
+int brotliQuality(CompressMethod method)
+{
+    return byMethod<int>(method, {0, 1, 4, 6, 9, 11});
+}
+int lrzipLevel(CompressMethod method)
+{
+    return byMethod<int>(method, {1, 1, 3, 7, 8, 9});
+}
 
 QString aaAlgorithm(CompressMethod method)
 {
-    return QString::fromLatin1(byMethod<const char *>(method, { "raw", "lz4", "lz4", "lzfse", "lzma", "lzma" }));
+    return QString::fromLatin1(byMethod<const char *>(method, {"raw", "lz4", "lz4", "lzfse", "lzma", "lzma"}));
 }
 
 QString wimCompression(CompressMethod method)
 {
-    return QString::fromLatin1(byMethod<const char *>(method, { "none", "XPRESS", "XPRESS", "LZX", "LZX", "LZMS" }));
+    return QString::fromLatin1(byMethod<const char *>(method, {"none", "XPRESS", "XPRESS", "LZX", "LZX", "LZMS"}));
 }
 
 bool sevenZipReadsPasswordFromInput(const QString &sevenZip, const QString &password)
@@ -44,10 +58,14 @@ bool sevenZipReadsPasswordFromInput(const QString &sevenZip, const QString &pass
 ToolCommand sevenZipCreateCommand(const QString &sevenZip, ArchiveFormat format, const CreateJob &job)
 {
     const bool zip = format == ArchiveFormat::zip;
-    ToolCommand command { sevenZip, {}, job.itemFolder, std::nullopt };
-    command.arguments = { QStringLiteral("a"), zip ? QStringLiteral("-tzip") : QStringLiteral("-t7z"),
-                          QStringLiteral("-mx=") + number(level(job.method)), QStringLiteral("-y"),
-                          QStringLiteral("-bso0"), QStringLiteral("-bsp0"), QStringLiteral("-snl") };
+    ToolCommand command{sevenZip, {}, job.itemFolder, std::nullopt};
+    command.arguments = {QStringLiteral("a"),
+                         zip ? QStringLiteral("-tzip") : QStringLiteral("-t7z"),
+                         QStringLiteral("-mx=") + number(level(job.method)),
+                         QStringLiteral("-y"),
+                         QStringLiteral("-bso0"),
+                         QStringLiteral("-bsp0"),
+                         QStringLiteral("-snl")};
     if (zip)
         command.arguments << QStringLiteral("-mcu=on");
     if (job.password) {
@@ -70,9 +88,9 @@ ToolCommand sevenZipCreateCommand(const QString &sevenZip, ArchiveFormat format,
 
 ToolCommand infoZipCreateCommand(const QString &zip, const CreateJob &job)
 {
-    ToolCommand command { zip, {}, job.itemFolder, std::nullopt };
-    command.arguments = { QStringLiteral("-r"), QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-y"),
-                          QStringLiteral("-") + number(level(job.method)) };
+    ToolCommand command{zip, {}, job.itemFolder, std::nullopt};
+    command.arguments = {QStringLiteral("-r"), QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-y"),
+                         QStringLiteral("-") + number(level(job.method))};
     if (job.password)
         command.arguments << QStringLiteral("-P") << *job.password;
     if (job.splitBytes) {
@@ -85,19 +103,22 @@ ToolCommand infoZipCreateCommand(const QString &zip, const CreateJob &job)
 
 ToolCommand bsdtarZipCreateCommand(const QString &bsdtar, const CreateJob &job)
 {
-    ToolCommand command { bsdtar, {}, job.itemFolder, std::nullopt };
-    command.arguments = { QStringLiteral("-c"), QStringLiteral("--format"), QStringLiteral("zip"),
-                          QStringLiteral("--options"),
-                          QStringLiteral("zip:compression-level=") + number(level(job.method)),
-                          QStringLiteral("-f"), job.archive };
+    ToolCommand command{bsdtar, {}, job.itemFolder, std::nullopt};
+    command.arguments = {QStringLiteral("-c"),
+                         QStringLiteral("--format"),
+                         QStringLiteral("zip"),
+                         QStringLiteral("--options"),
+                         QStringLiteral("zip:compression-level=") + number(level(job.method)),
+                         QStringLiteral("-f"),
+                         job.archive};
     command.arguments << job.names;
     return command;
 }
 
 ToolCommand tarCreateCommand(const QString &bsdtar, ArchiveFormat format, const CreateJob &job)
 {
-    ToolCommand command { bsdtar, { QStringLiteral("--no-mac-metadata"), QStringLiteral("-c") }, job.itemFolder,
-                          std::nullopt };
+    ToolCommand command{
+        bsdtar, {QStringLiteral("--no-mac-metadata"), QStringLiteral("-c")}, job.itemFolder, std::nullopt};
     const auto filter = [&](const char *flag, const char *option, int value) {
         command.arguments << QString::fromLatin1(flag) << QStringLiteral("--options")
                           << QString::fromLatin1(option) + QStringLiteral(":compression-level=") + number(value);
@@ -116,19 +137,25 @@ ToolCommand tarCreateCommand(const QString &bsdtar, ArchiveFormat format, const 
 ToolCommand streamCompressCommand(const QString &tool, ArchiveFormat format, const QString &intermediate,
                                   const CreateJob &job)
 {
-    ToolCommand command { tool, {}, {}, std::nullopt };
+    ToolCommand command{tool, {}, {}, std::nullopt};
     switch (format) {
     case ArchiveFormat::tarZst:
-        command.arguments = { QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("-") + number(zstdLevel(job.method)),
-                              QStringLiteral("-T0"), intermediate, QStringLiteral("-o"), job.archive };
+        command.arguments = {QStringLiteral("-q"),
+                             QStringLiteral("-f"),
+                             QStringLiteral("-") + number(zstdLevel(job.method)),
+                             QStringLiteral("-T0"),
+                             intermediate,
+                             QStringLiteral("-o"),
+                             job.archive};
         break;
     case ArchiveFormat::tarBr:
-        command.arguments = { QStringLiteral("-f"), QStringLiteral("-q"), number(brotliQuality(job.method)),
-                              QStringLiteral("-o"), job.archive, intermediate };
+        command.arguments = {QStringLiteral("-f"), QStringLiteral("-q"), number(brotliQuality(job.method)),
+                             QStringLiteral("-o"), job.archive,          intermediate};
         break;
     case ArchiveFormat::tarLrz:
-        command.arguments = { QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("-L"), number(lrzipLevel(job.method)),
-                              QStringLiteral("-o"), job.archive, intermediate };
+        command.arguments
+            = {QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("-L"), number(lrzipLevel(job.method)),
+               QStringLiteral("-o"), job.archive,          intermediate};
         break;
     default: break;
     }
@@ -137,9 +164,10 @@ ToolCommand streamCompressCommand(const QString &tool, ArchiveFormat format, con
 
 ToolCommand rarCreateCommand(const QString &rar, const CreateJob &job)
 {
-    ToolCommand command { rar, {}, job.itemFolder, std::nullopt };
-    command.arguments = { QStringLiteral("a"), QStringLiteral("-r"), QStringLiteral("-ma5"), QStringLiteral("-idq"),
-                          QStringLiteral("-y"), QStringLiteral("-m") + number(rawValue(job.method)) };
+    ToolCommand command{rar, {}, job.itemFolder, std::nullopt};
+    command.arguments
+        = {QStringLiteral("a"),    QStringLiteral("-r"), QStringLiteral("-ma5"),
+           QStringLiteral("-idq"), QStringLiteral("-y"), QStringLiteral("-m") + number(rawValue(job.method))};
     if (job.password)
         command.arguments << QStringLiteral("-hp") + *job.password;
     if (job.splitBytes)
@@ -151,26 +179,26 @@ ToolCommand rarCreateCommand(const QString &rar, const CreateJob &job)
 ToolCommand isoCreateCommand(const QString &xorriso, const CreateJob &job)
 {
     // ISO 9660 with Joliet names, as a hybrid image for other systems is made.
-    return { xorriso,
-             { QStringLiteral("-as"), QStringLiteral("mkisofs"), QStringLiteral("-quiet"), QStringLiteral("-J"),
-               QStringLiteral("-joliet-long"), QStringLiteral("-V"), job.baseName.left(30), QStringLiteral("-o"),
-               job.archive, job.itemFolder },
-             {},
-             std::nullopt };
+    return {xorriso,
+            {QStringLiteral("-as"), QStringLiteral("mkisofs"), QStringLiteral("-quiet"), QStringLiteral("-J"),
+             QStringLiteral("-joliet-long"), QStringLiteral("-V"), job.baseName.left(30), QStringLiteral("-o"),
+             job.archive, job.itemFolder},
+            {},
+            std::nullopt};
 }
 
 ToolCommand aarCreateCommand(const QString &aa, const CreateJob &job)
 {
-    return { aa,
-             { QStringLiteral("archive"), QStringLiteral("-d"), job.itemFolder, QStringLiteral("-o"), job.archive,
-               QStringLiteral("-a"), aaAlgorithm(job.method) },
-             {},
-             std::nullopt };
+    return {aa,
+            {QStringLiteral("archive"), QStringLiteral("-d"), job.itemFolder, QStringLiteral("-o"), job.archive,
+             QStringLiteral("-a"), aaAlgorithm(job.method)},
+            {},
+            std::nullopt};
 }
 
 ToolCommand wimCreateCommand(const QString &wimlib, const CreateJob &job)
 {
-    ToolCommand command { wimlib, {}, {}, std::nullopt };
+    ToolCommand command{wimlib, {}, {}, std::nullopt};
     // "wimcapture" is the capture command itself and takes no command word.
     if (wimlib.section(QLatin1Char('/'), -1) != QLatin1String("wimcapture"))
         command.arguments << QStringLiteral("capture");
@@ -181,9 +209,10 @@ ToolCommand wimCreateCommand(const QString &wimlib, const CreateJob &job)
 
 ToolCommand dmgCreateCommand(const QString &hdiutil, const CreateJob &job)
 {
-    ToolCommand command { hdiutil, {}, {}, job.password };
-    command.arguments = { QStringLiteral("create"), QStringLiteral("-quiet"), QStringLiteral("-volname"), job.baseName,
-                          QStringLiteral("-srcfolder"), job.itemFolder, QStringLiteral("-ov") };
+    ToolCommand command{hdiutil, {}, {}, job.password};
+    command.arguments
+        = {QStringLiteral("create"),     QStringLiteral("-quiet"), QStringLiteral("-volname"), job.baseName,
+           QStringLiteral("-srcfolder"), job.itemFolder,           QStringLiteral("-ov")};
     if (job.method == CompressMethod::store) {
         command.arguments << QStringLiteral("-format") << QStringLiteral("UDRO");
     } else {

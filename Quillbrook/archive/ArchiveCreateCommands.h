@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ArchiveFormat.h"
-#include "CompressMethod.h"
 #include "ArchiveToolRunner.h"
+#include "CompressMethod.h"
 #include "ToolCommand.h"
 
 #include <optional>
@@ -12,23 +12,23 @@ namespace qb::ArchiveCompressor {
 
 // What every creating command needs to know about the job.
 struct CreateJob {
-    QString itemFolder;            // the stage's "s" folder, the tools' working folder
-    QStringList names;             // the staged names, in order (as given to the tools)
-    QString archive;               // the archive's path
-    QString baseName;              // the archive's safe base name
+    QString itemFolder; // the stage's "s" folder, the tools' working folder
+    QStringList names; // the staged names, in order (as given to the tools)
+    QString archive; // the archive's path
+    QString baseName; // the archive's safe base name
     CompressMethod method = CompressMethod::normal;
     std::optional<QString> password;
     std::optional<qint64> splitBytes;
     bool encryptNames = false;
-    ToolLimits limits;             // the bounds of each tool run
+    ToolLimits limits; // the bounds of each tool run
 };
 
 // Compression levels by method.
-int level(CompressMethod method);          // 7-Zip, zip, gzip, xz, lzip: 0 1 3 5 7 9
-int bzip2Level(CompressMethod method);     // at least 1
-int zstdLevel(CompressMethod method);      // 1 1 3 9 15 19
-int brotliQuality(CompressMethod method);  // 0 1 4 6 9 11
-int lrzipLevel(CompressMethod method);     // 1 1 3 7 8 9
+int level(CompressMethod method); // 7-Zip, zip, gzip, xz, lzip: 0 1 3 5 7 9
+int bzip2Level(CompressMethod method); // at least 1
+int zstdLevel(CompressMethod method); // 1 1 3 9 15 19
+int brotliQuality(CompressMethod method); // 0 1 4 6 9 11
+int lrzipLevel(CompressMethod method); // 1 1 3 7 8 9
 QString aaAlgorithm(CompressMethod method);
 QString wimCompression(CompressMethod method);
 

@@ -2,8 +2,8 @@
 
 #include "ArchiveCreateCommands.h"
 #include "ArchiveTree.h"
-#include "RawNames.h"
 #include "Loc.h"
+#include "RawNames.h"
 
 #include <QCollator>
 #include <QDir>
@@ -18,7 +18,9 @@ namespace {
 class StageGuard final
 {
 public:
-    explicit StageGuard(QString path) : m_path(std::move(path)) {}
+    explicit StageGuard(QString path)
+        : m_path(std::move(path))
+    { }
     ~StageGuard() { removeTree(m_path); }
     Q_DISABLE_COPY_MOVE(StageGuard)
 
@@ -28,7 +30,7 @@ private:
 
 ArchiveError needsTool(const QString &what)
 {
-    return ArchiveError::message(localizedFormat(QStringLiteral("Cần cài thêm công cụ: %@"), { what }));
+    return ArchiveError::message(localizedFormat(QStringLiteral("Cần cài thêm công cụ: %@"), {what}));
 }
 
 // Runs a command; a missing system tool is named instead of failing to start.
@@ -36,8 +38,8 @@ ArchiveStatus run(const CreateJob &job, const ToolCommand &command)
 {
     if (!SystemTools::isExecutable(command.executable))
         return needsTool(command.executable.section(QLatin1Char('/'), -1));
-    const ArchiveResult<QString> result =
-        runTool(command.executable, command.arguments, command.workingFolder, {}, command.input, job.limits);
+    const ArchiveResult<QString> result
+        = runTool(command.executable, command.arguments, command.workingFolder, {}, command.input, job.limits);
     if (!result)
         return result.error();
     return {};
@@ -84,7 +86,8 @@ ArchiveStatus createStream(ArchiveFormat format, const CreateJob &job, const QSt
     QFile::remove(intermediate);
     CreateJob tarJob = job;
     tarJob.archive = intermediate;
-    if (const ArchiveStatus tarred = run(job, tarCreateCommand(SystemTools::bsdtar(), ArchiveFormat::tar, tarJob)); !tarred)
+    if (const ArchiveStatus tarred = run(job, tarCreateCommand(SystemTools::bsdtar(), ArchiveFormat::tar, tarJob));
+        !tarred)
         return tarred;
     const QString tool = format == ArchiveFormat::tarZst ? engines.zstd
         : format == ArchiveFormat::tarBr                 ? engines.brotli
@@ -172,14 +175,14 @@ QStringList producedFiles(const QString &destination, const QString &baseName)
 {
     const QString prefix = baseName + QLatin1Char('.');
     QStringList names;
-    const QStringList all =
-        QDir(destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList all
+        = QDir(destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : all) {
         if (name.startsWith(prefix))
             names.append(name);
     }
     // The file browser's order: runs of digits compare by value, so volume 2 precedes volume 10.
-    QCollator collator { QLocale(QLocale::English, QLocale::UnitedStates) };
+    QCollator collator{QLocale(QLocale::English, QLocale::UnitedStates)};
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(names.begin(), names.end(), collator);
@@ -217,7 +220,7 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
         const ArchiveResult<QStringList> staged = stageItems(sources, job.itemFolder);
         if (!staged) {
             return ArchiveError::message(
-                localizedFormat(QStringLiteral("Không chuẩn bị được file để nén: %@"), { staged.error().text() }));
+                localizedFormat(QStringLiteral("Không chuẩn bị được file để nén: %@"), {staged.error().text()}));
         }
         for (const QString &stagedName : *staged)
             job.names.append(toolArgumentName(stagedName));
@@ -228,7 +231,7 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
     if (!keepsNameBytes(options.format)) {
         if (const std::optional<QString> name = firstNameNotUtf8(items)) {
             return ArchiveError::message(localizedFormat(QStringLiteral("Định dạng %@ không lưu được tên tệp này: %@"),
-                                                         { label(options.format), displayName(*name) }));
+                                                         {label(options.format), displayName(*name)}));
         }
     }
     job.baseName = safeFileName(name);
@@ -299,9 +302,12 @@ ArchiveStatus splitIntoParts(const QString &archive, qint64 partSize)
 QStringList outputNames(const QString &base, ArchiveFormat format)
 {
     const QString e = rawValue(format);
-    return { base + QLatin1Char('.') + e, base + QLatin1Char('.') + e + QStringLiteral(".001"),
-             base + QStringLiteral(".part1.") + e, base + QStringLiteral(".part01.") + e,
-             base + QStringLiteral(".part001.") + e, base + QStringLiteral(".z01") };
+    return {base + QLatin1Char('.') + e,
+            base + QLatin1Char('.') + e + QStringLiteral(".001"),
+            base + QStringLiteral(".part1.") + e,
+            base + QStringLiteral(".part01.") + e,
+            base + QStringLiteral(".part001.") + e,
+            base + QStringLiteral(".z01")};
 }
 
 QString uniqueArchiveName(const QString &base, ArchiveFormat format, const QString &folder)

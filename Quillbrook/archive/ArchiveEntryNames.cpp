@@ -106,7 +106,7 @@ QByteArray unescapeBsdtarName(QByteArrayView printed)
 
 EntryListing listWithBsdtar(const QString &bsdtar, const QString &archive, const ToolLimits &limits)
 {
-    const ListRun run = runLister(bsdtar, { QStringLiteral("-tf"), archive }, limits);
+    const ListRun run = runLister(bsdtar, {QStringLiteral("-tf"), archive}, limits);
     if (!run.ok)
         return failed(run.error);
     EntryListing listing;
@@ -123,7 +123,7 @@ EntryListing listWithSevenZip(const QString &sevenZip, const QString &archive, c
 {
     // As for extraction, the official 7-Zip takes the password on its input, out of sight of
     // other processes; the others only on the command line.
-    QStringList arguments { QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-ba") };
+    QStringList arguments{QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-ba")};
     std::optional<QString> input;
     if (sevenZipReadsPasswordFromInput(sevenZip, password))
         input = password + QLatin1Char('\n');
@@ -146,7 +146,7 @@ EntryListing listWithLsar(const QString &unar, const QString &archive, const std
                           const ToolLimits &limits)
 {
     const QString lsar = QFileInfo(unar).absolutePath() + QStringLiteral("/lsar");
-    QStringList arguments { QStringLiteral("-j") };
+    QStringList arguments{QStringLiteral("-j")};
     if (password)
         arguments << QStringLiteral("-p") << *password;
     arguments << archive;
@@ -157,7 +157,8 @@ EntryListing listWithLsar(const QString &unar, const QString &archive, const std
     if (!document.isObject())
         return failed(QString::fromUtf8(run.output.left(300)));
     if (document.object().value(QStringLiteral("lsarError")).toInt() != 0)
-        return failed(QStringLiteral("lsar: ") + QString::number(document.object().value(QStringLiteral("lsarError")).toInt()));
+        return failed(QStringLiteral("lsar: ")
+                      + QString::number(document.object().value(QStringLiteral("lsarError")).toInt()));
     EntryListing listing;
     listing.ok = true;
     for (const QJsonValue &entry : document.object().value(QStringLiteral("lsarContents")).toArray())
@@ -169,7 +170,7 @@ EntryListing listWithUnrar(const QString &unrar, const QString &archive, const s
                            const ToolLimits &limits)
 {
     const QString passwordArgument = password ? QStringLiteral("-p") + *password : QStringLiteral("-p-");
-    const ListRun run = runLister(unrar, { QStringLiteral("lb"), passwordArgument, archive }, limits);
+    const ListRun run = runLister(unrar, {QStringLiteral("lb"), passwordArgument, archive}, limits);
     if (!run.ok)
         return failed(run.error);
     EntryListing listing;

@@ -26,15 +26,18 @@ public:
     bool operator==(const ArchiveError &) const = default;
 
 private:
-    ArchiveError(Kind kind, bool wrong, QString text) : m_kind(kind), m_wrong(wrong), m_text(std::move(text)) {}
+    ArchiveError(Kind kind, bool wrong, QString text)
+        : m_kind(kind)
+        , m_wrong(wrong)
+        , m_text(std::move(text))
+    { }
     Kind m_kind;
     bool m_wrong;
     QString m_text;
 };
 
 // A value or the ArchiveError that stopped it; ArchiveStatus: success or the ArchiveError.
-template <typename T>
-using ArchiveResult = Result<T, ArchiveError>;
+template<typename T> using ArchiveResult = Result<T, ArchiveError>;
 using ArchiveStatus = ArchiveResult<void>;
 
 } // namespace qb

@@ -4,8 +4,8 @@
 #include "ArchiveEntryNames.h"
 #include "ArchivePasswordPrompt.h"
 #include "ArchiveTree.h"
-#include "FileTree.h"
 #include "ExtractionJob.h"
+#include "FileTree.h"
 #include "Loc.h"
 #include "RawNames.h"
 
@@ -28,22 +28,22 @@ ArchiveError cannotExtract(const QString &name)
 
 ArchiveError unsafeName(const QString &name)
 {
-    return ArchiveError::message(localizedFormat(
-        QStringLiteral("File nén có mục ghi ra ngoài thư mục giải nén, nên không được giải nén: %@"),
-        { displayName(name) }));
+    return ArchiveError::message(
+        localizedFormat(QStringLiteral("File nén có mục ghi ra ngoài thư mục giải nén, nên không được giải nén: %@"),
+                        {displayName(name)}));
 }
 
 ArchiveError needsSevenZip()
 {
     return ArchiveError::message(
-        localizedFormat(QStringLiteral("Cần cài thêm công cụ: %@"), { QStringLiteral("brew install sevenzip") }));
+        localizedFormat(QStringLiteral("Cần cài thêm công cụ: %@"), {QStringLiteral("brew install sevenzip")}));
 }
 
 ArchiveStatus runIn(const ExtractionJob &job, const QString &executable, const QStringList &arguments,
                     const std::optional<QString> &input = std::nullopt)
 {
-    const ArchiveResult<QString> result =
-        runTool(executable, arguments, job.output(), job.environment(), input, job.limits());
+    const ArchiveResult<QString> result
+        = runTool(executable, arguments, job.output(), job.environment(), input, job.limits());
     if (!result)
         return result.error();
     return {};
@@ -73,7 +73,9 @@ bool isCompressedStream(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(6);
-    return head.startsWith("\x1f\x8b") || head.startsWith("BZh") || head.startsWith("\xfd" "7zXZ")
+    return head.startsWith("\x1f\x8b") || head.startsWith("BZh")
+        || head.startsWith("\xfd"
+                           "7zXZ")
         || head.startsWith("\x28\xb5\x2f\xfd") || head.startsWith("LZIP") || head.startsWith("\x1f\x9d");
 }
 
@@ -84,8 +86,9 @@ bool isTarStream(const QString &path)
 {
     if (isTarFile(path))
         return true;
-    static const QRegularExpression tarName(QStringLiteral("\\.(tar\\.[a-z0-9]+|tgz|tbz2?|txz|tzst|tlz|taz|cpio\\.[a-z0-9]+)$"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tarName(
+        QStringLiteral("\\.(tar\\.[a-z0-9]+|tgz|tbz2?|txz|tzst|tlz|taz|cpio\\.[a-z0-9]+)$"),
+        QRegularExpression::CaseInsensitiveOption);
     return isCompressedStream(path) && tarName.match(QFileInfo(path).fileName()).hasMatch();
 }
 
@@ -93,8 +96,14 @@ bool isTarStream(const QString &path)
 // attributes (file capabilities among them), ACLs or file flags taken from the archive.
 QStringList bsdtarExtractArguments(const QString &archive, const QString &into)
 {
-    return { QStringLiteral("-xf"), archive, QStringLiteral("-C"), into, QStringLiteral("--no-same-owner"),
-             QStringLiteral("--no-xattrs"), QStringLiteral("--no-acls"), QStringLiteral("--no-fflags") };
+    return {QStringLiteral("-xf"),
+            archive,
+            QStringLiteral("-C"),
+            into,
+            QStringLiteral("--no-same-owner"),
+            QStringLiteral("--no-xattrs"),
+            QStringLiteral("--no-acls"),
+            QStringLiteral("--no-fflags")};
 }
 
 // Unpacks a tar with bsdtar after checking its names.
@@ -119,11 +128,11 @@ ArchiveStatus deliver(const ExtractionJob &job, const QString &destination, bool
     if (QStringList *notes = job.settings().notes) {
         for (const QString &name : check.droppedSpecial) {
             notes->append(localizedFormat(QStringLiteral("Đã bỏ qua tệp đặc biệt (thiết bị, FIFO hoặc socket): %@"),
-                                          { displayName(name) }));
+                                          {displayName(name)}));
         }
         for (const QString &name : check.clearedSetId) {
-            notes->append(localizedFormat(QStringLiteral("Đã bỏ quyền set-uid/set-gid của tệp: %@"),
-                                          { displayName(name) }));
+            notes->append(
+                localizedFormat(QStringLiteral("Đã bỏ quyền set-uid/set-gid của tệp: %@"), {displayName(name)}));
         }
     }
     return moveContents(job.output(), destination);
@@ -178,8 +187,8 @@ EntryListing ownListing(Attempt attempt, const GeneralJob &g, const ExtractionJo
 ArchiveStatus sevenZipAttempt(const GeneralJob &g, const ExtractionJob &job)
 {
     const QString password = g.password.value_or(dummyPassword);
-    QStringList arguments { QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-bso0"), QStringLiteral("-bsp0"),
-                            QStringLiteral("-o") + job.output() };
+    QStringList arguments{QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-bso0"), QStringLiteral("-bsp0"),
+                          QStringLiteral("-o") + job.output()};
     std::optional<QString> input;
     if (sevenZipReadsPasswordFromInput(g.engines.sevenZip, password))
         input = password + QLatin1Char('\n'); // asked for only when the archive is encrypted
@@ -195,12 +204,13 @@ ArchiveStatus runAttempt(Attempt attempt, const GeneralJob &g, const ExtractionJ
     case Attempt::unrar: {
         // unrar and unar take the password on their command lines only.
         const QString password = g.password ? QStringLiteral("-p") + *g.password : QStringLiteral("-p-");
-        return runIn(job, g.engines.unrar, { QStringLiteral("x"), QStringLiteral("-o-"), QStringLiteral("-y"),
-                                             QStringLiteral("-idq"), password, g.archive, job.output() + QLatin1Char('/') });
+        return runIn(job, g.engines.unrar,
+                     {QStringLiteral("x"), QStringLiteral("-o-"), QStringLiteral("-y"), QStringLiteral("-idq"),
+                      password, g.archive, job.output() + QLatin1Char('/')});
     }
     case Attempt::unar: {
         // Never "-f": the job folder starts empty, and overwriting is what an escape needs.
-        QStringList arguments { QStringLiteral("-q"), QStringLiteral("-D"), QStringLiteral("-o"), job.output() };
+        QStringList arguments{QStringLiteral("-q"), QStringLiteral("-D"), QStringLiteral("-o"), job.output()};
         if (g.password)
             arguments << QStringLiteral("-p") << *g.password;
         arguments << g.archive;
@@ -219,8 +229,9 @@ ArchiveStatus runAttempt(Attempt attempt, const GeneralJob &g, const ExtractionJ
 
 QList<Attempt> attemptsFor(const GeneralJob &g, bool tarStream)
 {
-    QList<Attempt> order = g.rarFamily ? QList<Attempt> { Attempt::unrar, Attempt::unar, Attempt::sevenZip, Attempt::bsdtar }
-                                       : QList<Attempt> { Attempt::sevenZip, Attempt::unar, Attempt::bsdtar };
+    QList<Attempt> order = g.rarFamily
+        ? QList<Attempt>{Attempt::unrar, Attempt::unar, Attempt::sevenZip, Attempt::bsdtar}
+        : QList<Attempt>{Attempt::sevenZip, Attempt::unar, Attempt::bsdtar};
     if (tarStream) {
         order.removeAll(Attempt::bsdtar);
         order.prepend(Attempt::bsdtar); // one pass, no intermediate tar
@@ -240,16 +251,17 @@ std::optional<QString> missingVolume(const QString &archive)
     const QFileInfo info(archive);
     const QString name = info.fileName();
     QString next;
-    static const QRegularExpression part(QStringLiteral("^(.*\\.part)(\\d+)(\\.rar)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression part(QStringLiteral("^(.*\\.part)(\\d+)(\\.rar)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression numbered(QStringLiteral("^(.*\\.)(\\d{3})$"));
-    for (const QRegularExpression *pattern : { &part, &numbered }) {
+    for (const QRegularExpression *pattern : {&part, &numbered}) {
         const QRegularExpressionMatch match = pattern->match(name);
         if (!match.hasMatch())
             continue;
         const QString digits = match.captured(2);
         for (int n = digits.toInt() + 1; n < 10000; ++n) {
-            const QString candidate = match.captured(1) + QString::number(n).rightJustified(digits.size(), QLatin1Char('0'))
-                + match.captured(3);
+            const QString candidate = match.captured(1)
+                + QString::number(n).rightJustified(digits.size(), QLatin1Char('0')) + match.captured(3);
             if (!QFileInfo::exists(info.absolutePath() + QLatin1Char('/') + candidate)) {
                 next = candidate;
                 break;
@@ -263,13 +275,13 @@ std::optional<QString> missingVolume(const QString &archive)
 
 QString nothingWritten(Attempt attempt)
 {
-    return localizedFormat(QStringLiteral("%@ không giải nén được mục nào"), { toolName(attempt) });
+    return localizedFormat(QStringLiteral("%@ không giải nén được mục nào"), {toolName(attempt)});
 }
 
 // The names a tool may quote in its messages: the archive's and its entries'.
 QStringList namesToIgnore(const EntryListing &listing, const QString &archive)
 {
-    QStringList names { archive, QFileInfo(archive).fileName() };
+    QStringList names{archive, QFileInfo(archive).fileName()};
     for (const QByteArray &name : listing.names) {
         const QString decoded = QString::fromUtf8(name);
         names << decoded << decoded.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
@@ -336,7 +348,7 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
             // Nothing written is only a success for an archive libarchive read as empty.
             if (folderNames(job.output()).isEmpty() && !(common.ok && common.names.isEmpty())) {
                 if (const std::optional<QString> volume = missingVolume(g.archive))
-                    missingPart = localizedFormat(QStringLiteral("Thiếu phần tiếp theo của file nén: %@"), { *volume });
+                    missingPart = localizedFormat(QStringLiteral("Thiếu phần tiếp theo của file nén: %@"), {*volume});
                 failures.append(nothingWritten(attempt));
                 continue;
             }
@@ -367,11 +379,13 @@ ArchiveStatus extractStream(const QString &tool, const QString &extension, const
     const QString output = job.output() + QLatin1Char('/') + name.left(name.lastIndexOf(QLatin1Char('.')));
     QStringList arguments;
     if (extension == QLatin1String("br"))
-        arguments = { QStringLiteral("-d"), QStringLiteral("-f"), QStringLiteral("-o"), output, archive };
+        arguments = {QStringLiteral("-d"), QStringLiteral("-f"), QStringLiteral("-o"), output, archive};
     else if (extension == QLatin1String("lrz"))
-        arguments = { QStringLiteral("-d"), QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("-o"), output, archive };
+        arguments
+            = {QStringLiteral("-d"), QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("-o"), output, archive};
     else
-        arguments = { QStringLiteral("-d"), QStringLiteral("-q"), QStringLiteral("-f"), archive, QStringLiteral("-o"), output };
+        arguments
+            = {QStringLiteral("-d"), QStringLiteral("-q"), QStringLiteral("-f"), archive, QStringLiteral("-o"), output};
     const ArchiveStatus run = summarized(runIn(job, tool, arguments));
     if (const std::optional<ArchiveError> stop = job.stopReason())
         return *stop;
@@ -393,7 +407,7 @@ ArchiveStatus extractWim(const QString &archive, const ExtractionJob &job, const
                          const QString &wimlib)
 {
     QString executable = wimlib;
-    QStringList arguments { QStringLiteral("apply") };
+    QStringList arguments{QStringLiteral("apply")};
     if (QFileInfo(wimlib).fileName() == QLatin1String("wimcapture")) {
         // The capture command cannot apply; its sibling can.
         executable = QFileInfo(wimlib).absolutePath() + QStringLiteral("/wimapply");
@@ -415,8 +429,9 @@ ArchiveStatus extractIn(const ExtractionJob &job, const QString &archive, const 
         return deliver(job, destination, true);
     }
     if (extension == QLatin1String("aar")) {
-        const ArchiveStatus run = summarized(runIn(
-            job, QStringLiteral("/usr/bin/aa"), { QStringLiteral("extract"), QStringLiteral("-i"), archive, QStringLiteral("-d"), job.output() }));
+        const ArchiveStatus run = summarized(
+            runIn(job, QStringLiteral("/usr/bin/aa"),
+                  {QStringLiteral("extract"), QStringLiteral("-i"), archive, QStringLiteral("-d"), job.output()}));
         return run ? deliver(job, destination, true) : run;
     }
     if (const std::optional<QString> tool = streamTool(extension, engines))
@@ -428,7 +443,7 @@ ArchiveStatus extractIn(const ExtractionJob &job, const QString &archive, const 
             return needsSevenZip();
         return extractWim(archive, job, destination, engines.wimlib);
     }
-    const GeneralJob general { archive, destination, password, engines, isMultiPart(archive), isRarFamily(archive) };
+    const GeneralJob general{archive, destination, password, engines, isMultiPart(archive), isRarFamily(archive)};
     return extractGeneral(general, job);
 }
 
@@ -436,7 +451,8 @@ ArchiveStatus extractIn(const ExtractionJob &job, const QString &archive, const 
 
 std::optional<QString> streamTool(const QString &extension, const EngineSet &engines)
 {
-    const auto present = [](const QString &path) { return path.isEmpty() ? std::nullopt : std::optional<QString>(path); };
+    const auto present
+        = [](const QString &path) { return path.isEmpty() ? std::nullopt : std::optional<QString>(path); };
     if (extension == QLatin1String("br"))
         return present(engines.brotli);
     if (extension == QLatin1String("lrz"))

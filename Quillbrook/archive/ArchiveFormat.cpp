@@ -16,21 +16,21 @@ struct FormatInfo {
 };
 
 constexpr FormatInfo formatTable[] = {
-    { ArchiveFormat::zip, "zip", "ZIP", "Windows" },
-    { ArchiveFormat::sevenZip, "7z", "7Z", "7-Zip" },
-    { ArchiveFormat::rar, "rar", "RAR", "WinRAR" },
-    { ArchiveFormat::tar, "tar", "TAR", "tar" },
-    { ArchiveFormat::tarGz, "tar.gz", "TAR.GZ", "gzip" },
-    { ArchiveFormat::tarBz2, "tar.bz2", "TAR.BZ2", "bzip2" },
-    { ArchiveFormat::tarXz, "tar.xz", "TAR.XZ", "xz" },
-    { ArchiveFormat::tarLz, "tar.lz", "TAR.LZ", "lzip" },
-    { ArchiveFormat::tarZst, "tar.zst", "TAR.ZST", "zstd" },
-    { ArchiveFormat::tarBr, "tar.br", "TAR.BR", "brotli" },
-    { ArchiveFormat::tarLrz, "tar.lrz", "TAR.LRZ", "lrzip" },
-    { ArchiveFormat::iso, "iso", "ISO", "ISO 9660" },
-    { ArchiveFormat::aar, "aar", "AAR", "Apple" },
-    { ArchiveFormat::wim, "wim", "WIM", "Windows" },
-    { ArchiveFormat::dmg, "dmg", "DMG", "macOS" },
+    {ArchiveFormat::zip, "zip", "ZIP", "Windows"},
+    {ArchiveFormat::sevenZip, "7z", "7Z", "7-Zip"},
+    {ArchiveFormat::rar, "rar", "RAR", "WinRAR"},
+    {ArchiveFormat::tar, "tar", "TAR", "tar"},
+    {ArchiveFormat::tarGz, "tar.gz", "TAR.GZ", "gzip"},
+    {ArchiveFormat::tarBz2, "tar.bz2", "TAR.BZ2", "bzip2"},
+    {ArchiveFormat::tarXz, "tar.xz", "TAR.XZ", "xz"},
+    {ArchiveFormat::tarLz, "tar.lz", "TAR.LZ", "lzip"},
+    {ArchiveFormat::tarZst, "tar.zst", "TAR.ZST", "zstd"},
+    {ArchiveFormat::tarBr, "tar.br", "TAR.BR", "brotli"},
+    {ArchiveFormat::tarLrz, "tar.lrz", "TAR.LRZ", "lrzip"},
+    {ArchiveFormat::iso, "iso", "ISO", "ISO 9660"},
+    {ArchiveFormat::aar, "aar", "AAR", "Apple"},
+    {ArchiveFormat::wim, "wim", "WIM", "Windows"},
+    {ArchiveFormat::dmg, "dmg", "DMG", "macOS"},
 };
 
 const FormatInfo &info(ArchiveFormat format)
@@ -77,9 +77,8 @@ QString caption(ArchiveFormat format)
 
 QString missingTool(ArchiveFormat format, const EngineSet &engines)
 {
-    const auto needs = [](const QString &path, const char *name) {
-        return path.isEmpty() ? QString::fromLatin1(name) : QString();
-    };
+    const auto needs
+        = [](const QString &path, const char *name) { return path.isEmpty() ? QString::fromLatin1(name) : QString(); };
     const auto needsSystem = [](const QString &path, const char *name) {
         return SystemTools::isExecutable(path) ? QString() : QString::fromLatin1(name);
     };
@@ -128,9 +127,18 @@ std::optional<QString> installHint(ArchiveFormat format)
 
 namespace SystemTools {
 
-QString bsdtar() { return QStringLiteral("/usr/bin/bsdtar"); }
-QString zip() { return QStringLiteral("/usr/bin/zip"); }
-QString xorriso() { return QStringLiteral("/usr/bin/xorriso"); }
+QString bsdtar()
+{
+    return QStringLiteral("/usr/bin/bsdtar");
+}
+QString zip()
+{
+    return QStringLiteral("/usr/bin/zip");
+}
+QString xorriso()
+{
+    return QStringLiteral("/usr/bin/xorriso");
+}
 
 bool isExecutable(const QString &path)
 {

@@ -9,13 +9,29 @@ namespace qb {
 struct EngineSet;
 
 // The fifteen formats archives can be created in; the raw value is the file extension.
-enum class ArchiveFormat { zip, sevenZip, rar, tar, tarGz, tarBz2, tarXz, tarLz, tarZst, tarBr, tarLrz, iso, aar, wim, dmg };
+enum class ArchiveFormat {
+    zip,
+    sevenZip,
+    rar,
+    tar,
+    tarGz,
+    tarBz2,
+    tarXz,
+    tarLz,
+    tarZst,
+    tarBr,
+    tarLrz,
+    iso,
+    aar,
+    wim,
+    dmg
+};
 
 const QList<ArchiveFormat> &allArchiveFormats();
 QString rawValue(ArchiveFormat format);
 // Exactly one of the fifteen raw values, case-sensitive.
 std::optional<ArchiveFormat> archiveFormatFromRaw(const QString &raw);
-QString label(ArchiveFormat format);   // "TAR.GZ"; not translated
+QString label(ArchiveFormat format); // "TAR.GZ"; not translated
 QString caption(ArchiveFormat format); // "gzip"; not translated
 
 // The program that must be installed before this format can be created here, or an empty
@@ -31,9 +47,9 @@ std::optional<QString> installHint(ArchiveFormat format);
 
 // The fixed places of the system tools the archive engine runs.
 namespace SystemTools {
-QString bsdtar();   // "/usr/bin/bsdtar"
-QString zip();      // "/usr/bin/zip"
-QString xorriso();  // "/usr/bin/xorriso"
+QString bsdtar(); // "/usr/bin/bsdtar"
+QString zip(); // "/usr/bin/zip"
+QString xorriso(); // "/usr/bin/xorriso"
 bool isExecutable(const QString &path);
 } // namespace SystemTools
 

@@ -13,8 +13,8 @@
 #include <QTextBoundaryFinder>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <utility>
 
@@ -28,7 +28,7 @@ bool lstatPath(const QString &path, struct stat *st)
 
 bool itemExists(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     return lstatPath(path, &st); // a dangling link is still a name in use
 }
 
@@ -60,7 +60,7 @@ void collectJunk(const QString &folder, QStringList &found)
             found.append(path);
         if (name == QLatin1String("__MACOSX"))
             continue;
-        struct stat st {};
+        struct stat st { };
         if (lstatPath(path, &st) && S_ISDIR(st.st_mode))
             collectJunk(path, found);
     }
@@ -71,10 +71,10 @@ using ItemId = std::pair<quint64, quint64>;
 
 std::optional<ItemId> itemId(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     if (!lstatPath(path, &st))
         return std::nullopt;
-    return ItemId { quint64(st.st_dev), quint64(st.st_ino) };
+    return ItemId{quint64(st.st_dev), quint64(st.st_ino)};
 }
 
 // copyClean that skips the folder `leftOut` wherever it turns up in the tree. Names keep their
@@ -86,7 +86,7 @@ ArchiveStatus copyCleanLeavingOut(const QString &source, const QString &target, 
 {
     const ChildNamer namer = [&](int targetFolder, const CopiedItem &child) -> std::optional<QByteArray> {
         const QString name = nameFromBytes(child.name);
-        if (isJunkName(name) || (leftOut && ItemId { child.device, child.inode } == *leftOut))
+        if (isJunkName(name) || (leftOut && ItemId{child.device, child.inode} == *leftOut))
             return std::nullopt;
         return freeNameAt(targetFolder, bytesOfName(safeFileName(name)));
     };
@@ -112,7 +112,7 @@ bool isCleanItem(const QString &path, const QString &name)
 {
     if (isJunkName(name) || !isSafeName(name))
         return false;
-    struct stat st {};
+    struct stat st { };
     if (!lstatPath(path, &st))
         return false;
     if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
@@ -135,11 +135,18 @@ void removeItem(const QString &path)
 
 const QSet<QString> &junkNames()
 {
-    static const QSet<QString> names {
-        QStringLiteral(".DS_Store"),  QStringLiteral("__MACOSX"),   QStringLiteral(".Spotlight-V100"),
-        QStringLiteral(".fseventsd"), QStringLiteral(".Trashes"),   QStringLiteral(".TemporaryItems"),
-        QStringLiteral(".DocumentRevisions-V100"),                  QStringLiteral(".apdisk"),
-        QStringLiteral("Icon\r"),     QStringLiteral(".localized"), QStringLiteral(".VolumeIcon.icns"),
+    static const QSet<QString> names{
+        QStringLiteral(".DS_Store"),
+        QStringLiteral("__MACOSX"),
+        QStringLiteral(".Spotlight-V100"),
+        QStringLiteral(".fseventsd"),
+        QStringLiteral(".Trashes"),
+        QStringLiteral(".TemporaryItems"),
+        QStringLiteral(".DocumentRevisions-V100"),
+        QStringLiteral(".apdisk"),
+        QStringLiteral("Icon\r"),
+        QStringLiteral(".localized"),
+        QStringLiteral(".VolumeIcon.icns"),
         QStringLiteral(".com.apple.timemachine.donotpresent"),
     };
     return names;
@@ -192,8 +199,8 @@ ArchiveResult<QStringList> stageItems(const QStringList &sources, const QString 
     const std::optional<ItemId> stage = itemId(QFileInfo(itemFolder).absolutePath());
     QStringList names;
     for (const QString &source : sources) {
-        const QString name =
-            freeName(itemFolder, safeFileName(source.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty)));
+        const QString name
+            = freeName(itemFolder, safeFileName(source.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty)));
         const ArchiveStatus copied = copyCleanLeavingOut(source, itemFolder + QLatin1Char('/') + name, stage, true);
         if (!copied)
             return copied.error();

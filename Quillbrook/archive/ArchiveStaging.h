@@ -23,7 +23,10 @@ QString toolArgumentName(const QString &stagedName);
 // A new stage folder on the file system of `nearPath` (or in the private temporary folder)
 // holding the item folder "s"; its path, or the error.
 ArchiveResult<QString> makeStage(const QString &nearPath);
-inline QString itemFolder(const QString &stage) { return stage + QStringLiteral("/s"); }
+inline QString itemFolder(const QString &stage)
+{
+    return stage + QStringLiteral("/s");
+}
 
 // Copies each source into the item folder under a safe, unique name; the staged names in order.
 // Files are hard links to the sources where possible: the stage is only ever read.

@@ -1,7 +1,7 @@
 #include "ArchiveToolRunner.h"
 
-#include "Loc.h"
 #include "CancelToken.h"
+#include "Loc.h"
 #include "ProcessRunner.h"
 
 #include <QTextBoundaryFinder>
@@ -37,15 +37,14 @@ QString leftGraphemes(const QString &text, int count)
     return text;
 }
 
-
 ProcessRequest toolRequest(const QString &executable, const QStringList &arguments, const ToolLimits &limits,
                            const std::optional<QString> &input)
 {
     ProcessRequest request;
     request.program = executable;
     request.arguments = arguments;
-    request.environment = { { QStringLiteral("COPYFILE_DISABLE"), QStringLiteral("1") },
-                            { QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8") } };
+    request.environment = {{QStringLiteral("COPYFILE_DISABLE"), QStringLiteral("1")},
+                           {QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")}};
     if (input)
         request.input = input->toUtf8();
     request.timeout = limits.timeout;
@@ -59,7 +58,7 @@ ProcessRequest toolRequest(const QString &executable, const QStringList &argumen
 ArchiveError cannotStart(const QString &executable)
 {
     return ArchiveError::message(
-        localizedFormat(QStringLiteral("Không chạy được %@"), { executable.section(QLatin1Char('/'), -1) }));
+        localizedFormat(QStringLiteral("Không chạy được %@"), {executable.section(QLatin1Char('/'), -1)}));
 }
 
 // Why a run that was stopped from outside ended, or nothing when the tool ended by itself.
@@ -67,7 +66,7 @@ std::optional<ArchiveError> stoppedRun(const QString &executable, const ProcessR
 {
     if (result.timedOut) {
         return ArchiveError::message(localizedFormat(QStringLiteral("%@ chạy quá lâu nên đã bị dừng"),
-                                                     { executable.section(QLatin1Char('/'), -1) }));
+                                                     {executable.section(QLatin1Char('/'), -1)}));
     }
     if (result.cancelled)
         return ArchiveError::message(localized(QStringLiteral("Đã huỷ")));
@@ -98,7 +97,7 @@ ArchiveResult<QString> runTool(const QString &executable, const QStringList &arg
         return text;
     if (!text.isEmpty())
         return ArchiveError::message(text);
-    return ArchiveError::message(localizedFormat(QStringLiteral("mã %@"), { QString::number(result.exitCode) }));
+    return ArchiveError::message(localizedFormat(QStringLiteral("mã %@"), {QString::number(result.exitCode)}));
 }
 
 ArchiveResult<QByteArray> runToolBytes(const QString &executable, const QStringList &arguments,
@@ -116,11 +115,11 @@ ArchiveResult<QByteArray> runToolBytes(const QString &executable, const QStringL
         return *stopped;
     if (result.exitCode == 0 && result.signal == 0 && !result.stopped && !result.outputTruncated)
         return result.output;
-    const QByteArray text = result.errorOutput.isEmpty() ? result.output.right(toolOutputCap)
-                                                          : result.errorOutput.left(toolOutputCap);
+    const QByteArray text
+        = result.errorOutput.isEmpty() ? result.output.right(toolOutputCap) : result.errorOutput.left(toolOutputCap);
     if (!text.trimmed().isEmpty())
         return ArchiveError::message(QString::fromUtf8(text));
-    return ArchiveError::message(localizedFormat(QStringLiteral("mã %@"), { QString::number(result.exitCode) }));
+    return ArchiveError::message(localizedFormat(QStringLiteral("mã %@"), {QString::number(result.exitCode)}));
 }
 
 QString outputTail(const QString &text)
@@ -160,10 +159,21 @@ bool isPasswordError(const QString &text, const QStringList &names)
     // Whole phrases of the tools' own messages; a name the archive holds is taken out first,
     // so "wrong password.txt" in a line is not the tool's word.
     static const char *const phrases[] = {
-        "wrong password", "incorrect password", "password is incorrect", "enter password", "password required",
-        "enter passphrase", "requires a password", "passphrase required", "incorrect passphrase", "bad passphrase",
-        "cannot open encrypted archive", "can not open encrypted archive", "checksum error in the encrypted",
-        "encrypted archive", "unsupported encryption",
+        "wrong password",
+        "incorrect password",
+        "password is incorrect",
+        "enter password",
+        "password required",
+        "enter passphrase",
+        "requires a password",
+        "passphrase required",
+        "incorrect passphrase",
+        "bad passphrase",
+        "cannot open encrypted archive",
+        "can not open encrypted archive",
+        "checksum error in the encrypted",
+        "encrypted archive",
+        "unsupported encryption",
     };
     const auto holdsPhrase = [](const QString &text) {
         const QString lower = text.toLower();
@@ -178,7 +188,8 @@ bool isPasswordError(const QString &text, const QStringList &names)
         if (holdsPhrase(name))
             misleading.append(name);
     }
-    std::sort(misleading.begin(), misleading.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    std::sort(misleading.begin(), misleading.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
     for (QString line : text.split(QLatin1Char('\n'))) {
         for (const QString &name : std::as_const(misleading))
             line.replace(name, QStringLiteral("\u2026"), Qt::CaseInsensitive);
@@ -191,9 +202,9 @@ bool isPasswordError(const QString &text, const QStringList &names)
 bool isVagueFailure(const QString &text)
 {
     static const char *const phrases[] = {
-        "unrecognized archive format", "(null)", "can not open the file as archive", "cannot open the file as",
-        "is not archive", "couldn't recognize the archive format", "couldn't open archive", "not rar archive",
-        "error opening archive",
+        "unrecognized archive format", "(null)",          "can not open the file as archive",
+        "cannot open the file as",     "is not archive",  "couldn't recognize the archive format",
+        "couldn't open archive",       "not rar archive", "error opening archive",
     };
     const QString lower = outputTail(text).toLower();
     if (lower.isEmpty() || lower.startsWith(QStringLiteral("mã ")) || lower.startsWith(QStringLiteral("code ")))

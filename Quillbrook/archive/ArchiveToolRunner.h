@@ -12,7 +12,7 @@
 namespace qb {
 class CancelToken;
 struct ProcessResult;
-}
+} // namespace qb
 
 namespace qb::ArchiveCompressor {
 
@@ -23,10 +23,10 @@ inline constexpr qsizetype toolOutputCap = 60000;
 struct ToolLimits {
     CancelToken *cancel = nullptr;
     std::optional<std::chrono::milliseconds> timeout;
-    std::optional<quint64> memoryLimit;   // RLIMIT_AS, bytes
-    QStringList writableFolders;          // where the tool may change files; empty: anywhere
-    std::function<bool()> keepGoing;      // asked now and then; false stops the tool
-    ProcessResult *details = nullptr;     // when given, filled with how the run ended
+    std::optional<quint64> memoryLimit; // RLIMIT_AS, bytes
+    QStringList writableFolders; // where the tool may change files; empty: anywhere
+    std::function<bool()> keepGoing; // asked now and then; false stops the tool
+    ProcessResult *details = nullptr; // when given, filled with how the run ended
 };
 
 // Runs an archive tool and waits for it (worker threads only). The environment is the

@@ -73,7 +73,7 @@ bool namesIn(int dir, QList<QByteArray> &names)
 
 bool removeAt(int dir, const QByteArray &name)
 {
-    struct stat st {};
+    struct stat st { };
     if (!statAt(dir, name, st))
         return errno == ENOENT;
     if (!S_ISDIR(st.st_mode))
@@ -97,8 +97,8 @@ std::pair<QByteArray, QByteArray> splitPath(const QByteArray &path)
         trimmed.chop(1);
     const qsizetype slash = trimmed.lastIndexOf('/');
     if (slash < 0)
-        return { QByteArray("."), trimmed };
-    return { slash == 0 ? QByteArray("/") : trimmed.left(slash), trimmed.mid(slash + 1) };
+        return {QByteArray("."), trimmed};
+    return {slash == 0 ? QByteArray("/") : trimmed.left(slash), trimmed.mid(slash + 1)};
 }
 
 Fd openFolder(const QByteArray &path)
@@ -110,7 +110,10 @@ Fd openFolder(const QByteArray &path)
 class TreeChecker final
 {
 public:
-    TreeChecker(int top, bool sweepJunk) : m_top(top), m_sweep(sweepJunk) {}
+    TreeChecker(int top, bool sweepJunk)
+        : m_top(top)
+        , m_sweep(sweepJunk)
+    { }
 
     void walk(int dir, const QByteArray &relative)
     {
@@ -150,7 +153,7 @@ private:
     void visit(int dir, const QByteArray &relative, const QByteArray &name)
     {
         const QByteArray path = joined(relative, name);
-        struct stat st {};
+        struct stat st { };
         if (!statAt(dir, name, st)) {
             noteUnreadable(path);
             return;
@@ -176,7 +179,7 @@ private:
                 m_result.clearedSetId.append(nameFromBytes(path));
             }
             if (st.st_nlink > 1) {
-                Linked &linked = m_linked[{ quint64(st.st_dev), quint64(st.st_ino) }];
+                Linked &linked = m_linked[{quint64(st.st_dev), quint64(st.st_ino)}];
                 if (linked.path.isEmpty())
                     linked.path = path;
                 linked.links = st.st_nlink;
@@ -221,7 +224,7 @@ private:
                 continue;
             }
             at.append(part);
-            struct stat st {};
+            struct stat st { };
             const QByteArray path = at.join('/');
             if (!statAt(m_top, path, st)) {
                 if (errno != ENOENT && errno != ENOTDIR)
@@ -289,12 +292,15 @@ bool copyData(int in, int out)
 class TreeCopier final
 {
 public:
-    TreeCopier(const ChildNamer &namer, bool linkFiles) : m_namer(namer), m_linkFiles(linkFiles) {}
+    TreeCopier(const ChildNamer &namer, bool linkFiles)
+        : m_namer(namer)
+        , m_linkFiles(linkFiles)
+    { }
 
     // Copies `from` in folder `sourceDir` to `to` in folder `targetDir`; 0 or an errno.
     int copy(int sourceDir, const QByteArray &from, int targetDir, const QByteArray &to)
     {
-        struct stat st {};
+        struct stat st { };
         if (!statAt(sourceDir, from, st))
             return errno;
         if (S_ISLNK(st.st_mode))
@@ -352,11 +358,11 @@ private:
         for (const QByteArray &name : names) {
             QByteArray targetName = name;
             if (m_namer) {
-                struct stat st {};
+                struct stat st { };
                 if (!statAt(source.get(), name, st))
                     return errno;
-                const std::optional<QByteArray> chosen =
-                    m_namer(target.get(), { name, quint64(st.st_dev), quint64(st.st_ino) });
+                const std::optional<QByteArray> chosen
+                    = m_namer(target.get(), {name, quint64(st.st_dev), quint64(st.st_ino)});
                 if (!chosen)
                     continue;
                 targetName = *chosen;
@@ -381,7 +387,7 @@ std::optional<QByteArray> firstNotUtf8At(int dir, const QByteArray &relative)
         const QByteArray path = joined(relative, name);
         if (!isValidUtf8(name))
             return path;
-        struct stat st {};
+        struct stat st { };
         if (!statAt(dir, name, st) || !S_ISDIR(st.st_mode))
             continue;
         const Fd child(openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -400,7 +406,7 @@ qint64 bytesAt(int dir)
         return 0;
     qint64 total = 0;
     for (const QByteArray &name : names) {
-        struct stat st {};
+        struct stat st { };
         if (!statAt(dir, name, st))
             continue;
         if (S_ISREG(st.st_mode))
@@ -444,7 +450,8 @@ TreeCheck checkTree(const QString &top, bool sweepJunk)
     return checker.result();
 }
 
-ArchiveStatus moveContents(const QString &from, const QString &into, const std::function<bool(const QByteArray &)> &skip)
+ArchiveStatus moveContents(const QString &from, const QString &into,
+                           const std::function<bool(const QByteArray &)> &skip)
 {
     const Fd source = openFolder(bytesOfName(from));
     const Fd target = openFolder(bytesOfName(into));
@@ -484,7 +491,7 @@ ArchiveStatus copyTreeBytes(const QString &source, const QString &target, const 
     const Fd to = openFolder(targetParent);
     if (!from.valid() || !to.valid())
         return ArchiveError::message(systemText(errno));
-    struct stat st {};
+    struct stat st { };
     if (statAt(to.get(), targetName, st))
         return ArchiveError::message(systemText(EEXIST));
     TreeCopier copier(namer, linkFiles);
@@ -512,7 +519,7 @@ std::optional<QString> firstNameNotUtf8(const QStringList &items)
 
 qint64 treeBytes(const QString &top)
 {
-    struct stat st {};
+    struct stat st { };
     if (lstat(bytesOfName(top).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
     const Fd dir = openFolder(bytesOfName(top));

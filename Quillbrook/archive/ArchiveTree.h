@@ -20,10 +20,10 @@ bool removeTree(const QString &path);
 // in RawNames.h.
 struct TreeCheck {
     QStringList droppedSpecial; // device nodes, FIFOs and sockets, removed
-    QStringList clearedSetId;   // files whose set-uid or set-gid bit was cleared
+    QStringList clearedSetId; // files whose set-uid or set-gid bit was cleared
     std::optional<QString> outwardLink; // the first link that leads outside, or is absolute
-    std::optional<QString> unreadable;  // a folder that could not be read
-    qint64 items = 0;           // what remains, the top not counted
+    std::optional<QString> unreadable; // a folder that could not be read
+    qint64 items = 0; // what remains, the top not counted
 };
 
 // Makes an unpacked tree fit to deliver: removes special files and, with `sweepJunk`, the

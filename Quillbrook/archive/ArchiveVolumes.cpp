@@ -24,7 +24,8 @@ const QRegularExpression &pattern(const char *text)
     thread_local QHash<const char *, QRegularExpression> cache;
     auto it = cache.find(text);
     if (it == cache.end())
-        it = cache.insert(text, QRegularExpression(QString::fromLatin1(text), QRegularExpression::CaseInsensitiveOption));
+        it = cache.insert(text,
+                          QRegularExpression(QString::fromLatin1(text), QRegularExpression::CaseInsensitiveOption));
     return *it;
 }
 
@@ -46,11 +47,12 @@ QString pathWithoutLastExtension(const QString &path)
     return dot <= 0 ? path : path.left(path.size() - (name.size() - dot));
 }
 
-constexpr std::array archiveSuffixes {
-    ".tar.gz", ".tar.bz2", ".tar.xz", ".tar.zst", ".tar.lz", ".tar.lzma", ".tgz", ".tbz2", ".tbz", ".txz",
-    ".zip", ".tar", ".7z", ".rar", ".gz", ".bz2", ".xz", ".lz", ".lzma", ".zst", ".iso", ".cab", ".lha",
-    ".lzh", ".cpio", ".xar", ".dmg", ".deb", ".rpm", ".jar", ".apk", ".ipa", ".xpi", ".cpgz", ".wim", ".arj",
-    ".z", ".tar.br", ".tar.lrz", ".tzst", ".tlz", ".br", ".lrz", ".aar", ".exe", ".msi",
+constexpr std::array archiveSuffixes{
+    ".tar.gz", ".tar.bz2", ".tar.xz", ".tar.zst", ".tar.lz", ".tar.lzma", ".tgz", ".tbz2",   ".tbz",     ".txz",
+    ".zip",    ".tar",     ".7z",     ".rar",     ".gz",     ".bz2",      ".xz",  ".lz",     ".lzma",    ".zst",
+    ".iso",    ".cab",     ".lha",    ".lzh",     ".cpio",   ".xar",      ".dmg", ".deb",    ".rpm",     ".jar",
+    ".apk",    ".ipa",     ".xpi",    ".cpgz",    ".wim",    ".arj",      ".z",   ".tar.br", ".tar.lrz", ".tzst",
+    ".tlz",    ".br",      ".lrz",    ".aar",     ".exe",    ".msi",
 };
 
 } // namespace

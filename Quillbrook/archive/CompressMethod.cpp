@@ -6,8 +6,8 @@ namespace qb {
 
 const QList<CompressMethod> &allCompressMethods()
 {
-    static const QList<CompressMethod> all { CompressMethod::store, CompressMethod::fastest, CompressMethod::fast,
-                                             CompressMethod::normal, CompressMethod::good, CompressMethod::best };
+    static const QList<CompressMethod> all{CompressMethod::store,  CompressMethod::fastest, CompressMethod::fast,
+                                           CompressMethod::normal, CompressMethod::good,    CompressMethod::best};
     return all;
 }
 

@@ -33,11 +33,11 @@ bool isSkippedVolumeItem(const QString &name)
 ArchiveStatus sevenZipExtract(const QString &sevenZip, const QString &file, const QString &into,
                               const ExtractionJob *job)
 {
-    const ArchiveResult<QString> result = runTool(
-        sevenZip, { QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-bso0"), QStringLiteral("-bsp0"),
-                    QStringLiteral("-o") + into, file },
-        {}, job ? job->environment() : QList<QPair<QString, QString>>(), std::nullopt,
-        job ? job->limits() : ToolLimits());
+    const ArchiveResult<QString> result = runTool(sevenZip,
+                                                  {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-bso0"),
+                                                   QStringLiteral("-bsp0"), QStringLiteral("-o") + into, file},
+                                                  {}, job ? job->environment() : QList<QPair<QString, QString>>(),
+                                                  std::nullopt, job ? job->limits() : ToolLimits());
     if (!result)
         return result.error();
     return {};
@@ -71,16 +71,17 @@ ArchiveStatus extractDMG(const QString &image, const QString &destination, const
         return cannotOpen; // no tool here decrypts a disk image, so a password would not help
     if (engines.sevenZip.isEmpty())
         return ArchiveError::message(
-            localizedFormat(QStringLiteral("Cần cài thêm công cụ: %@"), { QStringLiteral("brew install sevenzip") }));
+            localizedFormat(QStringLiteral("Cần cài thêm công cụ: %@"), {QStringLiteral("brew install sevenzip")}));
     // Inside the job when there is one, so the tools' confinement covers it too.
-    const std::optional<QString> raw = job ? std::optional<QString>(job->work() + QStringLiteral("/dmg"))
-                                           : makeJobFolderNear(QDir::cleanPath(destination), QStringLiteral("Quillbrook-dmg-"));
+    const std::optional<QString> raw = job
+        ? std::optional<QString>(job->work() + QStringLiteral("/dmg"))
+        : makeJobFolderNear(QDir::cleanPath(destination), QStringLiteral("Quillbrook-dmg-"));
     if (!raw || (job && !QDir().mkpath(*raw)))
         return cannotOpen;
     struct Cleanup {
         QString path;
         ~Cleanup() { removeTree(path); }
-    } cleanup { *raw };
+    } cleanup{*raw};
 
     if (const ArchiveStatus opened = sevenZipExtract(engines.sevenZip, image, *raw, job); !opened) {
         if (isPasswordError(opened.error().text()))

@@ -17,7 +17,7 @@ namespace {
 bool isExecutableFile(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st { };
     return stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && access(native.constData(), X_OK) == 0;
 }
 
@@ -63,20 +63,23 @@ EngineLocations EngineLocations::standard(const QString &home)
 {
     const QString bundle = QStringLiteral("/Applications/LibreOffice.app/Contents/MacOS/soffice");
     EngineLocations places;
-    places.ffmpegPaths = { QStringLiteral("/opt/homebrew/bin/ffmpeg"), QStringLiteral("/usr/local/bin/ffmpeg"),
-                           QStringLiteral("/opt/local/bin/ffmpeg"), QStringLiteral("/usr/bin/ffmpeg") };
-    places.sofficePaths = { bundle, home + bundle, QStringLiteral("/opt/homebrew/bin/soffice"),
-                            QStringLiteral("/usr/local/bin/soffice"), QStringLiteral("/usr/bin/soffice"),
-                            QStringLiteral("/usr/lib/libreoffice/program/soffice") };
-    places.programFolders = { QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"),
-                              QStringLiteral("/opt/local/bin"), home + QStringLiteral("/.local/bin"),
-                              QStringLiteral("/usr/bin") };
+    places.ffmpegPaths = {QStringLiteral("/opt/homebrew/bin/ffmpeg"), QStringLiteral("/usr/local/bin/ffmpeg"),
+                          QStringLiteral("/opt/local/bin/ffmpeg"), QStringLiteral("/usr/bin/ffmpeg")};
+    places.sofficePaths = {bundle,
+                           home + bundle,
+                           QStringLiteral("/opt/homebrew/bin/soffice"),
+                           QStringLiteral("/usr/local/bin/soffice"),
+                           QStringLiteral("/usr/bin/soffice"),
+                           QStringLiteral("/usr/lib/libreoffice/program/soffice")};
+    places.programFolders
+        = {QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/opt/local/bin"),
+           home + QStringLiteral("/.local/bin"), QStringLiteral("/usr/bin")};
     return places;
 }
 
 EngineLocations EngineLocations::rootedAt(const QString &root) const
 {
-    return { prefixed(root, ffmpegPaths), prefixed(root, sofficePaths), prefixed(root, programFolders) };
+    return {prefixed(root, ffmpegPaths), prefixed(root, sofficePaths), prefixed(root, programFolders)};
 }
 
 Engines &Engines::shared()
@@ -109,16 +112,16 @@ EngineSet Engines::find(const EngineLocations &places)
     EngineSet found;
     found.ffmpeg = firstExecutable(places.ffmpegPaths);
     found.soffice = firstExecutable(places.sofficePaths);
-    found.sevenZip = findProgram(folders, { QStringLiteral("7zz"), QStringLiteral("7z"), QStringLiteral("7za") });
-    found.rar = findProgram(folders, { QStringLiteral("rar") });
-    found.unar = findProgram(folders, { QStringLiteral("unar") });
-    found.unrar = findProgram(folders, { QStringLiteral("unrar") });
+    found.sevenZip = findProgram(folders, {QStringLiteral("7zz"), QStringLiteral("7z"), QStringLiteral("7za")});
+    found.rar = findProgram(folders, {QStringLiteral("rar")});
+    found.unar = findProgram(folders, {QStringLiteral("unar")});
+    found.unrar = findProgram(folders, {QStringLiteral("unrar")});
     if (!found.unrar.isEmpty() && isUnrarFree(found.unrar))
         found.unrar.clear();
-    found.zstd = findProgram(folders, { QStringLiteral("zstd") });
-    found.brotli = findProgram(folders, { QStringLiteral("brotli") });
-    found.lrzip = findProgram(folders, { QStringLiteral("lrzip") });
-    found.wimlib = findProgram(folders, { QStringLiteral("wimlib-imagex"), QStringLiteral("wimcapture") });
+    found.zstd = findProgram(folders, {QStringLiteral("zstd")});
+    found.brotli = findProgram(folders, {QStringLiteral("brotli")});
+    found.lrzip = findProgram(folders, {QStringLiteral("lrzip")});
+    found.wimlib = findProgram(folders, {QStringLiteral("wimlib-imagex"), QStringLiteral("wimcapture")});
     return found;
 }
 

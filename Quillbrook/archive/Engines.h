@@ -11,8 +11,8 @@ namespace qb {
 
 // Where the outside tools are looked for.
 struct EngineLocations {
-    QStringList ffmpegPaths;    // fixed candidates, in order
-    QStringList sofficePaths;   // fixed candidates, in order
+    QStringList ffmpegPaths; // fixed candidates, in order
+    QStringList sofficePaths; // fixed candidates, in order
     QStringList programFolders; // searched folder by folder for the tools known by program name
 
     // The standard places for a home folder (no trailing slash).

@@ -20,7 +20,7 @@ constexpr qint64 mebibyte = qint64(1) << 20;
 
 std::optional<struct statvfs> fileSystemOf(const QString &path)
 {
-    struct statvfs fs {};
+    struct statvfs fs { };
     if (statvfs(QFile::encodeName(path).constData(), &fs) != 0)
         return std::nullopt;
     return fs;
@@ -52,8 +52,8 @@ ExtractionJob::ExtractionJob(const QString &archive, const QString &destination,
     const qint64 size = qMax<qint64>(0, QFileInfo(archive).size());
     m_timeout = settings.minimumTime + std::chrono::seconds(size / qMax<qint64>(1, settings.bytesPerSecond));
     m_reserve = settings.diskReserve.value_or(defaultReserve(destination));
-    const std::optional<QString> root =
-        makeJobFolderNear(QDir::cleanPath(destination), QStringLiteral("Quillbrook-extract-"));
+    const std::optional<QString> root
+        = makeJobFolderNear(QDir::cleanPath(destination), QStringLiteral("Quillbrook-extract-"));
     if (!root)
         return;
     const QByteArray base = QFile::encodeName(*root);
@@ -84,7 +84,7 @@ ToolLimits ExtractionJob::limits() const
     limits.cancel = m_settings.cancel;
     limits.timeout = m_timeout;
     limits.memoryLimit = m_settings.memoryLimit.value_or(defaultToolMemoryLimit());
-    limits.writableFolders = { m_root };
+    limits.writableFolders = {m_root};
     limits.details = m_lastRun.get();
     limits.keepGoing = [this, full = m_diskFull] {
         if (diskHasRoom())
@@ -97,7 +97,7 @@ ToolLimits ExtractionJob::limits() const
 
 QList<QPair<QString, QString>> ExtractionJob::environment() const
 {
-    return { { QStringLiteral("TMPDIR"), m_root + QStringLiteral("/tmp") } };
+    return {{QStringLiteral("TMPDIR"), m_root + QStringLiteral("/tmp")}};
 }
 
 std::optional<ArchiveError> ExtractionJob::stopReason() const

@@ -12,7 +12,7 @@
 namespace qb {
 class CancelToken;
 struct ProcessResult;
-}
+} // namespace qb
 
 namespace qb::ArchiveCompressor {
 
@@ -20,7 +20,7 @@ namespace qb::ArchiveCompressor {
 struct ExtractSettings {
     CancelToken *cancel = nullptr;
     // Each tool run gets this long, plus a second for every `bytesPerSecond` of the archive.
-    std::chrono::milliseconds minimumTime { 120000 };
+    std::chrono::milliseconds minimumTime{120000};
     qint64 bytesPerSecond = qint64(2) << 20;
     // The address space each tool may take; none: a share of the machine's memory.
     std::optional<quint64> memoryLimit;

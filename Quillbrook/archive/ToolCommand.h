@@ -11,8 +11,8 @@ namespace qb {
 struct ToolCommand {
     QString executable;
     QStringList arguments;
-    QString workingFolder;         // empty: none
-    std::optional<QString> input;  // written to standard input (a password), or none
+    QString workingFolder; // empty: none
+    std::optional<QString> input; // written to standard input (a password), or none
 
     bool operator==(const ToolCommand &) const = default;
 };

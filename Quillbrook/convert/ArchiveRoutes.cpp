@@ -21,8 +21,8 @@ bool isVisible(const QString &name)
 QStringList visibleItems(const QString &folder)
 {
     QStringList visible;
-    const auto names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                              QDir::Name);
+    const auto names
+        = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : names)
         if (isVisible(name))
             visible.append(name);
@@ -56,8 +56,7 @@ ConvertResult<Produced> pack(const QStringList &sources, const QString &name, co
 
 } // namespace
 
-ConvertResult<Produced> extractArchive(const QString &source, const QString &jobFolder,
-                                       const ConvertOptions &options)
+ConvertResult<Produced> extractArchive(const QString &source, const QString &jobFolder, const ConvertOptions &options)
 {
     const QString base = ArchiveCompressor::baseName(source);
     const QString folder = QDir(jobFolder).filePath(base);

@@ -13,8 +13,7 @@ namespace qb {
 // Unpacks one archive into the job folder, asking for its password when it needs one. A single
 // top folder is handed back as itself (not a folder inside a folder named after the archive);
 // anything else comes back as one folder named after the archive.
-ConvertResult<Produced> extractArchive(const QString &source, const QString &jobFolder,
-                                       const ConvertOptions &options);
+ConvertResult<Produced> extractArchive(const QString &source, const QString &jobFolder, const ConvertOptions &options);
 
 // One file or folder packed into a ZIP or TAR.GZ archive named after it.
 ConvertResult<Produced> compressEach(const QString &source, const QString &jobFolder, const ConvertOptions &options,

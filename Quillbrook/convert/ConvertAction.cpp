@@ -18,8 +18,8 @@ std::optional<ConvertEngine> convertEngineFromRawValue(const QString &raw)
     return std::nullopt;
 }
 
-ConvertAction ConvertAction::image(const QString &type, const QString &ext, std::optional<double> quality,
-                                   double scale, bool gray)
+ConvertAction ConvertAction::image(const QString &type, const QString &ext, std::optional<double> quality, double scale,
+                                   bool gray)
 {
     ConvertAction action;
     action.kind = Kind::image;
@@ -90,8 +90,7 @@ ConvertAction ConvertAction::simple(Kind kind)
 std::optional<QString> ConvertAction::targetExtension() const
 {
     switch (kind) {
-    case Kind::image:
-        return ext.isEmpty() ? std::nullopt : std::optional<QString>(ext);
+    case Kind::image: return ext.isEmpty() ? std::nullopt : std::optional<QString>(ext);
     case Kind::pdfToImage: return ext;
     case Kind::textutil:
     case Kind::libreOffice: return format;

@@ -20,13 +20,13 @@ enum class DonutMode { keepOriginal, replaceOriginal };
 // What one preset's conversion does. `kind` says which of the payload fields mean something.
 struct ConvertAction {
     enum class Kind {
-        image,       // type, ext, quality, scale, gray
-        pdfToImage,  // type, ext
-        textutil,    // format (the system text converter there; LibreOffice here)
+        image, // type, ext, quality, scale, gray
+        pdfToImage, // type, ext
+        textutil, // format (the system text converter there; LibreOffice here)
         libreOffice, // format
-        audio,       // audio
-        video,       // video
-        data,        // data
+        audio, // audio
+        video, // video
+        data, // data
         imageToPDF,
         pdfToText,
         docToPDF,
@@ -40,8 +40,8 @@ struct ConvertAction {
     };
 
     Kind kind = Kind::compressRing;
-    QString type;                  // image type identifier ("public.png"); empty: derived from the source
-    QString ext;                   // output extension; empty: derived with the type
+    QString type; // image type identifier ("public.png"); empty: derived from the source
+    QString ext; // output extension; empty: derived with the type
     std::optional<double> quality; // lossy quality 0…1; none: the run's JPEG quality
     double scale = 1.0;
     bool gray = false;

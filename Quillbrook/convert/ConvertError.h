@@ -20,7 +20,6 @@ struct ConvertFailure {
 };
 
 // A value or the converter's error.
-template <typename T>
-using ConvertResult = Result<T, ConvertError>;
+template<typename T> using ConvertResult = Result<T, ConvertError>;
 
 } // namespace qb

@@ -8,8 +8,8 @@ namespace qb {
 // afterwards, on the run's worker thread.
 struct ConvertOptions {
     bool replaceOriginal = false; // originals go to the Trash once their results are placed
-    double jpegQuality = 0.85;    // lossy quality for presets that set none
-    EngineSet engines;            // the outside tools found when the run started
+    double jpegQuality = 0.85; // lossy quality for presets that set none
+    EngineSet engines; // the outside tools found when the run started
 };
 
 } // namespace qb

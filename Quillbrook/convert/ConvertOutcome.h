@@ -17,10 +17,10 @@ struct Produced {
 
 // What a conversion run did, for the result panel.
 struct ConvertOutcome {
-    QStringList outputs;            // placed files and folders, in placement order
+    QStringList outputs; // placed files and folders, in placement order
     QList<ConvertFailure> failures; // one per failed file, in drop order
-    int trashed = 0;                // originals moved to the Trash
-    int okCount = 0;                // files converted
+    int trashed = 0; // originals moved to the Trash
+    int okCount = 0; // files converted
 };
 
 } // namespace qb

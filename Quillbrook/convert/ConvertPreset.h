@@ -21,8 +21,8 @@ struct ConvertPreset {
     QList<FileCategory> categories;
     ConvertAction action;
     std::optional<QSet<QString>> sourceExts; // when set, every file's extension must be in it
-    QSet<QString> excludeExts;               // hidden when every file's extension is in it
-    bool hideWhenSameExt = false;            // hidden when every file already has the target extension
+    QSet<QString> excludeExts; // hidden when every file's extension is in it
+    bool hideWhenSameExt = false; // hidden when every file already has the target extension
     std::optional<ConvertEngine> needs;
     std::optional<QString> suffix; // added to a kept original's name when the result would bear it
 

@@ -6,18 +6,18 @@
 #include "PropertyList.h"
 #include "RouteSupport.h"
 
-#include <utility>
 #include <QDateTime>
 #include <QFile>
 #include <QVariant>
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace qb {
 namespace {
 
 using Ordered = nlohmann::ordered_json; // keeps the source's key order
-using Sorted = nlohmann::json;          // keys in code-point order
+using Sorted = nlohmann::json; // keys in code-point order
 
 ConvertError error(const char *vietnamese)
 {
@@ -32,8 +32,7 @@ std::optional<Ordered> readJson(const QByteArray &bytes)
     return value;
 }
 
-template<typename From, typename To>
-To convertTree(const From &value)
+template<typename From, typename To> To convertTree(const From &value)
 {
     if (value.is_object()) {
         To object = To::object();
@@ -98,8 +97,8 @@ bool codePointLess(const QString &a, const QString &b)
 QString jsonToCSVText(const Ordered &value)
 {
     std::vector<Ordered> records;
-    const bool allObjects =
-        value.is_array() && std::all_of(value.begin(), value.end(), [](const Ordered &e) { return e.is_object(); });
+    const bool allObjects
+        = value.is_array() && std::all_of(value.begin(), value.end(), [](const Ordered &e) { return e.is_object(); });
     if (allObjects) {
         records.assign(value.begin(), value.end());
     } else if (value.is_object()) {
@@ -182,8 +181,7 @@ Ordered propertyListForJSON(const QVariant &value)
             array.push_back(propertyListForJSON(element));
         return array;
     }
-    case QMetaType::QDateTime:
-        return value.toDateTime().toUTC().toString(Qt::ISODate).toStdString();
+    case QMetaType::QDateTime: return value.toDateTime().toUTC().toString(Qt::ISODate).toStdString();
     case QMetaType::QByteArray: return value.toByteArray().toBase64().toStdString();
     case QMetaType::Bool: return value.toBool();
     case QMetaType::LongLong:

@@ -14,7 +14,11 @@ namespace {
 class Clusters
 {
 public:
-    explicit Clusters(const QString &text) : m_text(text) { advance(); }
+    explicit Clusters(const QString &text)
+        : m_text(text)
+    {
+        advance();
+    }
 
     bool atEnd() const { return m_start >= m_text.size(); }
     QStringView current() const { return QStringView(m_text).sliced(m_start, m_end - m_start); }

@@ -138,8 +138,8 @@ ConvertResult<Produced> convertDocumentToPDF(const QString &source, const QStrin
 
     const QString name = fileBaseName(source) + QStringLiteral(".pdf");
     const QString path = QDir(jobFolder).filePath(name);
-    const bool monospaced = ExtensionSets::codeExts().contains(ext) || ext == QLatin1String("txt")
-        || ext == QLatin1String("log");
+    const bool monospaced
+        = ExtensionSets::codeExts().contains(ext) || ext == QLatin1String("txt") || ext == QLatin1String("log");
     if (const auto message = printTextToPDF(source, path, monospaced))
         return ConvertError{*message};
     if (!QFileInfo(path).isFile())

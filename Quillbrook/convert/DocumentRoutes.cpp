@@ -62,8 +62,7 @@ std::unique_ptr<QTextDocument> readTextDocument(const QString &source)
     return document;
 }
 
-ConvertResult<Produced> writeTextDocument(const QTextDocument &document, const QString &output,
-                                          const QString &format)
+ConvertResult<Produced> writeTextDocument(const QTextDocument &document, const QString &output, const QString &format)
 {
     bool written = false;
     if (format == QLatin1String("txt")) {

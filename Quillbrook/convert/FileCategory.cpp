@@ -94,9 +94,9 @@ namespace ExtensionSets {
 
 const QSet<QString> &imageExts()
 {
-    static const QSet<QString> set = setOf({"jpg", "jpeg", "png", "tif", "tiff", "bmp", "gif", "heic",
-                                            "heif", "webp", "avif", "ico", "icns", "jp2", "j2k", "psd",
-                                            "tga", "dng", "cr2", "cr3", "nef", "arw", "raf", "orf"});
+    static const QSet<QString> set
+        = setOf({"jpg",  "jpeg", "png", "tif", "tiff", "bmp", "gif", "heic", "heif", "webp", "avif", "ico",
+                 "icns", "jp2",  "j2k", "psd", "tga",  "dng", "cr2", "cr3",  "nef",  "arw",  "raf",  "orf"});
     return set;
 }
 
@@ -120,12 +120,14 @@ const QSet<QString> &textExts()
 
 const QSet<QString> &codeExts()
 {
-    static const QSet<QString> set = setOf(
-        {"swift", "m", "mm", "h", "hpp", "c", "cc", "cpp", "cs", "java", "kt", "kts", "go", "rs", "rb",
-         "php", "py", "js", "jsx", "ts", "tsx", "sh", "zsh", "bash", "sql", "css", "scss", "less", "yml",
-         "yaml", "toml", "ini", "xcconfig", "entitlements", "strings", "lua", "pl", "r", "dart", "gradle",
-         "vue", "svelte", "xml", "storyboard", "xib", "pbxproj", "podspec", "cmake", "make", "csproj",
-         "vbproj", "fsproj", "sln", "props", "targets", "config", "razor", "cshtml"});
+    static const QSet<QString> set
+        = setOf({"swift",   "m",       "mm",    "h",      "hpp",    "c",        "cc",           "cpp",        "cs",
+                 "java",    "kt",      "kts",   "go",     "rs",     "rb",       "php",          "py",         "js",
+                 "jsx",     "ts",      "tsx",   "sh",     "zsh",    "bash",     "sql",          "css",        "scss",
+                 "less",    "yml",     "yaml",  "toml",   "ini",    "xcconfig", "entitlements", "strings",    "lua",
+                 "pl",      "r",       "dart",  "gradle", "vue",    "svelte",   "xml",          "storyboard", "xib",
+                 "pbxproj", "podspec", "cmake", "make",   "csproj", "vbproj",   "fsproj",       "sln",        "props",
+                 "targets", "config",  "razor", "cshtml"});
     return set;
 }
 
@@ -149,15 +151,15 @@ const QSet<QString> &presentationExts()
 
 const QSet<QString> &audioExts()
 {
-    static const QSet<QString> set = setOf({"mp3", "m4a", "aac", "wav", "aiff", "aif", "caf", "flac", "ogg",
-                                            "oga", "opus", "wma", "amr", "ac3", "m4b"});
+    static const QSet<QString> set = setOf(
+        {"mp3", "m4a", "aac", "wav", "aiff", "aif", "caf", "flac", "ogg", "oga", "opus", "wma", "amr", "ac3", "m4b"});
     return set;
 }
 
 const QSet<QString> &videoExts()
 {
-    static const QSet<QString> set = setOf({"mp4", "mov", "m4v", "avi", "mkv", "webm", "flv", "wmv", "mpg",
-                                            "mpeg", "3gp", "m2ts", "ogv"});
+    static const QSet<QString> set
+        = setOf({"mp4", "mov", "m4v", "avi", "mkv", "webm", "flv", "wmv", "mpg", "mpeg", "3gp", "m2ts", "ogv"});
     return set;
 }
 
@@ -169,17 +171,17 @@ const QSet<QString> &dataExts()
 
 const QSet<QString> &archiveExts()
 {
-    static const QSet<QString> set = setOf(
-        {"zip", "tar", "gz", "tgz", "bz2", "xz", "7z", "rar", "tbz2", "txz", "tbz", "lz", "lzma",
-         "zst", "iso", "cab", "lha", "lzh", "cpio", "xar", "dmg", "deb", "rpm", "jar", "apk", "ipa",
-         "xpi", "cpgz", "wim", "arj", "z", "br", "lrz", "tzst", "tlz", "aar", "exe", "msi"});
+    static const QSet<QString> set
+        = setOf({"zip", "tar",  "gz",  "tgz", "bz2", "xz",   "7z",  "rar",  "tbz2", "txz", "tbz", "lz",  "lzma",
+                 "zst", "iso",  "cab", "lha", "lzh", "cpio", "xar", "dmg",  "deb",  "rpm", "jar", "apk", "ipa",
+                 "xpi", "cpgz", "wim", "arj", "z",   "br",   "lrz", "tzst", "tlz",  "aar", "exe", "msi"});
     return set;
 }
 
 const QSet<QString> &afconvertReadableExts()
 {
-    static const QSet<QString> set = setOf({"mp3", "m4a", "aac", "wav", "aiff", "aif", "caf", "flac",
-                                            "m4b", "ac3", "amr"});
+    static const QSet<QString> set
+        = setOf({"mp3", "m4a", "aac", "wav", "aiff", "aif", "caf", "flac", "m4b", "ac3", "amr"});
     return set;
 }
 

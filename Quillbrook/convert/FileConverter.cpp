@@ -164,8 +164,7 @@ ConvertOutcome convertBatch(const ConvertPreset &preset, const QStringList &drop
     if (preset.action.kind == Kind::zipOne)
         return zipAllIntoOne(preset, dropped, options, progress, routes);
 
-    const QStringList paths =
-        preset.action.kind == Kind::extract ? ArchiveCompressor::firstVolumes(dropped) : dropped;
+    const QStringList paths = preset.action.kind == Kind::extract ? ArchiveCompressor::firstVolumes(dropped) : dropped;
     ConvertOutcome outcome;
     const int total = int(paths.size());
     for (int i = 0; i < total; ++i) {

@@ -50,8 +50,7 @@ bool isOpaque(const QImage &rgba)
 QImage readHeif(const QString &path)
 {
     std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
-    if (heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr).code
-        != heif_error_Ok)
+    if (heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr).code != heif_error_Ok)
         return {};
     heif_image_handle *rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
@@ -82,8 +81,7 @@ bool writeHeif(const QImage &source, const QString &path, double quality)
     const QImage rgba = source.convertToFormat(QImage::Format_RGBA8888);
     std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     heif_encoder *rawEncoder = nullptr;
-    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder).code
-        != heif_error_Ok)
+    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder).code != heif_error_Ok)
         return false;
     std::unique_ptr<heif_encoder, EncoderFree> encoder(rawEncoder);
     heif_encoder_set_lossy_quality(encoder.get(), qBound(0, qRound(quality * 100), 100));
@@ -109,8 +107,7 @@ bool writeHeif(const QImage &source, const QString &path, double quality)
             std::memcpy(out + x * channels, line + x * 4, size_t(channels));
         }
     }
-    if (heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, nullptr).code
-        != heif_error_Ok)
+    if (heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, nullptr).code != heif_error_Ok)
         return false;
     return heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code == heif_error_Ok;
 }

@@ -95,8 +95,8 @@ QImage toGray(const QImage &image)
     return flattenAlpha(image).convertToFormat(QImage::Format_Grayscale8);
 }
 
-ConvertResult<Produced> write(const QImage &image, const QString &jobFolder, const QString &name,
-                              const QString &type, double quality)
+ConvertResult<Produced> write(const QImage &image, const QString &jobFolder, const QString &name, const QString &type,
+                              double quality)
 {
     const QString path = QDir(jobFolder).filePath(name);
     const double bounded = qBound(0.05, quality, 1.0);

@@ -98,8 +98,7 @@ QStringList libreOfficeArguments(const QString &profileFolder, const QString &fo
                                  const QString &source)
 {
     QStringList arguments{QStringLiteral("-env:UserInstallation=") + officeProfileUrl(profileFolder),
-                          QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                          QStringLiteral("--nolockcheck")};
+                          QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nolockcheck")};
     if (const QString filter = libreOfficeImportFilter(source); !filter.isEmpty())
         arguments.append(filter);
     arguments << QStringLiteral("--convert-to") << libreOfficeExportFormat(format) << QStringLiteral("--outdir")
@@ -134,7 +133,8 @@ ConvertResult<Produced> convertWithLibreOffice(const QString &source, const QStr
         return ConvertError{localizedFormat(QStringLiteral("LibreOffice không tạo được file %@"), {extension})};
     }
     if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) && !dropByteOrderMark(output))
-        return ConvertError{localizedFormat(QStringLiteral("LibreOffice không tạo được file %@"), {QStringLiteral("TXT")})};
+        return ConvertError{
+            localizedFormat(QStringLiteral("LibreOffice không tạo được file %@"), {QStringLiteral("TXT")})};
     return Produced{output, name};
 }
 

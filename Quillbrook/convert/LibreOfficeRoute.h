@@ -34,8 +34,7 @@ ConvertResult<Produced> convertWithLibreOffice(const QString &source, const QStr
 // An edited copy of a workbook for PDF export (hidden sheets' print areas, trailing spaces of
 // shared strings, dash placeholders), inside `jobFolder`; nothing when the file is not prepared,
 // needs no edit, or cannot be prepared. The caller then exports the user's file.
-std::optional<QString> fixSpreadsheetForPDF(const QString &source, const QString &jobFolder,
-                                            const QString &soffice);
+std::optional<QString> fixSpreadsheetForPDF(const QString &source, const QString &jobFolder, const QString &soffice);
 
 // The office-suite conversions of the run: the suite must be installed; a spreadsheet going to
 // PDF is prepared first and exported with the interface's locale, falling back to the user's file.

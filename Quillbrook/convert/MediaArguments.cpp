@@ -15,8 +15,8 @@ QStringList list(std::initializer_list<const char *> items)
 // on phones and in browsers show only 4:2:0, so RGB and 4:4:4 sources are converted to it.
 QStringList h264(std::initializer_list<const char *> rateControl, const char *scale = "trunc(iw/2)*2:trunc(ih/2)*2")
 {
-    QStringList out{QStringLiteral("-vf"), QStringLiteral("scale=") + QLatin1String(scale),
-                    QStringLiteral("-c:v"), QStringLiteral("libx264")};
+    QStringList out{QStringLiteral("-vf"), QStringLiteral("scale=") + QLatin1String(scale), QStringLiteral("-c:v"),
+                    QStringLiteral("libx264")};
     out.append(list(rateControl));
     out.append(list({"-pix_fmt", "yuv420p"}));
     return out;
@@ -75,7 +75,8 @@ QStringList ffmpegVideoArguments(VideoTarget target)
 {
     switch (target) {
     case VideoTarget::mp4:
-        return h264({"-preset", "medium", "-crf", "23"}) + list({"-c:a", "aac", "-b:a", "160k", "-movflags", "+faststart"});
+        return h264({"-preset", "medium", "-crf", "23"})
+            + list({"-c:a", "aac", "-b:a", "160k", "-movflags", "+faststart"});
     case VideoTarget::mp4_720:
         return h264({"-preset", "medium", "-crf", "24"}, "-2:720")
             + list({"-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart"});

@@ -27,8 +27,7 @@ QSize pixelSize(QSizeF points)
     return QSize(qMax(1, int(points.width() * scale)), qMax(1, int(points.height() * scale)));
 }
 
-std::optional<ConvertError> writeImage(const QImage &image, const QString &path, const QString &type,
-                                       double quality)
+std::optional<ConvertError> writeImage(const QImage &image, const QString &path, const QString &type, double quality)
 {
     if (type == QLatin1String("public.heic"))
         return writeHeif(image, path, quality) ? std::nullopt : std::optional(error("Ghi file ảnh thất bại"));
@@ -68,8 +67,8 @@ ConvertResult<QList<Produced>> renderPDFPagesToImages(const QString &source, con
         const QImage image = document.renderPage(index, pixelSize(points));
         if (image.isNull())
             continue;
-        const QString name = base + (count > 1 ? QLatin1Char('-') + QString::number(index + 1) : QString())
-            + QLatin1Char('.') + ext;
+        const QString name
+            = base + (count > 1 ? QLatin1Char('-') + QString::number(index + 1) : QString()) + QLatin1Char('.') + ext;
         const QString path = QDir(jobFolder).filePath(name);
         if (auto failure = writeImage(image.convertToFormat(QImage::Format_RGB32), path, type, quality))
             return *failure;

@@ -19,8 +19,7 @@ QSet<QString> folded(const QSet<QString> &extensions)
 
 bool allIn(const QStringList &extensions, const QSet<QString> &set)
 {
-    return std::all_of(extensions.begin(), extensions.end(),
-                       [&](const QString &ext) { return set.contains(ext); });
+    return std::all_of(extensions.begin(), extensions.end(), [&](const QString &ext) { return set.contains(ext); });
 }
 
 bool engineFound(ConvertEngine engine, const EngineSet &engines)
@@ -31,9 +30,8 @@ bool engineFound(ConvertEngine engine, const EngineSet &engines)
 // Documents that only an office suite reads here; printing them to PDF needs LibreOffice.
 bool anyOfficeDocument(const QStringList &paths)
 {
-    return std::any_of(paths.begin(), paths.end(), [](const QString &path) {
-        return ExtensionSets::documentExts().contains(pathExtension(path));
-    });
+    return std::any_of(paths.begin(), paths.end(),
+                       [](const QString &path) { return ExtensionSets::documentExts().contains(pathExtension(path)); });
 }
 
 } // namespace

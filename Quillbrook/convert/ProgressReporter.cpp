@@ -7,8 +7,7 @@ namespace qb {
 ProgressReporter::ProgressReporter(MainThreadInbox::Sender sender, ConvertProgress *receiver)
     : m_sender(std::move(sender))
     , m_receiver(receiver)
-{
-}
+{ }
 
 void ProgressReporter::report(int done, int total, const QString &detail) const
 {

@@ -42,8 +42,7 @@ QString errorOutputSummary(const QByteArray &errorOutput)
 }
 
 std::optional<ConvertError> runTool(const QString &executable, const QStringList &arguments,
-                                    const QString &workingDirectory,
-                                    const QList<QPair<QString, QString>> &environment,
+                                    const QString &workingDirectory, const QList<QPair<QString, QString>> &environment,
                                     std::optional<std::chrono::milliseconds> timeout)
 {
     const QString name = QFileInfo(executable).fileName();

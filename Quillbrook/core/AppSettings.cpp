@@ -18,6 +18,7 @@ namespace {
 // released, or existing settings files read differently.
 QList<AppSettings::Row> makeTable()
 {
+    // clang-format off
     QList<AppSettings::Row> rows{
         {Key::qsTypeInFinder,        "qs.typeInFinder",        Type::boolean,  true},
         {Key::qsIncludeSubfolders,   "qs.includeSubfolders",   Type::boolean,  true},
@@ -51,6 +52,7 @@ QList<AppSettings::Row> makeTable()
         {Key::dnArchiveSplitUnit,    "dn.archiveSplitUnit",    Type::integer,  qint64(0)},
         {Key::dnDisabledPresets,     "dn.disabledPresets",     Type::textList, QStringList()},
     };
+    // clang-format on
     // Looked up by key: rows[k] is the row of key k.
     std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.key < b.key; });
     return rows;

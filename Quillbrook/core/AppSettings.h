@@ -76,8 +76,7 @@ public:
     explicit AppSettings(DefaultsStore &store, QObject *parent = nullptr);
 
     // The value as read or last set; T is the row's type (qint64 for a choice's raw value).
-    template<typename T>
-    T value(Key key) const
+    template<typename T> T value(Key key) const
     {
         const QVariant &value = m_values.at(int(key));
         Q_ASSERT((std::is_same_v<T, QVariant> || value.metaType() == QMetaType::fromType<T>()));
@@ -87,11 +86,8 @@ public:
     // one. Integers are taken for a real; a value of another type is refused (false).
     bool setValue(Key key, const QVariant &value);
     template<typename E>
-        requires std::is_enum_v<E>
-    bool setValue(Key key, E choice)
-    {
-        return setValue(key, QVariant(qint64(choice)));
-    }
+    requires std::is_enum_v<E>
+    bool setValue(Key key, E choice) { return setValue(key, QVariant(qint64(choice))); }
 
     // Bound later as a 32-bit SQL limit: a stored 0, negative or huge value must not mean
     // "no limit" or overflow.
@@ -105,11 +101,7 @@ signals:
     void changed(qb::AppSettings::Key key);
 
 private:
-    template<typename E>
-    E choice(Key key) const
-    {
-        return E(choiceRaw(key));
-    }
+    template<typename E> E choice(Key key) const { return E(choiceRaw(key)); }
     qint64 choiceRaw(Key key) const;
     QVariant read(const Row &row) const;
     void write(const Row &row, const QVariant &value);

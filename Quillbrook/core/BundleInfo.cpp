@@ -56,7 +56,7 @@ QString appBundleIdentifier()
 
 QString osVersionText()
 {
-    utsname name {};
+    utsname name{};
     uname(&name);
     return QStringLiteral("Linux ") + BundleInfo::versionFromRelease(QString::fromLatin1(name.release));
 }
@@ -101,7 +101,9 @@ QString versionFromRelease(const QString &release)
     // "6.1.0-18-amd64" -> 6.1.0; "5.15" -> 5.15.0
     static const QRegularExpression numbers(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"));
     const auto match = numbers.match(release);
-    auto part = [&](int i) { return match.captured(i).isEmpty() ? QStringLiteral("0") : QString::number(match.captured(i).toLongLong()); };
+    auto part = [&](int i) {
+        return match.captured(i).isEmpty() ? QStringLiteral("0") : QString::number(match.captured(i).toLongLong());
+    };
     return part(1) + QLatin1Char('.') + part(2) + QLatin1Char('.') + part(3);
 }
 

@@ -6,8 +6,7 @@ namespace qb {
 
 MenuTrackingGate::MenuTrackingGate(const Clock *clock)
     : m_clock(clock)
-{
-}
+{ }
 
 MenuTrackingGate &MenuTrackingGate::shared()
 {

@@ -48,8 +48,7 @@ Permissions::Permissions(QObject *parent)
         return PermissionState{desktop.accessibilityTrusted(), desktop.screenCaptureAllowed(),
                                desktop.fullDiskAccess()};
     })
-{
-}
+{ }
 
 void Permissions::refresh()
 {

@@ -60,7 +60,7 @@ MergeInputFiles MergeInputFiles::open(const QStringList &paths)
         else if (document.pageCount() == 0)
             ++inputs.empty; // nothing to merge; said rather than added silently
         else
-            inputs.opened.append({ path, document });
+            inputs.opened.append({path, document});
     }
     return inputs;
 }
@@ -69,12 +69,13 @@ QString MergeInputFiles::skippedNote() const
 {
     QStringList notes;
     if (locked > 0)
-        notes.append(localizedFormat(QStringLiteral("Bỏ qua %@ file có mật khẩu"), { QString::number(locked) }));
+        notes.append(localizedFormat(QStringLiteral("Bỏ qua %@ file có mật khẩu"), {QString::number(locked)}));
     if (unreadable > 0)
         notes.append(localized(QStringLiteral("Không đọc được PDF")) + QStringLiteral(": ")
-                     + localizedFormat(QStringLiteral("%@ file"), { QString::number(unreadable) }));
+                     + localizedFormat(QStringLiteral("%@ file"), {QString::number(unreadable)}));
     if (empty > 0)
-        notes.append(localizedFormat(QStringLiteral("Bỏ qua %@ file PDF không có trang nào"), { QString::number(empty) }));
+        notes.append(
+            localizedFormat(QStringLiteral("Bỏ qua %@ file PDF không có trang nào"), {QString::number(empty)}));
     return notes.join(QStringLiteral(" · "));
 }
 

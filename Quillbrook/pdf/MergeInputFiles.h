@@ -14,10 +14,10 @@ namespace qb {
 // missing paths are skipped.
 struct MergeInputFiles {
     QList<std::pair<QString, PdfDocument>> opened; // path, document
-    int pdfCount = 0;   // PDFs named, opened or not
-    int locked = 0;     // needing a password
+    int pdfCount = 0; // PDFs named, opened or not
+    int locked = 0; // needing a password
     int unreadable = 0; // not readable as PDF
-    int empty = 0;      // PDFs without a page
+    int empty = 0; // PDFs without a page
 
     static MergeInputFiles open(const QStringList &paths);
     // "Bỏ qua 1 file có mật khẩu · Không đọc được PDF: 2 file"; empty when nothing was skipped.

@@ -24,8 +24,8 @@ QString uuidText()
 bool replaceWith(const QString &file, const QString &destination)
 {
     const QFileInfo target(destination);
-    const QString beside = target.dir().filePath(QStringLiteral(".") + target.fileName()
-                                                 + QStringLiteral(".") + uuidText() + QStringLiteral(".part"));
+    const QString beside = target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".")
+                                                 + uuidText() + QStringLiteral(".part"));
     if (!moveNoReplace(file, beside))
         return false;
     if (std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(destination).constData()) != 0) {
@@ -37,13 +37,12 @@ bool replaceWith(const QString &file, const QString &destination)
 
 } // namespace
 
-MergeSaveOutcome runMergeSave(const QString &mergedFile, PDFCompressLevel level,
-                              const QString &destination)
+MergeSaveOutcome runMergeSave(const QString &mergedFile, PDFCompressLevel level, const QString &destination)
 {
     MergeSaveOutcome outcome;
     const QString folder = QFileInfo(mergedFile).absolutePath();
-    const QString compressed = QDir(folder).filePath(QStringLiteral("Quillbrook-merge-c-") + uuidText()
-                                                     + QStringLiteral(".pdf"));
+    const QString compressed
+        = QDir(folder).filePath(QStringLiteral("Quillbrook-merge-c-") + uuidText() + QStringLiteral(".pdf"));
     outcome.result = PDFCompressor::compressPDF(mergedFile, compressed, level);
     outcome.inputSize = PDFCompressor::fileSize(mergedFile);
     outcome.ok = QFileInfo(compressed).isFile() && replaceWith(compressed, destination);

@@ -17,7 +17,6 @@ struct MergeSaveOutcome {
     PDFCompressor::Result result;
 };
 
-MergeSaveOutcome runMergeSave(const QString &mergedFile, PDFCompressLevel level,
-                              const QString &destination);
+MergeSaveOutcome runMergeSave(const QString &mergedFile, PDFCompressLevel level, const QString &destination);
 
 } // namespace qb

@@ -32,8 +32,7 @@ inline QString thumbnailKey(const MergePage &page)
 {
     if (page.isBlank())
         return {};
-    return page.sourceID.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-')
-           + QString::number(page.pageIndex);
+    return page.sourceID.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-') + QString::number(page.pageIndex);
 }
 
 } // namespace qb

@@ -11,18 +11,21 @@ enum class PDFCompressLevel { none = 0, high = 1, medium = 2, small = 3, tiny = 
 // What one level does to a document.
 struct PDFCompressSettings {
     const char *ghostscriptPreset; // "" for none
-    int imageResolution;           // colour and grey images, dpi
-    int monoResolution;            // monochrome images, dpi
-    double rasterResolution;       // dpi of the rasterizing fallback
-    double jpegQuality;            // 0..1
+    int imageResolution; // colour and grey images, dpi
+    int monoResolution; // monochrome images, dpi
+    double rasterResolution; // dpi of the rasterizing fallback
+    double jpegQuality; // 0..1
 };
 
 namespace PDFCompressLevels {
-constexpr std::array<PDFCompressLevel, 5> allCases { PDFCompressLevel::none, PDFCompressLevel::high,
-                                                     PDFCompressLevel::medium, PDFCompressLevel::small,
-                                                     PDFCompressLevel::tiny };
+constexpr std::array<PDFCompressLevel, 5> allCases{PDFCompressLevel::none, PDFCompressLevel::high,
+                                                   PDFCompressLevel::medium, PDFCompressLevel::small,
+                                                   PDFCompressLevel::tiny};
 std::optional<PDFCompressLevel> fromRawValue(int raw);
-inline int rawValue(PDFCompressLevel level) { return int(level); }
+inline int rawValue(PDFCompressLevel level)
+{
+    return int(level);
+}
 // Translated texts shown for a level.
 QString title(PDFCompressLevel level);
 QString detail(PDFCompressLevel level);

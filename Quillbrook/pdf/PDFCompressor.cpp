@@ -31,8 +31,8 @@ QStringList PDFCompressor::ghostscriptSearchList()
     QMutexLocker lock(&searchListMutex);
     if (searchListOverride)
         return *searchListOverride;
-    return { QStringLiteral("/opt/homebrew/bin/gs"), QStringLiteral("/usr/local/bin/gs"),
-             QStringLiteral("/opt/local/bin/gs"), QStringLiteral("/usr/bin/gs") };
+    return {QStringLiteral("/opt/homebrew/bin/gs"), QStringLiteral("/usr/local/bin/gs"),
+            QStringLiteral("/opt/local/bin/gs"), QStringLiteral("/usr/bin/gs")};
 }
 
 void PDFCompressor::setGhostscriptSearchList(const std::optional<QStringList> &paths)
@@ -57,13 +57,12 @@ qint64 PDFCompressor::fileSize(const QString &path)
     return info.isFile() ? info.size() : 0;
 }
 
-PDFCompressor::Result PDFCompressor::compressPDF(const QString &input, const QString &output,
-                                                 PDFCompressLevel level)
+PDFCompressor::Result PDFCompressor::compressPDF(const QString &input, const QString &output, PDFCompressLevel level)
 {
     removeQuietly(output);
     if (level == PDFCompressLevel::none) {
         QFile::copy(input, output);
-        return { false, true };
+        return {false, true};
     }
     Result result;
     bool produced = false;
@@ -83,30 +82,29 @@ PDFCompressor::Result PDFCompressor::compressPDF(const QString &input, const QSt
     return result;
 }
 
-QStringList PDFCompressor::ghostscriptArguments(const QString &input, const QString &output,
-                                                PDFCompressLevel level)
+QStringList PDFCompressor::ghostscriptArguments(const QString &input, const QString &output, PDFCompressLevel level)
 {
     const auto &s = PDFCompressLevels::settings(level);
     const QString image = QString::number(s.imageResolution);
     // Ghostscript reads "%" in the output name as a page-number format; "%%" is a plain "%".
     QString outputName = output;
     outputName.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    return { QStringLiteral("-sDEVICE=pdfwrite"),
-             QStringLiteral("-dCompatibilityLevel=1.5"),
-             QStringLiteral("-dPDFSETTINGS=") + QLatin1String(s.ghostscriptPreset),
-             QStringLiteral("-dDownsampleColorImages=true"),
-             QStringLiteral("-dColorImageResolution=") + image,
-             QStringLiteral("-dDownsampleGrayImages=true"),
-             QStringLiteral("-dGrayImageResolution=") + image,
-             QStringLiteral("-dDownsampleMonoImages=true"),
-             QStringLiteral("-dMonoImageResolution=") + QString::number(s.monoResolution),
-             QStringLiteral("-dDetectDuplicateImages=true"),
-             QStringLiteral("-dCompressFonts=true"),
-             QStringLiteral("-dNOPAUSE"),
-             QStringLiteral("-dQUIET"),
-             QStringLiteral("-dBATCH"),
-             QStringLiteral("-sOutputFile=") + outputName,
-             input };
+    return {QStringLiteral("-sDEVICE=pdfwrite"),
+            QStringLiteral("-dCompatibilityLevel=1.5"),
+            QStringLiteral("-dPDFSETTINGS=") + QLatin1String(s.ghostscriptPreset),
+            QStringLiteral("-dDownsampleColorImages=true"),
+            QStringLiteral("-dColorImageResolution=") + image,
+            QStringLiteral("-dDownsampleGrayImages=true"),
+            QStringLiteral("-dGrayImageResolution=") + image,
+            QStringLiteral("-dDownsampleMonoImages=true"),
+            QStringLiteral("-dMonoImageResolution=") + QString::number(s.monoResolution),
+            QStringLiteral("-dDetectDuplicateImages=true"),
+            QStringLiteral("-dCompressFonts=true"),
+            QStringLiteral("-dNOPAUSE"),
+            QStringLiteral("-dQUIET"),
+            QStringLiteral("-dBATCH"),
+            QStringLiteral("-sOutputFile=") + outputName,
+            input};
 }
 
 void PDFCompressor::setGhostscriptTimeoutOverride(std::optional<std::chrono::milliseconds> timeout)
@@ -127,8 +125,8 @@ std::chrono::milliseconds PDFCompressor::ghostscriptTimeout(qint64 inputBytes)
     return std::chrono::minutes(2 + perTenMB);
 }
 
-bool PDFCompressor::runGhostscript(const QString &program, const QString &input,
-                                   const QString &output, PDFCompressLevel level)
+bool PDFCompressor::runGhostscript(const QString &program, const QString &input, const QString &output,
+                                   PDFCompressLevel level)
 {
     ProcessRequest request;
     request.program = program;
@@ -172,7 +170,8 @@ QSize PDFCompressor::rasterSize(QSizeF points, double scale)
     const double h = points.height() * scale;
     const double shrink = std::min({1.0, std::sqrt(double(kMaxPagePixels) / (w * h)), maxSide / w, maxSide / h});
     // Rounded down when shrunk, so the cap holds exactly.
-    const auto side = [shrink](double v) { return int(std::max(1.0, shrink < 1 ? std::floor(v * shrink) : std::round(v))); };
+    const auto side
+        = [shrink](double v) { return int(std::max(1.0, shrink < 1 ? std::floor(v * shrink) : std::round(v))); };
     return QSize(side(w), side(h));
 }
 

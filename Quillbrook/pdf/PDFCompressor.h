@@ -37,8 +37,7 @@ public:
     static qint64 fileSize(const QString &path);
 
     // The Ghostscript arguments for a level, in order.
-    static QStringList ghostscriptArguments(const QString &input, const QString &output,
-                                            PDFCompressLevel level);
+    static QStringList ghostscriptArguments(const QString &input, const QString &output, PDFCompressLevel level);
     // How long Ghostscript may take on an input of this size before it is stopped.
     static std::chrono::milliseconds ghostscriptTimeout(qint64 inputBytes);
     // Tests shorten the time-out; nothing restores the scaled one.

@@ -12,7 +12,7 @@ namespace {
 
 MergePage newSlot(const QUuid &sourceID, int pageIndex)
 {
-    return MergePage { QUuid::createUuid(), sourceID, pageIndex, 0 };
+    return MergePage{QUuid::createUuid(), sourceID, pageIndex, 0};
 }
 
 QList<QUuid> sourceIDs(const QList<MergeSource> &sources)
@@ -28,8 +28,7 @@ QList<QUuid> sourceIDs(const QList<MergeSource> &sources)
 PDFMergeDocument::PDFMergeDocument(QObject *parent)
     : QObject(parent)
     , m_pages([this](const QUuid &id) { return source(id); })
-{
-}
+{ }
 
 const MergeSource *PDFMergeDocument::source(const QUuid &id) const
 {
@@ -131,7 +130,7 @@ void PDFMergeDocument::addFiles(const QList<OpenedFile> &files)
     QList<MergeSource> sources = m_sources;
     QList<MergePage> next = pages();
     for (const auto &[path, document] : files) {
-        const MergeSource added { QUuid::createUuid(), path, document, m_colorCounter++ };
+        const MergeSource added{QUuid::createUuid(), path, document, m_colorCounter++};
         sources.append(added);
         for (int i = 0; i < document.pageCount(); ++i)
             next.append(newSlot(added.id, i));

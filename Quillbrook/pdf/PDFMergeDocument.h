@@ -45,9 +45,9 @@ public:
     // Source edits.
     using OpenedFile = std::pair<QString, PdfDocument>; // path, document
     void addFiles(const QList<OpenedFile> &files); // each with all its pages; no step for none
-    void appendAllPages(const QUuid &sourceID);    // no step for an unknown source
-    void removeSource(const QUuid &sourceID);      // with its pages
-    void sortSourcesByName();                      // then regroups the pages by source
+    void appendAllPages(const QUuid &sourceID); // no step for an unknown source
+    void removeSource(const QUuid &sourceID); // with its pages
+    void sortSourcesByName(); // then regroups the pages by source
     void moveSources(const QList<int> &offsets, int destination); // then regroups the pages
     void clear();
 
@@ -75,7 +75,7 @@ signals:
     void canRedoChanged();
 
 private:
-    PDFMergeSnapshot snapshot() const { return { m_sources, pages() }; }
+    PDFMergeSnapshot snapshot() const { return {m_sources, pages()}; }
     void pushUndo();
     void apply(QList<MergeSource> sources, const QList<MergePage> &pages);
     void applyPages(const QList<MergePage> &pages) { apply(m_sources, pages); }

@@ -75,8 +75,8 @@ public:
     void rotatePages(int degrees, const std::optional<QSet<QUuid>> &ids = std::nullopt); // all when none selected
     void duplicatePages(const std::optional<QSet<QUuid>> &ids = std::nullopt); // selects the copies
     void deletePages(const std::optional<QSet<QUuid>> &ids = std::nullopt);
-    void insertBlankPage();  // after the last selected page, else at the end; selects it
-    void reverseOrder();     // the selected pages, all when none selected
+    void insertBlankPage(); // after the last selected page, else at the end; selects it
+    void reverseOrder(); // the selected pages, all when none selected
     void moveSelected(bool toStart);
     void moveDraggedPages(const QUuid &target = {}); // null target: the end; ends the drag
     void clearAll();

@@ -32,7 +32,7 @@ void PDFMergeModel::insertBlankPage()
     qsizetype row = pages.size();
     while (row > 0 && !m_selection.contains(pages[row - 1].id))
         --row;
-    m_selection.set({ m_document.insertBlankPage(int(row == 0 ? pages.size() : row)) });
+    m_selection.set({m_document.insertBlankPage(int(row == 0 ? pages.size() : row))});
 }
 
 void PDFMergeModel::reverseOrder()
@@ -51,7 +51,7 @@ void PDFMergeModel::moveDraggedPages(const QUuid &target)
         return;
     const QUuid dragged = std::exchange(m_draggingID, QUuid());
     emit draggingIDChanged();
-    const QSet<QUuid> moving = m_selection.contains(dragged) ? m_selection.ids() : QSet<QUuid> { dragged };
+    const QSet<QUuid> moving = m_selection.contains(dragged) ? m_selection.ids() : QSet<QUuid>{dragged};
     m_document.movePagesBefore(moving, target);
 }
 

@@ -16,10 +16,12 @@ public:
     virtual ~PDFMergePanels() = default;
     // PDFs and folders, several at once; `done` gets the chosen paths, empty when cancelled.
     virtual void chooseFilesToAdd(const QString &message, const QString &buttonTitle,
-                                  std::function<void(const QStringList &)> done) = 0;
+                                  std::function<void(const QStringList &)> done)
+        = 0;
     // A PDF destination; `startFolder` may be empty. `done` gets nothing when cancelled.
     virtual void chooseSaveDestination(const QString &proposedName, const QString &startFolder,
-                                       std::function<void(const std::optional<QString> &)> done) = 0;
+                                       std::function<void(const std::optional<QString> &)> done)
+        = 0;
     // Shows the file selected in a file manager window.
     virtual void reveal(const QString &path) = 0;
 };

@@ -3,12 +3,12 @@
 #include "BundleInfo.h"
 #include "ByteCountText.h"
 #include "Localized.h"
+#include "MainThreadInbox.h"
 #include "MergeSaveJob.h"
 #include "PDFMergeDocument.h"
 #include "PDFMergePanels.h"
 #include "PDFPageSelection.h"
 #include "PrivateTemp.h"
-#include "MainThreadInbox.h"
 #include "WorkerPool.h"
 
 #include <QDir>
@@ -18,14 +18,12 @@
 
 namespace qb {
 
-PDFMergeSaver::PDFMergeSaver(const PDFMergeDocument &document, const PDFPageSelection &selection,
-                             QObject *parent)
+PDFMergeSaver::PDFMergeSaver(const PDFMergeDocument &document, const PDFPageSelection &selection, QObject *parent)
     : QObject(parent)
     , m_document(document)
     , m_selection(selection)
     , m_outputName(localized(QStringLiteral("Hợp nhất")))
-{
-}
+{ }
 
 PDFMergeSaver::~PDFMergeSaver() = default;
 
@@ -68,8 +66,7 @@ void PDFMergeSaver::nameAfterSources()
     if (sources.isEmpty() || (sources.size() > 1 && m_outputName != defaultName))
         return;
     if (sources.size() == 1)
-        setOutputName(QFileInfo(sources.first().url).completeBaseName()
-                      + localized(QStringLiteral(" - hợp nhất")));
+        setOutputName(QFileInfo(sources.first().url).completeBaseName() + localized(QStringLiteral(" - hợp nhất")));
     else
         setOutputName(defaultName);
 }
@@ -107,17 +104,16 @@ void PDFMergeSaver::saveTo(const QList<MergePage> &slotList, const QString &dest
     PdfDocument document = m_document.buildMergedDocument(slotList);
     document.setTitleAndCreator(QFileInfo(destination).completeBaseName(), appDisplayName());
     const auto temp = privateTempFolder();
-    const QString merged = temp ? QDir(*temp).filePath(privateJobName(QStringLiteral("Quillbrook-merge-"))
-                                                       + QStringLiteral(".pdf"))
-                                : QString();
+    const QString merged = temp
+        ? QDir(*temp).filePath(privateJobName(QStringLiteral("Quillbrook-merge-")) + QStringLiteral(".pdf"))
+        : QString();
     if (!temp || !document.writeToFile(merged)) {
         emit messageRequested(localized(QStringLiteral("Không ghi được PDF")));
         return;
     }
     const PDFCompressLevel level = m_compression;
     const bool reveal = m_openAfterSave;
-    setBusyText(localized(level != PDFCompressLevel::none ? QStringLiteral("Đang nén…")
-                                                           : QStringLiteral("Đang lưu…")));
+    setBusyText(localized(level != PDFCompressLevel::none ? QStringLiteral("Đang nén…") : QStringLiteral("Đang lưu…")));
     // `this` is used only in the call the inbox delivers, which never outlives this object.
     runInBackground([this, sender = m_inbox.sender(), merged, level, destination, reveal] {
         const MergeSaveOutcome outcome = runMergeSave(merged, level, destination);
@@ -139,14 +135,14 @@ void PDFMergeSaver::finish(bool ok, qint64 outputSize, PDFCompressLevel level, c
     const QString sizeText = byteCountText(outputSize);
     QString text;
     if (level == PDFCompressLevel::none) {
-        text = localizedFormat(QStringLiteral("Đã lưu %@ (%@)"), { fileName, sizeText });
+        text = localizedFormat(QStringLiteral("Đã lưu %@ (%@)"), {fileName, sizeText});
     } else if (result.keptOriginal) {
         text = localizedFormat(QStringLiteral("Đã lưu %@ (%@) – file đã gọn sẵn, không cần nén thêm"),
-                               { fileName, sizeText });
+                               {fileName, sizeText});
     } else {
         const int saving = inputSize < 1 ? 0 : int((1.0 - double(outputSize) / double(inputSize)) * 100.0);
         text = localizedFormat(QStringLiteral("Đã lưu %@: %@ → %@ (giảm %@%)"),
-                               { fileName, byteCountText(inputSize), sizeText, QString::number(saving) });
+                               {fileName, byteCountText(inputSize), sizeText, QString::number(saving)});
     }
     emit messageRequested(text);
     if (reveal && m_panels)

@@ -28,8 +28,7 @@ class PDFMergeSaver final : public QObject
     Q_PROPERTY(bool openAfterSave READ openAfterSave WRITE setOpenAfterSave NOTIFY openAfterSaveChanged)
 
 public:
-    PDFMergeSaver(const PDFMergeDocument &document, const PDFPageSelection &selection,
-                  QObject *parent = nullptr);
+    PDFMergeSaver(const PDFMergeDocument &document, const PDFPageSelection &selection, QObject *parent = nullptr);
     ~PDFMergeSaver() override;
 
     PDFCompressLevel compression() const { return m_compression; }

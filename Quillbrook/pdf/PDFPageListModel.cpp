@@ -27,8 +27,7 @@ QList<QUuid> idsOf(const QList<MergePage> &pages)
 PDFPageListModel::PDFPageListModel(SourceLookup sources, QObject *parent)
     : QAbstractListModel(parent)
     , m_sources(std::move(sources))
-{
-}
+{ }
 
 int PDFPageListModel::rowCount(const QModelIndex &parent) const
 {
@@ -41,45 +40,35 @@ QVariant PDFPageListModel::data(const QModelIndex &index, int role) const
         return {};
     const MergePage &page = m_pages[index.row()];
     switch (role) {
-    case Qt::DisplayRole:
-        return label(page);
-    case IdRole:
-        return page.id;
-    case SourceIdRole:
-        return page.sourceID;
-    case PageIndexRole:
-        return page.pageIndex;
-    case NumberRole:
-        return index.row() + 1;
-    case RotationRole:
-        return page.rotation;
-    case BlankRole:
-        return page.isBlank();
-    case SelectedRole:
-        return m_selection && m_selection->contains(page.id);
-    case ThumbnailKeyRole:
-        return thumbnailKey(page);
+    case Qt::DisplayRole: return label(page);
+    case IdRole: return page.id;
+    case SourceIdRole: return page.sourceID;
+    case PageIndexRole: return page.pageIndex;
+    case NumberRole: return index.row() + 1;
+    case RotationRole: return page.rotation;
+    case BlankRole: return page.isBlank();
+    case SelectedRole: return m_selection && m_selection->contains(page.id);
+    case ThumbnailKeyRole: return thumbnailKey(page);
     case SourceColorRole: {
         const MergeSource *source = page.isBlank() ? nullptr : m_sources(page.sourceID);
         return source ? sourceColor(source->colorIndex) : blankColor;
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
 QHash<int, QByteArray> PDFPageListModel::roleNames() const
 {
     QHash<int, QByteArray> names = QAbstractListModel::roleNames();
-    names.insert({ { IdRole, "id" },
-                   { SourceIdRole, "sourceId" },
-                   { PageIndexRole, "pageIndex" },
-                   { NumberRole, "number" },
-                   { RotationRole, "rotation" },
-                   { BlankRole, "blank" },
-                   { SelectedRole, "selected" },
-                   { ThumbnailKeyRole, "thumbnailKey" },
-                   { SourceColorRole, "sourceColor" } });
+    names.insert({{IdRole, "id"},
+                  {SourceIdRole, "sourceId"},
+                  {PageIndexRole, "pageIndex"},
+                  {NumberRole, "number"},
+                  {RotationRole, "rotation"},
+                  {BlankRole, "blank"},
+                  {SelectedRole, "selected"},
+                  {ThumbnailKeyRole, "thumbnailKey"},
+                  {SourceColorRole, "sourceColor"}});
     return names;
 }
 
@@ -89,7 +78,7 @@ QString PDFPageListModel::label(const MergePage &page) const
     if (!source)
         return localized(QStringLiteral("Trang trắng"));
     return localizedFormat(QStringLiteral("%@ · tr. %@"),
-                           { QFileInfo(source->url).completeBaseName(), QString::number(page.pageIndex + 1) });
+                           {QFileInfo(source->url).completeBaseName(), QString::number(page.pageIndex + 1)});
 }
 
 int PDFPageListModel::rowOf(const QUuid &id) const
@@ -173,7 +162,7 @@ void PDFPageListModel::reorderAs(const QList<QUuid> &order)
         while (from + count < current.size() && current[from + count] == order[i + count])
             ++count;
         std::rotate(current.begin() + i, current.begin() + from, current.begin() + from + count);
-        moves.append({ from, count, i });
+        moves.append({from, count, i});
         i += count;
     }
     for (const Move &m : std::as_const(moves)) {
@@ -250,7 +239,7 @@ void PDFPageListModel::selectionToggled(const QSet<QUuid> &ids)
     for (int i = 0; i < m_pages.size(); ++i)
         if (ids.contains(m_pages[i].id))
             rows.append(i);
-    signalRows(rows, { SelectedRole });
+    signalRows(rows, {SelectedRole});
 }
 
 } // namespace qb

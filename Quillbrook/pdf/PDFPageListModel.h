@@ -26,16 +26,16 @@ public:
     // "Trang trắng" for a blank page.
     enum Role {
         IdRole = Qt::UserRole + 1, // QUuid of the slot
-        SourceIdRole,              // QUuid, null for a blank page
-        PageIndexRole,             // int, the page in its source, from 0
-        NumberRole,                // int, the slot's position in the merge, from 1 (the row
-                                   // plus one: views redraw after row changes, so it is not
-                                   // signalled apart)
-        RotationRole,              // int, degrees clockwise, 0..359
-        BlankRole,                 // bool
-        SelectedRole,              // bool
-        ThumbnailKeyRole,          // QString, thumbnailKey(); empty for a blank page
-        SourceColorRole,           // QColor of the source, gray for a blank page
+        SourceIdRole, // QUuid, null for a blank page
+        PageIndexRole, // int, the page in its source, from 0
+        NumberRole, // int, the slot's position in the merge, from 1 (the row
+                    // plus one: views redraw after row changes, so it is not
+                    // signalled apart)
+        RotationRole, // int, degrees clockwise, 0..359
+        BlankRole, // bool
+        SelectedRole, // bool
+        ThumbnailKeyRole, // QString, thumbnailKey(); empty for a blank page
+        SourceColorRole, // QColor of the source, gray for a blank page
     };
     Q_ENUM(Role)
 

@@ -69,7 +69,7 @@ void PDFPageSelection::click(const QUuid &id, ClickModifiers modifiers)
             ids.insert(id);
         set(ids);
     } else {
-        set({ id });
+        set({id});
     }
     m_anchorID = id;
 }

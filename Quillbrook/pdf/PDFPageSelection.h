@@ -30,7 +30,7 @@ public:
     bool contains(const QUuid &id) const { return m_ids.contains(id); }
     bool isEmpty() const { return m_ids.isEmpty(); }
     QList<MergePage> pages() const; // in merge order
-    QSet<QUuid> idsOrAll() const;   // the selection, or every slot when nothing is selected
+    QSet<QUuid> idsOrAll() const; // the selection, or every slot when nothing is selected
 
     void set(const QSet<QUuid> &ids);
     // A plain click selects the page alone, command toggles it, shift adds the range from the

@@ -6,8 +6,7 @@ namespace qb {
 
 PDFPageThumbnails::PDFPageThumbnails(const PDFMergeDocument &document)
     : m_document(document)
-{
-}
+{ }
 
 QImage PDFPageThumbnails::thumbnail(const MergePage &page)
 {

@@ -2,10 +2,10 @@
 
 #include "ByteCountText.h"
 #include "FileTree.h"
+#include "MainThreadInbox.h"
 #include "PDFCompressor.h"
 #include "PDFMergeDocument.h"
 #include "PrivateTemp.h"
-#include "MainThreadInbox.h"
 #include "Runtime.h"
 #include "WorkerPool.h"
 
@@ -37,14 +37,12 @@ void measureLevels(const EstimateJob &job, const std::atomic<int> &currentRun,
             continue;
         if (currentRun.load() != job.run)
             break;
-        const QString out = QDir(job.folder).filePath(
-            QStringLiteral("c-%1.pdf").arg(PDFCompressLevels::rawValue(level)));
+        const QString out
+            = QDir(job.folder).filePath(QStringLiteral("c-%1.pdf").arg(PDFCompressLevels::rawValue(level)));
         PDFCompressor::compressPDF(job.measureFile, out, level);
         const qint64 compressed = PDFCompressor::fileSize(out);
         QFile::remove(out);
-        const double ratio = job.measureSize >= 1
-                                 ? std::min(double(compressed) / double(job.measureSize), 1.0)
-                                 : 1.0;
+        const double ratio = job.measureSize >= 1 ? std::min(double(compressed) / double(job.measureSize), 1.0) : 1.0;
         report(level, qint64(std::llround(ratio * double(job.fullSize))));
     }
     removeTree(job.folder);
@@ -56,8 +54,7 @@ PDFSizeEstimator::PDFSizeEstimator(const PDFMergeDocument &document, QObject *pa
     : QObject(parent)
     , m_document(document)
     , m_run(std::make_shared<std::atomic<int>>(0))
-{
-}
+{ }
 
 PDFSizeEstimator::~PDFSizeEstimator()
 {
@@ -100,7 +97,7 @@ void PDFSizeEstimator::start(int run)
         setEstimating(false);
         return;
     }
-    EstimateJob job { run, *folder, full, 0, PDFCompressor::fileSize(full) };
+    EstimateJob job{run, *folder, full, 0, PDFCompressor::fileSize(full)};
     bool approx = false;
     if (pages.size() >= sampleThreshold) {
         QList<MergePage> sample;
@@ -113,7 +110,7 @@ void PDFSizeEstimator::start(int run)
         }
     }
     job.measureSize = PDFCompressor::fileSize(job.measureFile);
-    setEstimates({ { PDFCompressLevel::none, job.fullSize } }, approx);
+    setEstimates({{PDFCompressLevel::none, job.fullSize}}, approx);
 
     // `this` is used only in calls the inbox delivers, which never outlive this object.
     runInBackground([this, sender = m_inbox.sender(), currentRun = m_run, job] {
@@ -147,8 +144,7 @@ void PDFSizeEstimator::setEstimating(bool on)
     }
 }
 
-void PDFSizeEstimator::setEstimates(const QMap<PDFCompressLevel, qint64> &estimates,
-                                    std::optional<bool> approx)
+void PDFSizeEstimator::setEstimates(const QMap<PDFCompressLevel, qint64> &estimates, std::optional<bool> approx)
 {
     if (m_estimates != estimates) {
         m_estimates = estimates;

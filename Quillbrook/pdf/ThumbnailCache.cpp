@@ -5,8 +5,7 @@ namespace qb {
 ThumbnailCache::ThumbnailCache(int countLimit, qint64 byteLimit)
     : m_countLimit(countLimit)
     , m_byteLimit(byteLimit)
-{
-}
+{ }
 
 QImage ThumbnailCache::object(const QString &key)
 {
@@ -24,7 +23,7 @@ void ThumbnailCache::insert(const QString &key, const QImage &image)
         m_order.erase(*it);
         m_index.remove(key);
     }
-    m_order.push_front({ key, image });
+    m_order.push_front({key, image});
     m_index.insert(key, m_order.begin());
     m_bytes += image.sizeInBytes();
     evict();

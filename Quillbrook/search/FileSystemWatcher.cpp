@@ -15,8 +15,7 @@ FileSystemWatcher::FileSystemWatcher(const QStringList &paths, ChangeHandler onC
     , m_engine(std::make_unique<WatchEngine>(std::move(onChange),
                                              ignoredFolders.value_or(QStringList{indexDataFolder()}),
                                              [this](quint64 session) { scheduleDelivery(session); }))
-{
-}
+{ }
 
 FileSystemWatcher::~FileSystemWatcher()
 {
@@ -63,11 +62,14 @@ void FileSystemWatcher::scheduleDelivery(quint64 session)
 {
     // Called on the queue. The owner waits for the queue in stop(), so `this` is alive here;
     // a posted call to an object that is gone by then is dropped.
-    QMetaObject::invokeMethod(this, [this, session] {
-        scheduler().after(kLatency, this, [this, session] {
-            m_queue->async([engine = m_engine.get(), session] { engine->deliver(session); });
-        });
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, session] {
+            scheduler().after(kLatency, this, [this, session] {
+                m_queue->async([engine = m_engine.get(), session] { engine->deliver(session); });
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace qb

@@ -4,11 +4,11 @@
 #include "SearchKey.h"
 
 #include <QDir>
-#include <QHash>
-#include <QSet>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutexLocker>
 #include <QScopeGuard>
+#include <QSet>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -18,52 +18,47 @@
 namespace qb {
 namespace {
 
-const char *const kCreateFiles =
-    "CREATE TABLE IF NOT EXISTS files(\n  id INTEGER PRIMARY KEY,\n  path TEXT UNIQUE NOT NULL,\n"
-    "  name TEXT NOT NULL,\n  folded TEXT NOT NULL,\n  parent TEXT NOT NULL,\n  ext TEXT,\n"
-    "  is_dir INTEGER NOT NULL,\n  mtime REAL,\n  gen INTEGER NOT NULL DEFAULT 0\n);";
+const char *const kCreateFiles
+    = "CREATE TABLE IF NOT EXISTS files(\n  id INTEGER PRIMARY KEY,\n  path TEXT UNIQUE NOT NULL,\n"
+      "  name TEXT NOT NULL,\n  folded TEXT NOT NULL,\n  parent TEXT NOT NULL,\n  ext TEXT,\n"
+      "  is_dir INTEGER NOT NULL,\n  mtime REAL,\n  gen INTEGER NOT NULL DEFAULT 0\n);";
 const char *const kAddGen = "ALTER TABLE files ADD COLUMN gen INTEGER NOT NULL DEFAULT 0;";
 const char *const kCreateParentIndex = "CREATE INDEX IF NOT EXISTS idx_parent ON files(parent);";
-const char *const kCreateFts =
-    "CREATE VIRTUAL TABLE IF NOT EXISTS files_fts USING fts5(\n"
-    "  folded, content='files', content_rowid='id', tokenize='trigram'\n);";
-const char *const kCreateInsertTrigger =
-    "CREATE TRIGGER IF NOT EXISTS files_ai AFTER INSERT ON files BEGIN\n"
-    "  INSERT INTO files_fts(rowid, folded) VALUES (new.id, new.folded);\nEND;";
-const char *const kCreateDeleteTrigger =
-    "CREATE TRIGGER IF NOT EXISTS files_ad AFTER DELETE ON files BEGIN\n"
-    "  INSERT INTO files_fts(files_fts, rowid, folded) VALUES('delete', old.id, old.folded);\nEND;";
+const char *const kCreateFts = "CREATE VIRTUAL TABLE IF NOT EXISTS files_fts USING fts5(\n"
+                               "  folded, content='files', content_rowid='id', tokenize='trigram'\n);";
+const char *const kCreateInsertTrigger = "CREATE TRIGGER IF NOT EXISTS files_ai AFTER INSERT ON files BEGIN\n"
+                                         "  INSERT INTO files_fts(rowid, folded) VALUES (new.id, new.folded);\nEND;";
+const char *const kCreateDeleteTrigger
+    = "CREATE TRIGGER IF NOT EXISTS files_ad AFTER DELETE ON files BEGIN\n"
+      "  INSERT INTO files_fts(files_fts, rowid, folded) VALUES('delete', old.id, old.folded);\nEND;";
 const char *const kDropUpdateTrigger = "DROP TRIGGER IF EXISTS files_au;";
-const char *const kCreateUpdateTrigger =
-    "CREATE TRIGGER files_au AFTER UPDATE OF folded ON files\n"
-    "WHEN old.folded <> new.folded BEGIN\n"
-    "  INSERT INTO files_fts(files_fts, rowid, folded) VALUES('delete', old.id, old.folded);\n"
-    "  INSERT INTO files_fts(rowid, folded) VALUES (new.id, new.folded);\nEND;";
-const char *const kUpsert =
-    "INSERT INTO files(path,name,folded,parent,ext,is_dir,mtime,gen)\nVALUES(?,?,?,?,?,?,?,?)\n"
-    "ON CONFLICT(path) DO UPDATE SET\n"
-    "  name=excluded.name, folded=excluded.folded, parent=excluded.parent,\n"
-    "  ext=excluded.ext, is_dir=excluded.is_dir, mtime=excluded.mtime, gen=excluded.gen;";
+const char *const kCreateUpdateTrigger
+    = "CREATE TRIGGER files_au AFTER UPDATE OF folded ON files\n"
+      "WHEN old.folded <> new.folded BEGIN\n"
+      "  INSERT INTO files_fts(files_fts, rowid, folded) VALUES('delete', old.id, old.folded);\n"
+      "  INSERT INTO files_fts(rowid, folded) VALUES (new.id, new.folded);\nEND;";
+const char *const kUpsert = "INSERT INTO files(path,name,folded,parent,ext,is_dir,mtime,gen)\nVALUES(?,?,?,?,?,?,?,?)\n"
+                            "ON CONFLICT(path) DO UPDATE SET\n"
+                            "  name=excluded.name, folded=excluded.folded, parent=excluded.parent,\n"
+                            "  ext=excluded.ext, is_dir=excluded.is_dir, mtime=excluded.mtime, gen=excluded.gen;";
 const char *const kDeleteSubtree = "DELETE FROM files WHERE path = ?1 OR (path >= ?2 AND path < ?3);";
-const char *const kDeleteStale =
-    "DELETE FROM files WHERE gen < ?1 AND (path = ?2 OR (path >= ?3 AND path < ?4));";
+const char *const kDeleteStale = "DELETE FROM files WHERE gen < ?1 AND (path = ?2 OR (path >= ?3 AND path < ?4));";
 // Rows in search order, so a search for a common text stops after `limit` matches instead of
 // sorting every one of them; it holds the folded key, so the rows passed over are never read.
-const char *const kCreateOrderIndex =
-    "CREATE INDEX IF NOT EXISTS idx_order ON files(is_dir DESC, length(name), id, folded);";
+const char *const kCreateOrderIndex
+    = "CREATE INDEX IF NOT EXISTS idx_order ON files(is_dir DESC, length(name), id, folded);";
 const char *const kChildren = "SELECT id, name, is_dir, mtime FROM files WHERE parent = ?;";
 const char *const kUpdateEntry = "UPDATE files SET is_dir = ?2, mtime = ?3, gen = ?4 WHERE id = ?1;";
 const char *const kDeleteId = "DELETE FROM files WHERE id = ?;";
 const char *const kHasChildren = "SELECT 1 FROM files WHERE parent = ? LIMIT 1;";
 // The folded key holds no capital letters and so does the query: instr finds what a
 // case-insensitive LIKE '%query%' or the trigram phrase finds, and quicker.
-const char *const kSearchOrdered =
-    "SELECT path, name, parent, is_dir FROM files INDEXED BY idx_order\nWHERE instr(folded, ?1) > 0\n"
-    "ORDER BY is_dir DESC, length(name) ASC, id ASC\nLIMIT ?2;";
+const char *const kSearchOrdered
+    = "SELECT path, name, parent, is_dir FROM files INDEXED BY idx_order\nWHERE instr(folded, ?1) > 0\n"
+      "ORDER BY is_dir DESC, length(name) ASC, id ASC\nLIMIT ?2;";
 // The same for a file made by an older version and opened read only, which lacks that index.
-const char *const kSearchSorted =
-    "SELECT path, name, parent, is_dir FROM files\nWHERE instr(folded, ?1) > 0\n"
-    "ORDER BY is_dir DESC, length(name) ASC, id ASC\nLIMIT ?2;";
+const char *const kSearchSorted = "SELECT path, name, parent, is_dir FROM files\nWHERE instr(folded, ?1) > 0\n"
+                                  "ORDER BY is_dir DESC, length(name) ASC, id ASC\nLIMIT ?2;";
 const char *const kMatchingIds = "SELECT rowid FROM files_fts WHERE files_fts MATCH ?1 LIMIT ?2;";
 const char *const kRowById = "SELECT path, name, parent, is_dir, length(name) FROM files WHERE id = ?;";
 
@@ -167,7 +162,8 @@ QByteArray extension(const QByteArray &name)
 bool bindSubtree(Statement &stmt, int first, const QByteArray &root)
 {
     const QByteArray base = subtreeBase(root);
-    return stmt.bindBytes(first, root) && stmt.bindBytes(first + 1, base + '/') && stmt.bindBytes(first + 2, base + '0');
+    return stmt.bindBytes(first, root) && stmt.bindBytes(first + 1, base + '/')
+        && stmt.bindBytes(first + 2, base + '0');
 }
 
 QByteArray ftsPhrase(QByteArray query)
@@ -189,8 +185,7 @@ int commonQueryThreshold(int limit, qint64 rows)
 
 IndexDatabase::IndexDatabase()
     : IndexDatabase(indexDataFolder() + QStringLiteral("/index.sqlite"))
-{
-}
+{ }
 
 IndexDatabase::IndexDatabase(const QString &filePath, Access access)
     : m_path(filePath)
@@ -225,8 +220,8 @@ IndexDatabase::Opened IndexDatabase::openWriter()
 {
     const QByteArray file = QFile::encodeName(m_path);
     m_readOnly = m_access == Access::readOnly || (QFileInfo::exists(m_path) && ::access(file.constData(), W_OK) != 0);
-    const int flags = (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
-        | SQLITE_OPEN_FULLMUTEX;
+    const int flags
+        = (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_FULLMUTEX;
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(file.constData(), &db, flags, nullptr) != SQLITE_OK) {
         // A failed open still hands back a handle that must be closed.
@@ -266,7 +261,8 @@ void IndexDatabase::openReader()
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
+                        nullptr)
+        != SQLITE_OK) {
         sqlite3_close_v2(db);
         return;
     }
@@ -426,7 +422,8 @@ bool IndexDatabase::syncFolders(const QList<Listing> &listings, qint64 generatio
         auto removeEntry = [&](const QByteArray &folder, const QByteArray &name, const Known &known) {
             if (known.isDir)
                 return bindSubtree(removeTree, 1, childBytes(folder, name)) && check(removeTree.run()) == SQLITE_DONE;
-            return sqlite3_bind_int64(removeRow.get(), 1, known.id) == SQLITE_OK && check(removeRow.run()) == SQLITE_DONE;
+            return sqlite3_bind_int64(removeRow.get(), 1, known.id) == SQLITE_OK
+                && check(removeRow.run()) == SQLITE_DONE;
         };
         for (const Listing &listing : listings) {
             QHash<QByteArray, Known> known;
@@ -545,7 +542,7 @@ QList<IndexDatabase::Hit> IndexDatabase::searchWith(const char *sql, const QByte
 }
 
 std::optional<QList<IndexDatabase::Hit>> IndexDatabase::searchFewMatches(const QByteArray &phrase, int limit,
-                                                                          int atMost)
+                                                                         int atMost)
 {
     QList<qint64> ids;
     {

@@ -36,7 +36,7 @@ public:
         QString name;
         QString folded;
         QString parent;
-        QString ext;    // empty when the name has none
+        QString ext; // empty when the name has none
         bool isDir = false;
         double mtime = 0; // seconds since 1970; 0 when unknown
     };
@@ -134,7 +134,7 @@ private:
 
     QString m_path;
     Access m_access = Access::readWrite;
-    sqlite3 *m_db = nullptr;     // writes, counts and schema
+    sqlite3 *m_db = nullptr; // writes, counts and schema
     sqlite3 *m_reader = nullptr; // searches
     bool m_readOnly = false;
     Notice m_notice = Notice::none;

@@ -54,10 +54,8 @@ std::optional<double> storedSeconds(const DefaultsStore &defaults, const QString
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return value->toDouble();
-    default:
-        return std::nullopt;
+    case QMetaType::ULongLong: return value->toDouble();
+    default: return std::nullopt;
     }
 }
 
@@ -66,15 +64,14 @@ std::optional<double> storedSeconds(const DefaultsStore &defaults, const QString
 IndexManager &IndexManager::shared()
 {
     // Never destroyed: work may still be queued when the process ends.
-    static IndexManager *instance =
-        new IndexManager(IndexSettings::shared(), AppSettings::shared(), DefaultsStore::standard());
+    static IndexManager *instance
+        = new IndexManager(IndexSettings::shared(), AppSettings::shared(), DefaultsStore::standard());
     return *instance;
 }
 
 IndexManager::IndexManager(IndexSettings &folders, AppSettings &settings, DefaultsStore &defaults, QObject *parent)
     : IndexManager(folders, settings, defaults, std::make_unique<IndexDatabase>(), parent)
-{
-}
+{ }
 
 IndexManager::IndexManager(IndexSettings &folders, AppSettings &settings, DefaultsStore &defaults,
                            std::unique_ptr<IndexDatabase> db, QObject *parent)
@@ -177,7 +174,8 @@ void IndexManager::beginRun(Run run)
     // the previous run's end state always lands before this start: no run can find another busy.
     onMain([this, run] {
         setIndexing(true);
-        setProgressText(localized(run == Run::sync ? QStringLiteral("Đang đồng bộ…") : QStringLiteral("Đang chuẩn bị…")));
+        setProgressText(
+            localized(run == Run::sync ? QStringLiteral("Đang đồng bộ…") : QStringLiteral("Đang chuẩn bị…")));
         if (run == Run::rebuild)
             setFileCount(0);
     });
@@ -265,8 +263,10 @@ void IndexManager::rebuildIndex(const QStringList &roots)
     // A rebuild takes what is there now, an unmounted or emptied root too.
     const RootCheck check = checkRoots(roots, true);
     const ExcludedPaths excluded = ExcludedPaths::forRoots(roots, m_ownDataPath);
-    const IndexScanner::Result result = IndexScanner(*m_db, excluded, m_cancelRequested)
-        .scan(check.readable, 1, [this](qint64 n) { postProgress(Run::rebuild, n); }, true);
+    const IndexScanner::Result result
+        = IndexScanner(*m_db, excluded, m_cancelRequested)
+              .scan(
+                  check.readable, 1, [this](qint64 n) { postProgress(Run::rebuild, n); }, true);
     {
         QMutexLocker locker(&m_figuresLock);
         m_figures = {result.processed, result.walkNs, result.writeNs, result.writeWaitNs};
@@ -279,10 +279,10 @@ void IndexManager::rebuildIndex(const QStringList &roots)
     m_db->checkpoint();
     m_db->releaseMemory();
     finishRun(m_cancelRequested, title,
-              result.writesOk() ? QString()
-                                : localizedFormat(QStringLiteral("%@ %@ mục, lỗi %@"),
-                                                  {title, number(result.processed - result.failedRows),
-                                                   number(result.failedRows)}),
+              result.writesOk()
+                  ? QString()
+                  : localizedFormat(QStringLiteral("%@ %@ mục, lỗi %@"),
+                                    {title, number(result.processed - result.failedRows), number(result.failedRows)}),
               problems, notes);
     // The watcher lives on the GUI thread and follows the folders as they are now.
     onMain([this] { startWatcher(m_folders.rootURLs()); });
@@ -298,8 +298,7 @@ QStringList IndexManager::healthNotes()
         return {localized(QStringLiteral("chỉ mục bị hỏng nên đã được tạo lại"))};
     case IndexDatabase::Notice::recreatedDeleted:
         return {localized(QStringLiteral("tệp chỉ mục bị xoá nên đã được tạo lại"))};
-    case IndexDatabase::Notice::none:
-        break;
+    case IndexDatabase::Notice::none: break;
     }
     return {};
 }
@@ -348,8 +347,8 @@ void IndexManager::rememberMountPoints(const QStringList &roots)
         m_defaults.setStringList(mountedRootsKey, mounted);
 }
 
-void IndexManager::finishRun(bool cancelled, const QString &title, const QString &failure,
-                             const QStringList &problems, const QStringList &notes)
+void IndexManager::finishRun(bool cancelled, const QString &title, const QString &failure, const QStringList &problems,
+                             const QStringList &notes)
 {
     const qint64 count = m_db->count();
     const QDateTime now = clock().now();
@@ -408,9 +407,8 @@ void IndexManager::startWatcher(const QList<QUrl> &roots)
     const QStringList ignored = ExcludedPaths::forRoots(standardized(paths), m_ownDataPath).folders();
     m_watcher = std::make_unique<FileSystemWatcher>(
         paths, [this, paths](const QStringList &changed) { handlePathChanges(changed, paths); }, ignored);
-    m_watcher->setLimitHandler([this](const QStringList &unwatched) {
-        onMain([this, unwatched] { handleWatchLimit(unwatched); });
-    });
+    m_watcher->setLimitHandler(
+        [this](const QStringList &unwatched) { onMain([this, unwatched] { handleWatchLimit(unwatched); }); });
     if (m_watchLimit > 0)
         m_watcher->setWatchLimit(m_watchLimit);
     m_watcher->start();
@@ -426,15 +424,20 @@ void IndexManager::handleWatchLimit(const QStringList &unwatched)
     if (unwatched.isEmpty())
         return;
     // Until the settings pane shows it, the user hears of it on the standard error.
-    const QString text = localizedFormat(QStringLiteral("Đã hết giới hạn theo dõi thư mục của hệ thống: %@ thư mục được đồng bộ mỗi %@ phút. Nâng giới hạn bằng lệnh: sudo sysctl fs.inotify.max_user_watches=1048576"),
-                                         {number(unwatched.size()), number(qint64(kUnwatchedSyncInterval / 60))});
+    const QString text = localizedFormat(
+        QStringLiteral(
+            "Đã hết giới hạn theo dõi thư mục của hệ thống: %@ thư mục được đồng bộ mỗi %@ phút. Nâng giới hạn bằng lệnh: sudo sysctl fs.inotify.max_user_watches=1048576"),
+        {number(unwatched.size()), number(qint64(kUnwatchedSyncInterval / 60))});
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    m_unwatchedTimer.startRepeating(scheduler(), kUnwatchedSyncInterval, this, [this] {
-        QList<QUrl> folders;
-        for (const QString &folder : m_unwatched)
-            folders.append(QUrl::fromLocalFile(folder));
-        sync(folders);
-    }, 30.0);
+    m_unwatchedTimer.startRepeating(
+        scheduler(), kUnwatchedSyncInterval, this,
+        [this] {
+            QList<QUrl> folders;
+            for (const QString &folder : m_unwatched)
+                folders.append(QUrl::fromLocalFile(folder));
+            sync(folders);
+        },
+        30.0);
 }
 
 void IndexManager::handlePathChanges(const QStringList &paths, const QStringList &roots)
@@ -485,11 +488,14 @@ void IndexManager::schedulePeriodicSync()
         const qint64 hours = m_settings.value<qint64>(AppSettings::Key::qsAutoRescanHours);
         if (hours <= 0)
             return;
-        m_periodicTimer.startRepeating(scheduler(), double(hours) * 3600.0, this, [this] {
-            const QList<QUrl> roots = m_folders.rootURLs();
-            if (!m_isIndexing && !roots.isEmpty())
-                sync(roots);
-        }, 300.0);
+        m_periodicTimer.startRepeating(
+            scheduler(), double(hours) * 3600.0, this,
+            [this] {
+                const QList<QUrl> roots = m_folders.rootURLs();
+                if (!m_isIndexing && !roots.isEmpty())
+                    sync(roots);
+            },
+            300.0);
     });
 }
 

@@ -50,8 +50,7 @@ public:
 
     static IndexManager &shared();
     // The program's manager uses the shared folders, settings and defaults; tests pass their own.
-    IndexManager(IndexSettings &folders, AppSettings &settings, DefaultsStore &defaults,
-                 QObject *parent = nullptr);
+    IndexManager(IndexSettings &folders, AppSettings &settings, DefaultsStore &defaults, QObject *parent = nullptr);
     // With a database of the caller's choosing (tests: a read-only one).
     IndexManager(IndexSettings &folders, AppSettings &settings, DefaultsStore &defaults,
                  std::unique_ptr<IndexDatabase> db, QObject *parent = nullptr);

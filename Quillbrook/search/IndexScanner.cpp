@@ -10,9 +10,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
 #include <climits>
-#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +30,9 @@ double seconds(const struct timespec &t)
 
 // An open folder, closed when the last folder below it that still waits to be opened is done.
 struct FolderHandle {
-    explicit FolderHandle(int descriptor) : fd(descriptor) {}
+    explicit FolderHandle(int descriptor)
+        : fd(descriptor)
+    { }
     ~FolderHandle()
     {
         if (fd >= 0)
@@ -61,8 +63,8 @@ int openPending(const PendingFolder &folder)
 {
     if (!folder.parent)
         return openFolder(folder.path); // a root may be a link the user chose
-    const int fd = ::openat(folder.parent->fd, folder.name.constData(),
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd
+        = ::openat(folder.parent->fd, folder.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && (errno == EMFILE || errno == ENFILE))
         return openFolder(folder.path); // too deep to hold every parent open
     return fd;
@@ -120,8 +122,7 @@ public:
         , m_processed(processed)
         , m_write(std::move(write))
         , m_progress(progress)
-    {
-    }
+    { }
 
     // False when the scan was cancelled part-way; what was read so far is kept and nothing of
     // this folder is removed.
@@ -174,10 +175,7 @@ private:
             names.append(entry.name);
         return names;
     }
-    void flush()
-    {
-        m_write(std::exchange(m_batch, {}), std::exchange(m_count, 0));
-    }
+    void flush() { m_write(std::exchange(m_batch, {}), std::exchange(m_count, 0)); }
 
     const std::atomic<bool> &m_cancelled;
     qint64 &m_processed;
@@ -247,8 +245,7 @@ IndexScanner::IndexScanner(IndexDatabase &db, const ExcludedPaths &excluded, con
     : m_db(db)
     , m_excluded(excluded)
     , m_cancelled(cancelled)
-{
-}
+{ }
 
 IndexScanner::Result IndexScanner::scan(const QStringList &roots, qint64 generation,
                                         const std::function<void(qint64)> &progress, bool fresh)

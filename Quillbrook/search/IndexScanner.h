@@ -51,7 +51,7 @@ public:
 
     struct Result {
         qint64 processed = 0;
-        qint64 failedRows = 0;          // rows of batches the database refused
+        qint64 failedRows = 0; // rows of batches the database refused
         // Roots that could not be listed at all, or were listed empty while rows below them exist;
         // their rows stay.
         QStringList unreadableRoots;

@@ -29,8 +29,7 @@ IndexSettings::IndexSettings(DefaultsStore &store, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_roots(store.stringList(key).value_or(QStringList()))
-{
-}
+{ }
 
 QList<QUrl> IndexSettings::rootURLs() const
 {

@@ -46,13 +46,11 @@ QList<std::pair<QString, bool>> listFolder(const QString &folder)
 
 } // namespace
 
-WatchEngine::WatchEngine(ChangeHandler onChange, QStringList ignoredFolders,
-                         std::function<void(quint64)> windowOpened)
+WatchEngine::WatchEngine(ChangeHandler onChange, QStringList ignoredFolders, std::function<void(quint64)> windowOpened)
     : m_onChange(std::move(onChange))
     , m_ignored(std::move(ignoredFolders))
     , m_windowOpened(std::move(windowOpened))
-{
-}
+{ }
 
 WatchEngine::~WatchEngine()
 {

@@ -12,8 +12,7 @@ namespace {
 
 UpdateError decodingError()
 {
-    return UpdateError{kDecodingErrorDomain, 0,
-                       localized(QStringLiteral("Dữ liệu phiên bản không đúng định dạng."))};
+    return UpdateError{kDecodingErrorDomain, 0, localized(QStringLiteral("Dữ liệu phiên bản không đúng định dạng."))};
 }
 
 // Control characters and bidirectional overrides could reorder or hide what the window shows;
@@ -25,8 +24,8 @@ QString shownText(const QString &text, bool keepLineBreaks)
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         const bool lineBreak = u == u'\n' || u == u'\t';
-        const bool bidi = u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E)
-            || (u >= 0x2066 && u <= 0x2069);
+        const bool bidi
+            = u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
         if (bidi || (c.category() == QChar::Other_Control && !(keepLineBreaks && lineBreak)))
             continue;
         out.append(c);

@@ -37,7 +37,6 @@ ManifestResult fromHttpResult(const HttpResult &result);
 
 // Loads the manifest at `url`; `done` runs on the GUI thread unless `context` is gone first.
 void fetchManifest(HttpClient &http, const QUrl &url, QObject *context,
-                   std::function<void(const ManifestResult &)> done,
-                   double timeout = Manifest::kTimeout);
+                   std::function<void(const ManifestResult &)> done, double timeout = Manifest::kTimeout);
 
 } // namespace qb

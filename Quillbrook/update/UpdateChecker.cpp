@@ -23,8 +23,7 @@ UpdateChecker::UpdateChecker(DefaultsStore &store, HttpClient &http, QObject *pa
     : QObject(parent)
     , m_store(store)
     , m_http(http)
-{
-}
+{ }
 
 UpdateChecker::~UpdateChecker() = default;
 
@@ -33,8 +32,8 @@ void UpdateChecker::start()
     if (std::exchange(m_autoStarted, true))
         return;
     scheduler().after(kFirstCheckDelay, this, [this] { automaticCheck(); });
-    m_autoTimer.startRepeating(scheduler(), kCheckInterval, this, [this] { automaticCheck(); },
-                               kCheckTolerance);
+    m_autoTimer.startRepeating(
+        scheduler(), kCheckInterval, this, [this] { automaticCheck(); }, kCheckTolerance);
     m_wakeMonitor = new WakeMonitor(this);
     connect(m_wakeMonitor, &WakeMonitor::didWake, this, &UpdateChecker::systemDidWake);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -99,8 +98,8 @@ void UpdateChecker::onManifest(quint64 token, const ManifestResult &result)
     const bool userInitiated = std::exchange(m_checkUserInitiated, false);
     if (const auto *error = std::get_if<UpdateError>(&result)) {
         if (userInitiated)
-            setPhase(Phase::failed(localizedFormat(QStringLiteral("Không kiểm tra được cập nhật: %@"),
-                                                   {error->message})));
+            setPhase(
+                Phase::failed(localizedFormat(QStringLiteral("Không kiểm tra được cập nhật: %@"), {error->message})));
         else
             setPhase(Phase::idle());
         return;

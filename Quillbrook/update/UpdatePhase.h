@@ -34,7 +34,9 @@ public:
     friend bool operator==(const UpdatePhase &, const UpdatePhase &) = default;
 
 private:
-    explicit UpdatePhase(Kind kind) : m_kind(kind) {}
+    explicit UpdatePhase(Kind kind)
+        : m_kind(kind)
+    { }
 
     Kind m_kind = Kind::idle;
     ReleaseInfo m_release;

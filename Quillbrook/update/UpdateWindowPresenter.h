@@ -21,8 +21,8 @@ class NoUpdateWindow final : public UpdateWindowPresenter
 {
 public:
     bool isWindowOpen() const override { return false; }
-    void presentWindow() override {}
-    void dismissWindow() override {}
+    void presentWindow() override { }
+    void dismissWindow() override { }
 };
 
 } // namespace qb

@@ -16,10 +16,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 #include <vector>
 
 using namespace qb;
@@ -50,7 +50,7 @@ bool writeFile(const QString &path, const QByteArray &data)
 
 QByteArray textBlock(qsizetype size, quint32 seed)
 {
-    static const QByteArray words[] = { "báo cáo ", "dữ liệu ", "tháng ", "doanh thu ", "kế hoạch ", "42 ", "\n" };
+    static const QByteArray words[] = {"báo cáo ", "dữ liệu ", "tháng ", "doanh thu ", "kế hoạch ", "42 ", "\n"};
     QRandomGenerator generator(seed);
     QByteArray text;
     text.reserve(size);
@@ -132,16 +132,24 @@ int main(int argc, char *argv[])
         QStringList arguments;
     };
     const QString rawArchive = dir.filePath("raw");
-    QList<Case> cases {
-        { ArchiveFormat::tar, "bsdtar -c", "/usr/bin/bsdtar", { "-cf", rawArchive, "Dữ liệu" } },
-        { ArchiveFormat::tarGz, "bsdtar -cz",
-          "/usr/bin/bsdtar", { "-czf", rawArchive, "--options", "gzip:compression-level=5", "Dữ liệu" } },
+    QList<Case> cases{
+        {ArchiveFormat::tar, "bsdtar -c", "/usr/bin/bsdtar", {"-cf", rawArchive, "Dữ liệu"}},
+        {ArchiveFormat::tarGz,
+         "bsdtar -cz",
+         "/usr/bin/bsdtar",
+         {"-czf", rawArchive, "--options", "gzip:compression-level=5", "Dữ liệu"}},
     };
     if (!engines.sevenZip.isEmpty()) {
-        cases.append({ ArchiveFormat::zip, "7-Zip zip", engines.sevenZip,
-                       { "a", "-tzip", "-mx=5", "-y", "-bso0", "-bsp0", "-snl", "-mcu=on", rawArchive + ".zip", "Dữ liệu" } });
+        cases.append(
+            {ArchiveFormat::zip,
+             "7-Zip zip",
+             engines.sevenZip,
+             {"a", "-tzip", "-mx=5", "-y", "-bso0", "-bsp0", "-snl", "-mcu=on", rawArchive + ".zip", "Dữ liệu"}});
     } else {
-        cases.append({ ArchiveFormat::zip, "zip -r", "/usr/bin/zip", { "-r", "-X", "-q", "-y", "-5", rawArchive + ".zip", "Dữ liệu" } });
+        cases.append({ArchiveFormat::zip,
+                      "zip -r",
+                      "/usr/bin/zip",
+                      {"-r", "-X", "-q", "-y", "-5", rawArchive + ".zip", "Dữ liệu"}});
     }
 
     std::printf("%lld MiB mixed folder, median of %d runs\n", totalMiB, kRuns);
@@ -150,7 +158,7 @@ int main(int argc, char *argv[])
         options.format = c.format;
         bool ok = true;
         const double ours = medianSeconds([&] {
-            const auto made = AC::create({ source }, "bench", out, options, engines);
+            const auto made = AC::create({source}, "bench", out, options, engines);
             ok = ok && made.ok();
             if (made.ok())
                 for (const QString &file : *made)
@@ -161,7 +169,7 @@ int main(int argc, char *argv[])
             ok = ok && runRaw(c.program, c.arguments, dir.filePath("src"));
             QElapsedTimer timer;
             timer.start();
-            for (const QString &made : { rawArchive, rawArchive + ".zip" }) {
+            for (const QString &made : {rawArchive, rawArchive + ".zip"}) {
                 const int fd = ::open(QFile::encodeName(made).constData(), O_RDONLY);
                 if (fd >= 0) {
                     ::fsync(fd);

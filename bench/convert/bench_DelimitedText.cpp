@@ -9,8 +9,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -39,8 +39,9 @@ bool writeInput(const QString &path)
     QByteArray chunk;
     qint64 written = 0;
     for (int row = 0; written < kInputBytes; ++row) {
-        chunk += QByteArray::number(row) + ",Nguyễn Thị Lượng,\"Đà Nẵng, Việt Nam\",12345.67,"
-                 "\"câu có \"\"ngoặc\"\" và\nxuống dòng\",ghi chú ngắn\r\n";
+        chunk += QByteArray::number(row)
+            + ",Nguyễn Thị Lượng,\"Đà Nẵng, Việt Nam\",12345.67,"
+              "\"câu có \"\"ngoặc\"\" và\nxuống dòng\",ghi chú ngắn\r\n";
         if (chunk.size() > (1 << 20)) {
             written += file.write(chunk);
             chunk.clear();
@@ -96,8 +97,9 @@ int main(int argc, char **argv)
     QDir().mkpath(dir.filePath(QStringLiteral("job")));
 
     const Run ours = timed(app.applicationFilePath(), {QStringLiteral("--child"), input, dir.filePath("job")});
-    const Run python = timed(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(pythonSide), input,
-                                                         dir.filePath(QStringLiteral("python.tsv"))});
+    const Run python = timed(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"), QString::fromUtf8(pythonSide), input, dir.filePath(QStringLiteral("python.tsv"))});
     std::printf("CSV to TSV, %.1f MiB input\n", inputMiB);
     std::printf("  data conversion: %.2f s, peak %.1f MiB (%.1f x input)\n", ours.seconds, ours.peakKiB / 1024.0,
                 ours.peakKiB / 1024.0 / inputMiB);

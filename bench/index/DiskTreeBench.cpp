@@ -50,7 +50,8 @@ QList<IndexDatabase::Row> readRows(const QString &dbFile)
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(db, "SELECT path, name, folded, parent, ext, is_dir, mtime FROM files ORDER BY id", -1, &stmt,
                        nullptr);
-    auto text = [&stmt](int c) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))); };
+    auto text
+        = [&stmt](int c) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))); };
     while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
         rows.append({text(0), text(1), text(2), text(3), text(4), sqlite3_column_int(stmt, 5) == 1,
                      sqlite3_column_double(stmt, 6)});
@@ -104,7 +105,8 @@ void benchDiskTree(const QString &folder, int files)
     QElapsedTimer timer;
     timer.start();
     const QStringList folders = makeTree(tree, files);
-    std::printf("tree made: %d files in %lld folders in %.1f s\n", files, qlonglong(folders.size()), secondsSince(timer));
+    std::printf("tree made: %d files in %lld folders in %.1f s\n", files, qlonglong(folders.size()),
+                secondsSince(timer));
     const Plocate plocate(tree, folder + QStringLiteral("/plocate.db"));
     if (!plocate.isAvailable())
         std::printf("plocate: not installed (scripts/install-deps installs it); its figures are left out\n");
@@ -120,14 +122,16 @@ void benchDiskTree(const QString &folder, int files)
     // Full build, searched all along: searches never wait for a write batch.
     QElapsedTimer buildTimer;
     buildTimer.start();
-    benchSearchesDuringWrites(manager, {QStringLiteral("pdf"), QStringLiteral("bao"), QStringLiteral("a"),
-                                        QStringLiteral("re"), QStringLiteral("summary")},
+    benchSearchesDuringWrites(manager,
+                              {QStringLiteral("pdf"), QStringLiteral("bao"), QStringLiteral("a"), QStringLiteral("re"),
+                               QStringLiteral("summary")},
                               kLimit, [&] { manager.rebuild(roots.rootURLs()); });
     const double build = secondsSince(buildTimer);
     const IndexManager::Figures f = manager.lastScanFigures();
     const double updatedb = plocate.updatedb();
-    std::printf("full build, searched all along: %.2f s (%lld rows; walking %.0f ms, writing %.0f ms on the writer thread)\n", build,
-                qlonglong(manager.fileCount()), double(f.walkNs) / 1e6, double(f.writeNs) / 1e6);
+    std::printf(
+        "full build, searched all along: %.2f s (%lld rows; walking %.0f ms, writing %.0f ms on the writer thread)\n",
+        build, qlonglong(manager.fileCount()), double(f.walkNs) / 1e6, double(f.writeNs) / 1e6);
     std::printf("  updatedb (plocate), same tree: %.2f s; build / updatedb = %s\n", updatedb,
                 qPrintable(ratio(build, updatedb)));
 
@@ -138,8 +142,9 @@ void benchDiskTree(const QString &folder, int files)
         for (qsizetype i = 0; i < rows.size(); i += IndexScanner::kBatchSize)
             floor.upsert(rows.mid(i, IndexScanner::kBatchSize), 1);
         const double bare = secondsSince(timer);
-        std::printf("  bare insert of the same %lld rows, same schema: %.2f s; build / bare insert = %s (goal <= 1.3)\n",
-                    qlonglong(rows.size()), bare, qPrintable(ratio(build, bare)));
+        std::printf(
+            "  bare insert of the same %lld rows, same schema: %.2f s; build / bare insert = %s (goal <= 1.3)\n",
+            qlonglong(rows.size()), bare, qPrintable(ratio(build, bare)));
     }
     QFile::remove(folder + QStringLiteral("/floor.sqlite"));
 

@@ -24,8 +24,7 @@ Plocate::Plocate(const QString &tree, const QString &databaseFile)
     , m_database(databaseFile)
     , m_updatedb(QStandardPaths::findExecutable(QStringLiteral("updatedb")))
     , m_plocate(QStandardPaths::findExecutable(QStringLiteral("plocate")))
-{
-}
+{ }
 
 double Plocate::updatedb() const
 {
@@ -33,10 +32,11 @@ double Plocate::updatedb() const
         return -1;
     // Nothing pruned (the system's settings leave out /tmp) and no visibility check: the same
     // entries the index holds.
-    return timeCommand(m_updatedb, {QStringLiteral("--prunepaths"), QString(), QStringLiteral("--prunefs"), QString(),
-                                    QStringLiteral("--prunenames"), QString(), QStringLiteral("--prune-bind-mounts"),
-                                    QStringLiteral("no"), QStringLiteral("-l"), QStringLiteral("no"), QStringLiteral("-U"),
-                                    m_tree, QStringLiteral("-o"), m_database});
+    return timeCommand(m_updatedb,
+                       {QStringLiteral("--prunepaths"), QString(), QStringLiteral("--prunefs"), QString(),
+                        QStringLiteral("--prunenames"), QString(), QStringLiteral("--prune-bind-mounts"),
+                        QStringLiteral("no"), QStringLiteral("-l"), QStringLiteral("no"), QStringLiteral("-U"), m_tree,
+                        QStringLiteral("-o"), m_database});
 }
 
 double Plocate::search(const QString &query, int limit) const
@@ -48,8 +48,9 @@ double Plocate::search(const QString &query, int limit) const
     process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    process.start(m_plocate, {QStringLiteral("-d"), m_database, QStringLiteral("-b"), QStringLiteral("-i"),
-                              QStringLiteral("-l"), QString::number(limit), QStringLiteral("--"), query});
+    process.start(m_plocate,
+                  {QStringLiteral("-d"), m_database, QStringLiteral("-b"), QStringLiteral("-i"), QStringLiteral("-l"),
+                   QString::number(limit), QStringLiteral("--"), query});
     process.waitForFinished(-1);
     const double millis = double(timer.nsecsElapsed()) / 1e6;
     // Exit code 1 only says nothing matched.

@@ -88,7 +88,8 @@ void benchSearches(IndexManager &manager, const QuerySets &queries, const Plocat
         std::printf("search %s (%lld queries, limit %d, %.0f hits avg): %s (%s)\n", label, qlonglong(list.size()),
                     limit, double(hits) / double(5 * list.size()), qPrintable(describe(summarize(ours))), goal);
         if (plocate.isAvailable())
-            std::printf("  plocate -b -i, same queries (a process each): %s\n", qPrintable(describe(summarize(theirs))));
+            std::printf("  plocate -b -i, same queries (a process each): %s\n",
+                        qPrintable(describe(summarize(theirs))));
     }
     std::printf("  commonest 3-character queries: %s\n", qPrintable(queries.common3.join(QLatin1String(" | "))));
 }

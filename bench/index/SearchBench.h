@@ -16,7 +16,7 @@ class Plocate;
 struct QuerySets {
     QStringList common3; // the commonest 3-character texts
     QStringList short12; // 1 and 2 characters, drawn as people type them
-    QStringList rare;    // the last 8 characters of single names
+    QStringList rare; // the last 8 characters of single names
 };
 QuerySets pickQueries(const QStringList &foldedNames);
 

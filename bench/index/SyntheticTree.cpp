@@ -10,9 +10,9 @@
 
 namespace qb::bench {
 namespace {
-const char *const kWords[] = {"báo", "cáo", "tài", "liệu", "hợp", "đồng", "report", "invoice", "draft",
-                              "final", "photo", "ảnh", "thư", "mục", "project", "notes", "budget", "kế",
-                              "hoạch", "summary", "meeting", "biên", "bản", "data", "backup", "scan"};
+const char *const kWords[] = {"báo",   "cáo",     "tài",     "liệu", "hợp", "đồng",    "report", "invoice", "draft",
+                              "final", "photo",   "ảnh",     "thư",  "mục", "project", "notes",  "budget",  "kế",
+                              "hoạch", "summary", "meeting", "biên", "bản", "data",    "backup", "scan"};
 const char *const kExtensions[] = {"pdf", "docx", "xlsx", "jpg", "png", "txt", "md", "zip", "mp4", "cpp"};
 } // namespace
 
@@ -48,8 +48,8 @@ QList<IndexDatabase::Row> syntheticRows(int count)
         const QString name = (folder ? names.folderName() : names.fileName()) + QString::number(made, 36);
         const QString path = parent + QLatin1Char('/') + name;
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        rows.append({path, name, foldSearchKey(name), parent, folder || dot < 0 ? QString() : name.mid(dot + 1),
-                     folder, 1.7e9 + made});
+        rows.append({path, name, foldSearchKey(name), parent, folder || dot < 0 ? QString() : name.mid(dot + 1), folder,
+                     1.7e9 + made});
         if (folder)
             folders << path;
         ++made;
@@ -97,7 +97,8 @@ Latency summarize(QList<double> millis)
     if (millis.isEmpty())
         return {};
     std::sort(millis.begin(), millis.end());
-    const auto at = [&](double q) { return millis[std::min<qsizetype>(millis.size() - 1, qsizetype(q * millis.size()))]; };
+    const auto at
+        = [&](double q) { return millis[std::min<qsizetype>(millis.size() - 1, qsizetype(q * millis.size()))]; };
     return {at(0.5), at(0.95), millis.constLast()};
 }
 

@@ -13,7 +13,9 @@ namespace qb::bench {
 class NameMaker final
 {
 public:
-    explicit NameMaker(quint32 seed = 42) : m_random(seed) {}
+    explicit NameMaker(quint32 seed = 42)
+        : m_random(seed)
+    { }
     QString fileName();
     QString folderName();
     int pick(int bound) { return int(m_random() % quint32(bound)); }

@@ -98,7 +98,8 @@ int main(int argc, char *argv[])
                        .items.size();
         });
         const double theirs = medianMs([&] { runTool("bsdtar", {"-tvf", archive}); });
-        const QByteArray label = QString("listArchive %1 (%2 rows)").arg(QFileInfo(archive).suffix()).arg(rows).toUtf8();
+        const QByteArray label
+            = QString("listArchive %1 (%2 rows)").arg(QFileInfo(archive).suffix()).arg(rows).toUtf8();
         report(label.constData(), ours, "bsdtar -tvf", theirs);
     }
 

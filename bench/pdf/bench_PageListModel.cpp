@@ -18,12 +18,11 @@ QList<MergePage> slotList()
     const QUuid source = QUuid::createUuid();
     QList<MergePage> pages;
     for (int i = 0; i < slotCount; ++i)
-        pages.append(MergePage { QUuid::createUuid(), source, i, 0 });
+        pages.append(MergePage{QUuid::createUuid(), source, i, 0});
     return pages;
 }
 
-template <typename Edit>
-void time(const char *name, PDFPageListModel &model, Edit edit)
+template<typename Edit> void time(const char *name, PDFPageListModel &model, Edit edit)
 {
     QList<MergePage> pages = model.pages();
     edit(pages);
@@ -49,9 +48,8 @@ int main(int argc, char **argv)
         for (int k = 0; k < 10; ++k)
             pages.move(slotCount / 2 + k * 100, k);
     });
-    time("reverse (one layout change)", model, [](QList<MergePage> &pages) {
-        std::reverse(pages.begin(), pages.end());
-    });
+    time("reverse (one layout change)", model,
+         [](QList<MergePage> &pages) { std::reverse(pages.begin(), pages.end()); });
     time("delete every third", model, [](QList<MergePage> &pages) {
         QList<MergePage> kept;
         for (int i = 0; i < pages.size(); ++i)

@@ -21,14 +21,16 @@ namespace {
 class PresetPanels final : public PDFMergePanels
 {
 public:
-    explicit PresetPanels(QString destination) : m_destination(std::move(destination)) {}
-    void chooseFilesToAdd(const QString &, const QString &, std::function<void(const QStringList &)>) override {}
+    explicit PresetPanels(QString destination)
+        : m_destination(std::move(destination))
+    { }
+    void chooseFilesToAdd(const QString &, const QString &, std::function<void(const QStringList &)>) override { }
     void chooseSaveDestination(const QString &, const QString &,
                                std::function<void(const std::optional<QString> &)> done) override
     {
         done(m_destination);
     }
-    void reveal(const QString &) override {}
+    void reveal(const QString &) override { }
 
 private:
     QString m_destination;
@@ -81,7 +83,7 @@ int main(int argc, char **argv)
         loop.exec();
     const qint64 saveMs = timer.elapsed();
 
-    QStringList args { QStringLiteral("--empty"), QStringLiteral("--pages") };
+    QStringList args{QStringLiteral("--empty"), QStringLiteral("--pages")};
     args += inputs;
     args << QStringLiteral("--") << dir.filePath(QStringLiteral("qpdf.pdf"));
     timer.restart();
@@ -92,8 +94,8 @@ int main(int argc, char **argv)
 
     std::printf("pages merged: %d (message: %s)\n", int(model.document().pages().size()),
                 qPrintable(model.message().value_or(QString())));
-    std::printf("model add: %lld ms\nmodel build + save: %lld ms\nqpdf --empty --pages: %lld ms (exit %d)\n",
-                addMs, saveMs, qpdfMs, qpdf.exitCode());
+    std::printf("model add: %lld ms\nmodel build + save: %lld ms\nqpdf --empty --pages: %lld ms (exit %d)\n", addMs,
+                saveMs, qpdfMs, qpdf.exitCode());
     std::printf("ratio model/qpdf: %.2f\n", qpdfMs > 0 ? double(saveMs) / double(qpdfMs) : 0.0);
     return 0;
 }

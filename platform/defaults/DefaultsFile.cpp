@@ -80,7 +80,7 @@ ReadResult read(const QString &path)
         }
         return r;
     }
-    struct stat st {};
+    struct stat st { };
     QByteArray bytes;
     const bool statOk = ::fstat(fd, &st) == 0;
     const bool regular = statOk && S_ISREG(st.st_mode);
@@ -115,8 +115,8 @@ QString setAside(const QString &path)
         QString aside = path + QStringLiteral(".damaged-") + stamp;
         if (n > 1)
             aside += QLatin1Char('-') + QString::number(n);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(aside).constData(),
-                        RENAME_NOREPLACE) == 0)
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(aside).constData(), RENAME_NOREPLACE)
+            == 0)
             return aside;
         if (errno != EEXIST)
             return {};
@@ -150,8 +150,7 @@ Lock::Lock(const QString &path)
     m_fd = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(),
                   O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_fd >= 0) {
-        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
+        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
     }
 }
 

@@ -12,8 +12,7 @@ namespace DefaultsFile {
 
 inline constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
 
-struct ReadResult
-{
+struct ReadResult {
     enum class Status { missing, ok, damaged, unreadable };
     Status status = Status::missing;
     QVariantMap values;

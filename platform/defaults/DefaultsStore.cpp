@@ -13,8 +13,7 @@ DefaultsStore *g_standard = nullptr;
 bool isInteger(const QVariant &v)
 {
     const int t = v.typeId();
-    return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt
-        || t == QMetaType::ULongLong;
+    return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt || t == QMetaType::ULongLong;
 }
 } // namespace
 
@@ -31,9 +30,8 @@ DefaultsStore &DefaultsStore::standard()
         return *g_standard;
     // Created once, thread-safely, on whichever thread asks first; lives until the process ends.
     static DefaultsStore *fileStore = [] {
-        const QString name = QCoreApplication::applicationName().isEmpty()
-            ? QStringLiteral("Quillbrook")
-            : QCoreApplication::applicationName();
+        const QString name = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Quillbrook")
+                                                                           : QCoreApplication::applicationName();
         return new DefaultsStore(AppPaths::configFolder() + QLatin1Char('/') + name + QStringLiteral(".plist"));
     }();
     return *fileStore;
@@ -150,12 +148,30 @@ QVariantMap DefaultsStore::dictionary(const QString &key, const QVariantMap &fal
     return v && v->typeId() == QMetaType::QVariantMap ? v->toMap() : fallback;
 }
 
-void DefaultsStore::setBool(const QString &key, bool value) { put(key, value); }
-void DefaultsStore::setInteger(const QString &key, qint64 value) { put(key, value); }
-void DefaultsStore::setDouble(const QString &key, double value) { put(key, value); }
-void DefaultsStore::setString(const QString &key, const QString &value) { put(key, value); }
-void DefaultsStore::setData(const QString &key, const QByteArray &value) { put(key, value); }
-void DefaultsStore::setDictionary(const QString &key, const QVariantMap &value) { put(key, value); }
+void DefaultsStore::setBool(const QString &key, bool value)
+{
+    put(key, value);
+}
+void DefaultsStore::setInteger(const QString &key, qint64 value)
+{
+    put(key, value);
+}
+void DefaultsStore::setDouble(const QString &key, double value)
+{
+    put(key, value);
+}
+void DefaultsStore::setString(const QString &key, const QString &value)
+{
+    put(key, value);
+}
+void DefaultsStore::setData(const QString &key, const QByteArray &value)
+{
+    put(key, value);
+}
+void DefaultsStore::setDictionary(const QString &key, const QVariantMap &value)
+{
+    put(key, value);
+}
 
 void DefaultsStore::setStringList(const QString &key, const QStringList &value)
 {
@@ -214,8 +230,7 @@ bool DefaultsStore::setProblem(const DefaultsProblem &problem)
         return false;
     m_problem = problem;
     switch (problem.kind) {
-    case DefaultsProblem::Kind::none:
-        break;
+    case DefaultsProblem::Kind::none: break;
     case DefaultsProblem::Kind::writeFailed:
         qWarning("Quillbrook: could not save settings to %s: %s; changes last until the program quits",
                  qPrintable(problem.path), qPrintable(problem.reason));

@@ -10,11 +10,10 @@
 namespace qb {
 
 // What went wrong with the settings file, for the user to see.
-struct DefaultsProblem
-{
+struct DefaultsProblem {
     enum class Kind { none, writeFailed, setAside, unreadable };
     Kind kind = Kind::none;
-    QString path;   // the settings file, or where a damaged one was moved
+    QString path; // the settings file, or where a damaged one was moved
     QString reason; // the system's words
     bool operator==(const DefaultsProblem &) const = default;
 };

@@ -17,9 +17,8 @@ bool xmlDepthWithin(const QByteArray &bytes, int maxDepth)
             continue;
         const bool closing = p + 1 < end && p[1] == '/';
         const char *name = p + (closing ? 2 : 1);
-        const auto startsWith = [&](const char *word, int n) {
-            return end - name > n && qstrncmp(name, word, uint(n)) == 0;
-        };
+        const auto startsWith
+            = [&](const char *word, int n) { return end - name > n && qstrncmp(name, word, uint(n)) == 0; };
         const int n = startsWith("array", 5) ? 5 : startsWith("dict", 4) ? 4 : 0;
         if (n == 0)
             continue;
@@ -42,7 +41,9 @@ bool xmlDepthWithin(const QByteArray &bytes, int maxDepth)
 class BinaryList
 {
 public:
-    explicit BinaryList(const QByteArray &bytes) : m_bytes(bytes) {}
+    explicit BinaryList(const QByteArray &bytes)
+        : m_bytes(bytes)
+    { }
 
     bool readTrailer()
     {
@@ -126,7 +127,11 @@ bool binaryDepthWithin(const QByteArray &bytes, int maxDepth)
         return false;
     enum : char { unseen, onPath, done };
     std::vector<char> state(size_t(list.count()), unseen);
-    struct Frame { quint64 object; std::vector<quint64> children; size_t next = 0; };
+    struct Frame {
+        quint64 object;
+        std::vector<quint64> children;
+        size_t next = 0;
+    };
     std::vector<Frame> path;
     std::vector<quint64> children;
     // Only containers deepen the path, as in the XML count; every other object is finished at once.

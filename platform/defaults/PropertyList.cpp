@@ -72,24 +72,20 @@ QVariant fromNode(plist_t node)
         free(it);
         return map;
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
 plist_t toNode(const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return plist_new_bool(value.toBool());
+    case QMetaType::Bool: return plist_new_bool(value.toBool());
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return plist_new_uint(uint64_t(value.toLongLong()));
+    case QMetaType::ULongLong: return plist_new_uint(uint64_t(value.toLongLong()));
     case QMetaType::Double:
-    case QMetaType::Float:
-        return plist_new_real(value.toDouble());
+    case QMetaType::Float: return plist_new_real(value.toDouble());
     case QMetaType::QByteArray: {
         const QByteArray d = value.toByteArray();
         return plist_new_data(d.constData(), uint64_t(d.size()));
@@ -112,8 +108,7 @@ plist_t toNode(const QVariant &value)
             plist_dict_set_item(dict, it.key().toUtf8().constData(), toNode(it.value()));
         return dict;
     }
-    default:
-        return plist_new_string(value.toString().toUtf8().constData());
+    default: return plist_new_string(value.toString().toUtf8().constData());
     }
 }
 
@@ -140,8 +135,7 @@ std::optional<QVariant> parse(const QByteArray &bytes)
 namespace {
 
 // Serializes through one of libplist's writers, which hand back a malloc'ed buffer.
-template<typename Writer>
-QByteArray serialize(const QVariant &value, Writer write)
+template<typename Writer> QByteArray serialize(const QVariant &value, Writer write)
 {
     plist_t root = toNode(value);
     char *bytes = nullptr;

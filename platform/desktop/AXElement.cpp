@@ -3,8 +3,7 @@
 namespace qb {
 namespace {
 
-template<typename T>
-std::optional<T> attribute(const AXElementRef &element, const QString &name)
+template<typename T> std::optional<T> attribute(const AXElementRef &element, const QString &name)
 {
     if (!element)
         return std::nullopt;
@@ -31,8 +30,7 @@ QList<AXElementRef> axElements(const AXElementRef &element, const QString &name)
     return attribute<QList<AXElementRef>>(element, name).value_or(QList<AXElementRef>{});
 }
 
-std::optional<std::variant<QPointF, QSizeF>> axValue(const AXElementRef &element, const QString &name,
-                                                     AXValueType type)
+std::optional<std::variant<QPointF, QSizeF>> axValue(const AXElementRef &element, const QString &name, AXValueType type)
 {
     if (type == AXValueType::point) {
         if (auto point = attribute<QPointF>(element, name))

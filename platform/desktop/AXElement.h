@@ -14,8 +14,7 @@ class AXElement;
 using AXElementRef = std::shared_ptr<const AXElement>;
 
 // A value an interface element's attribute can hold.
-using AXAttributeValue =
-    std::variant<QString, double, bool, AXElementRef, QList<AXElementRef>, QPointF, QSizeF>;
+using AXAttributeValue = std::variant<QString, double, bool, AXElementRef, QList<AXElementRef>, QPointF, QSizeF>;
 
 enum class AXValueType { point = 1, size = 2 };
 
@@ -33,8 +32,8 @@ public:
 std::optional<QString> axString(const AXElementRef &element, const QString &attribute);
 std::optional<AXElementRef> axElement(const AXElementRef &element, const QString &attribute);
 QList<AXElementRef> axElements(const AXElementRef &element, const QString &attribute);
-std::optional<std::variant<QPointF, QSizeF>> axValue(const AXElementRef &element,
-                                                     const QString &attribute, AXValueType type);
+std::optional<std::variant<QPointF, QSizeF>> axValue(const AXElementRef &element, const QString &attribute,
+                                                     AXValueType type);
 std::optional<QPointF> axPosition(const AXElementRef &element);
 std::optional<QSizeF> axSize(const AXElementRef &element);
 

@@ -10,10 +10,7 @@ public:
     bool accessibilityTrusted() const override { return false; }
     bool screenCaptureAllowed() const override { return false; }
     bool fullDiskAccess() const override { return false; }
-    DesktopAutomationAnswer fileManagerAutomation(bool) override
-    {
-        return DesktopAutomationAnswer::targetNotRunning;
-    }
+    DesktopAutomationAnswer fileManagerAutomation(bool) override { return DesktopAutomationAnswer::targetNotRunning; }
     bool openPrivacySettings(const QString &) override { return false; }
 };
 

@@ -18,15 +18,13 @@ void revealFiles(const QList<QUrl> &files)
         QStringList uris;
         for (const QUrl &url : files)
             uris << url.toString(QUrl::FullyEncoded);
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            service, QStringLiteral("/org/freedesktop/FileManager1"), service,
-            QStringLiteral("ShowItems"));
+        QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
+                                                           service, QStringLiteral("ShowItems"));
         call << uris << QString();
         bus.asyncCall(call);
         return;
     }
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QFileInfo(files.first().toLocalFile()).absolutePath()));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(files.first().toLocalFile()).absolutePath()));
 }
 
 } // namespace qb

@@ -27,8 +27,7 @@ QString errnoText(int err)
 
 int renameNoReplace(const QByteArray &from, const QByteArray &to)
 {
-    return int(syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
-                       RENAME_NOREPLACE));
+    return int(syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE));
 }
 
 bool copyFileExclusive(const QByteArray &from, const QByteArray &to, mode_t mode, QString *error)
@@ -109,7 +108,7 @@ std::optional<QList<QByteArray>> childNames(const QByteArray &folder)
 
 bool copyItem(const QByteArray &from, const QByteArray &to, QString *error)
 {
-    struct stat st {};
+    struct stat st { };
     if (lstat(from.constData(), &st) != 0) {
         *error = errnoText(errno);
         return false;
@@ -181,8 +180,8 @@ std::optional<QString> moveToTrash(const QString &path)
 {
     // Qt 6.4 falls back to "files/" and "info/" in the current directory, and reports success,
     // when the home Trash cannot be made; refuse instead.
-    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/Trash");
+    const QString trash
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
     if (!QDir().mkpath(trash + QStringLiteral("/files")) || !QDir().mkpath(trash + QStringLiteral("/info")))
         return std::nullopt;
     QString inTrash;
@@ -194,8 +193,8 @@ std::optional<QString> moveToTrash(const QString &path)
 std::optional<QString> makeJobFolderNear(const QString &nearPath, const QString &prefix)
 {
     const QString parent = QFileInfo(nearPath).absolutePath();
-    const QString path = parent + QStringLiteral("/.") + prefix
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString path
+        = parent + QStringLiteral("/.") + prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     if (mkdir(QFile::encodeName(path).constData(), 0700) == 0)
         return path;
     return makePrivateJobFolder(prefix);

@@ -26,10 +26,10 @@ struct Identity {
 
 std::optional<Identity> identityOf(int fd)
 {
-    struct stat st {};
+    struct stat st { };
     if (fstat(fd, &st) != 0)
         return std::nullopt;
-    return Identity { st.st_dev, st.st_ino };
+    return Identity{st.st_dev, st.st_ino};
 }
 
 bool gone(int result)
@@ -42,7 +42,7 @@ bool gone(int result)
 // first, or nothing inside could be listed or removed.
 Descriptor openSubfolder(int parent, const char *name)
 {
-    struct stat st {};
+    struct stat st { };
     if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
         && (st.st_mode & S_IRWXU) != S_IRWXU)
         fchmodat(parent, name, (st.st_mode | S_IRWXU) & 07777, AT_SYMLINK_NOFOLLOW);
@@ -79,7 +79,7 @@ Listing listFolder(int folder)
             continue;
         bool isFolder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
-            struct stat st {};
+            struct stat st { };
             isFolder = fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
         (isFolder ? listing.folders : listing.others).push_back(name);
@@ -110,7 +110,7 @@ bool removeContents(Descriptor top)
         complete = complete && listing.complete;
         for (const QByteArray &other : listing.others)
             complete = gone(unlinkat(current.get(), other.constData(), 0)) && complete;
-        levels.push_back(Level { std::move(name), *identity, std::move(listing.folders) });
+        levels.push_back(Level{std::move(name), *identity, std::move(listing.folders)});
         return true;
     };
 
@@ -145,7 +145,7 @@ bool removeContents(Descriptor top)
 
 bool removeEntry(int parent, const QByteArray &name)
 {
-    struct stat st {};
+    struct stat st { };
     if (fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
     if (!S_ISDIR(st.st_mode))
@@ -161,7 +161,7 @@ bool removeEntry(int parent, const QByteArray &name)
 
 bool itemExists(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     return lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 

@@ -44,7 +44,7 @@ QByteArray numberedAt(const QByteArray &name, int number)
 
 QByteArray freeNameAt(int folder, const QByteArray &name)
 {
-    struct stat st {};
+    struct stat st { };
     const auto taken = [&](const QByteArray &candidate) {
         return fstatat(folder, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     };

@@ -11,8 +11,8 @@
 
 namespace qb {
 
-HttpCall::HttpCall(QNetworkAccessManager &manager, HttpRequest request, QObject *context,
-                   HttpStreamHandlers handlers, QObject *parent)
+HttpCall::HttpCall(QNetworkAccessManager &manager, HttpRequest request, QObject *context, HttpStreamHandlers handlers,
+                   QObject *parent)
     : QObject(parent)
     , m_manager(manager)
     , m_request(std::move(request))
@@ -27,18 +27,17 @@ HttpCall::HttpCall(QNetworkAccessManager &manager, HttpRequest request, QObject 
 void HttpCall::start()
 {
     if (!HttpClient::isAllowedAddress(m_request.url)) {
-        const QString text = localizedFormat(QStringLiteral("Chỉ chấp nhận kết nối HTTPS: %@"),
-                                             {m_request.url.toDisplayString()});
+        const QString text
+            = localizedFormat(QStringLiteral("Chỉ chấp nhận kết nối HTTPS: %@"), {m_request.url.toDisplayString()});
         // Answer in a later turn, as for every other outcome.
-        QMetaObject::invokeMethod(this, [this, text] { fail(HttpError::Kind::insecure, text); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text] { fail(HttpError::Kind::insecure, text); }, Qt::QueuedConnection);
         return;
     }
     QNetworkRequest request(m_request.url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     if (const auto extra = HttpClient::extraTrustedCertificates(); !extra.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.addCaCertificates(extra);

@@ -18,8 +18,8 @@ class HttpCall final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HttpCall)
 public:
-    HttpCall(QNetworkAccessManager &manager, HttpRequest request, QObject *context,
-             HttpStreamHandlers handlers, QObject *parent);
+    HttpCall(QNetworkAccessManager &manager, HttpRequest request, QObject *context, HttpStreamHandlers handlers,
+             QObject *parent);
     void start();
 
 private:

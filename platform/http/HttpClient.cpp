@@ -59,8 +59,7 @@ bool HttpClient::isAllowedAddress(const QUrl &url)
     return g_plainLoopbackAllowed && scheme == QLatin1String("http") && isLoopbackHost(url.host());
 }
 
-void HttpClient::fetch(const HttpRequest &request, QObject *context,
-                       std::function<void(const HttpResult &)> done)
+void HttpClient::fetch(const HttpRequest &request, QObject *context, std::function<void(const HttpResult &)> done)
 {
     auto result = std::make_shared<HttpResult>();
     auto finish = [result, done = std::move(done)](const std::optional<HttpError> &error) {

@@ -21,8 +21,7 @@ public:
     explicit HttpClient(QObject *parent = nullptr);
 
     // Loads the whole answer (up to the request's body cap).
-    void fetch(const HttpRequest &request, QObject *context,
-               std::function<void(const HttpResult &)> done);
+    void fetch(const HttpRequest &request, QObject *context, std::function<void(const HttpResult &)> done);
     // Hands the body over piece by piece as it arrives, for large downloads and progress.
     void stream(const HttpRequest &request, QObject *context, HttpStreamHandlers handlers);
 

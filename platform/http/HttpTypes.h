@@ -29,7 +29,7 @@ struct HttpError {
     enum class Kind {
         transport, // no network, host not found, refused, TLS failure, broken stream
         timeout,
-        insecure   // not HTTPS, or a redirect away from HTTPS
+        insecure // not HTTPS, or a redirect away from HTTPS
     };
     Kind kind = Kind::transport;
     QString message; // ready to show

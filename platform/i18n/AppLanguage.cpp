@@ -18,8 +18,7 @@ std::optional<AppLanguage> appLanguageFromRaw(const QString &raw)
 
 QString displayName(AppLanguage language)
 {
-    return language == AppLanguage::en ? QStringLiteral("English (US)")
-                                       : QStringLiteral("Tiếng Việt");
+    return language == AppLanguage::en ? QStringLiteral("English (US)") : QStringLiteral("Tiếng Việt");
 }
 
 } // namespace qb

@@ -35,8 +35,7 @@ AppLanguage resolveInitialLanguage(LocRole role)
     return resolveInitialLanguage(role, DefaultsStore::standard(), QLocale::system().uiLanguages());
 }
 
-AppLanguage resolveInitialLanguage(LocRole role, const DefaultsStore &store,
-                                   const QStringList &preferredLanguages)
+AppLanguage resolveInitialLanguage(LocRole role, const DefaultsStore &store, const QStringList &preferredLanguages)
 {
     if (const std::optional<QString> stored = store.stringIfPresent(QLatin1String(appLanguageKey))) {
         if (const std::optional<AppLanguage> language = appLanguageFromRaw(*stored))
@@ -52,8 +51,7 @@ AppLanguage systemLanguage()
 
 AppLanguage systemLanguage(const QStringList &preferredLanguages)
 {
-    const QString first = preferredLanguages.isEmpty() ? QStringLiteral("en")
-                                                       : preferredLanguages.first().toLower();
+    const QString first = preferredLanguages.isEmpty() ? QStringLiteral("en") : preferredLanguages.first().toLower();
     return first.startsWith(QLatin1String("vi")) ? AppLanguage::vi : AppLanguage::en;
 }
 

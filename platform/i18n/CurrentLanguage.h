@@ -22,8 +22,7 @@ inline constexpr char appLanguageKey[] = "app.language";
 // The language a process starts in: the stored "vi" or "en"; otherwise Vietnamese for the
 // main program and the system's language for the extension.
 AppLanguage resolveInitialLanguage(LocRole role);
-AppLanguage resolveInitialLanguage(LocRole role, const DefaultsStore &store,
-                                   const QStringList &preferredLanguages);
+AppLanguage resolveInitialLanguage(LocRole role, const DefaultsStore &store, const QStringList &preferredLanguages);
 
 // Vietnamese when the first preferred interface language begins with "vi", otherwise English.
 AppLanguage systemLanguage();

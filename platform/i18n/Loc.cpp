@@ -6,8 +6,7 @@ namespace qb {
 
 Loc::Loc()
     : m_language(currentLanguage())
-{
-}
+{ }
 
 Loc &Loc::shared()
 {

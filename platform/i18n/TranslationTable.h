@@ -9,15 +9,13 @@ namespace qb {
 
 // One row of the translation data: the Vietnamese text as written at its place of use, and
 // its English rendering.
-struct TranslationPair
-{
+struct TranslationPair {
     QString vietnamese;
     QString english;
 };
 
 // The pairs of a data file (a JSON array of [Vietnamese, English] arrays), or a reason.
-struct TranslationPairsResult
-{
+struct TranslationPairsResult {
     QList<TranslationPair> pairs;
     QString error; // empty when the file was read
 };
@@ -25,8 +23,7 @@ TranslationPairsResult parseTranslationPairs(const QByteArray &json);
 
 // The lookup map of a list of pairs. A Vietnamese text given twice is a defect of the data,
 // reported instead of silently letting one pair win.
-struct EnglishTableResult
-{
+struct EnglishTableResult {
     QHash<QString, QString> table;
     QString defect; // empty when every Vietnamese text is unique
 };

@@ -87,21 +87,21 @@ bool JpegPageWriter::addPage(const QByteArray &jpeg, QSize pixels, QSizeF points
         dict.replaceKey("/Height", QPDFObjectHandle::newInteger(pixels.height()));
         dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
         dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-        image.replaceStreamData(
-            [parked](Pipeline *pipeline, bool, bool) { return pipeFile(parked, pipeline); },
-            QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+        image.replaceStreamData([parked](Pipeline *pipeline, bool, bool) { return pipeFile(parked, pipeline); },
+                                QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
 
         const std::string w = number(points.width()), h = number(points.height());
-        const std::string content = "q 1 g 0 0 " + w + " " + h + " re f Q\nq " + w + " 0 0 " + h
-                                    + " 0 0 cm /Im0 Do Q\n";
+        const std::string content
+            = "q 1 g 0 0 " + w + " " + h + " re f Q\nq " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q\n";
         auto xobjects = QPDFObjectHandle::newDictionary();
         xobjects.replaceKey("/Im0", image);
         auto resources = QPDFObjectHandle::newDictionary();
         resources.replaceKey("/XObject", xobjects);
         auto page = QPDFObjectHandle::newDictionary();
         page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-        page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle(
-                                         QPDFObjectHandle::Rectangle(0, 0, points.width(), points.height())));
+        page.replaceKey(
+            "/MediaBox",
+            QPDFObjectHandle::newFromRectangle(QPDFObjectHandle::Rectangle(0, 0, points.width(), points.height())));
         page.replaceKey("/Resources", resources);
         page.replaceKey("/Contents", d->qpdf.newStream(content));
         d->qpdf.addPage(d->qpdf.makeIndirectObject(page), false);

@@ -10,8 +10,8 @@
 #include <QStringList>
 
 #include <qpdf/Buffer.hh>
-#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -154,7 +154,7 @@ PdfDocument PdfDocument::open(const QString &path, PdfOpenStatus *status)
     // One descriptor serves qpdf (through pread) and the renderer, and keeps reading the very
     // file opened here whatever later happens to the path.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
+    struct stat st { };
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0)
             ::close(fd);
@@ -273,8 +273,7 @@ double PdfDocument::userUnit(int index) const
         double value = 1;
         if (unit.getValueAsNumber(value) && std::isfinite(value) && value > 0)
             return value;
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     return 1;
 }
 
@@ -290,12 +289,11 @@ qint64 PdfDocument::largestImagePixels(int index) const
         page->forEachImage(true, [&largest](QPDFObjectHandle &image, QPDFObjectHandle &, const std::string &) {
             QPDFObjectHandle dict = image.getDict();
             long long width = 0, height = 0;
-            if (dict.getKey("/Width").getValueAsInt(width) && dict.getKey("/Height").getValueAsInt(height)
-                && width > 0 && height > 0 && width < (1LL << 31) && height < (1LL << 31))
+            if (dict.getKey("/Width").getValueAsInt(width) && dict.getKey("/Height").getValueAsInt(height) && width > 0
+                && height > 0 && width < (1LL << 31) && height < (1LL << 31))
                 largest = std::max<qint64>(largest, qint64(width) * qint64(height));
         });
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     return largest;
 }
 
@@ -333,8 +331,8 @@ void PdfDocument::appendBlankPage(QSizeF size, int rotation)
         return;
     auto page = QPDFObjectHandle::newDictionary();
     page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-    page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle(
-                                     QPDFObjectHandle::Rectangle(0, 0, size.width(), size.height())));
+    page.replaceKey("/MediaBox",
+                    QPDFObjectHandle::newFromRectangle(QPDFObjectHandle::Rectangle(0, 0, size.width(), size.height())));
     page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
     page.replaceKey("/Contents", d->qpdf.newStream(std::string()));
     page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(normalizedRotation(rotation)));
@@ -381,8 +379,7 @@ std::optional<QByteArray> PdfDocument::writeToMemory() const
         writer.setOutputMemory();
         writer.write();
         auto buffer = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()),
-                          qsizetype(buffer->getSize()));
+        return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
     } catch (const std::exception &) {
         return std::nullopt;
     }

@@ -15,12 +15,11 @@ constexpr size_t kBlockSize = 64 * 1024;
 PdfFileSource::PdfFileSource(int fd, std::string name)
     : m_fd(fd)
     , m_name(std::move(name))
-{
-}
+{ }
 
 qpdf_offset_t PdfFileSource::size() const
 {
-    struct stat st {};
+    struct stat st { };
     if (::fstat(m_fd, &st) != 0)
         throw std::runtime_error(m_name + ": " + std::strerror(errno));
     return qpdf_offset_t(st.st_size);
@@ -90,7 +89,8 @@ qpdf_offset_t PdfFileSource::findAndSkipNextEOL()
         if (n == 0)
             return m_position;
         const char *end = buffer + n;
-        const char *eol = std::find_if(static_cast<const char *>(buffer), end, [](char c) { return c == '\r' || c == '\n'; });
+        const char *eol
+            = std::find_if(static_cast<const char *>(buffer), end, [](char c) { return c == '\r' || c == '\n'; });
         if (eol == end)
             continue;
         const qpdf_offset_t result = start + (eol - buffer);

@@ -7,8 +7,7 @@ namespace qb {
 
 CancelToken::CancelToken()
     : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-{
-}
+{ }
 
 CancelToken::~CancelToken()
 {

@@ -20,7 +20,7 @@ public:
     int descriptor() const { return m_fd; }
 
 private:
-    std::atomic<bool> m_cancelled { false };
+    std::atomic<bool> m_cancelled{false};
     int m_fd = -1;
 };
 

@@ -82,7 +82,7 @@ struct ChildPlan {
     char **argv = nullptr;
     char **envp = nullptr;
     const char *workingDirectory = nullptr; // null: the parent's
-    int streams[3] { -1, -1, -1 };
+    int streams[3]{-1, -1, -1};
     pid_t parent = 0;
     rlim_t memoryLimit = RLIM_INFINITY;
     int ruleset = -1;
@@ -98,7 +98,7 @@ struct ChildPlan {
 int childMain(void *argument)
 {
     auto *plan = static_cast<ChildPlan *>(argument);
-    struct sigaction defaults {};
+    struct sigaction defaults { };
     defaults.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig)
         sigaction(sig, &defaults, nullptr); // fails harmlessly for KILL, STOP and glibc's own
@@ -111,7 +111,7 @@ int childMain(void *argument)
         failChild(plan, ESRCH);
     OpenFileLimit::restoreInChild();
     if (plan->memoryLimit != RLIM_INFINITY) {
-        const rlimit limit { plan->memoryLimit, plan->memoryLimit };
+        const rlimit limit{plan->memoryLimit, plan->memoryLimit};
         if (setrlimit(RLIMIT_AS, &limit) != 0)
             failChild(plan, errno);
     }
@@ -203,8 +203,7 @@ LaunchedChild launchChild(const ProcessRequest &request, const ChildStreams &str
     if (plan.error != 0) {
         // It never ran the program; collect it so no zombie is left.
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
         launched.error = plan.error;
         return launched;
     }

@@ -5,13 +5,13 @@
 
 namespace qb {
 namespace {
-rlimit g_original {};
-std::atomic<bool> g_raised { false };
+rlimit g_original{};
+std::atomic<bool> g_raised{false};
 } // namespace
 
 void raiseOpenFileLimit()
 {
-    rlimit limit {};
+    rlimit limit{};
     if (g_raised.load() || getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max)
         return;
     g_original = limit;

@@ -15,31 +15,31 @@ class CancelToken;
 
 // Where a child's standard output and standard error go.
 enum class ProcessOutput {
-    merged,   // one pipe for both, interleaved in the order written
+    merged, // one pipe for both, interleaved in the order written
     separate, // two pipes, kept apart
-    discard,  // both to the null device
+    discard, // both to the null device
 };
 
 // One child process to run: a program and its argument vector (no shell is involved).
 struct ProcessRequest {
-    QString program;                 // absolute path of the executable
-    QStringList arguments;           // passed as they are (names carried as in RawNames.h keep their bytes)
-    QString workingDirectory;        // empty: the caller's
+    QString program; // absolute path of the executable
+    QStringList arguments; // passed as they are (names carried as in RawNames.h keep their bytes)
+    QString workingDirectory; // empty: the caller's
     QList<QPair<QString, QString>> environment; // set on top of the inherited one, in order
     std::optional<QByteArray> input; // written to standard input, then closed; none: null device
     ProcessOutput output = ProcessOutput::merged;
-    qsizetype outputCap = -1;        // bytes kept per stream; the rest is read and dropped; <0: all
-    bool keepTail = false;           // under a cap, keep the last bytes instead of the first
+    qsizetype outputCap = -1; // bytes kept per stream; the rest is read and dropped; <0: all
+    bool keepTail = false; // under a cap, keep the last bytes instead of the first
     std::optional<std::chrono::milliseconds> timeout; // then terminate, then kill
-    CancelToken *cancel = nullptr;   // optional; cancelling terminates, then kills
-    std::chrono::milliseconds killGrace { 2000 }; // between terminate and kill
+    CancelToken *cancel = nullptr; // optional; cancelling terminates, then kills
+    std::chrono::milliseconds killGrace{2000}; // between terminate and kill
     std::optional<quint64> memoryLimit; // the child's address-space limit (RLIMIT_AS), bytes
     // When not empty, the child and everything it starts may change files only below these
     // folders (where the kernel offers Landlock; see ProcessResult::confined).
     QStringList writableFolders;
     // Asked every `checkEvery` while the child runs; false stops it as a cancel does.
     std::function<bool()> keepGoing;
-    std::chrono::milliseconds checkEvery { 250 };
+    std::chrono::milliseconds checkEvery{250};
 };
 
 } // namespace qb

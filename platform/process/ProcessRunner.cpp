@@ -37,7 +37,9 @@ class Fd final
 {
 public:
     Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
+    explicit Fd(int fd)
+        : m_fd(fd)
+    { }
     ~Fd() { reset(); }
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
@@ -124,8 +126,8 @@ struct ChildPipes {
 
     ChildStreams childEnds() const
     {
-        return { inRead.valid() ? inRead.get() : -1, outWrite.valid() ? outWrite.get() : -1,
-                 errWrite.valid() ? errWrite.get() : -1 };
+        return {inRead.valid() ? inRead.get() : -1, outWrite.valid() ? outWrite.get() : -1,
+                errWrite.valid() ? errWrite.get() : -1};
     }
     // After the start the child holds its own copies; ours would hide the end of its output.
     void closeChildEnds()
@@ -223,7 +225,10 @@ int millisecondsUntil(std::optional<Clock::time_point> deadline, int cap)
 class Termination final
 {
 public:
-    Termination(pid_t pid, std::chrono::milliseconds grace) : m_pid(pid), m_grace(grace) {}
+    Termination(pid_t pid, std::chrono::milliseconds grace)
+        : m_pid(pid)
+        , m_grace(grace)
+    { }
 
     bool started() const { return m_killAt.has_value() || m_killed; }
     std::optional<Clock::time_point> killAt() const { return m_killAt; }
@@ -286,7 +291,7 @@ void superviseChild(pid_t pid, const ProcessRequest &request, ChildPipes &pipes,
         enum Role { outRole, errRole, inRole, pidRole, cancelRole };
         std::vector<Role> roles;
         const auto watch = [&](int fd, short events, Role role) {
-            fds.push_back({ fd, events, 0 });
+            fds.push_back({fd, events, 0});
             roles.push_back(role);
         };
         if (pipes.out.open())

@@ -12,12 +12,11 @@ namespace qb {
 // for a password on), only descriptors 0, 1 and 2 (everything else is closed), default signal
 // dispositions and an empty signal mask. It is killed when the calling thread ends, so no child
 // outlives the program, even one that crashed; it keeps the request's memory limit and, where
-// the kernel allows, changes files only below the request's writable folders. SIGPIPE is ignored in this process, so a child that
-// stops reading its input cannot kill the caller. Output is drained while the child runs, so a
-// talkative child never blocks on a full pipe; bytes past the cap are read and dropped. On
-// time-out or cancellation the child's whole session gets SIGTERM, then SIGKILL after the grace.
-// The runner returns once the child has exited and what it wrote is read; output still held
-// open by a grandchild after that is not waited for.
+// the kernel allows, changes files only below the request's writable folders. SIGPIPE is ignored in this process, so a
+// child that stops reading its input cannot kill the caller. Output is drained while the child runs, so a talkative
+// child never blocks on a full pipe; bytes past the cap are read and dropped. On time-out or cancellation the child's
+// whole session gets SIGTERM, then SIGKILL after the grace. The runner returns once the child has exited and what it
+// wrote is read; output still held open by a grandchild after that is not waited for.
 ProcessResult runProcess(const ProcessRequest &request);
 
 // Whether ProcessRequest::writableFolders can be enforced on this system.

@@ -43,7 +43,7 @@ bool allowBelow(int ruleset, const QByteArray &path, quint64 rights)
     const int fd = open(path.constData(), O_PATH | O_CLOEXEC);
     if (fd < 0)
         return false;
-    landlock_path_beneath_attr rule {};
+    landlock_path_beneath_attr rule{};
     rule.allowed_access = rights;
     rule.parent_fd = fd;
     const long added = syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0);
@@ -64,7 +64,7 @@ WriteConfinement::WriteConfinement(const QStringList &writableFolders)
         m_error = ENOSYS;
         return;
     }
-    landlock_ruleset_attr attributes {};
+    landlock_ruleset_attr attributes{};
     attributes.handled_access_fs = writeRights(abi);
     m_ruleset = int(syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0));
     if (m_ruleset < 0) {

@@ -19,8 +19,7 @@ QDateTime SystemClock::now() const
 ManualClock::ManualClock(double uptime, QDateTime now)
     : m_uptime(uptime)
     , m_now(std::move(now))
-{
-}
+{ }
 
 void ManualClock::advance(double seconds)
 {

@@ -26,8 +26,7 @@ public:
 class ManualClock final : public Clock
 {
 public:
-    explicit ManualClock(double uptime = 1000.0,
-                         QDateTime now = QDateTime::fromSecsSinceEpoch(1735689600, Qt::UTC));
+    explicit ManualClock(double uptime = 1000.0, QDateTime now = QDateTime::fromSecsSinceEpoch(1735689600, Qt::UTC));
     double uptime() const override { return m_uptime; }
     QDateTime now() const override { return m_now; }
     void advance(double seconds);

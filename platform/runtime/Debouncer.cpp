@@ -2,14 +2,12 @@
 
 namespace qb {
 
-Debouncer::Debouncer(Scheduler &scheduler, double delay, QObject *context,
-                     std::function<void()> action)
+Debouncer::Debouncer(Scheduler &scheduler, double delay, QObject *context, std::function<void()> action)
     : m_scheduler(scheduler)
     , m_delay(delay)
     , m_context(context)
     , m_action(std::move(action))
-{
-}
+{ }
 
 void Debouncer::trigger()
 {

@@ -15,7 +15,7 @@ void postToMain(std::function<void()> fn);
 void postToMain(QObject *context, std::function<void()> fn);
 
 // Runs fn on the GUI thread and waits for it; runs it at once when already there.
-void runOnMainAndWait(const std::function<void()>& fn);
+void runOnMainAndWait(const std::function<void()> &fn);
 
 bool isMainThread();
 

@@ -4,27 +4,23 @@ namespace qb {
 
 ManualScheduler::ManualScheduler(ManualClock &clock)
     : m_clock(clock)
-{
-}
+{ }
 
-Scheduler::TaskId ManualScheduler::after(double seconds, QObject *context, std::function<void()> fn,
-                                         double)
+Scheduler::TaskId ManualScheduler::after(double seconds, QObject *context, std::function<void()> fn, double)
 {
     return add(seconds, 0, context, std::move(fn));
 }
 
-Scheduler::TaskId ManualScheduler::every(double interval, QObject *context,
-                                         std::function<void()> fn, double)
+Scheduler::TaskId ManualScheduler::every(double interval, QObject *context, std::function<void()> fn, double)
 {
     return add(interval, std::max(interval, 1e-6), context, std::move(fn));
 }
 
-Scheduler::TaskId ManualScheduler::add(double seconds, double interval, QObject *context,
-                                       std::function<void()> fn)
+Scheduler::TaskId ManualScheduler::add(double seconds, double interval, QObject *context, std::function<void()> fn)
 {
     const TaskId id = m_nextId++;
-    m_tasks.emplace(id, Task{m_clock.uptime() + std::max(0.0, seconds), interval, context,
-                             context != nullptr, std::move(fn)});
+    m_tasks.emplace(
+        id, Task{m_clock.uptime() + std::max(0.0, seconds), interval, context, context != nullptr, std::move(fn)});
     return id;
 }
 

@@ -13,10 +13,8 @@ class ManualScheduler final : public Scheduler
 {
 public:
     explicit ManualScheduler(ManualClock &clock);
-    TaskId after(double seconds, QObject *context, std::function<void()> fn,
-                 double tolerance = 0) override;
-    TaskId every(double interval, QObject *context, std::function<void()> fn,
-                 double tolerance = 0) override;
+    TaskId after(double seconds, QObject *context, std::function<void()> fn, double tolerance = 0) override;
+    TaskId every(double interval, QObject *context, std::function<void()> fn, double tolerance = 0) override;
     void cancel(TaskId id) override;
     bool isPending(TaskId id) const override;
 

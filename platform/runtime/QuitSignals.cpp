@@ -26,8 +26,7 @@ void onSignal(int number)
 
 QuitSignals::QuitSignals(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 QuitSignals::~QuitSignals()
 {
@@ -45,7 +44,7 @@ bool QuitSignals::install()
         return false;
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &QuitSignals::onReadable);
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -10,6 +10,6 @@ namespace qb {
 Scheduler &scheduler();
 Clock &clock();
 void setScheduler(Scheduler *scheduler); // nullptr restores the real one
-void setClock(Clock *clock);             // nullptr restores the real one
+void setClock(Clock *clock); // nullptr restores the real one
 
 } // namespace qb

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QPointer>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 
 namespace qb {
@@ -15,11 +15,9 @@ public:
 
     virtual ~Scheduler() = default;
     // One shot after `seconds`. `tolerance` lets the system coalesce the fire that much later.
-    virtual TaskId after(double seconds, QObject *context, std::function<void()> fn,
-                         double tolerance = 0) = 0;
+    virtual TaskId after(double seconds, QObject *context, std::function<void()> fn, double tolerance = 0) = 0;
     // Every `interval` seconds, the first fire one interval from now.
-    virtual TaskId every(double interval, QObject *context, std::function<void()> fn,
-                         double tolerance = 0) = 0;
+    virtual TaskId every(double interval, QObject *context, std::function<void()> fn, double tolerance = 0) = 0;
     virtual void cancel(TaskId id) = 0;
     virtual bool isPending(TaskId id) const = 0;
 };
@@ -31,10 +29,9 @@ class ScheduledTask final
 public:
     ScheduledTask() = default;
     ~ScheduledTask() { cancel(); }
-    void start(Scheduler &scheduler, double seconds, QObject *context, std::function<void()> fn,
-               double tolerance = 0);
-    void startRepeating(Scheduler &scheduler, double interval, QObject *context,
-                        std::function<void()> fn, double tolerance = 0);
+    void start(Scheduler &scheduler, double seconds, QObject *context, std::function<void()> fn, double tolerance = 0);
+    void startRepeating(Scheduler &scheduler, double interval, QObject *context, std::function<void()> fn,
+                        double tolerance = 0);
     void cancel();
     bool isActive() const;
 

@@ -7,23 +7,20 @@ namespace qb {
 
 TimerScheduler::TimerScheduler(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
-Scheduler::TaskId TimerScheduler::after(double seconds, QObject *context, std::function<void()> fn,
-                                        double tolerance)
+Scheduler::TaskId TimerScheduler::after(double seconds, QObject *context, std::function<void()> fn, double tolerance)
 {
     return add(seconds, false, context, std::move(fn), tolerance);
 }
 
-Scheduler::TaskId TimerScheduler::every(double interval, QObject *context, std::function<void()> fn,
-                                        double tolerance)
+Scheduler::TaskId TimerScheduler::every(double interval, QObject *context, std::function<void()> fn, double tolerance)
 {
     return add(interval, true, context, std::move(fn), tolerance);
 }
 
-Scheduler::TaskId TimerScheduler::add(double seconds, bool repeating, QObject *context,
-                                      std::function<void()> fn, double tolerance)
+Scheduler::TaskId TimerScheduler::add(double seconds, bool repeating, QObject *context, std::function<void()> fn,
+                                      double tolerance)
 {
     const TaskId id = m_nextId++;
     auto *timer = new QTimer(this);

@@ -19,13 +19,34 @@ QColor system(SystemColor color)
     return QColor(0x8e, 0x8e, 0x93);
 }
 
-QColor accent() { return system(SystemColor::blue); }
-QColor primary() { return QColor(0, 0, 0, 217); }
-QColor secondary() { return QColor(0, 0, 0, 128); }
-QColor tertiary() { return QColor(0, 0, 0, 66); }
-QColor windowBackground() { return QColor(0xec, 0xec, 0xec); }
-QColor controlBackground() { return QColor(0xff, 0xff, 0xff); }
-QColor separator() { return QColor(0, 0, 0, 26); }
+QColor accent()
+{
+    return system(SystemColor::blue);
+}
+QColor primary()
+{
+    return QColor(0, 0, 0, 217);
+}
+QColor secondary()
+{
+    return QColor(0, 0, 0, 128);
+}
+QColor tertiary()
+{
+    return QColor(0, 0, 0, 66);
+}
+QColor windowBackground()
+{
+    return QColor(0xec, 0xec, 0xec);
+}
+QColor controlBackground()
+{
+    return QColor(0xff, 0xff, 0xff);
+}
+QColor separator()
+{
+    return QColor(0, 0, 0, 26);
+}
 
 QColor at(const QColor &color, qreal opacity)
 {

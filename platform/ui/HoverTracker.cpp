@@ -14,16 +14,11 @@ bool HoverTracker::eventFilter(QObject *, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Enter:
-    case QEvent::HoverEnter:
-        setHovered(true);
-        break;
+    case QEvent::HoverEnter: setHovered(true); break;
     case QEvent::Leave:
     case QEvent::HoverLeave:
-    case QEvent::Show:
-        setHovered(false);
-        break;
-    default:
-        break;
+    case QEvent::Show: setHovered(false); break;
+    default: break;
     }
     return false;
 }

@@ -78,17 +78,12 @@ QPainterPath capsule(const QRectF &rect)
     return path;
 }
 
-QBrush linearGradient(const QRectF &rect, const QColor &from, const QColor &to,
-                      GradientDirection direction)
+QBrush linearGradient(const QRectF &rect, const QColor &from, const QColor &to, GradientDirection direction)
 {
     QLinearGradient gradient;
     switch (direction) {
-    case GradientDirection::topToBottom:
-        gradient = QLinearGradient(rect.topLeft(), rect.bottomLeft());
-        break;
-    case GradientDirection::topLeftToBottomRight:
-        gradient = QLinearGradient(rect.topLeft(), rect.bottomRight());
-        break;
+    case GradientDirection::topToBottom: gradient = QLinearGradient(rect.topLeft(), rect.bottomLeft()); break;
+    case GradientDirection::topLeftToBottomRight: gradient = QLinearGradient(rect.topLeft(), rect.bottomRight()); break;
     case GradientDirection::topToCentre:
         gradient = QLinearGradient(rect.topLeft(), QPointF(rect.left(), rect.center().y()));
         break;
@@ -98,8 +93,7 @@ QBrush linearGradient(const QRectF &rect, const QColor &from, const QColor &to,
     return QBrush(gradient);
 }
 
-void strokeBorder(QPainter &painter, const QRectF &rect, qreal radius, qreal width,
-                  const QBrush &brush, bool isCapsule)
+void strokeBorder(QPainter &painter, const QRectF &rect, qreal radius, qreal width, const QBrush &brush, bool isCapsule)
 {
     const qreal half = width / 2;
     const QRectF inner = rect.adjusted(half, half, -half, -half);
@@ -111,8 +105,7 @@ void strokeBorder(QPainter &painter, const QRectF &rect, qreal radius, qreal wid
     painter.restore();
 }
 
-void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, qreal radius,
-                const QPointF &offset)
+void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, qreal radius, const QPointF &offset)
 {
     if (color.alpha() == 0)
         return;

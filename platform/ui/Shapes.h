@@ -15,15 +15,13 @@ QPainterPath continuousRect(const QRectF &rect, qreal radius);
 QPainterPath capsule(const QRectF &rect);
 
 enum class GradientDirection { topToBottom, topLeftToBottomRight, topToCentre };
-QBrush linearGradient(const QRectF &rect, const QColor &from, const QColor &to,
-                      GradientDirection direction);
+QBrush linearGradient(const QRectF &rect, const QColor &from, const QColor &to, GradientDirection direction);
 
 // Draws `path` stroked `width` wide just inside its outline.
-void strokeBorder(QPainter &painter, const QRectF &rect, qreal radius, qreal width,
-                  const QBrush &brush, bool isCapsule = false);
+void strokeBorder(QPainter &painter, const QRectF &rect, qreal radius, qreal width, const QBrush &brush,
+                  bool isCapsule = false);
 
 // A soft shadow of `path`: blurred by `radius`, moved by `offset`, in `color`.
-void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, qreal radius,
-                const QPointF &offset);
+void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, qreal radius, const QPointF &offset);
 
 } // namespace qb

@@ -22,16 +22,14 @@ double strokeWidth(QFont::Weight weight)
 
 } // namespace
 
-QPixmap symbolPixmap(const QString &symbol, qreal points, const QColor &color, QFont::Weight weight,
-                     qreal dpr)
+QPixmap symbolPixmap(const QString &symbol, qreal points, const QColor &color, QFont::Weight weight, qreal dpr)
 {
     QFile file(SymbolTable::shared().svgPath(symbol));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QByteArray svg = file.readAll();
     svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
-    svg.replace("stroke-width=\"2\"", QByteArray("stroke-width=\"") +
-                QByteArray::number(strokeWidth(weight)) + '"');
+    svg.replace("stroke-width=\"2\"", QByteArray("stroke-width=\"") + QByteArray::number(strokeWidth(weight)) + '"');
     QSvgRenderer renderer(svg);
     // A glyph of a font at size s is about 1.1 s tall; the icons fill their box edge to edge.
     const int side = qMax(1, qRound(points * 1.1 * dpr));
@@ -46,8 +44,8 @@ QPixmap symbolPixmap(const QString &symbol, qreal points, const QColor &color, Q
     return pixmap;
 }
 
-void drawSymbol(QPainter &painter, const QRectF &frame, const QString &symbol, qreal points,
-                const QColor &color, QFont::Weight weight)
+void drawSymbol(QPainter &painter, const QRectF &frame, const QString &symbol, qreal points, const QColor &color,
+                QFont::Weight weight)
 {
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QPixmap pixmap = symbolPixmap(symbol, points, color, weight, qMax(dpr, 2.0));

@@ -29,40 +29,40 @@ qint64 typedChoice(const AppSettings &settings, Key key)
 // A settings file as the program wrote it before the settings became one table, edited by hand
 // in places: an integer where a bool belongs, text where a number belongs, a raw value that
 // names no choice, and a key of another part of the program.
-const char *const kEarlierFile =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-    "<plist version=\"1.0\">\n"
-    "<dict>\n"
-    "\t<key>dn.archiveFormat</key>\n"
-    "\t<string>7z</string>\n"
-    "\t<key>dn.disabledPresets</key>\n"
-    "\t<array>\n"
-    "\t\t<string>img.png</string>\n"
-    "\t\t<string>pdf.txt</string>\n"
-    "\t</array>\n"
-    "\t<key>dn.jpegQuality</key>\n"
-    "\t<string>high</string>\n"
-    "\t<key>ds.enabled</key>\n"
-    "\t<false/>\n"
-    "\t<key>ds.shake</key>\n"
-    "\t<integer>0</integer>\n"
-    "\t<key>ds.shakeSensitivity</key>\n"
-    "\t<integer>2</integer>\n"
-    "\t<key>qs.autoRescanHours</key>\n"
-    "\t<integer>0</integer>\n"
-    "\t<key>qs.lastIndexed</key>\n"
-    "\t<real>760000000.5</real>\n"
-    "\t<key>qs.maxResults</key>\n"
-    "\t<integer>750</integer>\n"
-    "\t<key>qs.startLocation</key>\n"
-    "\t<integer>1</integer>\n"
-    "\t<key>tl.hoverDelay</key>\n"
-    "\t<real>0.40000000000000002</real>\n"
-    "\t<key>tl.thumbSize</key>\n"
-    "\t<integer>5</integer>\n"
-    "</dict>\n"
-    "</plist>\n";
+const char *const kEarlierFile
+    = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+      "<plist version=\"1.0\">\n"
+      "<dict>\n"
+      "\t<key>dn.archiveFormat</key>\n"
+      "\t<string>7z</string>\n"
+      "\t<key>dn.disabledPresets</key>\n"
+      "\t<array>\n"
+      "\t\t<string>img.png</string>\n"
+      "\t\t<string>pdf.txt</string>\n"
+      "\t</array>\n"
+      "\t<key>dn.jpegQuality</key>\n"
+      "\t<string>high</string>\n"
+      "\t<key>ds.enabled</key>\n"
+      "\t<false/>\n"
+      "\t<key>ds.shake</key>\n"
+      "\t<integer>0</integer>\n"
+      "\t<key>ds.shakeSensitivity</key>\n"
+      "\t<integer>2</integer>\n"
+      "\t<key>qs.autoRescanHours</key>\n"
+      "\t<integer>0</integer>\n"
+      "\t<key>qs.lastIndexed</key>\n"
+      "\t<real>760000000.5</real>\n"
+      "\t<key>qs.maxResults</key>\n"
+      "\t<integer>750</integer>\n"
+      "\t<key>qs.startLocation</key>\n"
+      "\t<integer>1</integer>\n"
+      "\t<key>tl.hoverDelay</key>\n"
+      "\t<real>0.40000000000000002</real>\n"
+      "\t<key>tl.thumbSize</key>\n"
+      "\t<integer>5</integer>\n"
+      "</dict>\n"
+      "</plist>\n";
 
 } // namespace
 
@@ -92,7 +92,8 @@ private slots:
         QTest::addColumn<Key>("key");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QVariant>("value");
-        const auto row = [](Key key, const char *name, QVariant v) { QTest::newRow(name) << key << QString(name) << v; };
+        const auto row
+            = [](Key key, const char *name, QVariant v) { QTest::newRow(name) << key << QString(name) << v; };
         row(Key::qsTypeInFinder, "qs.typeInFinder", true);
         row(Key::qsIncludeSubfolders, "qs.includeSubfolders", true);
         row(Key::qsSyncFinderSelection, "qs.syncFinderSelection", true);
@@ -195,16 +196,25 @@ private slots:
         QTest::addColumn<Key>("key");
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<qint64>("read");
-        QTest::newRow("start location, first") << Key::qsStartLocation << QVariant(qint64(0)) << qint64(QSStartLocation::finder);
-        QTest::newRow("start location, last") << Key::qsStartLocation << QVariant(qint64(2)) << qint64(QSStartLocation::global);
-        QTest::newRow("start location, past the end") << Key::qsStartLocation << QVariant(qint64(7)) << qint64(QSStartLocation::finder);
+        QTest::newRow("start location, first")
+            << Key::qsStartLocation << QVariant(qint64(0)) << qint64(QSStartLocation::finder);
+        QTest::newRow("start location, last")
+            << Key::qsStartLocation << QVariant(qint64(2)) << qint64(QSStartLocation::global);
+        QTest::newRow("start location, past the end")
+            << Key::qsStartLocation << QVariant(qint64(7)) << qint64(QSStartLocation::finder);
         QTest::newRow("thumb size, small") << Key::tlThumbSize << QVariant(qint64(0)) << qint64(TLThumbSize::small);
-        QTest::newRow("thumb size, negative") << Key::tlThumbSize << QVariant(qint64(-1)) << qint64(TLThumbSize::medium);
-        QTest::newRow("thumb size, just past") << Key::tlThumbSize << QVariant(qint64(3)) << qint64(TLThumbSize::medium);
-        QTest::newRow("thumb size, text") << Key::tlThumbSize << QVariant(QStringLiteral("2")) << qint64(TLThumbSize::medium);
-        QTest::newRow("sensitivity, high") << Key::dsShakeSensitivity << QVariant(qint64(2)) << qint64(DSShakeSensitivity::high);
-        QTest::newRow("sensitivity, low as a whole real") << Key::dsShakeSensitivity << QVariant(0.0) << qint64(DSShakeSensitivity::low);
-        QTest::newRow("sensitivity, fraction") << Key::dsShakeSensitivity << QVariant(2.5) << qint64(DSShakeSensitivity::medium);
+        QTest::newRow("thumb size, negative")
+            << Key::tlThumbSize << QVariant(qint64(-1)) << qint64(TLThumbSize::medium);
+        QTest::newRow("thumb size, just past")
+            << Key::tlThumbSize << QVariant(qint64(3)) << qint64(TLThumbSize::medium);
+        QTest::newRow("thumb size, text")
+            << Key::tlThumbSize << QVariant(QStringLiteral("2")) << qint64(TLThumbSize::medium);
+        QTest::newRow("sensitivity, high")
+            << Key::dsShakeSensitivity << QVariant(qint64(2)) << qint64(DSShakeSensitivity::high);
+        QTest::newRow("sensitivity, low as a whole real")
+            << Key::dsShakeSensitivity << QVariant(0.0) << qint64(DSShakeSensitivity::low);
+        QTest::newRow("sensitivity, fraction")
+            << Key::dsShakeSensitivity << QVariant(2.5) << qint64(DSShakeSensitivity::medium);
     }
     void choicesReadTheirRawValuesOrTheDefault()
     {
@@ -288,7 +298,8 @@ private slots:
         QVERIFY(!settings.setValue(Key::dsEnabled, qint64(1)));
         QVERIFY(!settings.setValue(Key::dnArchiveFormat, QStringList{"zip"}));
         QCOMPARE(spy.count(), 6);
-        QVERIFY(!store.contains("qs.maxResults") && !store.contains("ds.enabled") && !store.contains("dn.archiveFormat"));
+        QVERIFY(!store.contains("qs.maxResults") && !store.contains("ds.enabled")
+                && !store.contains("dn.archiveFormat"));
     }
 
     void unchangedValueStillReplacesAWrongTypeInTheFile()

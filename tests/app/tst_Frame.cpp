@@ -46,10 +46,7 @@ struct Frame {
         delegate->applicationDidFinishLaunching();
         QCoreApplication::sendPostedEvents();
     }
-    ~Frame()
-    {
-        delegate.reset();
-    }
+    ~Frame() { delegate.reset(); }
 };
 
 } // namespace

@@ -57,7 +57,7 @@ void snapshotInto(const QByteArray &folder, const QByteArray &relative, Snapshot
     for (const QByteArray &name : names) {
         const QByteArray path = folder + '/' + name;
         const QByteArray key = relative.isEmpty() ? name : relative + '/' + name;
-        struct stat st {};
+        struct stat st { };
         if (lstat(path.constData(), &st) != 0)
             continue;
         QByteArray value = QByteArray::number(st.st_mode, 8) + ' ' + QByteArray::number(qint64(st.st_nlink)) + ' ';
@@ -137,7 +137,7 @@ private slots:
         m_absoluteTarget = m_fixtures.filePath("absolute-target.txt");
         ProcessRequest make;
         make.program = QStringLiteral("/usr/bin/python3");
-        make.arguments = { QStringLiteral(QB_HOSTILE_FIXTURES), m_fixtures.filePath("a"), m_absoluteTarget };
+        make.arguments = {QStringLiteral(QB_HOSTILE_FIXTURES), m_fixtures.filePath("a"), m_absoluteTarget};
         QDir().mkpath(m_fixtures.filePath("a"));
         const ProcessResult made = runProcess(make);
         QVERIFY2(made.succeeded(), made.output.constData());
@@ -148,33 +148,33 @@ private slots:
         QTest::addColumn<QString>("archive");
         QTest::addColumn<QString>("order");
         QTest::addColumn<QString>("outcome"); // "refused", "delivered" or "either"
-        const QList<std::pair<const char *, const char *>> cases {
-            { "zip-backslash-up.zip", "refused" },
-            { "zip-slash-up.zip", "refused" },
-            { "zip-absolute.zip", "refused" },
-            { "zip-backslash-up-corrupt.zip", "refused" },
-            { "zip-corrupt-passwords.zip", "failed" },
-            { "zip-latin1-name.zip", "delivered" },
-            { "zip-link-absolute.zip", "refused" },
-            { "zip-link-up.zip", "refused" },
-            { "zip-link-inside.zip", "delivered" },
-            { "tar-backslash-up.tar", "refused" },
-            { "tar-backslash-inside-up.tar", "refused" },
-            { "tar-slash-up.tar", "refused" },
-            { "tar-absolute.tar", "refused" },
-            { "tar-link-absolute.tar", "refused" },
-            { "tar-link-up-nonutf8.tar", "refused" },
-            { "tar-link-up.tar", "refused" },
-            { "tar-link-then-write.tar", "either" },
-            { "tar-link-chain-up.tar", "refused" },
-            { "tar-hardlink-out.tar", "either" },
-            { "tar-links-inside.tar", "delivered" },
-            { "tar-special.tar", getuid() == 0 ? "delivered" : "either" },
-            { "tar-nonutf8-names.tar", "delivered" },
-            { "payload.tgz", "delivered" },
-            { "payload.gz", "delivered" },
+        const QList<std::pair<const char *, const char *>> cases{
+            {"zip-backslash-up.zip", "refused"},
+            {"zip-slash-up.zip", "refused"},
+            {"zip-absolute.zip", "refused"},
+            {"zip-backslash-up-corrupt.zip", "refused"},
+            {"zip-corrupt-passwords.zip", "failed"},
+            {"zip-latin1-name.zip", "delivered"},
+            {"zip-link-absolute.zip", "refused"},
+            {"zip-link-up.zip", "refused"},
+            {"zip-link-inside.zip", "delivered"},
+            {"tar-backslash-up.tar", "refused"},
+            {"tar-backslash-inside-up.tar", "refused"},
+            {"tar-slash-up.tar", "refused"},
+            {"tar-absolute.tar", "refused"},
+            {"tar-link-absolute.tar", "refused"},
+            {"tar-link-up-nonutf8.tar", "refused"},
+            {"tar-link-up.tar", "refused"},
+            {"tar-link-then-write.tar", "either"},
+            {"tar-link-chain-up.tar", "refused"},
+            {"tar-hardlink-out.tar", "either"},
+            {"tar-links-inside.tar", "delivered"},
+            {"tar-special.tar", getuid() == 0 ? "delivered" : "either"},
+            {"tar-nonutf8-names.tar", "delivered"},
+            {"payload.tgz", "delivered"},
+            {"payload.gz", "delivered"},
         };
-        for (const char *order : { "7-Zip first", "no 7-Zip", "bsdtar only" }) {
+        for (const char *order : {"7-Zip first", "no 7-Zip", "bsdtar only"}) {
             for (const auto &[archive, outcome] : cases)
                 QTest::addRow("%s, %s", archive, order) << QString(archive) << QString(order) << QString(outcome);
         }
@@ -198,7 +198,8 @@ private slots:
         QStringList notes;
         AC::ExtractSettings settings;
         settings.notes = &notes;
-        const ArchiveStatus result = AC::extract(source, env.path("box/dest"), std::nullopt, engineOrder(order), settings);
+        const ArchiveStatus result
+            = AC::extract(source, env.path("box/dest"), std::nullopt, engineOrder(order), settings);
         const QString message = result.ok() ? QString() : result.error().text();
 
         // Nothing outside the destination changed, whatever the outcome; no job folder is left.
@@ -230,7 +231,7 @@ private slots:
         const QByteArray root = bytesOfName(env.path("box/dest"));
         // Whatever was delivered holds no special file, no set-id bit, and no link out.
         for (auto it = dest.cbegin(); it != dest.cend(); ++it) {
-            struct stat st {};
+            struct stat st { };
             QVERIFY(lstat((root + '/' + it.key()).constData(), &st) == 0);
             QVERIFY2(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode), it.key().constData());
             QVERIFY2(!(st.st_mode & (S_ISUID | S_ISGID)) || S_ISDIR(st.st_mode), it.key().constData());
@@ -239,7 +240,7 @@ private slots:
                 QVERIFY2(!target.startsWith('/') && !target.contains(".."), target.constData());
             }
             if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
-                struct stat victim {};
+                struct stat victim { };
                 QVERIFY(lstat(bytesOfName(env.path("box/victim.txt")).constData(), &victim) == 0);
                 QVERIFY(victim.st_ino != st.st_ino);
             }
@@ -276,9 +277,12 @@ private slots:
     {
         QTest::addColumn<QString>("bound");
         QTest::addColumn<QString>("message");
-        QTest::newRow("time") << "time" << "Giải nén quá lâu nên đã bị dừng";
-        QTest::newRow("disk") << "disk" << "Đã dừng giải nén: ổ đĩa sắp đầy, không còn đủ chỗ trống dự phòng";
-        QTest::newRow("cancel") << "cancel" << "Đã huỷ giải nén";
+        QTest::newRow("time") << "time"
+                              << "Giải nén quá lâu nên đã bị dừng";
+        QTest::newRow("disk") << "disk"
+                              << "Đã dừng giải nén: ổ đĩa sắp đầy, không còn đủ chỗ trống dự phòng";
+        QTest::newRow("cancel") << "cancel"
+                                << "Đã huỷ giải nén";
     }
     void boundedRuns()
     {
@@ -287,7 +291,8 @@ private slots:
         test::TestEnvironment env;
         // 64 MiB of zeros in a few kilobytes: a small bomb.
         QVERIFY(test::writeFile(env.path("src/zeros.bin"), QByteArray(64 << 20, '\0')));
-        QVERIFY(AC::runTool("/usr/bin/bsdtar", { "-C", env.path("src"), "-czf", env.path("bomb.tar.gz"), "zeros.bin" }).ok());
+        QVERIFY(
+            AC::runTool("/usr/bin/bsdtar", {"-C", env.path("src"), "-czf", env.path("bomb.tar.gz"), "zeros.bin"}).ok());
         QVERIFY(test::writeFile(env.path("dest/keep.txt"), "kept\n"));
         const Snapshot before = snapshotOf(env.path("dest"));
         CancelToken token;
@@ -303,7 +308,8 @@ private slots:
             token.cancel();
             settings.cancel = &token;
         }
-        const ArchiveStatus result = AC::extract(env.path("bomb.tar.gz"), env.path("dest"), std::nullopt, installed(), settings);
+        const ArchiveStatus result
+            = AC::extract(env.path("bomb.tar.gz"), env.path("dest"), std::nullopt, installed(), settings);
         QVERIFY(!result.ok());
         QCOMPARE(result.error().text(), message);
         QCOMPARE(snapshotOf(env.path("dest")), before);
@@ -316,14 +322,17 @@ private slots:
         // the tool runs (or before it starts, when this disk is busy: the outcome is the same).
         test::TestEnvironment env;
         QVERIFY(test::writeFile(env.path("src/zeros.bin"), QByteArray(256 << 20, '\0')));
-        QVERIFY(AC::runTool("/usr/bin/bsdtar", { "-C", env.path("src"), "-czf", env.path("bomb.tar.gz"), "zeros.bin" }).ok());
+        QVERIFY(
+            AC::runTool("/usr/bin/bsdtar", {"-C", env.path("src"), "-czf", env.path("bomb.tar.gz"), "zeros.bin"}).ok());
         QFile::remove(env.path("src/zeros.bin"));
         QDir().mkpath(env.path("dest"));
         AC::ExtractSettings settings;
         settings.diskReserve = QStorageInfo(env.root()).bytesAvailable() - (32 << 20);
-        const ArchiveStatus result = AC::extract(env.path("bomb.tar.gz"), env.path("dest"), std::nullopt, installed(), settings);
+        const ArchiveStatus result
+            = AC::extract(env.path("bomb.tar.gz"), env.path("dest"), std::nullopt, installed(), settings);
         QVERIFY(!result.ok());
-        QCOMPARE(result.error().text(), QStringLiteral("Đã dừng giải nén: ổ đĩa sắp đầy, không còn đủ chỗ trống dự phòng"));
+        QCOMPARE(result.error().text(),
+                 QStringLiteral("Đã dừng giải nén: ổ đĩa sắp đầy, không còn đủ chỗ trống dự phòng"));
         QCOMPARE(snapshotOf(env.path("dest")), Snapshot());
         QVERIFY(!anyJobFolder(snapshotOf(env.root())));
     }
@@ -337,7 +346,9 @@ private slots:
         const EngineSet engines = Engines::find(EngineLocations::standard("/home/u").rootedAt(env.path("tools")));
         QCOMPARE(engines.sevenZip, env.path("tools/usr/bin/7zz"));
         QVERIFY(test::writeFile(env.path("src/a.txt"), "a\n"));
-        QVERIFY(AC::runTool("/usr/bin/bsdtar", { "--format=zip", "-C", env.path("src"), "-cf", env.path("a.zip"), "a.txt" }).ok());
+        QVERIFY(
+            AC::runTool("/usr/bin/bsdtar", {"--format=zip", "-C", env.path("src"), "-cf", env.path("a.zip"), "a.txt"})
+                .ok());
         QDir().mkpath(env.path("dest"));
         const ArchiveStatus result = AC::extract(env.path("a.zip"), env.path("dest"), std::nullopt, engines);
         QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().text()));
@@ -358,7 +369,7 @@ private slots:
         QVERIFY(test::writeFile(env.path("tools/usr/bin/7zz"), "#!/bin/sh\nexit 0\n"));
         QFile::setPermissions(env.path("tools/usr/bin/7zz"), QFile::ReadOwner | QFile::ExeOwner);
         const EngineSet engines = Engines::find(EngineLocations::standard("/home/u").rootedAt(env.path("tools")));
-        for (const char *first : { "set.part1.rar", "set.7z.001" }) {
+        for (const char *first : {"set.part1.rar", "set.7z.001"}) {
             QVERIFY(test::writeFile(env.path(first), "Rar!\x1a\x07\x01\x00 first volume only"));
             QDir().mkpath(env.path("dest"));
             const ArchiveStatus result = AC::extract(env.path(first), env.path("dest"), std::nullopt, engines);
@@ -372,8 +383,9 @@ private slots:
     {
         // 7-Zip says why; bsdtar, tried last, only that it cannot read the file.
         test::TestEnvironment env;
-        QVERIFY(test::writeFile(env.path("tools/usr/bin/7zz"),
-                                "#!/bin/sh\n[ \"$1\" = l ] && exit 0\necho 'ERROR: Dangerous link path was ignored : a/b'\nexit 2\n"));
+        QVERIFY(test::writeFile(
+            env.path("tools/usr/bin/7zz"),
+            "#!/bin/sh\n[ \"$1\" = l ] && exit 0\necho 'ERROR: Dangerous link path was ignored : a/b'\nexit 2\n"));
         QFile::setPermissions(env.path("tools/usr/bin/7zz"), QFile::ReadOwner | QFile::ExeOwner);
         const EngineSet engines = Engines::find(EngineLocations::standard("/home/u").rootedAt(env.path("tools")));
         QVERIFY(test::writeFile(env.path("x.7z"), "7z\xbc\xaf\x27\x1c broken"));
@@ -389,7 +401,7 @@ private slots:
         // then giving up, must leave them.
         test::TestEnvironment env;
         QVERIFY(test::writeFile(env.path("src/s.txt"), "secret\n"));
-        QVERIFY(AC::runTool(installed().sevenZip, { "a", "-pgood", env.path("locked.7z"), env.path("src/s.txt") }).ok());
+        QVERIFY(AC::runTool(installed().sevenZip, {"a", "-pgood", env.path("locked.7z"), env.path("src/s.txt")}).ok());
         QVERIFY(test::writeFile(env.path("dest/mine.txt"), "mine\n"));
         const Snapshot before = snapshotOf(env.path("dest"));
         int asked = 0;

@@ -1,9 +1,9 @@
 #include "ArchiveCompressor.h"
 #include "ArchivePasswordPrompt.h"
 #include "Engines.h"
+#include "MainThread.h"
 #include "ProcessRunner.h"
 #include "RawNames.h"
-#include "MainThread.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -53,7 +53,7 @@ QStringList makeFixture(const QString &root)
     test::writeFile(root + "/Dữ liệu/con/ảnh.bin", randomBytes(20000, 7));
     test::writeFile(root + "/Dữ liệu/.DS_Store", "junk");
     test::writeFile(root + "/ghi chú.txt", "một dòng\n");
-    return { root + "/Dữ liệu", root + "/ghi chú.txt" };
+    return {root + "/Dữ liệu", root + "/ghi chú.txt"};
 }
 
 // Relative path -> contents ("<dir>" for folders).
@@ -91,7 +91,7 @@ QString listing(const QString &program, const QStringList &arguments)
     ProcessRequest request;
     request.program = program;
     request.arguments = arguments;
-    request.environment = { { "LC_ALL", "C.UTF-8" } };
+    request.environment = {{"LC_ALL", "C.UTF-8"}};
     return QString::fromUtf8(runProcess(request).output);
 }
 
@@ -99,13 +99,13 @@ QString listing(const QString &program, const QStringList &arguments)
 QString listArchive(ArchiveFormat format, const QString &archive)
 {
     switch (format) {
-    case ArchiveFormat::zip: return listing("/usr/bin/unzip", { "-l", archive });
+    case ArchiveFormat::zip: return listing("/usr/bin/unzip", {"-l", archive});
     case ArchiveFormat::sevenZip:
-    case ArchiveFormat::iso: return listing(installed().sevenZip, { "l", archive });
-    case ArchiveFormat::wim: return listing(installed().wimlib, { "dir", archive, "1" });
+    case ArchiveFormat::iso: return listing(installed().sevenZip, {"l", archive});
+    case ArchiveFormat::wim: return listing(installed().wimlib, {"dir", archive, "1"});
     case ArchiveFormat::tarBr:
     case ArchiveFormat::tarLrz: return QStringLiteral("Báo cáo Đợt 1.txt"); // no lister reads these directly
-    default: return listing("/usr/bin/bsdtar", { "-tf", archive });
+    default: return listing("/usr/bin/bsdtar", {"-tf", archive});
     }
 }
 
@@ -115,10 +115,7 @@ class ArchiveRoundTripTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(!installed().sevenZip.isEmpty(), "7-Zip is needed (scripts/install-deps)");
-    }
+    void initTestCase() { QVERIFY2(!installed().sevenZip.isEmpty(), "7-Zip is needed (scripts/install-deps)"); }
 
     void eachAvailableFormat_data()
     {
@@ -148,8 +145,9 @@ private slots:
         QVERIFY2(extracted.ok(), qPrintable(extracted.ok() ? QString() : extracted.error().text()));
         QCOMPARE(treeOf(env.path("back")), expectedTree());
         // No stage or job folder is left behind.
-        QCOMPARE(QDir(env.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter("Quillbrook"),
-                 QStringList());
+        QCOMPARE(
+            QDir(env.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter("Quillbrook"),
+            QStringList());
         QCOMPARE(QDir(env.path("src")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
     }
 
@@ -179,7 +177,7 @@ private slots:
         QDir().mkpath(env.path("out"));
         AC::Options options;
         options.format = format;
-        const auto produced = AC::create({ env.path("src/Hồ sơ") }, "n", env.path("out"), options, installed());
+        const auto produced = AC::create({env.path("src/Hồ sơ")}, "n", env.path("out"), options, installed());
         if (!produced.ok()) {
             QVERIFY2(format == ArchiveFormat::wim || format == ArchiveFormat::rar, qPrintable(produced.error().text()));
             QVERIFY2(produced.error().text().contains("\\xE9") || produced.error().text().contains("\\xFF"),
@@ -242,16 +240,16 @@ private slots:
         EngineSet engines = installed();
         engines.sevenZip.clear();
         QVERIFY(test::writeFile(env.path("notes.txt"), "ghi chú"));
-        QVERIFY(listing(engines.brotli, { "-k", env.path("notes.txt") }).isEmpty());
-        QVERIFY(listing("/usr/bin/bsdtar", { "-C", env.root(), "-cf", env.path("data.tar"), "notes.txt" }).isEmpty());
-        QVERIFY(listing(engines.zstd, { "-q", env.path("data.tar"), "-o", env.path("data.tzst") }).isEmpty());
+        QVERIFY(listing(engines.brotli, {"-k", env.path("notes.txt")}).isEmpty());
+        QVERIFY(listing("/usr/bin/bsdtar", {"-C", env.root(), "-cf", env.path("data.tar"), "notes.txt"}).isEmpty());
+        QVERIFY(listing(engines.zstd, {"-q", env.path("data.tar"), "-o", env.path("data.tzst")}).isEmpty());
         QDir().mkpath(env.path("a"));
         QDir().mkpath(env.path("b"));
         QVERIFY(AC::extract(env.path("notes.txt.br"), env.path("a"), std::nullopt, engines).ok());
-        QCOMPARE(treeOf(env.path("a")), (QMap<QString, QByteArray> { { "notes.txt", "ghi chú" } }));
+        QCOMPARE(treeOf(env.path("a")), (QMap<QString, QByteArray>{{"notes.txt", "ghi chú"}}));
         // A .tzst has no ".tar" in its name: it is unpacked by what it holds, not by its name.
         QVERIFY(AC::extract(env.path("data.tzst"), env.path("b"), std::nullopt, engines).ok());
-        QCOMPARE(treeOf(env.path("b")), (QMap<QString, QByteArray> { { "notes.txt", "ghi chú" } }));
+        QCOMPARE(treeOf(env.path("b")), (QMap<QString, QByteArray>{{"notes.txt", "ghi chú"}}));
     }
 
     void brokenInnerTarIsAFailure()
@@ -260,7 +258,7 @@ private slots:
         EngineSet engines = installed();
         engines.sevenZip.clear();
         QVERIFY(test::writeFile(env.path("bad.tar"), randomBytes(4096, 3)));
-        QVERIFY(listing(engines.zstd, { "-q", env.path("bad.tar"), "-o", env.path("bad.tar.zst") }).isEmpty());
+        QVERIFY(listing(engines.zstd, {"-q", env.path("bad.tar"), "-o", env.path("bad.tar.zst")}).isEmpty());
         QDir().mkpath(env.path("dest"));
         const ArchiveStatus result = AC::extract(env.path("bad.tar.zst"), env.path("dest"), std::nullopt, engines);
         QVERIFY(!result.ok());
@@ -297,7 +295,7 @@ private slots:
         const auto produced = AC::create(sources, "kín", env.path("out"), options, engines);
         QVERIFY2(produced.ok(), qPrintable(produced.ok() ? QString() : produced.error().text()));
         const QString archive = produced->first();
-        const QString names = listing(installed().sevenZip, { "l", "-pnot-it", archive });
+        const QString names = listing(installed().sevenZip, {"l", "-pnot-it", archive});
         QCOMPARE(names.contains("Báo cáo Đợt 1.txt"), !encryptNames);
 
         QDir().mkpath(env.path("dest"));
@@ -316,13 +314,13 @@ private slots:
         QTest::addColumn<ArchiveFormat>("format");
         QTest::addColumn<bool>("withSevenZip");
         QTest::addColumn<QStringList>("suffixes");
-        const QStringList numbered { ".001", ".002", ".003" };
+        const QStringList numbered{".001", ".002", ".003"};
         QTest::newRow("7z") << ArchiveFormat::sevenZip << true << numbered;
         QTest::newRow("zip through 7-Zip") << ArchiveFormat::zip << true << numbered;
         QTest::newRow("tar.gz") << ArchiveFormat::tarGz << true << numbered;
         QTest::newRow("tar.gz joined without 7-Zip") << ArchiveFormat::tarGz << false << numbered;
         QTest::newRow("tar.zst") << ArchiveFormat::tarZst << true << numbered;
-        QTest::newRow("zip through Info-ZIP") << ArchiveFormat::zip << false << QStringList { ".z01", ".z02", "" };
+        QTest::newRow("zip through Info-ZIP") << ArchiveFormat::zip << false << QStringList{".z01", ".z02", ""};
     }
     void splitVolumes()
     {
@@ -338,7 +336,7 @@ private slots:
         options.format = format;
         options.method = CompressMethod::store;
         options.splitBytes = 1024 * 1024;
-        const auto produced = AC::create({ env.path("src/lớn.bin") }, "phần", env.path("out"), options, engines);
+        const auto produced = AC::create({env.path("src/lớn.bin")}, "phần", env.path("out"), options, engines);
         QVERIFY2(produced.ok(), qPrintable(produced.ok() ? QString() : produced.error().text()));
         QStringList names;
         for (const QString &path : *produced)
@@ -347,11 +345,12 @@ private slots:
         for (const QString &suffix : suffixes)
             expected.append(suffix.startsWith(".z") ? "phần" + suffix : "phần." + rawValue(format) + suffix);
         if (format == ArchiveFormat::zip && !withSevenZip)
-            expected = QStringList { "phần.z01", "phần.z02", "phần.zip" };
+            expected = QStringList{"phần.z01", "phần.z02", "phần.zip"};
         QCOMPARE(names, expected);
 
         QDir().mkpath(env.path("dest"));
-        const QString first = format == ArchiveFormat::zip && !withSevenZip ? env.path("out/phần.zip") : produced->first();
+        const QString first
+            = format == ArchiveFormat::zip && !withSevenZip ? env.path("out/phần.zip") : produced->first();
         const ArchiveStatus result = AC::extract(first, env.path("dest"), std::nullopt, engines);
         if (format == ArchiveFormat::zip && !withSevenZip) {
             // bsdtar cannot read a split zip; only 7-Zip can.
@@ -362,9 +361,9 @@ private slots:
         } else {
             QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().text()));
         }
-        QCOMPARE(treeOf(env.path("dest")), (QMap<QString, QByteArray> { { "lớn.bin", big } }));
+        QCOMPARE(treeOf(env.path("dest")), (QMap<QString, QByteArray>{{"lớn.bin", big}}));
         // The joined file beside the destination is gone.
-        QCOMPARE(QDir(env.root()).entryList({ "joined-*" }), QStringList());
+        QCOMPARE(QDir(env.root()).entryList({"joined-*"}), QStringList());
     }
 
     void refusedSplitSizes()
@@ -373,11 +372,11 @@ private slots:
         QVERIFY(test::writeFile(env.path("a.txt"), "a"));
         AC::Options options;
         options.splitBytes = 0;
-        const auto zero = AC::create({ env.path("a.txt") }, "a", env.root(), options, installed());
+        const auto zero = AC::create({env.path("a.txt")}, "a", env.root(), options, installed());
         QVERIFY(!zero.ok());
         QCOMPARE(zero.error().text(), QStringLiteral("Dung lượng mỗi phần phải lớn hơn 0"));
         options.format = ArchiveFormat::dmg; // ignored there; the format's own failure follows
-        const auto dmg = AC::create({ env.path("a.txt") }, "a", env.root(), options, installed());
+        const auto dmg = AC::create({env.path("a.txt")}, "a", env.root(), options, installed());
         QCOMPARE(dmg.error().text(), QStringLiteral("Cần cài thêm công cụ: hdiutil"));
     }
 
@@ -400,11 +399,13 @@ private slots:
         QDir().mkpath(env.path("out"));
         AC::Options options;
         options.format = format;
-        const auto result = AC::create({ env.path("src/a.txt") }, "a", env.path("out"), options, EngineSet());
+        const auto result = AC::create({env.path("src/a.txt")}, "a", env.path("out"), options, EngineSet());
         QVERIFY(!result.ok());
         QCOMPARE(result.error().text(), message);
-        QCOMPARE(QDir(env.path("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
-        QCOMPARE(QDir(env.path("src")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList { "a.txt" });
+        QCOMPARE(QDir(env.path("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+        QCOMPARE(QDir(env.path("src")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"a.txt"});
         QVERIFY(!AC::create({}, "a", env.path("out"), options, EngineSet()).ok());
     }
 
@@ -414,16 +415,16 @@ private slots:
         QVERIFY(test::writeFile(env.path("src/-rf"), "dash"));
         QVERIFY(test::writeFile(env.path("src/@list"), "at"));
         QDir().mkpath(env.path("out"));
-        for (ArchiveFormat format : { ArchiveFormat::tar, ArchiveFormat::zip, ArchiveFormat::sevenZip }) {
+        for (ArchiveFormat format : {ArchiveFormat::tar, ArchiveFormat::zip, ArchiveFormat::sevenZip}) {
             AC::Options options;
             options.format = format;
-            const auto produced = AC::create({ env.path("src/-rf"), env.path("src/@list") }, rawValue(format),
+            const auto produced = AC::create({env.path("src/-rf"), env.path("src/@list")}, rawValue(format),
                                              env.path("out"), options, installed());
             QVERIFY2(produced.ok(), qPrintable(produced.ok() ? QString() : produced.error().text()));
             const QString dest = env.path("dest-" + rawValue(format));
             QDir().mkpath(dest);
             QVERIFY(AC::extract(produced->first(), dest, std::nullopt, installed()).ok());
-            QCOMPARE(treeOf(dest), (QMap<QString, QByteArray> { { "-rf", "dash" }, { "@list", "at" } }));
+            QCOMPARE(treeOf(dest), (QMap<QString, QByteArray>{{"-rf", "dash"}, {"@list", "at"}}));
         }
     }
 
@@ -437,9 +438,9 @@ private slots:
         EngineSet noSevenZip = installed();
         noSevenZip.sevenZip.clear();
         AC::Options options;
-        const auto produced = AC::create({ env.path("src/in") }, "l", env.path("out"), options, noSevenZip);
+        const auto produced = AC::create({env.path("src/in")}, "l", env.path("out"), options, noSevenZip);
         QVERIFY(produced.ok());
-        const QString listed = listing("/usr/bin/unzip", { "-Z", "-l", produced->first() });
+        const QString listed = listing("/usr/bin/unzip", {"-Z", "-l", produced->first()});
         QVERIFY2(listed.contains("lrwx"), qPrintable(listed)); // stored as a link
     }
 
@@ -464,18 +465,19 @@ private slots:
         QVERIFY(test::writeFile(env.path("craft/x"), "x"));
         QVERIFY(test::writeFile(env.path("craft/y"), "x"));
         QVERIFY(test::writeFile(env.path("craft/ok.txt"), "ok"));
-        QStringList arguments { "-C", env.path("craft"), "-P", "-cf", archive, "-s", "|^x$|../escaped.txt|",
-                                "-s", "|^y$|" + absolute + "|", "x", "y", "ok.txt" };
+        QStringList arguments{"-C", env.path("craft"),        "-P", "-cf", archive, "-s", "|^x$|../escaped.txt|",
+                              "-s", "|^y$|" + absolute + "|", "x",  "y",   "ok.txt"};
         if (kind == "zip")
             arguments.prepend("--format=zip");
         listing("/usr/bin/bsdtar", arguments);
-        QVERIFY(listing("/usr/bin/bsdtar", { "-tf", archive }).contains("../escaped.txt"));
+        QVERIFY(listing("/usr/bin/bsdtar", {"-tf", archive}).contains("../escaped.txt"));
         QDir().mkpath(env.path("box/dest"));
         const ArchiveStatus result = AC::extract(archive, env.path("box/dest"), std::nullopt, engines);
         QVERIFY(!QFileInfo::exists(env.path("box/escaped.txt")));
         QVERIFY(!QFileInfo::exists(env.path("escaped.txt")));
         QVERIFY(!QFileInfo::exists(absolute));
-        QCOMPARE(QDir(env.path("box")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList { "dest" });
+        QCOMPARE(QDir(env.path("box")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"dest"});
         if (result.ok())
             QVERIFY(treeOf(env.path("box/dest")).contains("ok.txt"));
     }
@@ -486,18 +488,19 @@ private slots:
         QVERIFY(test::writeFile(env.path("t/ok.txt"), "ok"));
         QVERIFY(QFile::link("/etc/passwd", env.path("t/pw")));
         QVERIFY(QFile::link("../../outside", env.path("t/up")));
-        listing("/usr/bin/bsdtar", { "-C", env.path("t"), "-cf", env.path("links.tar"), "ok.txt", "pw", "up" });
+        listing("/usr/bin/bsdtar", {"-C", env.path("t"), "-cf", env.path("links.tar"), "ok.txt", "pw", "up"});
         const EngineSet noSevenZip = enginesWith(false);
         QDir().mkpath(env.path("dest"));
         const ArchiveStatus result = AC::extract(env.path("links.tar"), env.path("dest"), std::nullopt, noSevenZip);
         QVERIFY(!result.ok());
         QVERIFY(result.error().text().startsWith(QStringLiteral("Không giải nén được file: ")));
-        QCOMPARE(QDir(env.path("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(env.path("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
 
         // 7-Zip rewrites such links itself; whatever it delivers never leads out.
         const ArchiveStatus sevenZip = AC::extract(env.path("links.tar"), env.path("dest"), std::nullopt, installed());
         if (sevenZip.ok()) {
-            for (const char *name : { "pw", "up" }) {
+            for (const char *name : {"pw", "up"}) {
                 const QFileInfo link(env.path("dest/") + QLatin1String(name));
                 QVERIFY(!link.exists() || link.canonicalFilePath().startsWith(env.path("dest/")));
             }
@@ -513,13 +516,14 @@ private slots:
         QDir().mkpath(env.path("t/sub"));
         QVERIFY(QFile::link("..", env.path("t/sub/d")));
         QVERIFY(QFile::link("sub/d/../x", env.path("t/e")));
-        listing("/usr/bin/bsdtar", { "-C", env.path("t"), "-cf", env.path("chain.tar"), "ok.txt", "sub", "e" });
+        listing("/usr/bin/bsdtar", {"-C", env.path("t"), "-cf", env.path("chain.tar"), "ok.txt", "sub", "e"});
         const EngineSet noSevenZip = enginesWith(false);
         QDir().mkpath(env.path("dest"));
         const ArchiveStatus result = AC::extract(env.path("chain.tar"), env.path("dest"), std::nullopt, noSevenZip);
         QVERIFY(!result.ok());
         QCOMPARE(result.error().text(), QStringLiteral("Không giải nén được file: e"));
-        QCOMPARE(QDir(env.path("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(env.path("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     void extractionFailures()
@@ -541,20 +545,21 @@ private slots:
         QVERIFY(!zip.ok() && !zip.error().text().isEmpty() && zip.error().text().size() <= 300);
         QCOMPARE(AC::extract(env.path("locked.dmg"), env.path("dest"), std::nullopt, installed()).error().text(),
                  QStringLiteral("Không mở được file DMG"));
-        QCOMPARE(QDir(env.path("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-        QCOMPARE(QDir(env.root()).entryList({ ".Quillbrook-*" }, QDir::AllEntries | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(env.path("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(QDir(env.root()).entryList({".Quillbrook-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
     }
 
     void promptedPasswords_data()
     {
         QTest::addColumn<QStringList>("answers"); // "<cancel>" cancels
-        QTest::addColumn<QString>("message");     // empty: success
+        QTest::addColumn<QString>("message"); // empty: success
         QTest::addColumn<QList<bool>>("wrongFlags");
-        QTest::newRow("answered") << QStringList { "đúng" } << "" << QList<bool> { false };
-        QTest::newRow("wrong, then right") << QStringList { "sai", "đúng" } << "" << QList<bool> { false, true };
-        QTest::newRow("cancelled") << QStringList { "<cancel>" } << "Đã huỷ giải nén" << QList<bool> { false };
-        QTest::newRow("three wrong answers") << QStringList { "a", "b", "c", "never asked" } << "Mật khẩu không đúng"
-                                             << QList<bool> { false, true, true };
+        QTest::newRow("answered") << QStringList{"đúng"} << "" << QList<bool>{false};
+        QTest::newRow("wrong, then right") << QStringList{"sai", "đúng"} << "" << QList<bool>{false, true};
+        QTest::newRow("cancelled") << QStringList{"<cancel>"} << "Đã huỷ giải nén" << QList<bool>{false};
+        QTest::newRow("three wrong answers")
+            << QStringList{"a", "b", "c", "never asked"} << "Mật khẩu không đúng" << QList<bool>{false, true, true};
     }
     void promptedPasswords()
     {
@@ -584,9 +589,8 @@ private slots:
         });
         const QString archive = produced->first();
         const QString dest = env.path("dest");
-        QFuture<ArchiveStatus> job = QtConcurrent::run([archive, dest] {
-            return AC::extractAskingPassword(archive, dest, installed());
-        });
+        QFuture<ArchiveStatus> job
+            = QtConcurrent::run([archive, dest] { return AC::extractAskingPassword(archive, dest, installed()); });
         QTRY_VERIFY_WITH_TIMEOUT(job.isFinished(), 60000);
         setArchivePasswordAsker({});
         const ArchiveStatus result = job.result();

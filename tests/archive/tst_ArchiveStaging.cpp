@@ -26,16 +26,26 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("safe");
-        QTest::newRow("colon and slash") << "a:b/c" << "a_b_c";
-        QTest::newRow("all nine marks") << "1\\2/3:4*5?6\"7<8>9|0" << "1_2_3_4_5_6_7_8_9_0";
-        QTest::newRow("only dots") << "..." << "_";
-        QTest::newRow("empty") << "" << "_";
-        QTest::newRow("leading dot kept") << ".hidden" << ".hidden";
-        QTest::newRow("trailing dots and spaces") << "name. . ." << "name";
-        QTest::newRow("tab") << "a\tb" << "a_b";
-        QTest::newRow("carriage return and line feed is one") << "a\r\nb" << "a_b";
+        QTest::newRow("colon and slash") << "a:b/c"
+                                         << "a_b_c";
+        QTest::newRow("all nine marks") << "1\\2/3:4*5?6\"7<8>9|0"
+                                        << "1_2_3_4_5_6_7_8_9_0";
+        QTest::newRow("only dots") << "..."
+                                   << "_";
+        QTest::newRow("empty") << ""
+                               << "_";
+        QTest::newRow("leading dot kept") << ".hidden"
+                                          << ".hidden";
+        QTest::newRow("trailing dots and spaces") << "name. . ."
+                                                  << "name";
+        QTest::newRow("tab") << "a\tb"
+                             << "a_b";
+        QTest::newRow("carriage return and line feed is one") << "a\r\nb"
+                                                              << "a_b";
         QTest::newRow("delete stays") << QString("a\x7f") << QString("a\x7f");
-        QTest::newRow("decomposed accent composed") << QString::fromUtf8("Caf" "e\u0301") << QString::fromUtf8("Caf\u00e9");
+        QTest::newRow("decomposed accent composed") << QString::fromUtf8("Caf"
+                                                                         "e\u0301")
+                                                    << QString::fromUtf8("Caf\u00e9");
         QTest::newRow("Vietnamese") << QString::fromUtf8("Báo cáo: Đợt 1?") << QString::fromUtf8("Báo cáo_ Đợt 1_");
     }
     void safeFileName()
@@ -71,10 +81,10 @@ private slots:
         QVERIFY(stage.ok());
         QCOMPARE(QFileInfo(*stage).absolutePath(), src); // on the sources' file system
         const QString items = AC::itemFolder(*stage);
-        const auto names = AC::stageItems({ src + "/Dự án", src + "/.DS_Store", src + "/x:y", src + "/x_y" }, items);
+        const auto names = AC::stageItems({src + "/Dự án", src + "/.DS_Store", src + "/x:y", src + "/x_y"}, items);
         QVERIFY(names.ok());
-        QCOMPARE(*names, (QStringList { "Dự án", ".DS_Store", "x_y", "x_y 2" }));
-        QCOMPARE(namesIn(items + "/Dự án"), (QStringList { "ghi chú.txt", "link", "sub" }));
+        QCOMPARE(*names, (QStringList{"Dự án", ".DS_Store", "x_y", "x_y 2"}));
+        QCOMPARE(namesIn(items + "/Dự án"), (QStringList{"ghi chú.txt", "link", "sub"}));
         QCOMPARE(namesIn(items + "/Dự án/sub").size(), 2);
         QVERIFY(QFileInfo(items + "/Dự án/link").isSymLink());
         QCOMPARE(QFileInfo(items + "/Dự án/link").symLinkTarget(), env.path("outside/secret.txt"));
@@ -91,19 +101,19 @@ private slots:
         const auto stage = AC::makeStage(src + "/y/a.txt");
         QVERIFY(stage.ok());
         const QString items = AC::itemFolder(*stage);
-        const auto names = AC::stageItems({ src + "/y/a.txt", src }, items);
+        const auto names = AC::stageItems({src + "/y/a.txt", src}, items);
         const QStringList inside = namesIn(items + "/src/y");
         QDir(*stage).removeRecursively();
         QVERIFY(names.ok());
-        QCOMPARE(*names, (QStringList { "a.txt", "src" }));
-        QCOMPARE(inside, QStringList { "a.txt" });
+        QCOMPARE(*names, (QStringList{"a.txt", "src"}));
+        QCOMPARE(inside, QStringList{"a.txt"});
     }
 
     void stagingAMissingSourceFails()
     {
         test::TestEnvironment env;
         QDir().mkpath(env.path("items"));
-        const auto names = AC::stageItems({ env.path("gone.txt") }, env.path("items"));
+        const auto names = AC::stageItems({env.path("gone.txt")}, env.path("items"));
         QVERIFY(!names.ok());
         QVERIFY(!names.error().text().isEmpty());
     }
@@ -122,15 +132,12 @@ private slots:
         QVERIFY(QFile::link(env.path("outside"), tree + "/a/.Trashes")); // junk name, but a link
 
         AC::removeJunk(tree);
-        QCOMPARE(namesIn(tree), QStringList { "a" });
-        QCOMPARE(namesIn(tree + "/a"), (QStringList { "a.txt", "linked" }));
+        QCOMPARE(namesIn(tree), QStringList{"a"});
+        QCOMPARE(namesIn(tree + "/a"), (QStringList{"a.txt", "linked"}));
         QCOMPARE(namesIn(env.path("outside")).size(), 2);
     }
 
-    void removeJunkOnAMissingFolderDoesNothing()
-    {
-        AC::removeJunk("/nonexistent/folder");
-    }
+    void removeJunkOnAMissingFolderDoesNothing() { AC::removeJunk("/nonexistent/folder"); }
 };
 
 QTEST_GUILESS_MAIN(ArchiveStagingTest)

@@ -13,7 +13,7 @@ namespace {
 ArchiveResult<QString> sh(const QString &script, const std::optional<QString> &input = std::nullopt,
                           const AC::ToolLimits &limits = {})
 {
-    return AC::runTool("/bin/sh", { "-c", script }, {}, {}, input, limits);
+    return AC::runTool("/bin/sh", {"-c", script}, {}, {}, input, limits);
 }
 
 } // namespace
@@ -57,7 +57,7 @@ private slots:
 
     void cannotStart()
     {
-        const auto missing = AC::runTool("/nonexistent/bin/7zz", { "x" });
+        const auto missing = AC::runTool("/nonexistent/bin/7zz", {"x"});
         QVERIFY(!missing.ok());
         QCOMPARE(missing.error().text(), QStringLiteral("Không chạy được 7zz"));
         QVERIFY(!missing.error().isNeedsPassword());
@@ -75,7 +75,7 @@ private slots:
 
     void severalRunsAtOnce()
     {
-        QList<int> numbers { 1, 2, 3, 4, 5, 6, 7, 8 };
+        QList<int> numbers{1, 2, 3, 4, 5, 6, 7, 8};
         const QStringList outputs = QtConcurrent::blockingMapped(numbers, [](int n) {
             const auto r = sh(QStringLiteral("echo %1; exit %2").arg(n).arg(n % 2));
             return r.ok() ? *r : r.error().text();
@@ -88,13 +88,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("tail");
-        QTest::newRow("last three non-empty lines")
-            << "a\n\n   b   \n\t\nc\nd" << "b c d";
-        QTest::newRow("fewer lines") << "only\n" << "only";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("last three non-empty lines") << "a\n\n   b   \n\t\nc\nd"
+                                                    << "b c d";
+        QTest::newRow("fewer lines") << "only\n"
+                                     << "only";
+        QTest::newRow("empty") << ""
+                               << "";
         QTest::newRow("long line") << QString(500, 'x') << QString(300, 'x');
         QTest::newRow("no-break space trimmed") << QString::fromUtf8("\u00a0x\u00a0\n") << "x";
-        QTest::newRow("carriage return and line feed do not split") << "a\r\nb\nc" << "a\r\nb c";
+        QTest::newRow("carriage return and line feed do not split") << "a\r\nb\nc"
+                                                                    << "a\r\nb c";
         QTest::newRow("characters, not code units")
             << QString(299, 'x') + QString::fromUtf8("e\u0301z") << QString(299, 'x') + QString::fromUtf8("e\u0301");
     }
@@ -132,7 +135,7 @@ private slots:
     void passwordPhrases()
     {
         QFETCH(QString, text);
-        QTEST(AC::isPasswordError(text, { "docs/wrong password.txt", "wrong password.txt" }), "password");
+        QTEST(AC::isPasswordError(text, {"docs/wrong password.txt", "wrong password.txt"}), "password");
     }
 
     void vagueFailures_data()
@@ -141,7 +144,8 @@ private slots:
         QTest::addColumn<bool>("vague");
         QTest::newRow("bsdtar format") << "bsdtar: Error opening archive: Unrecognized archive format" << true;
         QTest::newRow("bsdtar null") << "bsdtar: (null)" << true;
-        QTest::newRow("7-Zip not an archive") << "ERROR: x.7z\nx.7z\nOpen ERROR: Cannot open the file as [7z] archive\n\nERRORS:\nIs not archive" << true;
+        QTest::newRow("7-Zip not an archive")
+            << "ERROR: x.7z\nx.7z\nOpen ERROR: Cannot open the file as [7z] archive\n\nERRORS:\nIs not archive" << true;
         QTest::newRow("unar") << "Couldn't recognize the archive format." << true;
         QTest::newRow("exit code") << "mã 2" << true;
         QTest::newRow("7-Zip dangerous link") << "ERROR: Dangerous link path was ignored : a/b" << false;
@@ -158,13 +162,13 @@ private slots:
         // A run past its time says so; a stopped run is a failure.
         AC::ToolLimits limits;
         limits.timeout = std::chrono::milliseconds(0);
-        const auto late = AC::runTool("/bin/sleep", { "30" }, {}, {}, std::nullopt, limits);
+        const auto late = AC::runTool("/bin/sleep", {"30"}, {}, {}, std::nullopt, limits);
         QVERIFY(!late.ok());
         QCOMPARE(late.error().text(), QStringLiteral("sleep chạy quá lâu nên đã bị dừng"));
 
         AC::ToolLimits stopping;
         stopping.keepGoing = [] { return false; };
-        QVERIFY(!AC::runTool("/bin/sleep", { "30" }, {}, {}, std::nullopt, stopping).ok());
+        QVERIFY(!AC::runTool("/bin/sleep", {"30"}, {}, {}, std::nullopt, stopping).ok());
 
         AC::ToolLimits small;
         small.memoryLimit = quint64(256) << 20;
@@ -174,12 +178,12 @@ private slots:
     void listingKeepsOutputApart()
     {
         // What a tool says on standard error never counts as one of its listed names.
-        const auto listed = AC::runToolBytes("/bin/sh", { "-c", "echo name; echo warning >&2" }, {}, 1000);
+        const auto listed = AC::runToolBytes("/bin/sh", {"-c", "echo name; echo warning >&2"}, {}, 1000);
         QVERIFY(listed.ok());
         QCOMPARE(*listed, QByteArray("name\n"));
-        const auto tooLong = AC::runToolBytes("/bin/sh", { "-c", "echo 0123456789" }, {}, 5);
+        const auto tooLong = AC::runToolBytes("/bin/sh", {"-c", "echo 0123456789"}, {}, 5);
         QVERIFY(!tooLong.ok()); // a cut listing could hide the one name that matters
-        const auto failed = AC::runToolBytes("/bin/sh", { "-c", "echo out; echo why >&2; exit 1" }, {}, 1000);
+        const auto failed = AC::runToolBytes("/bin/sh", {"-c", "echo out; echo why >&2; exit 1"}, {}, 1000);
         QCOMPARE(failed.error().text(), QStringLiteral("why\n"));
     }
 };

@@ -31,7 +31,7 @@ bool makeFile(const QByteArray &path, const QByteArray &data, mode_t mode = 0644
 
 bool exists(const QByteArray &path)
 {
-    struct stat st {};
+    struct stat st { };
     return lstat(path.constData(), &st) == 0;
 }
 
@@ -87,9 +87,9 @@ private slots:
         test::TestEnvironment env;
         const QByteArray src = bytes(env.path("src"));
         QVERIFY(mkdir(src.constData(), 0755) == 0);
-        for (const QByteArray &name : { QByteArray("caf\xe9"), QByteArray("back\\slash"), QByteArray("line\nend") })
+        for (const QByteArray &name : {QByteArray("caf\xe9"), QByteArray("back\\slash"), QByteArray("line\nend")})
             QVERIFY(makeFile(src + '/' + name, "x"));
-        const auto made = AC::runTool("/usr/bin/bsdtar", { "-C", env.path("src"), "-cf", env.path("t.tar"), "." });
+        const auto made = AC::runTool("/usr/bin/bsdtar", {"-C", env.path("src"), "-cf", env.path("t.tar"), "."});
         QVERIFY(made.ok());
         const AC::EntryListing listing = AC::listWithBsdtar("/usr/bin/bsdtar", env.path("t.tar"), {});
         QVERIFY(listing.ok);
@@ -161,7 +161,8 @@ private slots:
             QVERIFY(check.outwardLink);
             QVERIFY(check.outwardLink == "d/" + nameFromBytes("l\xff") || check.outwardLink == QStringLiteral("loop"));
         } else {
-            QVERIFY2(!check.outwardLink || *check.outwardLink == QStringLiteral("loop"), qPrintable(check.outwardLink.value_or("")));
+            QVERIFY2(!check.outwardLink || *check.outwardLink == QStringLiteral("loop"),
+                     qPrintable(check.outwardLink.value_or("")));
         }
     }
 
@@ -180,10 +181,10 @@ private slots:
         QVERIFY(makeFile(top + "/shared", "s"));
         QVERIFY(link(top + "/shared", bytes(env.path("outside-link"))) == 0);
         const AC::TreeCheck check = AC::checkTree(env.path("t"), true);
-        QCOMPARE(check.droppedSpecial, QStringList { nameFromBytes("pipe\xff") });
-        QCOMPARE(check.clearedSetId, QStringList { "run" });
+        QCOMPARE(check.droppedSpecial, QStringList{nameFromBytes("pipe\xff")});
+        QCOMPARE(check.clearedSetId, QStringList{"run"});
         QCOMPARE(check.outwardLink, std::optional<QString>("shared")); // a hard link shared with a file outside
-        struct stat st {};
+        struct stat st { };
         QVERIFY(lstat(top + "/run", &st) == 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0755));
         QVERIFY(!exists(top + "/.DS_Store") && !exists(top + "/__MACOSX") && !exists(top + "/pipe\xff"));
@@ -204,7 +205,7 @@ private slots:
         QCOMPARE(AC::folderNames(env.path("from")), QList<QByteArray>());
         QList<QByteArray> names = AC::folderNames(env.path("into"));
         std::sort(names.begin(), names.end());
-        QCOMPARE(names, (QList<QByteArray> { "a 2.txt", "a.txt", "n\xff" }));
+        QCOMPARE(names, (QList<QByteArray>{"a 2.txt", "a.txt", "n\xff"}));
     }
 
     void copyTreeBytesKeepsNamesAndLinks()
@@ -218,7 +219,7 @@ private slots:
         QVERIFY(mkfifo(src + "/pipe", 0644) == 0);
         QVERIFY(AC::copyTreeBytes(env.path("src"), env.path("copy")).ok());
         const QByteArray copy = bytes(env.path("copy"));
-        struct stat st {};
+        struct stat st { };
         QVERIFY(lstat(copy + "/d\xe9/f", &st) == 0 && st.st_size == 100000);
         QVERIFY(lstat(copy + "/link", &st) == 0 && S_ISLNK(st.st_mode));
         QVERIFY(!exists(copy + "/pipe"));

@@ -57,9 +57,9 @@ private slots:
                 unavailable.append(format);
         }
         // No creating tool for disk images or Apple archives exists on this system.
-        const QList<ArchiveFormat> expected { ArchiveFormat::sevenZip, ArchiveFormat::rar, ArchiveFormat::tarZst,
-                                              ArchiveFormat::tarBr, ArchiveFormat::tarLrz, ArchiveFormat::aar,
-                                              ArchiveFormat::wim, ArchiveFormat::dmg };
+        const QList<ArchiveFormat> expected{ArchiveFormat::sevenZip, ArchiveFormat::rar,    ArchiveFormat::tarZst,
+                                            ArchiveFormat::tarBr,    ArchiveFormat::tarLrz, ArchiveFormat::aar,
+                                            ArchiveFormat::wim,      ArchiveFormat::dmg};
         QCOMPARE(unavailable, expected);
         QCOMPARE(missingTool(ArchiveFormat::dmg, none), QStringLiteral("hdiutil"));
         QCOMPARE(missingTool(ArchiveFormat::sevenZip, none), QStringLiteral("7-Zip"));
@@ -79,8 +79,8 @@ private slots:
 
     void installHints()
     {
-        for (ArchiveFormat format : { ArchiveFormat::tarLz, ArchiveFormat::iso, ArchiveFormat::aar, ArchiveFormat::dmg,
-                                      ArchiveFormat::zip })
+        for (ArchiveFormat format :
+             {ArchiveFormat::tarLz, ArchiveFormat::iso, ArchiveFormat::aar, ArchiveFormat::dmg, ArchiveFormat::zip})
             QVERIFY(!installHint(format));
         QCOMPARE(installHint(ArchiveFormat::wim), QStringLiteral("brew install wimlib"));
         QVERIFY(installHint(ArchiveFormat::rar)->startsWith(QStringLiteral("tải “RAR for Linux” tại ")));

@@ -28,8 +28,7 @@ private slots:
         QTest::newRow("rar") << "x.rar" << false;
         QTest::newRow("text") << "notes.txt" << false;
         QTest::newRow("000") << "x.000" << false;
-        QTest::newRow("huge part number falls through")
-            << "x.part99999999999999999999.rar" << false;
+        QTest::newRow("huge part number falls through") << "x.part99999999999999999999.rar" << false;
         QTest::newRow("four digits") << "x.1000" << false;
     }
     void secondaryVolumes()
@@ -41,26 +40,38 @@ private slots:
 
     void firstVolumesFilter()
     {
-        QCOMPARE(AC::firstVolumes({ "/a/x.zip", "/a/x.z01", "/a/x.z02" }), QStringList { "/a/x.zip" });
-        QCOMPARE(AC::firstVolumes({ "/a/x.z01", "/a/x.z02" }), (QStringList { "/a/x.z01", "/a/x.z02" }));
-        QCOMPARE(AC::firstVolumes({ "/a/b.7z.001", "/a/b.7z.002", "/a/c.txt" }), (QStringList { "/a/b.7z.001", "/a/c.txt" }));
+        QCOMPARE(AC::firstVolumes({"/a/x.zip", "/a/x.z01", "/a/x.z02"}), QStringList{"/a/x.zip"});
+        QCOMPARE(AC::firstVolumes({"/a/x.z01", "/a/x.z02"}), (QStringList{"/a/x.z01", "/a/x.z02"}));
+        QCOMPARE(AC::firstVolumes({"/a/b.7z.001", "/a/b.7z.002", "/a/c.txt"}),
+                 (QStringList{"/a/b.7z.001", "/a/c.txt"}));
     }
 
     void baseNames_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("base");
-        QTest::newRow("rar part") << "Movie.part01.rar" << "Movie";
-        QTest::newRow("rar part upper") << "Movie.part3.RAR" << "Movie";
-        QTest::newRow("split tar.gz") << "backup.tar.gz.001" << "backup";
-        QTest::newRow("upper case suffix keeps the stem's case") << "Photos.TAR.GZ" << "Photos";
-        QTest::newRow("tar.br") << "x.tar.br" << "x";
-        QTest::newRow("tar.z") << "x.tar.z" << "x.tar";
-        QTest::newRow("other extension") << "report.pdf" << "report";
-        QTest::newRow("no extension") << "README" << "README";
-        QTest::newRow("bare volume") << "x.002" << "x";
-        QTest::newRow("tzst") << "Báo cáo.tzst" << "Báo cáo";
-        QTest::newRow("hidden name") << ".hidden" << ".hidden";
+        QTest::newRow("rar part") << "Movie.part01.rar"
+                                  << "Movie";
+        QTest::newRow("rar part upper") << "Movie.part3.RAR"
+                                        << "Movie";
+        QTest::newRow("split tar.gz") << "backup.tar.gz.001"
+                                      << "backup";
+        QTest::newRow("upper case suffix keeps the stem's case") << "Photos.TAR.GZ"
+                                                                 << "Photos";
+        QTest::newRow("tar.br") << "x.tar.br"
+                                << "x";
+        QTest::newRow("tar.z") << "x.tar.z"
+                               << "x.tar";
+        QTest::newRow("other extension") << "report.pdf"
+                                         << "report";
+        QTest::newRow("no extension") << "README"
+                                      << "README";
+        QTest::newRow("bare volume") << "x.002"
+                                     << "x";
+        QTest::newRow("tzst") << "Báo cáo.tzst"
+                              << "Báo cáo";
+        QTest::newRow("hidden name") << ".hidden"
+                                     << ".hidden";
     }
     void baseNames()
     {

@@ -15,8 +15,9 @@ namespace {
 void install(const QString &root, const QString &path, bool executable = true)
 {
     QVERIFY(test::writeFile(root + path, "#!/bin/sh\nexit 0\n"));
-    QFile::setPermissions(root + path, executable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                  : QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(root + path,
+                          executable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                     : QFile::ReadOwner | QFile::WriteOwner);
 }
 
 } // namespace
@@ -42,23 +43,30 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString home = "/home/u";
         QTest::newRow("earlier folder wins over name order")
-            << QStringList { "/opt/homebrew/bin/7z", "/usr/local/bin/7zz" } << "sevenZip" << "/opt/homebrew/bin/7z";
+            << QStringList{"/opt/homebrew/bin/7z", "/usr/local/bin/7zz"} << "sevenZip"
+            << "/opt/homebrew/bin/7z";
         QTest::newRow("7za in the first folder before 7zz in the second")
-            << QStringList { "/usr/local/bin/7zz", "/opt/homebrew/bin/7za" } << "sevenZip" << "/opt/homebrew/bin/7za";
+            << QStringList{"/usr/local/bin/7zz", "/opt/homebrew/bin/7za"} << "sevenZip"
+            << "/opt/homebrew/bin/7za";
         QTest::newRow("names in order within a folder")
-            << QStringList { "/usr/local/bin/7za", "/usr/local/bin/7zz" } << "sevenZip" << "/usr/local/bin/7zz";
+            << QStringList{"/usr/local/bin/7za", "/usr/local/bin/7zz"} << "sevenZip"
+            << "/usr/local/bin/7zz";
         QTest::newRow("home .local/bin before /usr/bin")
-            << QStringList { "/usr/bin/zstd", home + "/.local/bin/zstd" } << "zstd" << home + "/.local/bin/zstd";
-        QTest::newRow("/usr/bin last") << QStringList { "/usr/bin/brotli" } << "brotli" << "/usr/bin/brotli";
-        QTest::newRow("wimcapture alone") << QStringList { "/usr/bin/wimcapture" } << "wimlib" << "/usr/bin/wimcapture";
-        QTest::newRow("ffmpeg fixed paths")
-            << QStringList { "/usr/bin/ffmpeg", "/opt/local/bin/ffmpeg" } << "ffmpeg" << "/opt/local/bin/ffmpeg";
+            << QStringList{"/usr/bin/zstd", home + "/.local/bin/zstd"} << "zstd" << home + "/.local/bin/zstd";
+        QTest::newRow("/usr/bin last") << QStringList{"/usr/bin/brotli"} << "brotli"
+                                       << "/usr/bin/brotli";
+        QTest::newRow("wimcapture alone") << QStringList{"/usr/bin/wimcapture"} << "wimlib"
+                                          << "/usr/bin/wimcapture";
+        QTest::newRow("ffmpeg fixed paths") << QStringList{"/usr/bin/ffmpeg", "/opt/local/bin/ffmpeg"} << "ffmpeg"
+                                            << "/opt/local/bin/ffmpeg";
         QTest::newRow("LibreOffice in the home Applications folder")
-            << QStringList { home + "/Applications/LibreOffice.app/Contents/MacOS/soffice", "/usr/bin/soffice" }
+            << QStringList{home + "/Applications/LibreOffice.app/Contents/MacOS/soffice", "/usr/bin/soffice"}
             << "soffice" << home + "/Applications/LibreOffice.app/Contents/MacOS/soffice";
         QTest::newRow("LibreOffice of the distribution")
-            << QStringList { "/usr/lib/libreoffice/program/soffice" } << "soffice" << "/usr/lib/libreoffice/program/soffice";
-        QTest::newRow("rar is not unrar") << QStringList { "/usr/bin/unrar" } << "rar" << "";
+            << QStringList{"/usr/lib/libreoffice/program/soffice"} << "soffice"
+            << "/usr/lib/libreoffice/program/soffice";
+        QTest::newRow("rar is not unrar") << QStringList{"/usr/bin/unrar"} << "rar"
+                                          << "";
     }
     void searchOrder()
     {

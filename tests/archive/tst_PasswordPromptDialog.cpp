@@ -84,11 +84,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("answered");
-        QTest::newRow("extract") << "bí mật" << "extract" << true;
-        QTest::newRow("return key confirms") << "abc" << "return" << true;
-        QTest::newRow("empty entry is an empty answer") << "" << "extract" << true;
-        QTest::newRow("cancel") << "abc" << "cancel" << false;
-        QTest::newRow("closed") << "abc" << "close" << false;
+        QTest::newRow("extract") << "bí mật"
+                                 << "extract" << true;
+        QTest::newRow("return key confirms") << "abc"
+                                             << "return" << true;
+        QTest::newRow("empty entry is an empty answer") << ""
+                                                        << "extract" << true;
+        QTest::newRow("cancel") << "abc"
+                                << "cancel" << false;
+        QTest::newRow("closed") << "abc"
+                                << "close" << false;
     }
     void answers()
     {

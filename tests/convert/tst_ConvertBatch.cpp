@@ -40,8 +40,7 @@ class LoggingProgress final : public ConvertProgress
 public:
     explicit LoggingProgress(QList<Report> &log)
         : m_log(log)
-    {
-    }
+    { }
     void update(int done, int total, const QString &detail) override { m_log.append({done, total, detail}); }
 
 private:
@@ -57,9 +56,8 @@ QByteArray readAll(const QString &path)
 // A stand-in for the real conversions: writes "<name>:converted" under the name `rename` gives,
 // fails for sources whose name contains "bad", and remembers every job folder it was given.
 struct FakeRoute {
-    std::function<QString(const QString &fileName)> rename = [](const QString &name) {
-        return QFileInfo(name).completeBaseName() + ".jpg";
-    };
+    std::function<QString(const QString &fileName)> rename
+        = [](const QString &name) { return QFileInfo(name).completeBaseName() + ".jpg"; };
     int resultsPerFile = 1;
     QStringList jobFolders;
 
@@ -109,7 +107,8 @@ ConvertOutcome runOffMain(const ConvertPreset &preset, const QStringList &paths,
     ConvertOptions options;
     options.replaceOriginal = replace;
     const ProgressReporter reporter = progress ? progress->reporter() : ProgressReporter();
-    auto future = std::async(std::launch::async, [&] { return convertBatch(preset, paths, options, reporter, routes); });
+    auto future
+        = std::async(std::launch::async, [&] { return convertBatch(preset, paths, options, reporter, routes); });
     const ConvertOutcome outcome = future.get();
     QCoreApplication::sendPostedEvents();
     return outcome;
@@ -154,24 +153,45 @@ private slots:
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("produced");
         QTest::addColumn<QString>("placed");
-        QTest::newRow("suffix when the result bears the source's name")
-            << QStringList{} << "photo.jpg" << "-70" << "photo.jpg" << "photo-70.jpg";
-        QTest::newRow("suffixed name taken") << QStringList{"photo-70.jpg"} << "photo.jpg" << "-70" << "photo.jpg"
+        QTest::newRow("suffix when the result bears the source's name") << QStringList{} << "photo.jpg"
+                                                                        << "-70"
+                                                                        << "photo.jpg"
+                                                                        << "photo-70.jpg";
+        QTest::newRow("suffixed name taken") << QStringList{"photo-70.jpg"} << "photo.jpg"
+                                             << "-70"
+                                             << "photo.jpg"
                                              << "photo-70 2.jpg";
-        QTest::newRow("suffix despite letter case") << QStringList{} << "Photo.JPG" << "-70" << "photo.jpg"
+        QTest::newRow("suffix despite letter case") << QStringList{} << "Photo.JPG"
+                                                    << "-70"
+                                                    << "photo.jpg"
                                                     << "photo-70.jpg";
-        QTest::newRow("no suffix for another name") << QStringList{} << "photo.png" << "-70" << "photo.jpg"
+        QTest::newRow("no suffix for another name") << QStringList{} << "photo.png"
+                                                    << "-70"
+                                                    << "photo.jpg"
                                                     << "photo.jpg";
-        QTest::newRow("numbered when taken") << QStringList{"photo.jpg"} << "photo.png" << "" << "photo.jpg"
+        QTest::newRow("numbered when taken") << QStringList{"photo.jpg"} << "photo.png"
+                                             << ""
+                                             << "photo.jpg"
                                              << "photo 2.jpg";
-        QTest::newRow("next free number") << QStringList{"photo.jpg", "photo 2.jpg"} << "photo.png" << ""
-                                          << "photo.jpg" << "photo 3.jpg";
-        QTest::newRow("names compare byte for byte") << QStringList{"Photo.jpg"} << "photo.png" << ""
-                                                     << "photo.jpg" << "photo.jpg";
-        QTest::newRow("a dangling link counts as taken") << QStringList{"@photo.jpg"} << "photo.png" << ""
-                                                         << "photo.jpg" << "photo 2.jpg";
-        QTest::newRow("no extension") << QStringList{"README"} << "README.md" << "" << "README" << "README 2";
-        QTest::newRow("suffix without extension") << QStringList{} << "Makefile" << "-x" << "Makefile"
+        QTest::newRow("next free number") << QStringList{"photo.jpg", "photo 2.jpg"} << "photo.png"
+                                          << ""
+                                          << "photo.jpg"
+                                          << "photo 3.jpg";
+        QTest::newRow("names compare byte for byte") << QStringList{"Photo.jpg"} << "photo.png"
+                                                     << ""
+                                                     << "photo.jpg"
+                                                     << "photo.jpg";
+        QTest::newRow("a dangling link counts as taken") << QStringList{"@photo.jpg"} << "photo.png"
+                                                         << ""
+                                                         << "photo.jpg"
+                                                         << "photo 2.jpg";
+        QTest::newRow("no extension") << QStringList{"README"} << "README.md"
+                                      << ""
+                                      << "README"
+                                      << "README 2";
+        QTest::newRow("suffix without extension") << QStringList{} << "Makefile"
+                                                  << "-x"
+                                                  << "Makefile"
                                                   << "Makefile-x";
     }
     void keptOriginalsGetFreeNames()
@@ -193,8 +213,8 @@ private slots:
         QVERIFY(test::writeFile(folder + "/" + source, "original"));
         FakeRoute fake;
         fake.rename = [&](const QString &) { return produced; };
-        const auto preset = presetWith(ConvertAction::Kind::image,
-                                       suffix.isEmpty() ? std::nullopt : std::optional<QString>(suffix));
+        const auto preset
+            = presetWith(ConvertAction::Kind::image, suffix.isEmpty() ? std::nullopt : std::optional<QString>(suffix));
         const ConvertOutcome outcome = runOffMain(preset, {folder + "/" + source}, false, nullptr, fake.routes());
         QCOMPARE(outcome.failures.size(), 0);
         QCOMPARE(outcome.outputs, QStringList{folder + "/" + placed});
@@ -217,14 +237,13 @@ private slots:
         }
         FakeRoute fake;
         RecordingProgress progress;
-        const ConvertOutcome outcome =
-            runOffMain(presetWith(ConvertAction::Kind::image), paths, false, &progress, fake.routes());
+        const ConvertOutcome outcome
+            = runOffMain(presetWith(ConvertAction::Kind::image), paths, false, &progress, fake.routes());
         QCOMPARE(outcome.outputs, (QStringList{folder + "/a.jpg", folder + "/c.jpg"}));
         QCOMPARE(outcome.failures, (QList<ConvertFailure>{{"bad.png", "hỏng: bad.png"}}));
         QCOMPARE(outcome.okCount, 2);
         QCOMPARE(outcome.trashed, 0);
-        QCOMPARE(progress.reports,
-                 (QList<Report>{{0, 3, "a.png"}, {1, 3, "bad.png"}, {2, 3, "c.png"}, {3, 3, ""}}));
+        QCOMPARE(progress.reports, (QList<Report>{{0, 3, "a.png"}, {1, 3, "bad.png"}, {2, 3, "c.png"}, {3, 3, ""}}));
 
         QCOMPARE(fake.jobFolders.size(), 3);
         for (const QString &job : fake.jobFolders) {
@@ -245,8 +264,8 @@ private slots:
                             const ConvertOptions &) -> ConvertResult<QList<Produced>> {
             return QList<Produced>{{QDir(job).filePath("gone"), "a.jpg"}};
         };
-        const ConvertOutcome outcome =
-            runOffMain(presetWith(ConvertAction::Kind::image), {folder + "/a.png"}, false, nullptr, routes);
+        const ConvertOutcome outcome
+            = runOffMain(presetWith(ConvertAction::Kind::image), {folder + "/a.png"}, false, nullptr, routes);
         QCOMPARE(outcome.failures.size(), 1);
         const QString reason = QString::fromLocal8Bit(std::strerror(ENOENT));
         QCOMPARE(outcome.failures.first().message,
@@ -272,18 +291,23 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("produced");
         QTest::addColumn<bool>("trashRefuses");
-        QTest::addColumn<QString>("placed");  // empty: the file fails
+        QTest::addColumn<QString>("placed"); // empty: the file fails
         QTest::addColumn<int>("trashedCount");
         QTest::addColumn<QStringList>("left"); // what the folder holds afterwards
         QTest::newRow("same name takes the original's path")
-            << "notes.json" << "notes.json" << false << "notes.json" << 1 << QStringList{"notes.json"};
-        QTest::newRow("other name") << "a.png" << "a.jpg" << false << "a.jpg" << 1 << QStringList{"a.jpg"};
+            << "notes.json"
+            << "notes.json" << false << "notes.json" << 1 << QStringList{"notes.json"};
+        QTest::newRow("other name") << "a.png"
+                                    << "a.jpg" << false << "a.jpg" << 1 << QStringList{"a.jpg"};
         QTest::newRow("other letter case is another name")
-            << "Notes.json" << "notes.json" << false << "notes.json" << 1 << QStringList{"notes.json"};
+            << "Notes.json"
+            << "notes.json" << false << "notes.json" << 1 << QStringList{"notes.json"};
         QTest::newRow("Trash refuses: the file still counts")
-            << "a.png" << "a.jpg" << true << "a.jpg" << 0 << QStringList{"a.jpg", "a.png"};
+            << "a.png"
+            << "a.jpg" << true << "a.jpg" << 0 << QStringList{"a.jpg", "a.png"};
         QTest::newRow("Trash refuses a same-named result: the file fails")
-            << "notes.json" << "notes.json" << true << "" << 0 << QStringList{"notes.json"};
+            << "notes.json"
+            << "notes.json" << true << "" << 0 << QStringList{"notes.json"};
     }
     void replaceModeTrashesOriginalsAfterPlacing()
     {
@@ -300,8 +324,8 @@ private slots:
         QVERIFY(test::writeFile(folder + "/" + source, "original"));
         FakeRoute fake;
         fake.rename = [&](const QString &) { return produced; };
-        const ConvertOutcome outcome = runOffMain(presetWith(ConvertAction::Kind::data), {folder + "/" + source},
-                                                  true, nullptr, fake.routes());
+        const ConvertOutcome outcome
+            = runOffMain(presetWith(ConvertAction::Kind::data), {folder + "/" + source}, true, nullptr, fake.routes());
         QCOMPARE(outcome.trashed, trashedCount);
         QCOMPARE(namesIn(folder), left);
         if (placed.isEmpty()) {
@@ -340,8 +364,8 @@ private slots:
         }
         FakeRoute fake;
         RecordingProgress progress;
-        const ConvertOutcome outcome =
-            runOffMain(presetWith(ConvertAction::Kind::zipOne), paths, replace, &progress, fake.routes());
+        const ConvertOutcome outcome
+            = runOffMain(presetWith(ConvertAction::Kind::zipOne), paths, replace, &progress, fake.routes());
         QCOMPARE(progress.reports, (QList<Report>{{0, 1, "one.txt"}, {1, 1, ""}}));
         QCOMPARE(fake.jobFolders.size(), 1);
         QVERIFY(!QFileInfo::exists(fake.jobFolders.first()));
@@ -372,8 +396,8 @@ private slots:
         FakeRoute fake;
         fake.rename = [](const QString &name) { return QFileInfo(name).baseName(); };
         RecordingProgress progress;
-        const ConvertOutcome outcome =
-            runOffMain(presetWith(ConvertAction::Kind::extract), paths, false, &progress, fake.routes());
+        const ConvertOutcome outcome
+            = runOffMain(presetWith(ConvertAction::Kind::extract), paths, false, &progress, fake.routes());
         QCOMPARE(outcome.okCount, 2);
         QCOMPARE(outcome.outputs, (QStringList{folder + "/a", folder + "/b"}));
         QCOMPARE(progress.reports, (QList<Report>{{0, 2, "a.part1.rar"}, {1, 2, "b.zip"}, {2, 2, ""}}));

@@ -13,31 +13,30 @@ using namespace qb;
 namespace {
 
 const QStringList kIdentifiers = {
-    "img.png",    "img.jpg",      "img.jpg70",     "img.heic",     "img.tiff",   "img.bmp",    "img.gif",
-    "img.ico",    "img.pdf",      "img.half",      "img.gray",     "pdf.png",    "pdf.jpg",    "pdf.txt",
-    "doc.pdf",    "doc.docx",     "doc.odt",       "doc.rtf",      "doc.html",   "doc.txt",    "doc.doc",
-    "code.txt",   "code.json.txt", "code.html.txt", "code.restore", "code.pdf",   "code.docx",  "sp.pdf",
-    "sp.xlsx",    "sp.ods",       "sp.csv",        "sp.html",      "sp.tsv",     "sp.csvT",    "sp.json",
-    "pr.pdf",     "pr.pptx",      "pr.odp",        "au.m4a",       "au.mp3",     "au.wav",     "au.flac",
-    "au.aiff",    "au.alac",      "au.caf",        "au.ogg",       "au.opus",    "vi.mp4",     "vi.mp4_720",
-    "vi.mov",     "vi.m4a",       "vi.mp3",        "vi.webm",      "vi.mkv",     "vi.gif",     "da.plist",
-    "da.json",    "da.csv",       "da.pretty",     "da.min",       "ar.extract", "ar.zip",     "ar.tgz",
-    "fo.zip",     "fo.tgz",       "mx.txt",        "mx.zip",       "mx.zipEach",
+    "img.png",      "img.jpg",  "img.jpg70", "img.heic",   "img.tiff",   "img.bmp",  "img.gif",       "img.ico",
+    "img.pdf",      "img.half", "img.gray",  "pdf.png",    "pdf.jpg",    "pdf.txt",  "doc.pdf",       "doc.docx",
+    "doc.odt",      "doc.rtf",  "doc.html",  "doc.txt",    "doc.doc",    "code.txt", "code.json.txt", "code.html.txt",
+    "code.restore", "code.pdf", "code.docx", "sp.pdf",     "sp.xlsx",    "sp.ods",   "sp.csv",        "sp.html",
+    "sp.tsv",       "sp.csvT",  "sp.json",   "pr.pdf",     "pr.pptx",    "pr.odp",   "au.m4a",        "au.mp3",
+    "au.wav",       "au.flac",  "au.aiff",   "au.alac",    "au.caf",     "au.ogg",   "au.opus",       "vi.mp4",
+    "vi.mp4_720",   "vi.mov",   "vi.m4a",    "vi.mp3",     "vi.webm",    "vi.mkv",   "vi.gif",        "da.plist",
+    "da.json",      "da.csv",   "da.pretty", "da.min",     "ar.extract", "ar.zip",   "ar.tgz",        "fo.zip",
+    "fo.tgz",       "mx.txt",   "mx.zip",    "mx.zipEach",
 };
 
 // The target extension of every preset, "-" for none.
 const QStringList kTargets = {
-    "png", "jpg", "jpg", "heic", "tiff", "bmp", "gif", "ico", "pdf", "-", "-",        // images
-    "png", "jpg", "txt",                                                           // pdf
-    "pdf", "docx", "odt", "rtf", "html", "txt", "doc",                             // documents
-    "txt", "txt", "txt", "-", "pdf", "docx",                                       // code
-    "pdf", "xlsx", "ods", "csv", "html", "-", "-", "-",                            // spreadsheets
-    "pdf", "pptx", "odp",                                                          // presentations
-    "m4a", "mp3", "wav", "flac", "aiff", "m4a", "caf", "ogg", "opus",              // audio
-    "mp4", "mp4", "mov", "m4a", "mp3", "webm", "mkv", "gif",                       // video
-    "-", "-", "-", "-", "-",                                                       // data
-    "-", "zip", "-", "zip", "-",                                                   // archives, folders
-    "txt", "zip", "zip",                                                           // mixed
+    "png", "jpg",  "jpg", "heic", "tiff", "bmp",  "gif", "ico", "pdf",  "-", "-", // images
+    "png", "jpg",  "txt", // pdf
+    "pdf", "docx", "odt", "rtf",  "html", "txt",  "doc", // documents
+    "txt", "txt",  "txt", "-",    "pdf",  "docx", // code
+    "pdf", "xlsx", "ods", "csv",  "html", "-",    "-",   "-", // spreadsheets
+    "pdf", "pptx", "odp", // presentations
+    "m4a", "mp3",  "wav", "flac", "aiff", "m4a",  "caf", "ogg", "opus", // audio
+    "mp4", "mp4",  "mov", "m4a",  "mp3",  "webm", "mkv", "gif", // video
+    "-",   "-",    "-",   "-",    "-", // data
+    "-",   "zip",  "-",   "zip",  "-", // archives, folders
+    "txt", "zip",  "zip", // mixed
 };
 
 QStringList idsOf(const QList<ConvertPreset> &presets)
@@ -50,8 +49,8 @@ QStringList idsOf(const QList<ConvertPreset> &presets)
 
 QSet<QString> everyImageType()
 {
-    return {"public.png", "public.jpeg", "public.heic", "public.tiff", "com.microsoft.bmp", "com.compuserve.gif",
-            "com.microsoft.ico"};
+    return {"public.png",        "public.jpeg",        "public.heic",      "public.tiff",
+            "com.microsoft.bmp", "com.compuserve.gif", "com.microsoft.ico"};
 }
 
 EngineSet toolsFrom(const QString &names)
@@ -136,15 +135,24 @@ private slots:
     {
         QTest::addColumn<QString>("ext");
         QTest::addColumn<QString>("folded");
-        QTest::newRow("JPEG") << "JPEG" << "jpg";
-        QTest::newRow("tif") << "tif" << "tiff";
-        QTest::newRow("heif") << "heif" << "heic";
-        QTest::newRow("HTM") << "HTM" << "html";
-        QTest::newRow("aif") << "aif" << "aiff";
-        QTest::newRow("Markdown") << "Markdown" << "md";
-        QTest::newRow("png") << "png" << "png";
-        QTest::newRow("PNG") << "PNG" << "png";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("JPEG") << "JPEG"
+                              << "jpg";
+        QTest::newRow("tif") << "tif"
+                             << "tiff";
+        QTest::newRow("heif") << "heif"
+                              << "heic";
+        QTest::newRow("HTM") << "HTM"
+                             << "html";
+        QTest::newRow("aif") << "aif"
+                             << "aiff";
+        QTest::newRow("Markdown") << "Markdown"
+                                  << "md";
+        QTest::newRow("png") << "png"
+                             << "png";
+        QTest::newRow("PNG") << "PNG"
+                             << "png";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void normalizeExtFoldsVariants()
     {
@@ -157,37 +165,68 @@ private slots:
     {
         QTest::addColumn<QString>("name"); // a trailing "/" makes a folder; "?" leaves the file missing
         QTest::addColumn<QString>("category");
-        QTest::newRow("upper-case jpeg") << "photo.JPEG" << "images";
-        QTest::newRow("upper-case pdf") << "Scan.PDF" << "pdf";
-        QTest::newRow("mixed-case docx") << "report.Docx" << "documents";
-        QTest::newRow("source with txt") << "main.py.txt" << "codeTxt";
-        QTest::newRow("json with txt") << "data.json.txt" << "codeTxt";
-        QTest::newRow("html with txt") << "index.html.txt" << "codeTxt";
-        QTest::newRow("plain txt") << "notes.txt" << "text";
-        QTest::newRow("log with txt") << "notes.log.txt" << "text";
-        QTest::newRow("csv") << "table.csv" << "spreadsheets";
-        QTest::newRow("tsv") << "table.tsv" << "spreadsheets";
-        QTest::newRow("json") << "config.json" << "data";
-        QTest::newRow("plist") << "Info.plist" << "data";
-        QTest::newRow("html") << "index.html" << "text";
-        QTest::newRow("markdown") << "README.md" << "text";
-        QTest::newRow("xml") << "layout.xml" << "code";
-        QTest::newRow("keynote") << "talk.key" << "presentations";
-        QTest::newRow("wma") << "song.wma" << "audio";
-        QTest::newRow("mkv") << "film.mkv" << "video";
-        QTest::newRow("tar.gz") << "backup.tar.gz" << "archives";
-        QTest::newRow("volume 001") << "backup.001" << "archives";
-        QTest::newRow("volume Z01") << "backup.Z01" << "archives";
-        QTest::newRow("volume r00") << "backup.r00" << "archives";
-        QTest::newRow("four digits") << "backup.0001" << "mixed";
-        QTest::newRow("z and one digit") << "backup.z1" << "mixed";
-        QTest::newRow("no extension") << "README" << "mixed";
-        QTest::newRow("unknown extension") << "data.xyz" << "mixed";
-        QTest::newRow("hidden file") << ".bashrc" << "mixed";
-        QTest::newRow("folder named like an image") << "photos.jpg/" << "folders";
-        QTest::newRow("application bundle") << "Tool.app/" << "folders";
-        QTest::newRow("missing file goes by name") << "?gone.png" << "images";
-        QTest::newRow("missing folder-like name") << "?gone" << "mixed";
+        QTest::newRow("upper-case jpeg") << "photo.JPEG"
+                                         << "images";
+        QTest::newRow("upper-case pdf") << "Scan.PDF"
+                                        << "pdf";
+        QTest::newRow("mixed-case docx") << "report.Docx"
+                                         << "documents";
+        QTest::newRow("source with txt") << "main.py.txt"
+                                         << "codeTxt";
+        QTest::newRow("json with txt") << "data.json.txt"
+                                       << "codeTxt";
+        QTest::newRow("html with txt") << "index.html.txt"
+                                       << "codeTxt";
+        QTest::newRow("plain txt") << "notes.txt"
+                                   << "text";
+        QTest::newRow("log with txt") << "notes.log.txt"
+                                      << "text";
+        QTest::newRow("csv") << "table.csv"
+                             << "spreadsheets";
+        QTest::newRow("tsv") << "table.tsv"
+                             << "spreadsheets";
+        QTest::newRow("json") << "config.json"
+                              << "data";
+        QTest::newRow("plist") << "Info.plist"
+                               << "data";
+        QTest::newRow("html") << "index.html"
+                              << "text";
+        QTest::newRow("markdown") << "README.md"
+                                  << "text";
+        QTest::newRow("xml") << "layout.xml"
+                             << "code";
+        QTest::newRow("keynote") << "talk.key"
+                                 << "presentations";
+        QTest::newRow("wma") << "song.wma"
+                             << "audio";
+        QTest::newRow("mkv") << "film.mkv"
+                             << "video";
+        QTest::newRow("tar.gz") << "backup.tar.gz"
+                                << "archives";
+        QTest::newRow("volume 001") << "backup.001"
+                                    << "archives";
+        QTest::newRow("volume Z01") << "backup.Z01"
+                                    << "archives";
+        QTest::newRow("volume r00") << "backup.r00"
+                                    << "archives";
+        QTest::newRow("four digits") << "backup.0001"
+                                     << "mixed";
+        QTest::newRow("z and one digit") << "backup.z1"
+                                         << "mixed";
+        QTest::newRow("no extension") << "README"
+                                      << "mixed";
+        QTest::newRow("unknown extension") << "data.xyz"
+                                           << "mixed";
+        QTest::newRow("hidden file") << ".bashrc"
+                                     << "mixed";
+        QTest::newRow("folder named like an image") << "photos.jpg/"
+                                                    << "folders";
+        QTest::newRow("application bundle") << "Tool.app/"
+                                            << "folders";
+        QTest::newRow("missing file goes by name") << "?gone.png"
+                                                   << "images";
+        QTest::newRow("missing folder-like name") << "?gone"
+                                                  << "mixed";
     }
     void fileCategoryOfOneItem()
     {
@@ -310,10 +349,9 @@ private slots:
         QTest::newRow("one png") << QStringList{"a.png"} << "" << QStringList{} << imagesButPng;
         QTest::newRow("png and jpg") << QStringList{"a.png", "b.jpg"} << "" << QStringList{}
                                      << QStringList{"img.png"} + imagesButPng;
-        QTest::newRow("jpeg folds to jpg")
-            << QStringList{"a.jpeg"} << "" << QStringList{}
-            << QStringList{"img.png", "img.jpg70", "img.heic", "img.tiff", "img.bmp", "img.gif", "img.ico",
-                           "img.pdf", "img.half", "img.gray"};
+        QTest::newRow("jpeg folds to jpg") << QStringList{"a.jpeg"} << "" << QStringList{}
+                                           << QStringList{"img.png", "img.jpg70", "img.heic", "img.tiff", "img.bmp",
+                                                          "img.gif", "img.ico",   "img.pdf",  "img.half", "img.gray"};
         QTest::newRow("docx and txt with LibreOffice")
             << QStringList{"a.docx", "b.txt"} << "soffice" << QStringList{}
             << QStringList{"doc.pdf", "doc.docx", "doc.odt", "doc.rtf", "doc.html", "doc.txt", "mx.zip", "mx.zipEach"};
@@ -323,37 +361,34 @@ private slots:
             << QStringList{"a.md"} << "" << QStringList{} << QStringList{"doc.pdf"};
         QTest::newRow("folder and file") << QStringList{"dir/", "a.png"} << "" << QStringList{}
                                          << QStringList{"mx.zip", "mx.zipEach"};
-        QTest::newRow("unknown extension") << QStringList{"a.xyz"} << "" << QStringList{}
-                                           << QStringList{"mx.zip", "mx.zipEach"};
-        QTest::newRow("code-like mixed drag") << QStringList{"a.json", "b.py"} << "" << QStringList{}
-                                              << QStringList{"mx.txt", "mx.zip", "mx.zipEach"};
-        QTest::newRow("two languages with LibreOffice")
-            << QStringList{"a.py", "b.js"} << "soffice" << QStringList{}
-            << QStringList{"code.txt", "code.pdf", "code.docx"};
+        QTest::newRow("unknown extension")
+            << QStringList{"a.xyz"} << "" << QStringList{} << QStringList{"mx.zip", "mx.zipEach"};
+        QTest::newRow("code-like mixed drag")
+            << QStringList{"a.json", "b.py"} << "" << QStringList{} << QStringList{"mx.txt", "mx.zip", "mx.zipEach"};
+        QTest::newRow("two languages with LibreOffice") << QStringList{"a.py", "b.js"} << "soffice" << QStringList{}
+                                                        << QStringList{"code.txt", "code.pdf", "code.docx"};
         QTest::newRow("two languages without LibreOffice")
             << QStringList{"a.py", "b.js"} << "" << QStringList{} << QStringList{"code.txt", "code.pdf"};
         QTest::newRow("wav without ffmpeg") << QStringList{"a.wav"} << "" << QStringList{} << QStringList{};
-        QTest::newRow("wav with ffmpeg")
-            << QStringList{"a.wav"} << "ffmpeg" << QStringList{}
-            << QStringList{"au.m4a", "au.mp3", "au.flac", "au.aiff", "au.alac", "au.caf", "au.ogg", "au.opus"};
-        QTest::newRow("wma with ffmpeg")
-            << QStringList{"a.wma"} << "ffmpeg" << QStringList{}
-            << QStringList{"au.m4a", "au.mp3", "au.wav", "au.flac", "au.aiff", "au.alac", "au.caf", "au.ogg",
-                           "au.opus"};
+        QTest::newRow("wav with ffmpeg") << QStringList{"a.wav"} << "ffmpeg" << QStringList{}
+                                         << QStringList{"au.m4a",  "au.mp3", "au.flac", "au.aiff",
+                                                        "au.alac", "au.caf", "au.ogg",  "au.opus"};
+        QTest::newRow("wma with ffmpeg") << QStringList{"a.wma"} << "ffmpeg" << QStringList{}
+                                         << QStringList{"au.m4a",  "au.mp3", "au.wav", "au.flac", "au.aiff",
+                                                        "au.alac", "au.caf", "au.ogg", "au.opus"};
         QTest::newRow("mov without ffmpeg") << QStringList{"a.mov"} << "soffice" << QStringList{} << QStringList{};
-        QTest::newRow("mov with ffmpeg")
-            << QStringList{"a.mov"} << "ffmpeg" << QStringList{}
-            << QStringList{"vi.mp4", "vi.mp4_720", "vi.m4a", "vi.mp3", "vi.webm", "vi.mkv", "vi.gif"};
-        QTest::newRow("csv without LibreOffice") << QStringList{"a.csv"} << "" << QStringList{}
-                                                 << QStringList{"sp.tsv", "sp.json"};
+        QTest::newRow("mov with ffmpeg") << QStringList{"a.mov"} << "ffmpeg" << QStringList{}
+                                         << QStringList{"vi.mp4",  "vi.mp4_720", "vi.m4a", "vi.mp3",
+                                                        "vi.webm", "vi.mkv",     "vi.gif"};
+        QTest::newRow("csv without LibreOffice")
+            << QStringList{"a.csv"} << "" << QStringList{} << QStringList{"sp.tsv", "sp.json"};
         QTest::newRow("csv with LibreOffice")
             << QStringList{"a.csv"} << "soffice" << QStringList{}
             << QStringList{"sp.pdf", "sp.xlsx", "sp.ods", "sp.html", "sp.tsv", "sp.json"};
-        QTest::newRow("xlsx with LibreOffice")
-            << QStringList{"a.xlsx"} << "soffice" << QStringList{}
-            << QStringList{"sp.pdf", "sp.ods", "sp.csv", "sp.html"};
-        QTest::newRow("tar.gz hides tar.gz") << QStringList{"a.tar.gz"} << "" << QStringList{}
-                                             << QStringList{"ar.extract", "ar.zip"};
+        QTest::newRow("xlsx with LibreOffice") << QStringList{"a.xlsx"} << "soffice" << QStringList{}
+                                               << QStringList{"sp.pdf", "sp.ods", "sp.csv", "sp.html"};
+        QTest::newRow("tar.gz hides tar.gz")
+            << QStringList{"a.tar.gz"} << "" << QStringList{} << QStringList{"ar.extract", "ar.zip"};
         QTest::newRow("zip hides zip") << QStringList{"a.zip"} << "" << QStringList{}
                                        << QStringList{"ar.extract", "ar.tgz"};
         QTest::newRow("split volumes") << QStringList{"a.001", "a.002"} << "" << QStringList{}
@@ -362,10 +397,11 @@ private slots:
                                    << QStringList{"code.json.txt", "da.plist", "da.csv", "da.pretty", "da.min"};
         QTest::newRow("source with txt") << QStringList{"a.py.txt"} << "" << QStringList{}
                                          << QStringList{"doc.pdf", "code.restore"};
-        QTest::newRow("one preset switched off") << QStringList{"a.png"} << "" << QStringList{"img.jpg70"}
-                                                 << QStringList(imagesButPng).filter(QRegularExpression("^(?!img.jpg70$)"));
-        QTest::newRow("identifiers compare exactly") << QStringList{"a.png"} << "" << QStringList{"IMG.JPG70", "img"}
-                                                     << imagesButPng;
+        QTest::newRow("one preset switched off")
+            << QStringList{"a.png"} << "" << QStringList{"img.jpg70"}
+            << QStringList(imagesButPng).filter(QRegularExpression("^(?!img.jpg70$)"));
+        QTest::newRow("identifiers compare exactly")
+            << QStringList{"a.png"} << "" << QStringList{"IMG.JPG70", "img"} << imagesButPng;
         QTest::newRow("every image preset switched off")
             << QStringList{"a.png"} << "" << idsOf(ConvertPreset::presets(FileCategory::images)) << QStringList{};
     }
@@ -377,9 +413,8 @@ private slots:
         QFETCH(QStringList, expected);
         test::TestEnvironment env;
         const QStringList paths = makeItems(env, names);
-        const auto presets = ConvertPreset::applicable(paths, toolsFrom(tools),
-                                                       QSet<QString>(disabled.begin(), disabled.end()),
-                                                       everyImageType());
+        const auto presets = ConvertPreset::applicable(
+            paths, toolsFrom(tools), QSet<QString>(disabled.begin(), disabled.end()), everyImageType());
         QCOMPARE(idsOf(presets), expected);
     }
 

@@ -1,15 +1,15 @@
 #include "DataConversions.h"
-#include "FileConverter.h"
 #include "DelimitedText.h"
+#include "FileConverter.h"
 #include "Loc.h"
 #include "PropertyList.h"
 #include "TestEnvironment.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimeZone>
 #include <future>
 
 using namespace qb;
@@ -56,11 +56,11 @@ private slots:
                             const char *resultName, const QByteArray &output) {
             QTest::newRow(tag) << QString(name) << input << conversion << QString(resultName) << output;
         };
-        const auto fails = [](const char *tag, const char *name, const QByteArray &input, DataConv conversion,
-                              const char *message) {
-            QTest::newRow(tag) << QString(name) << input << conversion << QString()
-                               << localized(QString::fromUtf8(message)).toUtf8();
-        };
+        const auto fails
+            = [](const char *tag, const char *name, const QByteArray &input, DataConv conversion, const char *message) {
+                  QTest::newRow(tag) << QString(name) << input << conversion << QString()
+                                     << localized(QString::fromUtf8(message)).toUtf8();
+              };
         using D = DataConv;
         fails("null-only JSON to plist", "a.json", "null", D::jsonToPlist, "JSON rỗng hoặc chỉ chứa null");
         fails("invalid JSON to plist", "a.json", "{oops", D::jsonToPlist, "JSON không hợp lệ");
@@ -69,10 +69,9 @@ private slots:
         fails("invalid JSON pretty", "a.json", "", D::jsonPretty, "JSON không hợp lệ");
         fails("invalid JSON compact", "a.json", "{'a':1}", D::jsonMinify, "JSON không hợp lệ");
 
-        row("JSON to CSV sorts one object's keys", "a.json", R"({"b":1,"a":"x"})", D::jsonToCSV, "a.csv",
-            "a,b\nx,1\n");
-        row("JSON to CSV columns in order of appearance", "a.json", R"([{"b":1},{"c":3,"a":2}])", D::jsonToCSV,
-            "a.csv", "b,a,c\n1,,\n,2,3\n");
+        row("JSON to CSV sorts one object's keys", "a.json", R"({"b":1,"a":"x"})", D::jsonToCSV, "a.csv", "a,b\nx,1\n");
+        row("JSON to CSV columns in order of appearance", "a.json", R"([{"b":1},{"c":3,"a":2}])", D::jsonToCSV, "a.csv",
+            "b,a,c\n1,,\n,2,3\n");
         row("JSON to CSV sorted groups", "a.json", R"([{"b":1,"a":2},{"c":3,"a":4}])", D::jsonToCSV, "a.csv",
             "a,b,c\n2,1,\n4,,3\n");
         row("JSON to CSV upper case sorts first", "a.json", R"({"a":1,"B":2})", D::jsonToCSV, "a.csv", "B,a\n2,1\n");
@@ -96,8 +95,7 @@ private slots:
             "[\n  {\n    \"a\": \"1\",\n    \"b\": \"2,3\"\n  }\n]");
         row("byte-order mark dropped", "t.csv", "\xEF\xBB\xBFname\nx\n", D::csvToJSON, "t.json",
             "[\n  {\n    \"name\": \"x\"\n  }\n]");
-        row("Latin-1 input", "t.csv", "caf\xE9\nx\n", D::csvToJSON, "t.json",
-            "[\n  {\n    \"café\": \"x\"\n  }\n]");
+        row("Latin-1 input", "t.csv", "caf\xE9\nx\n", D::csvToJSON, "t.json", "[\n  {\n    \"café\": \"x\"\n  }\n]");
         row("repeated header keeps the last column", "t.csv", "a,a\n1,2\n", D::csvToJSON, "t.json",
             "[\n  {\n    \"a\": \"2\"\n  }\n]");
 
@@ -107,8 +105,7 @@ private slots:
             "x\t\"say \"\"hi\"\"\"\tz\n");
         row("quoted line break", "t.csv", "\"a\nb\",c\n", D::csvToTSV, "t.tsv", "\"a\nb\"\tc\n");
         row("no final line feed", "t.csv", "a,b", D::csvToTSV, "t.tsv", "a\tb\n");
-        row("carriage-return line ends", "t.csv", "a,b\r\nc,d\rx,y\r\n", D::csvToTSV, "t.tsv",
-            "a\tb\nc\td\nx\ty\n");
+        row("carriage-return line ends", "t.csv", "a,b\r\nc,d\rx,y\r\n", D::csvToTSV, "t.tsv", "a\tb\nc\td\nx\ty\n");
         row("empty line in the middle", "t.csv", "a\n\nb\n", D::csvToTSV, "t.tsv", "a\n\nb\n");
         row("unterminated quote runs to the end", "t.csv", "a,\"b,c\nd", D::csvToTSV, "t.tsv", "a\t\"b,c\nd\"\n");
         row("empty file", "t.csv", "", D::csvToTSV, "t.tsv", "\n");
@@ -153,14 +150,13 @@ private slots:
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("nulls dropped from lists") << QByteArray("[1,null,2]") << QVariant(QVariantList{1LL, 2LL});
         QTest::newRow("object whose only member is null") << QByteArray(R"({"a":null})") << QVariant(QVariantMap{});
-        QTest::newRow("types kept")
-            << QByteArray(R"({"t":true,"n":-3,"r":1.5,"s":"x","l":[],"o":{"k":[null]}})")
-            << QVariant(QVariantMap{{"t", true},
-                                    {"n", -3LL},
-                                    {"r", 1.5},
-                                    {"s", "x"},
-                                    {"l", QVariantList{}},
-                                    {"o", QVariantMap{{"k", QVariantList{}}}}});
+        QTest::newRow("types kept") << QByteArray(R"({"t":true,"n":-3,"r":1.5,"s":"x","l":[],"o":{"k":[null]}})")
+                                    << QVariant(QVariantMap{{"t", true},
+                                                            {"n", -3LL},
+                                                            {"r", 1.5},
+                                                            {"s", "x"},
+                                                            {"l", QVariantList{}},
+                                                            {"o", QVariantMap{{"k", QVariantList{}}}}});
     }
     void propertyLists()
     {
@@ -186,9 +182,10 @@ private slots:
             const Run run = convert(env, "Info.plist", bytes, DataConv::plistToJSON);
             QVERIFY(run.result);
             QCOMPARE(run.result.value().name, QString("Info.json"));
-            QCOMPARE(run.output, QByteArray("{\n  \"bytes\": \"AAEC/w==\",\n  \"list\": [\n    1,\n    \"a\\/b\"\n  ],\n"
-                                            "  \"when\": \"2001-01-01T00:00:00Z\"\n}")
-                                     .replace("AAEC/w==", "AAEC\\/w=="));
+            QCOMPARE(run.output,
+                     QByteArray("{\n  \"bytes\": \"AAEC/w==\",\n  \"list\": [\n    1,\n    \"a\\/b\"\n  ],\n"
+                                "  \"when\": \"2001-01-01T00:00:00Z\"\n}")
+                         .replace("AAEC/w==", "AAEC\\/w=="));
         }
     }
 
@@ -214,10 +211,16 @@ private slots:
                 if (candidate.id == id)
                     preset = candidate;
             }
-            return std::async(std::launch::async, [&] { return convertBatch(preset, {source}, {}, ProgressReporter()); }).get();
+            return std::async(std::launch::async,
+                              [&] { return convertBatch(preset, {source}, {}, ProgressReporter()); })
+                .get();
         };
-        const QStringList expected = {"da.pretty=notes-pretty.json", "da.min=notes-min.json", "da.plist=notes.plist",
-                                      "da.csv=notes.csv", "sp.tsv=table.tsv", "sp.json=table.json"};
+        const QStringList expected = {"da.pretty=notes-pretty.json",
+                                      "da.min=notes-min.json",
+                                      "da.plist=notes.plist",
+                                      "da.csv=notes.csv",
+                                      "sp.tsv=table.tsv",
+                                      "sp.json=table.json"};
         for (const QString &pair : expected) {
             const QString id = pair.section('=', 0, 0);
             const ConvertOutcome outcome = run(id, id.startsWith("sp.") ? csv : json);

@@ -30,9 +30,9 @@ int pageCount(const QString &pdf)
 
 struct Printed {
     ConvertResult<Produced> result;
-    QString text;  // what pdftotext reads back
+    QString text; // what pdftotext reads back
     QString fonts; // what pdffonts lists
-    QString info;  // what pdfinfo says
+    QString info; // what pdfinfo says
 };
 
 Printed print(const test::TestEnvironment &env, const QString &name, const QByteArray &content,
@@ -64,11 +64,10 @@ private slots:
                                      << "return 'xin chào'" << true;
         QTest::newRow("plain text") << "notes.txt" << QByteArray("Báo cáo đợt 1\n") << "Báo cáo đợt 1" << true;
         QTest::newRow("log") << "run.log" << QByteArray("started\n") << "started" << true;
-        QTest::newRow("Markdown stays plain") << "README.md" << QByteArray("# Tiêu đề\n\n*nhấn*\n") << "# Tiêu đề"
-                                              << false;
+        QTest::newRow("Markdown stays plain")
+            << "README.md" << QByteArray("# Tiêu đề\n\n*nhấn*\n") << "# Tiêu đề" << false;
         QTest::newRow("Latin-1 text") << "old.txt" << QByteArray("caf\xE9 cr\xE8me\n") << "café crème" << true;
-        QTest::newRow("UTF-16 with a byte-order mark")
-            << "wide.txt" << QByteArray("\xFF\xFEh\0i\0", 6) << "hi" << true;
+        QTest::newRow("UTF-16 with a byte-order mark") << "wide.txt" << QByteArray("\xFF\xFEh\0i\0", 6) << "hi" << true;
         QTest::newRow("HTML is a rich document")
             << "page.html" << QByteArray("<html><body><h1>Tiêu đề</h1><p>một <b>hai</b> ba</p></body></html>")
             << "một hai ba" << false;
@@ -117,9 +116,9 @@ private slots:
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         const QByteArray url = "http://127.0.0.1:" + QByteArray::number(server.serverPort());
-        const Printed printed = print(env, "remote.html",
-                                      "<p>văn bản</p><img src=\"" + url + "/x.png\"><link rel=stylesheet href=\"" + url
-                                          + "/s.css\">");
+        const Printed printed
+            = print(env, "remote.html",
+                    "<p>văn bản</p><img src=\"" + url + "/x.png\"><link rel=stylesheet href=\"" + url + "/s.css\">");
         QVERIFY(printed.result);
         QVERIFY(printed.text.contains("văn bản"));
         QVERIFY(!server.waitForNewConnection(0));
@@ -144,8 +143,9 @@ private slots:
             if (candidate.id == "code.pdf")
                 preset = candidate;
         }
-        const ConvertOutcome outcome =
-            std::async(std::launch::async, [&] { return convertBatch(preset, {source}, {}, ProgressReporter()); }).get();
+        const ConvertOutcome outcome = std::async(std::launch::async, [&] {
+                                           return convertBatch(preset, {source}, {}, ProgressReporter());
+                                       }).get();
         QCOMPARE(outcome.outputs, QStringList{env.path("work/main.pdf")});
         QVERIFY(tool("pdftotext", {outcome.outputs.first(), "-"}).contains("int main()"));
     }

@@ -86,7 +86,8 @@ QString makeTurnedJpeg(const test::TestEnvironment &env, const QString &name, QS
     file.open(QIODevice::ReadOnly);
     QByteArray jpeg = file.readAll();
     file.close();
-    const QByteArray exif = QByteArray("Exif\0\0MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
+    const QByteArray exif
+        = QByteArray("Exif\0\0MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
     QByteArray segment("\xFF\xE1", 2);
     segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF)).append(exif);
     jpeg.insert(2, segment);
@@ -117,20 +118,20 @@ private slots:
         QTest::addColumn<QByteArray>("format");
         QTest::newRow("large JPEG at half size keeps JPEG") << "photo.jpg" << QSize(4000, 3000) << "img.half"
                                                             << "photo.jpg" << QSize(2000, 1500) << QByteArray("jpeg");
-        QTest::newRow("one pixel at half size") << "dot.png" << QSize(1, 1) << "img.half" << "dot.png" << QSize(1, 1)
-                                                << QByteArray("png");
-        QTest::newRow("odd size rounds") << "odd.png" << QSize(5, 3) << "img.half" << "odd.png" << QSize(3, 2)
-                                         << QByteArray("png");
-        QTest::newRow("icon capped at 256") << "big.png" << QSize(1024, 1024) << "img.ico" << "big.ico"
-                                            << QSize(256, 256) << QByteArray("ico");
-        QTest::newRow("small icon keeps its size") << "small.png" << QSize(100, 100) << "img.ico" << "small.ico"
-                                                   << QSize(100, 100) << QByteArray("ico");
-        QTest::newRow("PNG to TIFF") << "a.png" << QSize(30, 20) << "img.tiff" << "a.tiff" << QSize(30, 20)
-                                     << QByteArray("tiff");
-        QTest::newRow("upper-case JPEG keeps its format as jpg") << "b.JPEG" << QSize(8, 8) << "img.gray" << "b.jpg"
-                                                                 << QSize(8, 8) << QByteArray("jpeg");
-        QTest::newRow("webp kept as PNG") << "c.webp" << QSize(8, 8) << "img.half" << "c.png" << QSize(4, 4)
-                                          << QByteArray("png");
+        QTest::newRow("one pixel at half size") << "dot.png" << QSize(1, 1) << "img.half"
+                                                << "dot.png" << QSize(1, 1) << QByteArray("png");
+        QTest::newRow("odd size rounds") << "odd.png" << QSize(5, 3) << "img.half"
+                                         << "odd.png" << QSize(3, 2) << QByteArray("png");
+        QTest::newRow("icon capped at 256") << "big.png" << QSize(1024, 1024) << "img.ico"
+                                            << "big.ico" << QSize(256, 256) << QByteArray("ico");
+        QTest::newRow("small icon keeps its size") << "small.png" << QSize(100, 100) << "img.ico"
+                                                   << "small.ico" << QSize(100, 100) << QByteArray("ico");
+        QTest::newRow("PNG to TIFF") << "a.png" << QSize(30, 20) << "img.tiff"
+                                     << "a.tiff" << QSize(30, 20) << QByteArray("tiff");
+        QTest::newRow("upper-case JPEG keeps its format as jpg") << "b.JPEG" << QSize(8, 8) << "img.gray"
+                                                                 << "b.jpg" << QSize(8, 8) << QByteArray("jpeg");
+        QTest::newRow("webp kept as PNG") << "c.webp" << QSize(8, 8) << "img.half"
+                                          << "c.png" << QSize(4, 4) << QByteArray("png");
     }
     void sizesAndFormats()
     {
@@ -260,16 +261,40 @@ private slots:
         QTest::addColumn<QString>("resolvedType");
         QTest::addColumn<QString>("resolvedExt");
         const QString heic = "public.heic";
-        QTest::newRow("preset's own type") << "a.gif" << "public.png" << heic << "public.png" << "png";
-        QTest::newRow("JPEG") << "photo.JPEG" << "" << heic << "public.jpeg" << "jpg";
-        QTest::newRow("TIF") << "scan.TIF" << "" << heic << "public.tiff" << "tiff";
-        QTest::newRow("BMP") << "a.bmp" << "" << heic << "com.microsoft.bmp" << "bmp";
-        QTest::newRow("GIF writable") << "a.gif" << "" << "com.compuserve.gif" << "com.compuserve.gif" << "gif";
-        QTest::newRow("GIF not writable") << "a.gif" << "" << heic << "public.png" << "png";
-        QTest::newRow("webp") << "image.webp" << "" << heic << "public.png" << "png";
-        QTest::newRow("HEIF writable") << "a.heif" << "" << heic << "public.heic" << "heic";
-        QTest::newRow("HEIF not writable") << "a.heif" << "" << "" << "public.png" << "png";
-        QTest::newRow("no extension") << "image" << "" << heic << "public.png" << "png";
+        QTest::newRow("preset's own type") << "a.gif"
+                                           << "public.png" << heic << "public.png"
+                                           << "png";
+        QTest::newRow("JPEG") << "photo.JPEG"
+                              << "" << heic << "public.jpeg"
+                              << "jpg";
+        QTest::newRow("TIF") << "scan.TIF"
+                             << "" << heic << "public.tiff"
+                             << "tiff";
+        QTest::newRow("BMP") << "a.bmp"
+                             << "" << heic << "com.microsoft.bmp"
+                             << "bmp";
+        QTest::newRow("GIF writable") << "a.gif"
+                                      << ""
+                                      << "com.compuserve.gif"
+                                      << "com.compuserve.gif"
+                                      << "gif";
+        QTest::newRow("GIF not writable") << "a.gif"
+                                          << "" << heic << "public.png"
+                                          << "png";
+        QTest::newRow("webp") << "image.webp"
+                              << "" << heic << "public.png"
+                              << "png";
+        QTest::newRow("HEIF writable") << "a.heif"
+                                       << "" << heic << "public.heic"
+                                       << "heic";
+        QTest::newRow("HEIF not writable") << "a.heif"
+                                           << ""
+                                           << ""
+                                           << "public.png"
+                                           << "png";
+        QTest::newRow("no extension") << "image"
+                                      << "" << heic << "public.png"
+                                      << "png";
     }
     void outputTypeForKeptFormats()
     {
@@ -342,7 +367,9 @@ private slots:
         QDir().mkpath(env.path("work"));
         // A one-pixel red GIF: the image library reads GIF but has no writer for it.
         const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
-                             ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;", 35);
+                             ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+                             "D\x01\x00;",
+                             35);
         const QString source = env.path("work/anim.gif");
         QVERIFY(test::writeFile(source, gif));
         QVERIFY(!QImage(source).isNull());
@@ -418,7 +445,8 @@ private slots:
                 pdf = preset;
         }
         auto run = [&](const ConvertPreset &preset) {
-            return std::async(std::launch::async, [&] { return convertBatch(preset, {png}, {}, ProgressReporter()); }).get();
+            return std::async(std::launch::async, [&] { return convertBatch(preset, {png}, {}, ProgressReporter()); })
+                .get();
         };
         const ConvertOutcome toJpeg = run(jpg);
         QCOMPARE(toJpeg.outputs, QStringList{env.path("work/photo 2.jpg")});

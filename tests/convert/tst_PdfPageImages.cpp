@@ -54,9 +54,8 @@ private slots:
         QTest::addColumn<QString>("ext");
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QList<QSize>>("pixels");
-        QTest::newRow("one page keeps the plain name")
-            << QList<QSizeF>{{612, 792}} << QList<int>{0} << "png" << QStringList{"report.png"}
-            << QList<QSize>{{1224, 1584}};
+        QTest::newRow("one page keeps the plain name") << QList<QSizeF>{{612, 792}} << QList<int>{0} << "png"
+                                                       << QStringList{"report.png"} << QList<QSize>{{1224, 1584}};
         QTest::newRow("three pages numbered from 1")
             << QList<QSizeF>{{100, 50}, {50, 100}, {10, 10}} << QList<int>{0, 0, 0} << "jpg"
             << QStringList{"report-1.jpg", "report-2.jpg", "report-3.jpg"}
@@ -149,8 +148,8 @@ private slots:
             if (candidate.id == "pdf.png")
                 preset = candidate;
         }
-        const ConvertOutcome outcome =
-            std::async(std::launch::async, [&] { return convertBatch(preset, {pdf}, {}, ProgressReporter()); }).get();
+        const ConvertOutcome outcome
+            = std::async(std::launch::async, [&] { return convertBatch(preset, {pdf}, {}, ProgressReporter()); }).get();
         QCOMPARE(outcome.outputs, (QStringList{env.path("work/scan-1.png"), env.path("work/scan-2.png")}));
         QCOMPARE(outcome.okCount, 1);
     }

@@ -35,11 +35,11 @@ private slots:
         QTest::addColumn<QString>("message"); // empty: success
         QTest::newRow("success despite error output") << QByteArray("echo warning >&2; exit 0") << "";
         QTest::newRow("status without error output") << QByteArray("echo to stdout; exit 1") << "tool: " + code(1);
-        QTest::newRow("last three non-empty lines") << QByteArray("printf 'a\\n\\nb\\nc\\nd\\n' >&2; exit 2")
-                                                    << "tool: b c d";
+        QTest::newRow("last three non-empty lines")
+            << QByteArray("printf 'a\\n\\nb\\nc\\nd\\n' >&2; exit 2") << "tool: b c d";
         QTest::newRow("only line feeds") << QByteArray("printf '\\n\\n\\n' >&2; exit 3") << "tool: " + code(3);
-        QTest::newRow("a line of spaces counts") << QByteArray("printf 'a\\n   \\nb\\n' >&2; exit 1")
-                                                 << "tool: a     b";
+        QTest::newRow("a line of spaces counts")
+            << QByteArray("printf 'a\\n   \\nb\\n' >&2; exit 1") << "tool: a     b";
         QTest::newRow("not UTF-8") << QByteArray("printf '\\377\\376 bad\\n' >&2; exit 4") << "tool: " + code(4);
         QTest::newRow("carriage-return progress then the error")
             << QByteArray("printf 'frame=1\\rframe=2\\rframe=3\\r\\nError opening output\\r\\n' >&2; exit 1")

@@ -25,7 +25,8 @@ ConvertOutcome runPreset(const QString &presetId, const QStringList &paths, cons
             chosen = preset;
     if (chosen.id.isEmpty())
         qFatal("no preset %s", qPrintable(presetId));
-    QFuture<ConvertOutcome> job = QtConcurrent::run([=] { return convertBatch(chosen, paths, options, ProgressReporter()); });
+    QFuture<ConvertOutcome> job
+        = QtConcurrent::run([=] { return convertBatch(chosen, paths, options, ProgressReporter()); });
     while (!job.isFinished())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return job.result();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConvertOutcome.h"
 #include "ConvertOptions.h"
+#include "ConvertOutcome.h"
 
 #include <QString>
 #include <QStringList>

@@ -9,7 +9,7 @@ namespace qb::test {
 // One entry of a ZIP file a test writes: a file, a folder (name ends in "/") or a symbolic link.
 struct ZipEntry {
     QString name;
-    QByteArray data;       // file contents, or the link's target
+    QByteArray data; // file contents, or the link's target
     bool link = false;
 };
 

@@ -64,11 +64,12 @@ private slots:
         test::TestEnvironment env;
         const QString zip = env.path(QStringLiteral("in/Ảnh.zip"));
         QDir().mkpath(env.path(QStringLiteral("in")));
-        QVERIFY(test::writeZip(zip, {{QStringLiteral("Photos/"), {}},
-                                     {QStringLiteral("Photos/a.jpg"), "a"},
-                                     {QStringLiteral("Photos/sub/b.jpg"), "b"},
-                                     {QStringLiteral("__MACOSX/Photos/._a.jpg"), "junk"},
-                                     {QStringLiteral(".DS_Store"), "junk"}}));
+        QVERIFY(test::writeZip(zip,
+                               {{QStringLiteral("Photos/"), {}},
+                                {QStringLiteral("Photos/a.jpg"), "a"},
+                                {QStringLiteral("Photos/sub/b.jpg"), "b"},
+                                {QStringLiteral("__MACOSX/Photos/._a.jpg"), "junk"},
+                                {QStringLiteral(".DS_Store"), "junk"}}));
         const ConvertOutcome outcome = run(QStringLiteral("ar.extract"), {zip});
         QVERIFY2(outcome.failures.isEmpty(), qPrintable(failureText(outcome)));
         QCOMPARE(outcome.outputs, QStringList({env.path(QStringLiteral("in/Photos"))}));
@@ -82,9 +83,10 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("one file") << QList<test::ZipEntry>{{QStringLiteral("notes.txt"), "x"}}
                                   << QStringList{QStringLiteral("notes.txt")};
-        QTest::newRow("folder and file")
-            << QList<test::ZipEntry>{{QStringLiteral("Photos/a.jpg"), "a"}, {QStringLiteral("readme.txt"), "r"}}
-            << QStringList{QStringLiteral("Photos"), QStringLiteral("Photos/a.jpg"), QStringLiteral("readme.txt")};
+        QTest::newRow("folder and file") << QList<test::ZipEntry>{{QStringLiteral("Photos/a.jpg"), "a"},
+                                                                  {QStringLiteral("readme.txt"), "r"}}
+                                         << QStringList{QStringLiteral("Photos"), QStringLiteral("Photos/a.jpg"),
+                                                        QStringLiteral("readme.txt")};
     }
 
     void severalItemsKeepTheArchivesName()
@@ -104,8 +106,9 @@ private slots:
     {
         test::TestEnvironment env;
         const QString zip = env.path(QStringLiteral("junk.zip"));
-        QVERIFY(test::writeZip(zip, {{QStringLiteral("__MACOSX/._x"), "j"}, {QStringLiteral(".DS_Store"), "j"},
-                                     {QStringLiteral("._y"), "j"}}));
+        QVERIFY(test::writeZip(
+            zip,
+            {{QStringLiteral("__MACOSX/._x"), "j"}, {QStringLiteral(".DS_Store"), "j"}, {QStringLiteral("._y"), "j"}}));
         const ConvertOutcome outcome = run(QStringLiteral("ar.extract"), {zip});
         QCOMPARE(outcome.okCount, 0);
         QCOMPARE(failureText(outcome), QStringLiteral("File nén rỗng"));
@@ -115,7 +118,7 @@ private slots:
     void encryptedArchiveAsksForItsPassword_data()
     {
         QTest::addColumn<QStringList>("answers"); // "<cancel>" cancels
-        QTest::addColumn<QString>("message");     // empty: extracted
+        QTest::addColumn<QString>("message"); // empty: extracted
         QTest::addColumn<int>("questions");
         QTest::newRow("cancelled") << QStringList{"<cancel>"} << "Đã huỷ giải nén" << 1;
         QTest::newRow("wrong three times") << QStringList{"a", "b", "c", "d"} << "Mật khẩu không đúng" << 3;
@@ -165,12 +168,12 @@ private slots:
                                        << QStringList{"Project/", "Project/main.c"};
         QTest::newRow("file to zip") << "mx.zipEach" << QStringList{"notes.txt"} << "notes.zip"
                                      << QStringList{"notes.txt"};
-        QTest::newRow("folder to tar.gz") << "fo.tgz" << QStringList{"Project"} << "Project.tar.gz"
-                                          << QStringList{"Project/", "Project/main.c"};
+        QTest::newRow("folder to tar.gz")
+            << "fo.tgz" << QStringList{"Project"} << "Project.tar.gz" << QStringList{"Project/", "Project/main.c"};
         QTest::newRow("two files to one zip") << "mx.zip" << QStringList{"notes.txt", "Project"} << "Lưu trữ.zip"
                                               << QStringList{"Project/", "Project/main.c", "notes.txt"};
-        QTest::newRow("one file to one zip") << "mx.zip" << QStringList{"notes.txt"} << "notes.zip"
-                                             << QStringList{"notes.txt"};
+        QTest::newRow("one file to one zip")
+            << "mx.zip" << QStringList{"notes.txt"} << "notes.zip" << QStringList{"notes.txt"};
     }
 
     void packing()

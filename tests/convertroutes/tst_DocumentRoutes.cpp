@@ -70,8 +70,8 @@ private slots:
         QVERIFY(writePdf(pdf, text));
         if (encrypt) {
             const QString locked = env.path(QStringLiteral("locked.pdf"));
-            QCOMPARE(QProcess::execute(QStringLiteral("qpdf"), {"--encrypt", "user", "owner", "256", "--", pdf, locked}),
-                     0);
+            QCOMPARE(
+                QProcess::execute(QStringLiteral("qpdf"), {"--encrypt", "user", "owner", "256", "--", pdf, locked}), 0);
             pdf = locked;
         }
         const auto produced = extractPDFText(pdf, env.root());
@@ -119,13 +119,18 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("contains");
-        QTest::newRow("markdown to txt") << "notes.md" << QByteArray("# Tiêu đề\n*chữ*\n") << "txt" << "notes.txt"
+        QTest::newRow("markdown to txt") << "notes.md" << QByteArray("# Tiêu đề\n*chữ*\n") << "txt"
+                                         << "notes.txt"
                                          << "# Tiêu đề";
-        QTest::newRow("html to txt") << "page.html" << QByteArray("<p>Xin <b>chào</b></p>") << "txt" << "page.txt"
+        QTest::newRow("html to txt") << "page.html" << QByteArray("<p>Xin <b>chào</b></p>") << "txt"
+                                     << "page.txt"
                                      << "Xin chào";
-        QTest::newRow("code to html") << "main.py" << QByteArray("print('<hi>')\n") << "html" << "main.html"
+        QTest::newRow("code to html") << "main.py" << QByteArray("print('<hi>')\n") << "html"
+                                      << "main.html"
                                       << "print('&lt;hi&gt;')";
-        QTest::newRow("latin-1 text to txt") << "old.txt" << QByteArray("caf\xe9") << "txt" << "old.txt" << "café";
+        QTest::newRow("latin-1 text to txt") << "old.txt" << QByteArray("caf\xe9") << "txt"
+                                             << "old.txt"
+                                             << "café";
     }
 
     void textDocumentsWithoutTheSuite()
@@ -138,8 +143,8 @@ private slots:
         test::TestEnvironment env;
         QVERIFY(test::writeFile(env.path(QStringLiteral("in/") + source), content));
         QDir().mkpath(env.path(QStringLiteral("job")));
-        const auto produced = convertTextDocument(env.path(QStringLiteral("in/") + source), env.path(QStringLiteral("job")),
-                                                  format, ConvertOptions());
+        const auto produced = convertTextDocument(env.path(QStringLiteral("in/") + source),
+                                                  env.path(QStringLiteral("job")), format, ConvertOptions());
         QVERIFY2(produced.ok(), qPrintable(messageOf(produced)));
         QCOMPARE(produced.value().name, name);
         const QString written = readText(produced.value().temp);

@@ -2,8 +2,8 @@
 #include "Loc.h"
 #include "OfficeFixtures.h"
 #include "OfficeProfile.h"
-#include "TestEnvironment.h"
 #include "RunPreset.h"
+#include "TestEnvironment.h"
 #include "WorkbookPackage.h"
 #include "ZipFixture.h"
 
@@ -75,8 +75,8 @@ private slots:
         const QString job = newJob(*m_env, QStringLiteral("roundtrip"));
         const QString words = QStringLiteral("Nguyễn Thị Lượng ở Đà Nẵng");
         const QString workbook = job + QStringLiteral("/Bảng lương.xlsx");
-        QVERIFY(test::writeWorkbookWithHiddenSheet(workbook, words, QStringLiteral("Bí mật"),
-                                                   QStringLiteral("Tháng một")));
+        QVERIFY(
+            test::writeWorkbookWithHiddenSheet(workbook, words, QStringLiteral("Bí mật"), QStringLiteral("Tháng một")));
 
         const ConvertOutcome toCsv = test::runPreset(QStringLiteral("sp.csv"), {workbook}, withOffice());
         QVERIFY2(toCsv.failures.isEmpty(), qPrintable(toCsv.failures.value(0).message));
@@ -180,9 +180,10 @@ private slots:
     {
         const QString job = newJob(*m_env, QStringLiteral("hostile/job"));
         const QString book = m_env->path(QStringLiteral("hostile/Evil.xlsx"));
-        QVERIFY(test::writeZip(book, {{QStringLiteral("xl/workbook.xml"), "<workbook/>"},
-                                      {QStringLiteral("../../escaped.xml"), "x"},
-                                      {QStringLiteral("xl/link"), "/etc", true}}));
+        QVERIFY(test::writeZip(book,
+                               {{QStringLiteral("xl/workbook.xml"), "<workbook/>"},
+                                {QStringLiteral("../../escaped.xml"), "x"},
+                                {QStringLiteral("xl/link"), "/etc", true}}));
         QCOMPARE(fixSpreadsheetForPDF(book, job, soffice), std::nullopt);
         QVERIFY(!QFile::exists(m_env->path(QStringLiteral("escaped.xml"))));
         QVERIFY(!QFile::exists(m_env->path(QStringLiteral("hostile/escaped.xml"))));
@@ -195,10 +196,22 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("contains");
-        QTest::newRow("spreadsheet to pdf") << "sp.pdf" << "Quý.xlsx" << "Quý.pdf" << "";
-        QTest::newRow("markdown to docx") << "doc.docx" << "Ghi chú.md" << "Ghi chú.docx" << "";
-        QTest::newRow("docx to text") << "doc.txt" << "Thư.docx" << "Thư.txt" << "Kính gửi anh Bình";
-        QTest::newRow("docx to pdf") << "doc.pdf" << "Thư.docx" << "Thư.pdf" << "";
+        QTest::newRow("spreadsheet to pdf") << "sp.pdf"
+                                            << "Quý.xlsx"
+                                            << "Quý.pdf"
+                                            << "";
+        QTest::newRow("markdown to docx") << "doc.docx"
+                                          << "Ghi chú.md"
+                                          << "Ghi chú.docx"
+                                          << "";
+        QTest::newRow("docx to text") << "doc.txt"
+                                      << "Thư.docx"
+                                      << "Thư.txt"
+                                      << "Kính gửi anh Bình";
+        QTest::newRow("docx to pdf") << "doc.pdf"
+                                     << "Thư.docx"
+                                     << "Thư.pdf"
+                                     << "";
     }
 
     void actionEndToEnd()

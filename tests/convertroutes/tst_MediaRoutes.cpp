@@ -49,9 +49,10 @@ private slots:
     {
         QCOMPARE(ffmpegCommand(QStringLiteral("/a/in.mkv"), ffmpegVideoArguments(VideoTarget::mp4_720),
                                QStringLiteral("/job/in.mp4")),
-                 QStringList({"-y", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", "/a/in.mkv", "-vf",
-                              "scale=-2:720", "-c:v", "libx264", "-preset", "medium", "-crf", "24", "-pix_fmt",
-                              "yuv420p", "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart", "/job/in.mp4"}));
+                 QStringList({"-y",        "-hide_banner", "-loglevel",    "error",     "-nostdin",   "-i",
+                              "/a/in.mkv", "-vf",          "scale=-2:720", "-c:v",      "libx264",    "-preset",
+                              "medium",    "-crf",         "24",           "-pix_fmt",  "yuv420p",    "-c:a",
+                              "aac",       "-b:a",         "128k",         "-movflags", "+faststart", "/job/in.mp4"}));
         QCOMPARE(ffmpegVideoArguments(VideoTarget::gif),
                  QStringList({"-vf", "fps=12,scale=480:-1:flags=lanczos", "-loop", "0"}));
         QCOMPARE(ffmpegAudioArguments(AudioTarget::opus), QStringList({"-vn", "-c:a", "libopus", "-b:a", "128k"}));
@@ -64,13 +65,20 @@ private slots:
         QTest::addColumn<AudioTarget>("target");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("codec");
-        QTest::newRow("mp3") << AudioTarget::mp3 << "song.mp3" << "mp3";
-        QTest::newRow("ogg") << AudioTarget::ogg << "song.ogg" << "vorbis";
-        QTest::newRow("opus") << AudioTarget::opus << "song.opus" << "opus";
-        QTest::newRow("flac") << AudioTarget::flac << "song.flac" << "flac";
-        QTest::newRow("m4a") << AudioTarget::m4a << "song.m4a" << "aac";
-        QTest::newRow("alac") << AudioTarget::alac << "song.m4a" << "alac";
-        QTest::newRow("aiff") << AudioTarget::aiff << "song.aiff" << "pcm_s16be";
+        QTest::newRow("mp3") << AudioTarget::mp3 << "song.mp3"
+                             << "mp3";
+        QTest::newRow("ogg") << AudioTarget::ogg << "song.ogg"
+                             << "vorbis";
+        QTest::newRow("opus") << AudioTarget::opus << "song.opus"
+                              << "opus";
+        QTest::newRow("flac") << AudioTarget::flac << "song.flac"
+                              << "flac";
+        QTest::newRow("m4a") << AudioTarget::m4a << "song.m4a"
+                             << "aac";
+        QTest::newRow("alac") << AudioTarget::alac << "song.m4a"
+                              << "alac";
+        QTest::newRow("aiff") << AudioTarget::aiff << "song.aiff"
+                              << "pcm_s16be";
     }
 
     void audioTargets()
@@ -93,13 +101,27 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("video");
         QTest::addColumn<QString>("audio");
-        QTest::newRow("gif") << VideoTarget::gif << "clip.gif" << "gif 480 360" << "";
-        QTest::newRow("webm") << VideoTarget::webm << "clip.webm" << "vp9 320 240" << "opus";
-        QTest::newRow("mkv") << VideoTarget::mkv << "clip.mkv" << "h264 320 240" << "aac";
-        QTest::newRow("720p") << VideoTarget::mp4_720 << "clip.mp4" << "h264 960 720" << "aac";
-        QTest::newRow("mov") << VideoTarget::mov << "clip.mov" << "h264 320 240" << "aac";
-        QTest::newRow("m4a audio") << VideoTarget::audioM4A << "clip.m4a" << "" << "aac";
-        QTest::newRow("mp3 audio") << VideoTarget::mp3 << "clip.mp3" << "" << "mp3";
+        QTest::newRow("gif") << VideoTarget::gif << "clip.gif"
+                             << "gif 480 360"
+                             << "";
+        QTest::newRow("webm") << VideoTarget::webm << "clip.webm"
+                              << "vp9 320 240"
+                              << "opus";
+        QTest::newRow("mkv") << VideoTarget::mkv << "clip.mkv"
+                             << "h264 320 240"
+                             << "aac";
+        QTest::newRow("720p") << VideoTarget::mp4_720 << "clip.mp4"
+                              << "h264 960 720"
+                              << "aac";
+        QTest::newRow("mov") << VideoTarget::mov << "clip.mov"
+                             << "h264 320 240"
+                             << "aac";
+        QTest::newRow("m4a audio") << VideoTarget::audioM4A << "clip.m4a"
+                                   << ""
+                                   << "aac";
+        QTest::newRow("mp3 audio") << VideoTarget::mp3 << "clip.mp3"
+                                   << ""
+                                   << "mp3";
     }
 
     void videoTargets()
@@ -187,8 +209,7 @@ private slots:
         QVERIFY(test::writeFile(bogus, "not audio at all"));
         const auto produced = convertAudio(bogus, m_env->root(), AudioTarget::mp3, withFfmpeg());
         QVERIFY(!produced.ok());
-        QVERIFY2(produced.error().message.startsWith(QStringLiteral("ffmpeg: ")),
-                 qPrintable(produced.error().message));
+        QVERIFY2(produced.error().message.startsWith(QStringLiteral("ffmpeg: ")), qPrintable(produced.error().message));
     }
 };
 

@@ -44,7 +44,8 @@ private slots:
         QVERIFY(plain->startsWith(env.root()));
         QVERIFY(plain->endsWith(QStringLiteral("/Quillbrook-LibreOffice-profile")));
         QCOMPARE(*vietnamese, *plain + QStringLiteral("-vi-VN"));
-        QCOMPARE(QFile::permissions(QFileInfo(*plain).absolutePath()) & QFileDevice::ReadOther, QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(QFileInfo(*plain).absolutePath()) & QFileDevice::ReadOther,
+                 QFileDevice::Permissions());
     }
 
     void urlIsAnEncodedFolderUrl()
@@ -98,8 +99,8 @@ private slots:
     {
         test::TestEnvironment env;
         const QString profile = env.path(QStringLiteral("profile-a/"));
-        std::atomic<int> inside {0};
-        std::atomic<int> most {0};
+        std::atomic<int> inside{0};
+        std::atomic<int> most{0};
         std::vector<std::thread> threads;
         for (int i = 0; i < 8; ++i) {
             threads.emplace_back([&] {
@@ -107,8 +108,7 @@ private slots:
                     const OfficeProfileLock lock(profile);
                     const int now = ++inside;
                     int seen = most.load();
-                    while (now > seen && !most.compare_exchange_weak(seen, now)) {
-                    }
+                    while (now > seen && !most.compare_exchange_weak(seen, now)) { }
                     std::this_thread::yield();
                     --inside;
                 }
@@ -125,9 +125,9 @@ private slots:
         const QString folder = env.path(QStringLiteral("shared-profile"));
         const auto othersCanLock = [&folder] {
             // util-linux's flock(1) in another process, giving up at once when the lock is held.
-            return QProcess::execute(QStringLiteral("flock"),
-                                     {QStringLiteral("--nonblock"), officeProfileLockFile(folder),
-                                      QStringLiteral("true")})
+            return QProcess::execute(
+                       QStringLiteral("flock"),
+                       {QStringLiteral("--nonblock"), officeProfileLockFile(folder), QStringLiteral("true")})
                 == 0;
         };
         {

@@ -40,13 +40,27 @@ private slots:
         QTest::addColumn<QString>("presetId");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("result");
-        QTest::newRow("audio") << "au.mp3" << "song.wav" << "song.mp3";
-        QTest::newRow("video") << "vi.gif" << "clip.mp4" << "clip.gif";
-        QTest::newRow("video sound") << "vi.m4a" << "clip.mp4" << "clip.m4a";
-        QTest::newRow("pdf text") << "pdf.txt" << "Hoá đơn.pdf" << "Hoá đơn.txt";
-        QTest::newRow("text converter") << "doc.html" << "notes.md" << "notes.html";
-        QTest::newRow("code as text") << "code.txt" << "main.py" << "main.py.txt";
-        QTest::newRow("code restored") << "code.restore" << "main.py.txt" << "main.py";
+        QTest::newRow("audio") << "au.mp3"
+                               << "song.wav"
+                               << "song.mp3";
+        QTest::newRow("video") << "vi.gif"
+                               << "clip.mp4"
+                               << "clip.gif";
+        QTest::newRow("video sound") << "vi.m4a"
+                                     << "clip.mp4"
+                                     << "clip.m4a";
+        QTest::newRow("pdf text") << "pdf.txt"
+                                  << "Hoá đơn.pdf"
+                                  << "Hoá đơn.txt";
+        QTest::newRow("text converter") << "doc.html"
+                                        << "notes.md"
+                                        << "notes.html";
+        QTest::newRow("code as text") << "code.txt"
+                                      << "main.py"
+                                      << "main.py.txt";
+        QTest::newRow("code restored") << "code.restore"
+                                       << "main.py.txt"
+                                       << "main.py";
     }
 
     void actionEndToEnd()
@@ -67,8 +81,8 @@ private slots:
     {
         test::TestEnvironment env;
         QVERIFY(makeSource(env.path(QStringLiteral("song.wav"))));
-        const ConvertOutcome outcome = test::runPreset(QStringLiteral("au.ogg"), {env.path(QStringLiteral("song.wav"))},
-                                                       ConvertOptions());
+        const ConvertOutcome outcome
+            = test::runPreset(QStringLiteral("au.ogg"), {env.path(QStringLiteral("song.wav"))}, ConvertOptions());
         QCOMPARE(outcome.okCount, 0);
         QCOMPARE(outcome.failures.size(), 1);
         QCOMPARE(outcome.failures.first().name, QStringLiteral("song.wav"));

@@ -43,8 +43,8 @@ private slots:
 
         QTest::newRow("hidden sheet loses its print area, visible keeps it")
             << workbook(visible + hidden, printArea(0) + printArea(1)) << workbook(visible + hidden, printArea(0));
-        QTest::newRow("very hidden counts") << workbook(visible + veryHidden, printArea(1))
-                                            << workbook(visible + veryHidden, {});
+        QTest::newRow("very hidden counts")
+            << workbook(visible + veryHidden, printArea(1)) << workbook(visible + veryHidden, {});
         QTest::newRow("capital H is not hidden") << workbook(visible + capital, printArea(1)) << none;
         QTest::newRow("no hidden sheet") << workbook(visible, printArea(0)) << none;
         QTest::newRow("other names stay") << workbook(visible + hidden, sums) << none;
@@ -76,8 +76,8 @@ private slots:
             << QStringLiteral("<si><t>Tên</t><rPh sb=\"0\"><t>ten </t></rPh></si>");
         QTest::newRow("spaces only become empty") << QStringLiteral("<si><t xml:space=\"preserve\">   </t></si>")
                                                   << QStringLiteral("<si><t xml:space=\"preserve\"></t></si>");
-        QTest::newRow("tabs and no-break spaces stay") << QStringLiteral("<si><t>a\t</t></si><si><t>b\u00a0</t></si> </")
-                                                       << none;
+        QTest::newRow("tabs and no-break spaces stay")
+            << QStringLiteral("<si><t>a\t</t></si><si><t>b\u00a0</t></si> </") << none;
         QTest::newRow("several items") << QStringLiteral("<si><t>a </t></si><si><t>b</t></si><si><t>c  </t></si>")
                                        << QStringLiteral("<si><t>a</t></si><si><t>b</t></si><si><t>c</t></si>");
         QTest::newRow("no space before a closing tag") << QStringLiteral("<si><t>a</t></si>") << none;

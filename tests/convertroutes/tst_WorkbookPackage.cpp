@@ -36,22 +36,24 @@ private slots:
     {
         test::TestEnvironment env;
         const QString zip = env.path(QStringLiteral("Book.xlsx"));
-        QVERIFY(test::writeZip(zip, {{QStringLiteral("[Content_Types].xml"), "<Types/>"},
-                                     {QStringLiteral("xl/"), {}},
-                                     {QStringLiteral("xl/workbook.xml"), "<workbook/>"},
-                                     {QStringLiteral("xl/worksheets/sheet1.xml"), "<worksheet/>"}}));
+        QVERIFY(test::writeZip(zip,
+                               {{QStringLiteral("[Content_Types].xml"), "<Types/>"},
+                                {QStringLiteral("xl/"), {}},
+                                {QStringLiteral("xl/workbook.xml"), "<workbook/>"},
+                                {QStringLiteral("xl/worksheets/sheet1.xml"), "<worksheet/>"}}));
         const QString stage = env.path(QStringLiteral("stage"));
         QVERIFY(QDir().mkpath(stage));
         QCOMPARE(unpackWorkbook(zip, stage), std::nullopt);
-        QCOMPARE(tree(stage), QStringList({QStringLiteral("[Content_Types].xml"), QStringLiteral("xl"),
-                                           QStringLiteral("xl/workbook.xml"), QStringLiteral("xl/worksheets"),
-                                           QStringLiteral("xl/worksheets/sheet1.xml")}));
+        QCOMPARE(
+            tree(stage),
+            QStringList({QStringLiteral("[Content_Types].xml"), QStringLiteral("xl"), QStringLiteral("xl/workbook.xml"),
+                         QStringLiteral("xl/worksheets"), QStringLiteral("xl/worksheets/sheet1.xml")}));
     }
 
     void hostileWorkbookIsRefused_data()
     {
         QTest::addColumn<QList<ZipEntry>>("entries");
-        const ZipEntry part {QStringLiteral("xl/workbook.xml"), "<workbook/>"};
+        const ZipEntry part{QStringLiteral("xl/workbook.xml"), "<workbook/>"};
         QTest::newRow("parent folder") << QList<ZipEntry>{part, {QStringLiteral("../escaped.txt"), "x"}};
         QTest::newRow("parent inside") << QList<ZipEntry>{{QStringLiteral("xl/../../escaped.txt"), "x"}};
         QTest::newRow("absolute") << QList<ZipEntry>{{QStringLiteral("/tmp/escaped.txt"), "x"}};
@@ -98,8 +100,8 @@ private slots:
         QFETCH(bool, refused);
         test::TestEnvironment env;
         const QString zip = env.path(QStringLiteral("Book.xlsx"));
-        QVERIFY(test::writeZip(zip, {{QStringLiteral("a.xml"), QByteArray(1000, 'a')},
-                                     {QStringLiteral("b.xml"), QByteArray(1000, 'b')}}));
+        QVERIFY(test::writeZip(
+            zip, {{QStringLiteral("a.xml"), QByteArray(1000, 'a')}, {QStringLiteral("b.xml"), QByteArray(1000, 'b')}}));
         const QString stage = env.path(QStringLiteral("stage"));
         QVERIFY(QDir().mkpath(stage));
         QCOMPARE(unpackWorkbook(zip, stage, {entryBytes, totalBytes, entries}).has_value(), refused);
@@ -114,9 +116,9 @@ private slots:
         QVERIFY(QFile::link(QStringLiteral("/etc"), stage + QStringLiteral("/xl/etc")));
         const QString out = env.path(QStringLiteral("Book.xlsx"));
         QCOMPARE(packWorkbook(stage, out), std::nullopt);
-        QCOMPARE(test::zipListing(out), QStringList({QStringLiteral("[Content_Types].xml"), QStringLiteral("xl/"),
-                                                     QStringLiteral("xl/etc -> /etc"),
-                                                     QStringLiteral("xl/workbook.xml")}));
+        QCOMPARE(test::zipListing(out),
+                 QStringList({QStringLiteral("[Content_Types].xml"), QStringLiteral("xl/"),
+                              QStringLiteral("xl/etc -> /etc"), QStringLiteral("xl/workbook.xml")}));
 
         // And the packed workbook unpacks to the same parts, once the link is gone.
         QVERIFY(QFile::remove(stage + QStringLiteral("/xl/etc")));

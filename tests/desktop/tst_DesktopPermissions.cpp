@@ -82,7 +82,8 @@ private slots:
     {
         Permissions perms;
         settle();
-        m_desktop.addProgram({QString::fromLatin1(SimDesktop::kFileManagerId), QStringLiteral("Files"), SimElement::make()});
+        m_desktop.addProgram(
+            {QString::fromLatin1(SimDesktop::kFileManagerId), QStringLiteral("Files"), SimElement::make()});
         m_desktop.setAutomation(DesktopAutomationAnswer::granted);
         const int before = m_desktop.automationQueries();
         QVERIFY(perms.canAutomateFinder()); // the first call always measures

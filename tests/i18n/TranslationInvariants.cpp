@@ -34,14 +34,13 @@ QString trailingSpace(const QString &text)
 // Symbols, key glyphs and layout characters that stay as they are in every language.
 const QStringList &keptSymbols()
 {
-    static const QStringList symbols = {
-        QStringLiteral("⌘"), QStringLiteral("⌥"), QStringLiteral("⇧"), QStringLiteral("⏎"),
-        QStringLiteral("⌫"), QStringLiteral("▸"), QStringLiteral("›"), QStringLiteral("→"),
-        QStringLiteral("←"), QStringLiteral("↑"), QStringLiteral("↓"), QStringLiteral("⇄"),
-        QStringLiteral("•"), QStringLiteral("·"), QStringLiteral("…"), QStringLiteral("“"),
-        QStringLiteral("”"), QStringLiteral("–"), QStringLiteral("×"), QStringLiteral("≈"),
-        QStringLiteral("−"), QStringLiteral("°"), QStringLiteral("⚙"), QStringLiteral("->"),
-        QStringLiteral("%"), QStringLiteral("\n")};
+    static const QStringList symbols
+        = {QStringLiteral("⌘"), QStringLiteral("⌥"), QStringLiteral("⇧"), QStringLiteral("⏎"),  QStringLiteral("⌫"),
+           QStringLiteral("▸"), QStringLiteral("›"), QStringLiteral("→"), QStringLiteral("←"),  QStringLiteral("↑"),
+           QStringLiteral("↓"), QStringLiteral("⇄"), QStringLiteral("•"), QStringLiteral("·"),  QStringLiteral("…"),
+           QStringLiteral("“"), QStringLiteral("”"), QStringLiteral("–"), QStringLiteral("×"),  QStringLiteral("≈"),
+           QStringLiteral("−"), QStringLiteral("°"), QStringLiteral("⚙"), QStringLiteral("->"), QStringLiteral("%"),
+           QStringLiteral("\n")};
     return symbols;
 }
 

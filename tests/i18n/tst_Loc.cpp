@@ -65,21 +65,22 @@ private slots:
         const auto vi = AppLanguage::vi;
         const auto en = AppLanguage::en;
         QTest::newRow("vi as written") << vi << u"Thoát %@"_s << QStringList{u"Quillbrook"_s} << u"Thoát Quillbrook"_s;
-        QTest::newRow("en translated first") << en << u"Thoát %@"_s << QStringList{u"Quillbrook"_s} << u"Quit Quillbrook"_s;
+        QTest::newRow("en translated first")
+            << en << u"Thoát %@"_s << QStringList{u"Quillbrook"_s} << u"Quit Quillbrook"_s;
         QTest::newRow("en plain text") << en << u"Đóng kệ"_s << QStringList() << u"Close shelf"_s;
         QTest::newRow("en not in table") << en << u"Không có trong bảng"_s << QStringList() << u"Không có trong bảng"_s;
         QTest::newRow("en empty") << en << QString() << QStringList() << QString();
         QTest::newRow("surplus dropped") << en << u"Lỗi: %@"_s << QStringList{u"a"_s, u"b"_s} << u"Error: a"_s;
         QTest::newRow("missing stays") << en << u"%@ (mã %@)"_s << QStringList{u"x"_s} << u"x (code %@)"_s;
         QTest::newRow("no arguments") << en << u"%@ mục"_s << QStringList() << u"%@ items"_s;
-        QTest::newRow("argument holding %@") << en << u"%@ %@ mục"_s << QStringList{u"x%@y"_s, u"z"_s}
-                                             << u"x%@y z items"_s;
-        QTest::newRow("last argument holding %@") << vi << u"%@ và %@"_s << QStringList{u"a"_s, u"%@"_s}
-                                                  << u"a và %@"_s;
-        QTest::newRow("en percent after placeholder") << en << u"Đang tải bản cập nhật… %@%"_s
-                                                      << QStringList{u"42"_s} << u"Downloading update… 42%"_s;
-        QTest::newRow("vi percent after placeholder") << vi << u"Đang tải bản cập nhật… %@%"_s
-                                                      << QStringList{u"42"_s} << u"Đang tải bản cập nhật… 42%"_s;
+        QTest::newRow("argument holding %@")
+            << en << u"%@ %@ mục"_s << QStringList{u"x%@y"_s, u"z"_s} << u"x%@y z items"_s;
+        QTest::newRow("last argument holding %@")
+            << vi << u"%@ và %@"_s << QStringList{u"a"_s, u"%@"_s} << u"a và %@"_s;
+        QTest::newRow("en percent after placeholder")
+            << en << u"Đang tải bản cập nhật… %@%"_s << QStringList{u"42"_s} << u"Downloading update… 42%"_s;
+        QTest::newRow("vi percent after placeholder")
+            << vi << u"Đang tải bản cập nhật… %@%"_s << QStringList{u"42"_s} << u"Đang tải bản cập nhật… 42%"_s;
         QTest::newRow("four arguments") << en << u"Đã lưu %@: %@ → %@ (giảm %@%)"_s
                                         << QStringList{u"a.pdf"_s, u"2 MB"_s, u"1 MB"_s, u"50"_s}
                                         << u"Saved a.pdf: 2 MB → 1 MB (50% smaller)"_s;
@@ -121,13 +122,17 @@ private slots:
         QTest::newRow("program, en-US") << program << std::optional<QVariant>(u"en-US"_s) << english << AppLanguage::vi;
         QTest::newRow("program, number") << program << std::optional<QVariant>(qint64(1)) << english << AppLanguage::vi;
         QTest::newRow("extension, absent, vi-VN") << extension << absent << vietnamese << AppLanguage::vi;
-        QTest::newRow("extension, absent, en-GB") << extension << absent << QStringList{u"en-GB"_s, u"vi"_s} << AppLanguage::en;
+        QTest::newRow("extension, absent, en-GB")
+            << extension << absent << QStringList{u"en-GB"_s, u"vi"_s} << AppLanguage::en;
         QTest::newRow("extension, absent, fr") << extension << absent << QStringList{u"fr"_s} << AppLanguage::en;
         QTest::newRow("extension, absent, none") << extension << absent << QStringList() << AppLanguage::en;
         QTest::newRow("extension, absent, VI") << extension << absent << QStringList{u"VI"_s} << AppLanguage::vi;
-        QTest::newRow("extension, en-US stored") << extension << std::optional<QVariant>(u"en-US"_s) << vietnamese << AppLanguage::vi;
-        QTest::newRow("extension, vi stored") << extension << std::optional<QVariant>(u"vi"_s) << english << AppLanguage::vi;
-        QTest::newRow("extension, en stored") << extension << std::optional<QVariant>(u"en"_s) << vietnamese << AppLanguage::en;
+        QTest::newRow("extension, en-US stored")
+            << extension << std::optional<QVariant>(u"en-US"_s) << vietnamese << AppLanguage::vi;
+        QTest::newRow("extension, vi stored")
+            << extension << std::optional<QVariant>(u"vi"_s) << english << AppLanguage::vi;
+        QTest::newRow("extension, en stored")
+            << extension << std::optional<QVariant>(u"en"_s) << vietnamese << AppLanguage::en;
     }
 
     void resolveInitialLanguage()

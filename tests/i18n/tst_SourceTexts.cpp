@@ -18,8 +18,8 @@ private slots:
         const QHash<QString, QString> &table = englishTable();
         QVERIFY(!table.isEmpty());
         // localized("…"), localized(QStringLiteral("…")), localizedFormat(u"…", …)
-        static const QRegularExpression call(QString::fromLatin1(
-            "localized(?:Format)?\\(\\s*(?:QStringLiteral\\(\\s*|u)?\"((?:[^\"\\\\]|\\\\.)*)\""));
+        static const QRegularExpression call(
+            QString::fromLatin1("localized(?:Format)?\\(\\s*(?:QStringLiteral\\(\\s*|u)?\"((?:[^\"\\\\]|\\\\.)*)\""));
         QStringList missing;
         int seen = 0;
         for (const char *folder : {"Quillbrook", "platform", "Lanternglass"}) {
@@ -32,9 +32,11 @@ private slots:
                 const QString source = QString::fromUtf8(file.readAll());
                 for (const auto &match : call.globalMatch(source)) {
                     QString text = match.captured(1);
-                    text.replace(QStringLiteral("\\n"), QStringLiteral("\n")).replace(QStringLiteral("\\\""), QStringLiteral("\""));
+                    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"))
+                        .replace(QStringLiteral("\\\""), QStringLiteral("\""));
                     ++seen;
-                    const bool vietnamese = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 127; });
+                    const bool vietnamese
+                        = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 127; });
                     if (vietnamese && !table.contains(text))
                         missing << QStringLiteral("%1: %2").arg(it.fileName(), text);
                 }

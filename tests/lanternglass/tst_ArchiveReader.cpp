@@ -92,10 +92,14 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("zip") << "a.zip" << "zip" << QStringList{"-r", "-q", "../a.zip"} + kTreeTop;
-        QTest::newRow("7z") << "a.7z" << "7z" << QStringList{"a", "-bd", "-bso0", "-bsp0", "../a.7z"} + kTreeTop;
-        QTest::newRow("tar.gz") << "a.tar.gz" << "bsdtar" << QStringList{"-czf", "../a.tar.gz"} + kTreeTop;
-        QTest::newRow("tar.zst") << "a.tar.zst" << "bsdtar" << QStringList{"--zstd", "-cf", "../a.tar.zst"} + kTreeTop;
+        QTest::newRow("zip") << "a.zip"
+                             << "zip" << QStringList{"-r", "-q", "../a.zip"} + kTreeTop;
+        QTest::newRow("7z") << "a.7z"
+                            << "7z" << QStringList{"a", "-bd", "-bso0", "-bsp0", "../a.7z"} + kTreeTop;
+        QTest::newRow("tar.gz") << "a.tar.gz"
+                                << "bsdtar" << QStringList{"-czf", "../a.tar.gz"} + kTreeTop;
+        QTest::newRow("tar.zst") << "a.tar.zst"
+                                 << "bsdtar" << QStringList{"--zstd", "-cf", "../a.tar.zst"} + kTreeTop;
     }
     void listsEachFormat()
     {
@@ -109,8 +113,8 @@ private slots:
 
         const PreviewResult result = FolderScanner::listArchive(archive, FolderScanner::kArchiveEntryLimit);
         QVERIFY2(!result.errorMessage, qPrintable(result.errorMessage.value_or(QString())));
-        QCOMPARE(paths(result), QStringList({"Ảnh đẹp.txt", "b.txt", "docs", "docs/readme.md", "docs/sub",
-                                             "docs/sub/deep.txt"}));
+        QCOMPARE(paths(result),
+                 QStringList({"Ảnh đẹp.txt", "b.txt", "docs", "docs/readme.md", "docs/sub", "docs/sub/deep.txt"}));
         QCOMPARE(result.title, name);
         QCOMPARE(result.sourceURL, archive);
         QVERIFY(result.isArchive && !result.isPasswordProtected && !result.truncated);
@@ -255,8 +259,8 @@ private slots:
         const QString tree = makeTree(env);
         QVERIFY(run(tree, "bsdtar", {"-czf", "../t.tar.gz", "."}));
         const QUrl archive = QUrl::fromLocalFile(env.path("t.tar.gz"));
-        const PreviewResult late =
-            FolderScanner::listArchive(archive, 100, LibarchiveBinding::shared(), std::chrono::milliseconds(0));
+        const PreviewResult late
+            = FolderScanner::listArchive(archive, 100, LibarchiveBinding::shared(), std::chrono::milliseconds(0));
         QCOMPARE(late.errorMessage, std::optional<QString>("Không đọc xong file nén trong thời gian cho phép"));
         QVERIFY(late.items.isEmpty());
         QVERIFY(!late.isPasswordProtected);
@@ -313,7 +317,7 @@ private slots:
         const QString folder = *FolderScanner::extractionFolder();
         QVERIFY(first->toLocalFile().startsWith(folder + "/"));
         QVERIFY(folder.startsWith(*privateTempFolder()));
-        struct stat st {};
+        struct stat st { };
         QCOMPARE(lstat(QFile::encodeName(folder).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0700));
 
@@ -352,8 +356,9 @@ private slots:
     {
         test::TestEnvironment env;
         const QString tree = makeTree(env);
-        QVERIFY(run(tree, "bsdtar", {"-cf", "../hostile.tar", "-P", "-s", "|^b.txt$|../../evil.txt|", "-s",
-                                     "|^docs/readme.md$|/abs-evil.md|", "b.txt", "docs/readme.md"}));
+        QVERIFY(run(tree, "bsdtar",
+                    {"-cf", "../hostile.tar", "-P", "-s", "|^b.txt$|../../evil.txt|", "-s",
+                     "|^docs/readme.md$|/abs-evil.md|", "b.txt", "docs/readme.md"}));
         const QUrl archive = QUrl::fromLocalFile(env.path("hostile.tar"));
         const PreviewResult result = FolderScanner::listArchive(archive, 100);
         QCOMPARE(paths(result), QStringList({"../../evil.txt", "/abs-evil.md"}));
@@ -373,13 +378,20 @@ private slots:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("name");
-        QTest::newRow("nested") << "a/b/readme.md" << "readme.md";
-        QTest::newRow("empty") << "" << "_";
-        QTest::newRow("dot") << "a/." << "_";
-        QTest::newRow("dot dot") << "a/.." << "_";
-        QTest::newRow("only dot dot") << ".." << "_";
-        QTest::newRow("escape") << "../../etc/passwd" << "passwd";
-        QTest::newRow("trailing slash") << "a/b/" << "_";
+        QTest::newRow("nested") << "a/b/readme.md"
+                                << "readme.md";
+        QTest::newRow("empty") << ""
+                               << "_";
+        QTest::newRow("dot") << "a/."
+                             << "_";
+        QTest::newRow("dot dot") << "a/.."
+                                 << "_";
+        QTest::newRow("only dot dot") << ".."
+                                      << "_";
+        QTest::newRow("escape") << "../../etc/passwd"
+                                << "passwd";
+        QTest::newRow("trailing slash") << "a/b/"
+                                        << "_";
         QTest::newRow("too long") << QString(300, 'a') + ".txt" << QString(251, 'a') + ".txt";
     }
     void safeFileNames()

@@ -74,11 +74,12 @@ private slots:
     {
         test::TestEnvironment env;
         const QString root = env.path("tree");
-        makeFiles(root, {"b/", "a10/", "a9/inner.txt", "B.txt", "file10.txt", "file2.txt", "Báo cáo.txt",
-                         ".hidden", ".git/config"});
+        makeFiles(root,
+                  {"b/", "a10/", "a9/inner.txt", "B.txt", "file10.txt", "file2.txt", "Báo cáo.txt", ".hidden",
+                   ".git/config"});
         const PreviewResult result = scan(root);
-        QCOMPARE(rowNames(result), QStringList({"a9", "  inner.txt", "a10", "b", "B.txt", "Báo cáo.txt",
-                                                "file2.txt", "file10.txt"}));
+        QCOMPARE(rowNames(result),
+                 QStringList({"a9", "  inner.txt", "a10", "b", "B.txt", "Báo cáo.txt", "file2.txt", "file10.txt"}));
         QCOMPARE(result.title, QString("tree"));
         QCOMPARE(result.sourceURL, QUrl::fromLocalFile(root));
         QVERIFY(!result.isArchive && !result.truncated && !result.errorMessage);
@@ -182,14 +183,14 @@ private slots:
         QTest::addColumn<int>("limit");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<bool>("truncated");
-        QTest::newRow("stops every level") << QStringList{"a/x1", "a/x2", "a/x3", "b.txt"} << 3
-                                           << QStringList{"a", "  x1", "  x2"} << true;
-        QTest::newRow("last row a folder, nothing after it") << QStringList{"f/inner"} << 1
-                                                             << QStringList{"f"} << false;
-        QTest::newRow("last row a folder, a sibling after it") << QStringList{"f/inner", "g.txt"} << 1
-                                                               << QStringList{"f"} << true;
-        QTest::newRow("exactly the limit") << QStringList{"a.txt", "b.txt"} << 2
-                                           << QStringList{"a.txt", "b.txt"} << false;
+        QTest::newRow("stops every level")
+            << QStringList{"a/x1", "a/x2", "a/x3", "b.txt"} << 3 << QStringList{"a", "  x1", "  x2"} << true;
+        QTest::newRow("last row a folder, nothing after it")
+            << QStringList{"f/inner"} << 1 << QStringList{"f"} << false;
+        QTest::newRow("last row a folder, a sibling after it")
+            << QStringList{"f/inner", "g.txt"} << 1 << QStringList{"f"} << true;
+        QTest::newRow("exactly the limit")
+            << QStringList{"a.txt", "b.txt"} << 2 << QStringList{"a.txt", "b.txt"} << false;
     }
     void rowLimitInsideTheTree()
     {
@@ -215,8 +216,8 @@ private slots:
         QVERIFY(QFile::link(root, root + "/real/loop"));
         QVERIFY(QFile::link(root + "/plain.txt", root + "/link-to-file"));
         const PreviewResult result = scan(root);
-        QCOMPARE(rowNames(result), QStringList({"real", "  loop", "  secret.txt", "link-to-file",
-                                                "link-to-folder", "plain.txt"}));
+        QCOMPARE(rowNames(result),
+                 QStringList({"real", "  loop", "  secret.txt", "link-to-file", "link-to-folder", "plain.txt"}));
         const PreviewItem &link = result.items[4];
         QVERIFY(!link.isDirectory);
         QCOMPARE(link.realURL, QUrl::fromLocalFile(root + "/link-to-folder"));

@@ -87,8 +87,7 @@ bool rotatePdf(const QString &input, const QString &output, int page, int degree
 {
     int code = -1;
     const QString angle = (degrees >= 0 ? QStringLiteral("+") : QString()) + QString::number(degrees);
-    runTool(QStringLiteral("qpdf"),
-            { QStringLiteral("--rotate=%1:%2").arg(angle).arg(page), input, output }, &code);
+    runTool(QStringLiteral("qpdf"), {QStringLiteral("--rotate=%1:%2").arg(angle).arg(page), input, output}, &code);
     return code == 0 || code == 3; // 3: done with warnings
 }
 
@@ -112,7 +111,7 @@ bool writeAnnotatedPdf(const QString &path)
                "trailer << /Root 1 0 R /Size 7 >>\n%%EOF\n");
     file.close();
     int code = -1;
-    runTool(QStringLiteral("qpdf"), { raw, path }, &code);
+    runTool(QStringLiteral("qpdf"), {raw, path}, &code);
     QFile::remove(raw);
     return code == 0 || code == 3;
 }
@@ -121,8 +120,8 @@ bool encryptPdf(const QString &input, const QString &output)
 {
     int code = -1;
     runTool(QStringLiteral("qpdf"),
-            { QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("owner"),
-              QStringLiteral("256"), QStringLiteral("--"), input, output },
+            {QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("owner"), QStringLiteral("256"),
+             QStringLiteral("--"), input, output},
             &code);
     return code == 0 || code == 3;
 }

@@ -27,8 +27,8 @@ QByteArray runTool(const QString &program, const QStringList &arguments, int *ex
 // A shell script standing in for Ghostscript.
 bool writeScript(const QString &path, const QByteArray &body);
 
-constexpr QSizeF letter { 612, 792 };
-constexpr QSizeF a4 { 595, 842 };
-constexpr QSizeF landscape { 842, 595 };
+constexpr QSizeF letter{612, 792};
+constexpr QSizeF a4{595, 842};
+constexpr QSizeF landscape{842, 595};
 
 } // namespace qb::test

@@ -22,7 +22,7 @@ QByteArray contents(const QString &path)
 QStringList imageSizes(const QString &pdf)
 {
     QStringList sizes;
-    const QList<QByteArray> lines = runTool("pdfimages", { "-list", pdf }).split('\n');
+    const QList<QByteArray> lines = runTool("pdfimages", {"-list", pdf}).split('\n');
     for (int i = 2; i < lines.size(); ++i) {
         const QList<QByteArray> fields = lines[i].simplified().split(' ');
         if (fields.size() > 4)
@@ -34,8 +34,7 @@ QStringList imageSizes(const QString &pdf)
 // A Ghostscript stand-in: finds the output argument and runs `action` with it in $out.
 QByteArray fakeGhostscript(const QByteArray &action)
 {
-    return "for a in \"$@\"; do case \"$a\" in -sOutputFile=*) out=\"${a#-sOutputFile=}\";; esac; done\n"
-           + action;
+    return "for a in \"$@\"; do case \"$a\" in -sOutputFile=*) out=\"${a#-sOutputFile=}\";; esac; done\n" + action;
 }
 
 } // namespace
@@ -66,8 +65,8 @@ private slots:
 
     void ghostscriptArgumentsAndSearch()
     {
-        const QStringList args = PDFCompressor::ghostscriptArguments("/t/in.pdf", "/t/50%.pdf",
-                                                                     PDFCompressLevel::medium);
+        const QStringList args
+            = PDFCompressor::ghostscriptArguments("/t/in.pdf", "/t/50%.pdf", PDFCompressLevel::medium);
         QCOMPARE(args.size(), 16);
         QCOMPARE(args[2], QStringLiteral("-dPDFSETTINGS=/ebook"));
         QCOMPARE(args[4], QStringLiteral("-dColorImageResolution=150"));
@@ -82,9 +81,9 @@ private slots:
         QVERIFY(writeFile(notExecutable, "x"));
         const QString script = m_env->path("gs");
         QVERIFY(writeScript(script, "exit 0"));
-        PDFCompressor::setGhostscriptSearchList(QStringList { m_env->path("none"), notExecutable, script });
+        PDFCompressor::setGhostscriptSearchList(QStringList{m_env->path("none"), notExecutable, script});
         QCOMPARE(PDFCompressor::findGhostscript(), script);
-        PDFCompressor::setGhostscriptSearchList(QStringList {});
+        PDFCompressor::setGhostscriptSearchList(QStringList{});
         QVERIFY(!PDFCompressor::findGhostscript());
     }
 
@@ -98,9 +97,9 @@ private slots:
     {
         QFETCH(bool, ghostscript);
         if (!ghostscript)
-            PDFCompressor::setGhostscriptSearchList(QStringList {});
+            PDFCompressor::setGhostscriptSearchList(QStringList{});
         const QString in = m_env->path("in.pdf"), out = m_env->path("out.pdf");
-        QVERIFY(writePdf(in, { letter, a4 }));
+        QVERIFY(writePdf(in, {letter, a4}));
         QVERIFY(writeFile(out, "old contents"));
         const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel::none);
         QVERIFY(!result.usedGhostscript);
@@ -123,7 +122,7 @@ private slots:
         QFETCH(int, level);
         QFETCH(bool, ghostscript);
         if (!ghostscript)
-            PDFCompressor::setGhostscriptSearchList(QStringList {});
+            PDFCompressor::setGhostscriptSearchList(QStringList{});
         const QString in = m_env->path("noise.pdf"), out = m_env->path("out.pdf");
         QVERIFY(writeImagePdf(in, 1));
         const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel(level));
@@ -139,8 +138,7 @@ private slots:
         QTest::addColumn<QByteArray>("ghostscript"); // script body, empty: none installed
         QTest::addColumn<bool>("usedGhostscript");
         QTest::newRow("rasterized pages larger") << QByteArray() << false;
-        QTest::newRow("ghostscript result larger")
-            << fakeGhostscript("head -c 400000 /dev/zero > \"$out\"") << true;
+        QTest::newRow("ghostscript result larger") << fakeGhostscript("head -c 400000 /dev/zero > \"$out\"") << true;
         QTest::newRow("ghostscript writes nothing") << fakeGhostscript("exit 0") << false;
         QTest::newRow("ghostscript fails") << fakeGhostscript("echo x > \"$out\"; exit 1") << false;
     }
@@ -156,7 +154,7 @@ private slots:
         PDFCompressor::setGhostscriptSearchList(search);
         // Vector pages are already small: redrawn as pictures at 200 dpi they only grow.
         const QString in = m_env->path("compact.pdf"), out = m_env->path("out.pdf");
-        QVERIFY(writePdf(in, { letter, letter }));
+        QVERIFY(writePdf(in, {letter, letter}));
         const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel::high);
         QCOMPARE(result.usedGhostscript, usedGhostscript);
         QVERIFY(result.keptOriginal);
@@ -165,7 +163,7 @@ private slots:
 
     void unreadableInputIsCopied()
     {
-        PDFCompressor::setGhostscriptSearchList(QStringList {});
+        PDFCompressor::setGhostscriptSearchList(QStringList{});
         const QString in = m_env->path("broken.pdf"), out = m_env->path("out.pdf");
         QVERIFY(writeFile(in, "not a pdf at all"));
         const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel::small);
@@ -179,7 +177,7 @@ private slots:
         const QString plain = m_env->path("plain.pdf");
         QString turned = m_env->path("turned.pdf");
         const QString out = m_env->path("raster.pdf");
-        QVERIFY(writePdf(plain, { letter, letter }));
+        QVERIFY(writePdf(plain, {letter, letter}));
         QVERIFY(rotatePdf(plain, turned, 2, -90));
         PdfDocument withSliver = PdfDocument::create();
         const PdfDocument source = PdfDocument::open(turned);
@@ -195,7 +193,7 @@ private slots:
         QCOMPARE(result.mediaBox(1).size(), QSizeF(792, 612));
         QCOMPARE(result.rotation(1), 0);
         // 80 dpi: 612 x 792 points give 680 x 880 pixels; a side that rounds to 0 gives 1.
-        QCOMPARE(imageSizes(out), QStringList({ "680x880", "880x680", "1x111" }));
+        QCOMPARE(imageSizes(out), QStringList({"680x880", "880x680", "1x111"}));
     }
 
     void rasterizerKeepsAnnotations()
@@ -211,7 +209,7 @@ private slots:
 
     void pageThatCannotBeDrawnKeepsTheOriginal()
     {
-        PDFCompressor::setGhostscriptSearchList(QStringList {});
+        PDFCompressor::setGhostscriptSearchList(QStringList{});
         const QString noise = m_env->path("noise.pdf"), in = m_env->path("in.pdf");
         const QString out = m_env->path("out.pdf");
         QVERIFY(writeImagePdf(noise));
@@ -233,7 +231,8 @@ private slots:
         QTest::addColumn<bool>("drawn");
         QTest::addColumn<QSizeF>("points");
         QTest::newRow("14,400 pt square") << QByteArray("/MediaBox [0 0 14400 14400]") << true << QSizeF(14400, 14400);
-        QTest::newRow("/UserUnit 75") << QByteArray("/MediaBox [0 0 200 100] /UserUnit 75") << true << QSizeF(15000, 7500);
+        QTest::newRow("/UserUnit 75") << QByteArray("/MediaBox [0 0 200 100] /UserUnit 75") << true
+                                      << QSizeF(15000, 7500);
         QTest::newRow("40,000 x 40,000 image")
             << QByteArray("/MediaBox [0 0 200 200] /Resources << /XObject << /Im1 4 0 R >> >> /Contents 5 0 R") << false
             << QSizeF();
@@ -243,15 +242,16 @@ private slots:
         QFETCH(QByteArray, page);
         QFETCH(bool, drawn);
         QFETCH(QSizeF, points);
-        PDFCompressor::setGhostscriptSearchList(QStringList {});
+        PDFCompressor::setGhostscriptSearchList(QStringList{});
         const QString in = m_env->path("in.pdf"), out = m_env->path("out.pdf");
         const QByteArray image = "<< /Type /XObject /Subtype /Image /Width 40000 /Height 40000 /ColorSpace /DeviceGray"
                                  " /BitsPerComponent 8 /Length 1 >>\nstream\nx\nendstream";
         const QByteArray content = "q 200 0 0 200 0 0 cm /Im1 Do Q";
-        QVERIFY(writeFile(in, rawPdf({ "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                       "<< /Type /Page /Parent 2 0 R " + page + " >>", image,
-                                       "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
-                                           + "\nendstream" })));
+        QVERIFY(writeFile(
+            in,
+            rawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                    "<< /Type /Page /Parent 2 0 R " + page + " >>", image,
+                    "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"})));
         QCOMPARE(PDFCompressor::rasterizePDF(in, out, PDFCompressLevel::high), drawn);
         if (!drawn) {
             const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel::high);
@@ -274,7 +274,7 @@ private slots:
         const QString script = m_env->path("gs");
         QVERIFY(writeScript(script, "printf '%s\\n' \"$@\" > '" + record.toUtf8() + "'"));
         const QString in = m_env->path("in.pdf");
-        QVERIFY(writePdf(in, { letter }));
+        QVERIFY(writePdf(in, {letter}));
         QVERIFY(!PDFCompressor::runGhostscript(script, in, m_env->path("50%.pdf"), PDFCompressLevel::tiny));
         const QList<QByteArray> args = contents(record).trimmed().split('\n');
         QCOMPARE(args.size(), 16);
@@ -285,14 +285,14 @@ private slots:
     {
         const QString script = m_env->path("gs");
         QVERIFY(writeScript(script, fakeGhostscript("echo partial > \"$out\"; exec sleep 60")));
-        PDFCompressor::setGhostscriptSearchList(QStringList { script });
+        PDFCompressor::setGhostscriptSearchList(QStringList{script});
         PDFCompressor::setGhostscriptTimeoutOverride(std::chrono::milliseconds(200));
         const QString in = m_env->path("noise.pdf"), out = m_env->path("out.pdf");
         QVERIFY(writeImagePdf(in));
         const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel::tiny);
         QVERIFY(!result.usedGhostscript);
         QVERIFY(!result.keptOriginal);
-        QCOMPARE(imageSizes(out), QStringList { "680x880" }); // the rasterizer's page
+        QCOMPARE(imageSizes(out), QStringList{"680x880"}); // the rasterizer's page
     }
 
     void encodeJPEG()

@@ -2,8 +2,8 @@
 #include "ManualTime.h"
 #include "PDFMergeModel.h"
 #include "PdfFixtures.h"
-#include "SourcePalette.h"
 #include "Runtime.h"
+#include "SourcePalette.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -59,15 +59,14 @@ private slots:
         QTest::addColumn<QStringList>("clicks"); // "B", "shift D", "cmd C"
         QTest::addColumn<QString>("selected");
         QTest::addColumn<int>("previewPage");
-        QTest::newRow("plain") << QStringList { "B" } << "B" << 1;
-        QTest::newRow("plain replaces") << QStringList { "B", "D" } << "D" << 3;
-        QTest::newRow("shift range") << QStringList { "B", "shift D" } << "BCD" << 3;
-        QTest::newRow("shift adds, anchor stays") << QStringList { "B", "shift D", "shift A" } << "ABCD" << 0;
-        QTest::newRow("shift without anchor") << QStringList { "shift C" } << "C" << 2;
-        QTest::newRow("shift cmd without anchor") << QStringList { "B", "cmd B", "shift cmd B" } << "B" << 1;
-        QTest::newRow("cmd toggles on") << QStringList { "A", "cmd C" } << "AC" << 2;
-        QTest::newRow("cmd toggles off, moves anchor")
-            << QStringList { "A", "cmd C", "cmd A", "shift E" } << "ABCDE" << 4;
+        QTest::newRow("plain") << QStringList{"B"} << "B" << 1;
+        QTest::newRow("plain replaces") << QStringList{"B", "D"} << "D" << 3;
+        QTest::newRow("shift range") << QStringList{"B", "shift D"} << "BCD" << 3;
+        QTest::newRow("shift adds, anchor stays") << QStringList{"B", "shift D", "shift A"} << "ABCD" << 0;
+        QTest::newRow("shift without anchor") << QStringList{"shift C"} << "C" << 2;
+        QTest::newRow("shift cmd without anchor") << QStringList{"B", "cmd B", "shift cmd B"} << "B" << 1;
+        QTest::newRow("cmd toggles on") << QStringList{"A", "cmd C"} << "AC" << 2;
+        QTest::newRow("cmd toggles off, moves anchor") << QStringList{"A", "cmd C", "cmd A", "shift E"} << "ABCDE" << 4;
     }
     void clicks()
     {
@@ -100,7 +99,7 @@ private slots:
         QCOMPARE(selectionText(model), QStringLiteral("BD"));
         model.selection().selectAll();
         QCOMPARE(selectionText(model), QStringLiteral("ABCDE"));
-        model.deletePages({ { idOf(model, 'A') } });
+        model.deletePages({{idOf(model, 'A')}});
         QCOMPARE(selectionText(model), QStringLiteral("BCDE"));
         PDFMergeModel empty;
         empty.selection().selectParity(false);
@@ -114,21 +113,66 @@ private slots:
         QTest::addColumn<QString>("pages");
         QTest::addColumn<QString>("selectedAfter");
         QTest::addColumn<bool>("undoStep");
-        QTest::newRow("duplicate") << "BD" << "duplicate" << "ABBCDDE" << "BD" << true;
-        QTest::newRow("duplicate nothing") << "" << "duplicate" << "ABCDE" << "" << false;
-        QTest::newRow("delete") << "BD" << "delete" << "ACE" << "" << true;
-        QTest::newRow("delete nothing") << "" << "delete" << "ABCDE" << "" << false;
-        QTest::newRow("delete one through its cell") << "BD" << "delete B" << "ACDE" << "D" << true;
-        QTest::newRow("blank after last selected") << "BD" << "blank" << "ABCD_E" << "_" << true;
-        QTest::newRow("blank at the end") << "" << "blank" << "ABCDE_" << "_" << true;
-        QTest::newRow("reverse selection") << "BD" << "reverse" << "ADCBE" << "DB" << true;
-        QTest::newRow("reverse all") << "" << "reverse" << "EDCBA" << "" << true;
-        QTest::newRow("to start") << "BD" << "start" << "BDACE" << "BD" << true;
-        QTest::newRow("to end") << "BD" << "end" << "ACEBD" << "BD" << true;
-        QTest::newRow("move nothing") << "" << "start" << "ABCDE" << "" << false;
-        QTest::newRow("drag unselected onto B") << "AB" << "drag D B" << "ADBCE" << "AB" << true;
-        QTest::newRow("drag group to the end") << "AB" << "drag A end" << "CDEAB" << "AB" << true;
-        QTest::newRow("drop group on itself") << "AB" << "drag A B" << "ABCDE" << "AB" << false;
+        QTest::newRow("duplicate") << "BD"
+                                   << "duplicate"
+                                   << "ABBCDDE"
+                                   << "BD" << true;
+        QTest::newRow("duplicate nothing") << ""
+                                           << "duplicate"
+                                           << "ABCDE"
+                                           << "" << false;
+        QTest::newRow("delete") << "BD"
+                                << "delete"
+                                << "ACE"
+                                << "" << true;
+        QTest::newRow("delete nothing") << ""
+                                        << "delete"
+                                        << "ABCDE"
+                                        << "" << false;
+        QTest::newRow("delete one through its cell") << "BD"
+                                                     << "delete B"
+                                                     << "ACDE"
+                                                     << "D" << true;
+        QTest::newRow("blank after last selected") << "BD"
+                                                   << "blank"
+                                                   << "ABCD_E"
+                                                   << "_" << true;
+        QTest::newRow("blank at the end") << ""
+                                          << "blank"
+                                          << "ABCDE_"
+                                          << "_" << true;
+        QTest::newRow("reverse selection") << "BD"
+                                           << "reverse"
+                                           << "ADCBE"
+                                           << "DB" << true;
+        QTest::newRow("reverse all") << ""
+                                     << "reverse"
+                                     << "EDCBA"
+                                     << "" << true;
+        QTest::newRow("to start") << "BD"
+                                  << "start"
+                                  << "BDACE"
+                                  << "BD" << true;
+        QTest::newRow("to end") << "BD"
+                                << "end"
+                                << "ACEBD"
+                                << "BD" << true;
+        QTest::newRow("move nothing") << ""
+                                      << "start"
+                                      << "ABCDE"
+                                      << "" << false;
+        QTest::newRow("drag unselected onto B") << "AB"
+                                                << "drag D B"
+                                                << "ADBCE"
+                                                << "AB" << true;
+        QTest::newRow("drag group to the end") << "AB"
+                                               << "drag A end"
+                                               << "CDEAB"
+                                               << "AB" << true;
+        QTest::newRow("drop group on itself") << "AB"
+                                              << "drag A B"
+                                              << "ABCDE"
+                                              << "AB" << false;
     }
     void pageOperations()
     {
@@ -148,7 +192,7 @@ private slots:
         else if (op == "delete" && words.size() == 1)
             model.deletePages();
         else if (op == "delete")
-            model.deletePages({ { idOf(model, words[1].front()) } });
+            model.deletePages({{idOf(model, words[1].front())}});
         else if (op == "blank")
             model.insertBlankPage();
         else if (op == "reverse")
@@ -177,10 +221,10 @@ private slots:
     {
         QTest::addColumn<QList<int>>("steps");
         QTest::addColumn<int>("rotation");
-        QTest::newRow("left from 0") << QList<int> { -90 } << 270;
-        QTest::newRow("right from 270") << QList<int> { -90, 90 } << 0;
-        QTest::newRow("half from 270") << QList<int> { -90, 180 } << 90;
-        QTest::newRow("full turns") << QList<int> { 90, 90, 90, 90, 450 } << 90;
+        QTest::newRow("left from 0") << QList<int>{-90} << 270;
+        QTest::newRow("right from 270") << QList<int>{-90, 90} << 0;
+        QTest::newRow("half from 270") << QList<int>{-90, 180} << 90;
+        QTest::newRow("full turns") << QList<int>{90, 90, 90, 90, 450} << 90;
     }
     void rotation()
     {
@@ -193,7 +237,7 @@ private slots:
             model.rotatePages(step);
         QCOMPARE(model.document().pages()[1].rotation, rotation);
         QCOMPARE(model.document().pages()[0].rotation, 0);
-        model.rotatePages(90, { { idOf(model, 'A') } });
+        model.rotatePages(90, {{idOf(model, 'A')}});
         QCOMPARE(model.document().pages()[0].rotation, 90);
     }
 
@@ -216,10 +260,10 @@ private slots:
         PDFMergeModel model;
         addLetters(model, 2); // step 1
         for (int i = 0; i < 40; ++i)
-            model.rotatePages(90, { { idOf(model, 'A') } }); // steps 2..41
+            model.rotatePages(90, {{idOf(model, 'A')}}); // steps 2..41
         QCOMPARE(undoDepth(model), 40);
         QCOMPARE(model.document().pages()[0].rotation, 0); // 40 quarter turns
-        model.rotatePages(90, { { idOf(model, 'A') } });
+        model.rotatePages(90, {{idOf(model, 'A')}});
         for (int i = 0; i < 40; ++i)
             model.document().undo();
         QVERIFY(!model.document().canUndo());
@@ -230,7 +274,7 @@ private slots:
         QCOMPARE(model.document().pages()[0].rotation, 90);
         model.document().redo();
         QCOMPARE(model.document().pages()[0].rotation, 180);
-        model.deletePages({ { idOf(model, 'B') } });
+        model.deletePages({{idOf(model, 'B')}});
         QVERIFY(!model.document().canRedo());
     }
 
@@ -238,8 +282,8 @@ private slots:
     {
         PDFMergeModel model;
         const QString a = file("a.pdf", 2), b = file("b.pdf", 3);
-        model.addURLs({ a });
-        model.addURLs({ b });
+        model.addURLs({a});
+        model.addURLs({b});
         const QUuid second = model.document().sources()[1].id;
         model.selection().selectAll();
         model.document().removeSource(second);
@@ -269,7 +313,7 @@ private slots:
         PDFMergeModel model;
         const QString dir = m_env->path("docs");
         QDir().mkpath(dir);
-        model.addURLs({ file("docs/Doc 10.pdf", 1), file("docs/doc 2.pdf", 2), file("docs/Doc 1.pdf", 1) });
+        model.addURLs({file("docs/Doc 10.pdf", 1), file("docs/doc 2.pdf", 2), file("docs/Doc 1.pdf", 1)});
         QCOMPARE(names(model), QStringLiteral("Doc 10.pdf|doc 2.pdf|Doc 1.pdf"));
         model.selection().selectAll();
         model.reverseOrder(); // interleave the pages
@@ -278,9 +322,9 @@ private slots:
         model.document().sortSourcesByName();
         QCOMPARE(names(model), QStringLiteral("Doc 1.pdf|doc 2.pdf|Doc 10.pdf"));
         QCOMPARE(pageSources(model), QStringLiteral("0 1 1 2 _"));
-        model.document().moveSources({ 0 }, 3);
+        model.document().moveSources({0}, 3);
         QCOMPARE(names(model), QStringLiteral("doc 2.pdf|Doc 10.pdf|Doc 1.pdf"));
-        model.document().moveSources({ 1, 2 }, 0);
+        model.document().moveSources({1, 2}, 0);
         QCOMPARE(names(model), QStringLiteral("Doc 10.pdf|Doc 1.pdf|doc 2.pdf"));
         QCOMPARE(pageSources(model), QStringLiteral("0 1 2 2 _"));
 
@@ -305,14 +349,14 @@ private slots:
         file("in/sub/d.pdf", 1);
         QVERIFY(writeFile(m_env->path("in/notes.txt"), "text"));
         PDFMergeModel model;
-        model.addURLs({ dir });
+        model.addURLs({dir});
         QCOMPARE(names(model), QStringLiteral("a.pdf|B.PDF"));
         QCOMPARE(model.document().pages().size(), 3);
         QCOMPARE(model.saver().outputName(), QStringLiteral("Hợp nhất"));
         QCOMPARE(model.document().sources()[1].colorIndex, 1);
 
         PDFMergeModel other;
-        other.addURLs({ m_env->path("in/notes.txt"), m_env->path("missing.pdf") });
+        other.addURLs({m_env->path("in/notes.txt"), m_env->path("missing.pdf")});
         QCOMPARE(other.message(), QStringLiteral("Chỉ nhận file PDF"));
         QVERIFY(!other.document().canUndo());
     }
@@ -322,11 +366,14 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("undoStep");
-        QTest::newRow("locked beside a good one") << "locked+good" << "Bỏ qua 1 file có mật khẩu" << true;
-        QTest::newRow("unreadable alone") << "broken" << "Không đọc được PDF: 1 file" << false;
-        QTest::newRow("both") << "locked+broken" << "Bỏ qua 1 file có mật khẩu · Không đọc được PDF: 1 file"
-                              << false;
-        QTest::newRow("no pages beside a good one") << "empty+good" << "Bỏ qua 1 file PDF không có trang nào" << true;
+        QTest::newRow("locked beside a good one") << "locked+good"
+                                                  << "Bỏ qua 1 file có mật khẩu" << true;
+        QTest::newRow("unreadable alone") << "broken"
+                                          << "Không đọc được PDF: 1 file" << false;
+        QTest::newRow("both") << "locked+broken"
+                              << "Bỏ qua 1 file có mật khẩu · Không đọc được PDF: 1 file" << false;
+        QTest::newRow("no pages beside a good one") << "empty+good"
+                                                    << "Bỏ qua 1 file PDF không có trang nào" << true;
     }
     void skippedFilesAreReported()
     {
@@ -345,8 +392,8 @@ private slots:
         }
         if (kind.contains("empty")) {
             paths << m_env->path("empty.pdf");
-            QVERIFY(writeFile(paths.last(), rawPdf({ "<< /Type /Catalog /Pages 2 0 R >>",
-                                                    "<< /Type /Pages /Kids [] /Count 0 >>" })));
+            QVERIFY(writeFile(paths.last(),
+                              rawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"})));
         }
         if (kind.contains("good"))
             paths << good;
@@ -361,22 +408,22 @@ private slots:
     {
         const QString report = file("Report.pdf", 1), other = file("Other.pdf", 1);
         PDFMergeModel model;
-        model.addURLs({ report });
+        model.addURLs({report});
         QCOMPARE(model.saver().outputName(), QStringLiteral("Report - hợp nhất"));
-        model.addURLs({ other });
+        model.addURLs({other});
         QCOMPARE(model.saver().outputName(), QStringLiteral("Report - hợp nhất"));
 
         PDFMergeModel both;
-        both.addURLs({ report, other });
+        both.addURLs({report, other});
         QCOMPARE(both.saver().outputName(), QStringLiteral("Hợp nhất"));
         both.saver().setOutputName("Mine");
-        both.addURLs({ report });
+        both.addURLs({report});
         QCOMPARE(both.saver().outputName(), QStringLiteral("Mine"));
 
         PDFMergeModel single;
-        single.addURLs({ report });
+        single.addURLs({report});
         single.saver().setOutputName("Typed");
-        single.addURLs({ report }); // two sources now, and the name is not the default
+        single.addURLs({report}); // two sources now, and the name is not the default
         QCOMPARE(single.saver().outputName(), QStringLiteral("Typed"));
         QCOMPARE(single.document().sources()[1].colorIndex, 1);
         QCOMPARE(single.document().pages().size(), 2);
@@ -417,7 +464,7 @@ private slots:
 
         model.clickPage(model.document().pages().last().id, {});
         QCOMPARE(model.previewPage(), 4);
-        model.deletePages({ { model.document().pages()[3].id, model.document().pages()[4].id } });
+        model.deletePages({{model.document().pages()[3].id, model.document().pages()[4].id}});
         m_time->scheduler.advance(0.25);
         QCOMPARE(model.previewPage(), 2);
         model.selection().selectAll();
@@ -444,7 +491,7 @@ private slots:
     {
         PDFMergeModel model;
         addLetters(model, 2);
-        model.duplicatePages({ { idOf(model, 'A') } });
+        model.duplicatePages({{idOf(model, 'A')}});
         model.insertBlankPage();
         const QImage first = model.thumbnail(model.document().pages()[0]);
         QCOMPARE(first.size(), QSize(240, 311)); // letter fitted into 240 x 320
@@ -479,7 +526,7 @@ private:
     }
     void addLetters(PDFMergeModel &model, int count)
     {
-        model.addURLs({ file(QStringLiteral("letters%1.pdf").arg(count), count) });
+        model.addURLs({file(QStringLiteral("letters%1.pdf").arg(count), count)});
         m_letters.clear();
         for (const MergePage &p : model.document().pages())
             m_letters.insert(p.id, QChar('A' + p.pageIndex));

@@ -57,7 +57,7 @@ private slots:
         m_env = std::make_unique<TestEnvironment>();
         m_time = std::make_unique<test::ManualTime>();
         // Estimates and most saves need no Ghostscript; the tests that do put it back.
-        PDFCompressor::setGhostscriptSearchList(QStringList {});
+        PDFCompressor::setGhostscriptSearchList(QStringList{});
     }
     void cleanup()
     {
@@ -72,47 +72,47 @@ private slots:
     {
         PDFMergeModel model;
         const QString a = m_env->path("a.pdf"), turned = m_env->path("b.pdf");
-        QVERIFY(writePdf(a, { letter, a4 }, "A"));
-        QVERIFY(writePdf(m_env->path("b0.pdf"), { landscape }, "B"));
+        QVERIFY(writePdf(a, {letter, a4}, "A"));
+        QVERIFY(writePdf(m_env->path("b0.pdf"), {landscape}, "B"));
         QVERIFY(rotatePdf(m_env->path("b0.pdf"), turned, 1, 90));
-        model.addURLs({ a, turned });
-        QVERIFY(model.document().buildMergedDocument(QList<MergePage> {}).pageCount() == 0);
+        model.addURLs({a, turned});
+        QVERIFY(model.document().buildMergedDocument(QList<MergePage>{}).pageCount() == 0);
 
         // A1 A2 B1, then B1 turned 270 by the user, a blank after it, a blank at the head.
         QList<MergePage> slotList = model.document().pages();
         slotList[2].rotation = 270;
-        slotList.append(MergePage { QUuid::createUuid(), {}, 0, 90 });
-        slotList.prepend(MergePage { QUuid::createUuid(), {}, 0, 0 });
+        slotList.append(MergePage{QUuid::createUuid(), {}, 0, 90});
+        slotList.prepend(MergePage{QUuid::createUuid(), {}, 0, 0});
         slotList.append(slotList[1]);
         const QString out = m_env->path("merged.pdf");
         QVERIFY(model.document().buildMergedDocument(slotList).writeToFile(out));
-        QCOMPARE(runTool("qpdf", { "--show-npages", out }).trimmed(), QByteArray("6"));
+        QCOMPARE(runTool("qpdf", {"--show-npages", out}).trimmed(), QByteArray("6"));
         const PdfDocument back = PdfDocument::open(out);
-        const QList<QSizeF> sizes { a4, letter, a4, landscape, landscape, letter };
-        const QList<int> rotations { 0, 0, 0, 0, 90, 0 };
+        const QList<QSizeF> sizes{a4, letter, a4, landscape, landscape, letter};
+        const QList<int> rotations{0, 0, 0, 0, 90, 0};
         for (int i = 0; i < 6; ++i) {
             QCOMPARE(back.mediaBox(i).size(), sizes[i]);
             QCOMPARE(back.rotation(i), rotations[i]);
         }
         QCOMPARE(model.document().sources()[1].document.rotation(0), 90); // the input keeps its own
-        QVERIFY(runTool("qpdf", { "--check", out }).contains("No syntax or stream encoding errors"));
+        QVERIFY(runTool("qpdf", {"--check", out}).contains("No syntax or stream encoding errors"));
     }
 
     void blankPageSizes()
     {
         PDFMergeModel model;
         const QString a = m_env->path("a.pdf");
-        QVERIFY(writePdf(a, { letter }));
-        model.addURLs({ a });
+        QVERIFY(writePdf(a, {letter}));
+        model.addURLs({a});
         const MergePage page = model.document().pages().first();
-        const MergePage blank { QUuid::createUuid(), {}, 0, 0 };
-        QCOMPARE(model.document().blankPageSize(0, { blank }), a4);
-        QCOMPARE(model.document().blankPageSize(1, { page, blank }), letter);
-        QCOMPARE(model.document().blankPageSize(2, { page, blank, blank }), letter);
+        const MergePage blank{QUuid::createUuid(), {}, 0, 0};
+        QCOMPARE(model.document().blankPageSize(0, {blank}), a4);
+        QCOMPARE(model.document().blankPageSize(1, {page, blank}), letter);
+        QCOMPARE(model.document().blankPageSize(2, {page, blank, blank}), letter);
         model.document().removeSource(model.document().sources().first().id);
-        QCOMPARE(model.document().blankPageSize(2, { page, blank, blank }), a4);
-        const PdfDocument one = model.document().buildMergedDocument(QList<MergePage> { blank, blank });
-        const PdfDocument two = model.document().buildMergedDocument(QList<MergePage> { blank });
+        QCOMPARE(model.document().blankPageSize(2, {page, blank, blank}), a4);
+        const PdfDocument one = model.document().buildMergedDocument(QList<MergePage>{blank, blank});
+        const PdfDocument two = model.document().buildMergedDocument(QList<MergePage>{blank});
         QCOMPARE(one.pageCount(), 2);
         QCOMPARE(two.pageCount(), 1);
     }
@@ -124,8 +124,8 @@ private slots:
         model.setPanels(&panels);
         const QString a = m_env->path("in/a.pdf");
         QDir().mkpath(m_env->path("in"));
-        QVERIFY(writePdf(a, { letter, letter, a4 }));
-        model.addURLs({ a });
+        QVERIFY(writePdf(a, {letter, letter, a4}));
+        model.addURLs({a});
         panels.saveAnswer = m_env->path("out/Kết quả.pdf");
         QDir().mkpath(m_env->path("out"));
         QVERIFY(writeFile(*panels.saveAnswer, "an older file"));
@@ -140,9 +140,9 @@ private slots:
         QCOMPARE(saved.title(), QStringLiteral("Kết quả"));
         QCOMPARE(saved.creator(), QStringLiteral("Quillbrook"));
         QVERIFY(model.message()->startsWith(QStringLiteral("Đã lưu Kết quả.pdf (")));
-        QCOMPARE(panels.revealed, QStringList { *panels.saveAnswer });
-        QCOMPARE(leftovers(m_env->path("out")), QStringList { "Kết quả.pdf" });
-        QCOMPARE(leftovers(*privateTempFolder()), QStringList {});
+        QCOMPARE(panels.revealed, QStringList{*panels.saveAnswer});
+        QCOMPARE(leftovers(m_env->path("out")), QStringList{"Kết quả.pdf"});
+        QCOMPARE(leftovers(*privateTempFolder()), QStringList{});
     }
 
     void saveMessages_data()
@@ -153,12 +153,17 @@ private slots:
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<QString>("proposed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("blank name") << "   " << false << false << false << "Hợp nhất.pdf" << "Đã lưu";
-        QTest::newRow("extract") << " Hồ sơ \n" << true << true << false << "Hồ sơ - trích trang.pdf" << "Đã lưu";
+        QTest::newRow("blank name") << "   " << false << false << false << "Hợp nhất.pdf"
+                                    << "Đã lưu";
+        QTest::newRow("extract") << " Hồ sơ \n"
+                                 << true << true << false << "Hồ sơ - trích trang.pdf"
+                                 << "Đã lưu";
         QTest::newRow("extract blank name") << "" << true << true << false << "Hợp nhất - trích trang.pdf"
                                             << "Đã lưu";
-        QTest::newRow("nothing selected") << "x" << true << false << false << "" << "Chưa chọn trang nào";
-        QTest::newRow("cancelled") << "x" << false << false << true << "x.pdf" << "";
+        QTest::newRow("nothing selected") << "x" << true << false << false << ""
+                                          << "Chưa chọn trang nào";
+        QTest::newRow("cancelled") << "x" << false << false << true << "x.pdf"
+                                   << "";
     }
     void saveMessages()
     {
@@ -173,8 +178,8 @@ private slots:
         model.setPanels(&panels);
         model.saver().setOpenAfterSave(false);
         const QString a = m_env->path("a.pdf");
-        QVERIFY(writePdf(a, { letter, a4, landscape }));
-        model.addURLs({ a });
+        QVERIFY(writePdf(a, {letter, a4, landscape}));
+        model.addURLs({a});
         model.saver().setOutputName(name);
         if (selectSome)
             model.selection().selectParity(false);
@@ -218,8 +223,8 @@ private slots:
         PDFMergeModel model;
         model.setPanels(&panels);
         const QString in = m_env->path("in.pdf");
-        QVERIFY(images ? writeImagePdf(in) : writePdf(in, { letter }));
-        model.addURLs({ in });
+        QVERIFY(images ? writeImagePdf(in) : writePdf(in, {letter}));
+        model.addURLs({in});
         model.saver().setCompression(PDFCompressLevel::small);
         panels.saveAnswer = m_env->path("out.pdf");
         model.saver().save(false);
@@ -239,8 +244,8 @@ private slots:
         PDFMergeModel model;
         model.setPanels(&panels);
         const QString a = m_env->path("a.pdf");
-        QVERIFY(writePdf(a, { letter }));
-        model.addURLs({ a });
+        QVERIFY(writePdf(a, {letter}));
+        model.addURLs({a});
         // A folder where the file should go cannot be replaced by a file.
         const QString target = m_env->path("out/taken.pdf");
         QVERIFY(writeFile(target + "/keep.txt", "kept"));
@@ -249,8 +254,8 @@ private slots:
         QTRY_VERIFY(!model.saver().busyText());
         QCOMPARE(model.message(), QStringLiteral("Không lưu được file"));
         QVERIFY(QFileInfo(target + "/keep.txt").isFile());
-        QCOMPARE(leftovers(m_env->path("out")), QStringList { "taken.pdf" });
-        QCOMPARE(leftovers(*privateTempFolder()), QStringList {});
+        QCOMPARE(leftovers(m_env->path("out")), QStringList{"taken.pdf"});
+        QCOMPARE(leftovers(*privateTempFolder()), QStringList{});
         QVERIFY(panels.revealed.isEmpty());
     }
 
@@ -260,8 +265,8 @@ private slots:
         PDFMergeModel model;
         model.setPanels(&panels);
         const QString a = m_env->path("a.pdf");
-        QVERIFY(writePdf(a, { letter }));
-        model.addURLs({ a });
+        QVERIFY(writePdf(a, {letter}));
+        model.addURLs({a});
         exposeTempFolder(true); // a temporary folder others could read is not used
         panels.saveAnswer = m_env->path("out.pdf");
         model.saver().save(false);
@@ -277,9 +282,9 @@ private slots:
         PDFMergeModel model;
         model.setPanels(&panels);
         const QString a = m_env->path("a.pdf"), b = m_env->path("b.pdf");
-        QVERIFY(writePdf(a, { letter, letter }, "A"));
-        QVERIFY(writePdf(b, { landscape, landscape, landscape }, "B"));
-        model.addURLs({ a, b });
+        QVERIFY(writePdf(a, {letter, letter}, "A"));
+        QVERIFY(writePdf(b, {landscape, landscape, landscape}, "B"));
+        model.addURLs({a, b});
         panels.saveAnswer = a;
         model.saver().save(false);
         QTRY_VERIFY(!model.saver().busyText());
@@ -302,8 +307,8 @@ private slots:
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<QList<int>>("indexes");
-        QTest::newRow("25") << 25 << QList<int> { 0, 1, 3, 4, 6, 7, 9, 10, 12, 14, 15, 17, 18, 20, 21, 23 };
-        QTest::newRow("100") << 100 << QList<int> { 0, 6, 12, 18, 25, 31, 37, 43, 50, 56, 62, 68, 75, 81, 87, 93 };
+        QTest::newRow("25") << 25 << QList<int>{0, 1, 3, 4, 6, 7, 9, 10, 12, 14, 15, 17, 18, 20, 21, 23};
+        QTest::newRow("100") << 100 << QList<int>{0, 6, 12, 18, 25, 31, 37, 43, 50, 56, 62, 68, 75, 81, 87, 93};
     }
     void sampleIndexes()
     {
@@ -327,7 +332,7 @@ private slots:
         const PDFSizeEstimator &estimator = model.estimator();
         const QString a = m_env->path("a.pdf");
         QVERIFY(writePdf(a, QList<QSizeF>(pages, QSizeF(100, 100))));
-        model.addURLs({ a });
+        model.addURLs({a});
         m_time->scheduler.advance(0.25);
         QVERIFY(estimator.estimating());
         QVERIFY(estimator.estimates().isEmpty());
@@ -349,7 +354,7 @@ private slots:
         }
         QVERIFY(!estimator.estimateText(PDFCompressLevel::none)->startsWith("≈"));
         QCOMPARE(estimator.estimateText(PDFCompressLevel::tiny)->startsWith("≈"), approx);
-        QCOMPARE(leftovers(*privateTempFolder()), QStringList {});
+        QCOMPARE(leftovers(*privateTempFolder()), QStringList{});
     }
 
     void staleEstimatesAreDropped()
@@ -358,18 +363,18 @@ private slots:
         const PDFSizeEstimator &estimator = model.estimator();
         const QString a = m_env->path("a.pdf");
         QVERIFY(writeImagePdf(a, 2));
-        model.addURLs({ a });
+        model.addURLs({a});
         m_time->scheduler.advance(1.45); // the run starts
         QVERIFY(estimator.estimating());
         const auto started = estimator.estimates();
         QCOMPARE(started.size(), 1);
-        model.deletePages({ { model.document().pages().first().id } });
+        model.deletePages({{model.document().pages().first().id}});
         m_time->scheduler.advance(0.25); // a newer arrangement takes over before any figure arrives
         waitForBackgroundWork();
         QCoreApplication::processEvents();
         QCOMPARE(estimator.estimates(), started);
         QVERIFY(estimator.estimating());
-        QCOMPARE(leftovers(*privateTempFolder()), QStringList {});
+        QCOMPARE(leftovers(*privateTempFolder()), QStringList{});
         m_time->scheduler.advance(1.2);
         QTRY_VERIFY_WITH_TIMEOUT(!estimator.estimating(), 60000);
         QCOMPARE(estimator.estimates().size(), 5);
@@ -381,8 +386,8 @@ private slots:
         PDFMergeModel model;
         const PDFSizeEstimator &estimator = model.estimator();
         const QString a = m_env->path("a.pdf");
-        QVERIFY(writePdf(a, { letter, letter }));
-        model.addURLs({ a });
+        QVERIFY(writePdf(a, {letter, letter}));
+        model.addURLs({a});
         m_time->scheduler.advance(1.45);
         QTRY_VERIFY_WITH_TIMEOUT(!estimator.estimating(), 60000);
         QCOMPARE(estimator.estimates().size(), 5);
@@ -403,7 +408,7 @@ private slots:
         model->setPanels(&panels);
         const QString a = m_env->path("a.pdf");
         QVERIFY(writeImagePdf(a, 2));
-        model->addURLs({ a });
+        model->addURLs({a});
         m_time->scheduler.advance(1.45);
         QVERIFY(model->estimator().estimating());
         panels.saveAnswer = m_env->path("out.pdf");
@@ -414,7 +419,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(panels.revealed.isEmpty());
         QCOMPARE(PdfDocument::open(m_env->path("out.pdf")).pageCount(), 2);
-        QCOMPARE(leftovers(*privateTempFolder()), QStringList {});
+        QCOMPARE(leftovers(*privateTempFolder()), QStringList{});
     }
 
 private:
@@ -423,9 +428,9 @@ private:
         if (exposed)
             QVERIFY(privateTempFolder());
         const QString folder = m_env->path("tmp/quillbrook-") + QString::number(getuid());
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                  | (exposed ? QFile::ReadOther | QFile::ExeOther
-                                                             : QFile::Permissions())));
+        QVERIFY(QFile::setPermissions(folder,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                          | (exposed ? QFile::ReadOther | QFile::ExeOther : QFile::Permissions())));
     }
 
     std::unique_ptr<TestEnvironment> m_env;

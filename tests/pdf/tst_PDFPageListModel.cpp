@@ -20,18 +20,18 @@ namespace {
 QString rowText(const QAbstractItemModel &model, int row)
 {
     const QModelIndex index = model.index(row, 0);
-    return QStringList { index.data(PDFPageListModel::IdRole).toUuid().toString(),
-                         index.data(PDFPageListModel::SourceIdRole).toUuid().toString(),
-                         index.data(PDFPageListModel::PageIndexRole).toString(),
-                         index.data(PDFPageListModel::RotationRole).toString(),
-                         index.data(PDFPageListModel::SelectedRole).toString() }
+    return QStringList{index.data(PDFPageListModel::IdRole).toUuid().toString(),
+                       index.data(PDFPageListModel::SourceIdRole).toUuid().toString(),
+                       index.data(PDFPageListModel::PageIndexRole).toString(),
+                       index.data(PDFPageListModel::RotationRole).toString(),
+                       index.data(PDFPageListModel::SelectedRole).toString()}
         .join(' ');
 }
 
 QString slotText(const MergePage &page, bool selected)
 {
-    return QStringList { page.id.toString(), page.sourceID.toString(), QString::number(page.pageIndex),
-                         QString::number(page.rotation), selected ? "true" : "false" }
+    return QStringList{page.id.toString(), page.sourceID.toString(), QString::number(page.pageIndex),
+                       QString::number(page.rotation), selected ? "true" : "false"}
         .join(' ');
 }
 
@@ -68,7 +68,7 @@ public:
         connect(&model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
             m_beforeLayout.clear();
             for (int row = 0; row < m_rows.size(); ++row)
-                m_beforeLayout.append({ QPersistentModelIndex(m_model.index(row, 0)), m_rows[row] });
+                m_beforeLayout.append({QPersistentModelIndex(m_model.index(row, 0)), m_rows[row]});
         });
         connect(&model, &QAbstractItemModel::layoutChanged, this, [this] {
             for (const auto &[index, text] : std::as_const(m_beforeLayout))
@@ -93,7 +93,10 @@ public:
         for (const auto &[id, index] : m_followed) {
             const int row = merge.pageList().rowOf(id);
             if ((index.isValid() ? index.row() : -1) != row)
-                return QStringLiteral("the index of %1 is at %2, the page at %3").arg(id.toString()).arg(index.row()).arg(row);
+                return QStringLiteral("the index of %1 is at %2, the page at %3")
+                    .arg(id.toString())
+                    .arg(index.row())
+                    .arg(row);
         }
         return {};
     }
@@ -103,8 +106,8 @@ public:
     {
         m_followed.clear();
         for (int row = 0; row < m_model.rowCount(); ++row)
-            m_followed.append({ m_model.index(row, 0).data(PDFPageListModel::IdRole).toUuid(),
-                                QPersistentModelIndex(m_model.index(row, 0)) });
+            m_followed.append({m_model.index(row, 0).data(PDFPageListModel::IdRole).toUuid(),
+                               QPersistentModelIndex(m_model.index(row, 0))});
     }
 
 private:
@@ -146,23 +149,55 @@ private slots:
         const QString a = file("a.pdf", 6), b = file("b.pdf", 3);
         auto page = [&](int row) { return model.document().pages()[row].id; };
         auto click = [&](int row, ClickModifiers modifiers = {}) { model.clickPage(page(row), modifiers); };
-        const QList<Step> steps {
-            { "add a file", [&] { model.addURLs({ a }); } },
-            { "add another", [&] { model.addURLs({ b }); } },
-            { "rotate two", [&] { click(1); click(3, ClickModifier::command); model.rotatePages(90); } },
-            { "duplicate them", [&] { model.duplicatePages(); } },
-            { "delete the copies", [&] { model.deletePages(); } },
-            { "blank page", [&] { click(2); model.insertBlankPage(); } },
-            { "reverse a range", [&] { click(1); click(6, ClickModifier::shift); model.reverseOrder(); } },
-            { "move to the end", [&] { click(0); click(4, ClickModifier::command); model.moveSelected(false); } },
-            { "move to the start", [&] { click(8); click(9, ClickModifier::shift); model.moveSelected(true); } },
-            { "drag one", [&] { model.setDraggingID(page(7)); model.moveDraggedPages(page(2)); } },
-            { "drag to the end", [&] { model.setDraggingID(page(0)); model.moveDraggedPages(); } },
-            { "move a source", [&] { model.document().moveSources({ 1 }, 0); } },
-            { "sort sources", [&] { model.document().sortSourcesByName(); } },
-            { "append a source again", [&] { model.document().appendAllPages(model.document().sources()[1].id); } },
-            { "remove a source", [&] { model.document().removeSource(model.document().sources()[0].id); } },
-            { "clear", [&] { model.clearAll(); } },
+        const QList<Step> steps{
+            {"add a file", [&] { model.addURLs({a}); }},
+            {"add another", [&] { model.addURLs({b}); }},
+            {"rotate two",
+             [&] {
+                 click(1);
+                 click(3, ClickModifier::command);
+                 model.rotatePages(90);
+             }},
+            {"duplicate them", [&] { model.duplicatePages(); }},
+            {"delete the copies", [&] { model.deletePages(); }},
+            {"blank page",
+             [&] {
+                 click(2);
+                 model.insertBlankPage();
+             }},
+            {"reverse a range",
+             [&] {
+                 click(1);
+                 click(6, ClickModifier::shift);
+                 model.reverseOrder();
+             }},
+            {"move to the end",
+             [&] {
+                 click(0);
+                 click(4, ClickModifier::command);
+                 model.moveSelected(false);
+             }},
+            {"move to the start",
+             [&] {
+                 click(8);
+                 click(9, ClickModifier::shift);
+                 model.moveSelected(true);
+             }},
+            {"drag one",
+             [&] {
+                 model.setDraggingID(page(7));
+                 model.moveDraggedPages(page(2));
+             }},
+            {"drag to the end",
+             [&] {
+                 model.setDraggingID(page(0));
+                 model.moveDraggedPages();
+             }},
+            {"move a source", [&] { model.document().moveSources({1}, 0); }},
+            {"sort sources", [&] { model.document().sortSourcesByName(); }},
+            {"append a source again", [&] { model.document().appendAllPages(model.document().sources()[1].id); }},
+            {"remove a source", [&] { model.document().removeSource(model.document().sources()[0].id); }},
+            {"clear", [&] { model.clearAll(); }},
         };
         // Empty when the rows are right; then follows the rows for the next step.
         auto check = [&](const QString &what) {
@@ -194,7 +229,7 @@ private slots:
     void moveIsRowsMovedNotReset()
     {
         PDFMergeModel model;
-        model.addURLs({ file("a.pdf", 5) });
+        model.addURLs({file("a.pdf", 5)});
         PDFPageListModel &list = model.pageList();
         QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
         QSignalSpy moved(&list, &QAbstractItemModel::rowsMoved);
@@ -227,7 +262,7 @@ private slots:
     void manyMovesBecomeOneLayoutChange()
     {
         PDFMergeModel model;
-        model.addURLs({ file("a.pdf", 5) });
+        model.addURLs({file("a.pdf", 5)});
         for (int i = 0; i < 5; ++i) { // 160 slots
             model.selection().selectAll();
             model.duplicatePages();
@@ -249,7 +284,7 @@ private slots:
         QVERIFY2(replay.differences(model).isEmpty(), qPrintable(replay.differences(model)));
 
         // A few blocks stay moves.
-        model.selection().set({ model.document().pages()[10].id, model.document().pages()[100].id });
+        model.selection().set({model.document().pages()[10].id, model.document().pages()[100].id});
         model.moveSelected(true);
         QCOMPARE(moved.count(), 2);
         QCOMPARE(layout.count(), 2);
@@ -258,8 +293,8 @@ private slots:
     void cellRoles()
     {
         PDFMergeModel model;
-        model.addURLs({ file("Báo cáo.v2.pdf", 2) });
-        model.rotatePages(270, { { model.document().pages()[1].id } });
+        model.addURLs({file("Báo cáo.v2.pdf", 2)});
+        model.rotatePages(270, {{model.document().pages()[1].id}});
         model.clickPage(model.document().pages()[1].id, {});
         model.insertBlankPage();
         PDFPageListModel &list = model.pageList();
@@ -285,7 +320,7 @@ private slots:
         QCOMPARE(blank.data(PDFPageListModel::SourceColorRole).value<QColor>(), QColor(142, 142, 147));
 
         // A duplicate shares the thumbnail and the label, not the number.
-        model.duplicatePages({ { second.id } });
+        model.duplicatePages({{second.id}});
         QCOMPARE(list.index(2).data(PDFPageListModel::ThumbnailKeyRole), page.data(PDFPageListModel::ThumbnailKeyRole));
         QCOMPARE(list.index(2).data(), page.data());
         QCOMPARE(list.index(2).data(PDFPageListModel::NumberRole).toInt(), 3);
@@ -296,7 +331,7 @@ private slots:
     void selectionChangesOnlyItsRows()
     {
         PDFMergeModel model;
-        model.addURLs({ file("a.pdf", 4) });
+        model.addURLs({file("a.pdf", 4)});
         PDFPageListModel &list = model.pageList();
         QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
         model.clickPage(model.document().pages()[0].id, {});
@@ -306,7 +341,7 @@ private slots:
         for (int k = 0; k < 2; ++k) {
             QCOMPARE(changed[k][0].toModelIndex().row(), k * 2);
             QCOMPARE(changed[k][1].toModelIndex().row(), k * 2);
-            QCOMPARE(changed[k][2].value<QList<int>>(), QList<int> { PDFPageListModel::SelectedRole });
+            QCOMPARE(changed[k][2].value<QList<int>>(), QList<int>{PDFPageListModel::SelectedRole});
         }
         QVERIFY(list.index(2).data(PDFPageListModel::SelectedRole).toBool());
         QVERIFY(!list.index(0).data(PDFPageListModel::SelectedRole).toBool());

@@ -60,7 +60,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(int, status);
         const QString plain = m_env->path("plain.pdf");
-        QVERIFY(writePdf(plain, { letter }));
+        QVERIFY(writePdf(plain, {letter}));
         QString path = plain;
         if (kind == "missing")
             path = m_env->path("nothing.pdf");
@@ -96,7 +96,7 @@ private slots:
     void boxesAndRotation()
     {
         const QString plain = m_env->path("mixed.pdf"), turned = m_env->path("turned.pdf");
-        QVERIFY(writePdf(plain, { letter, landscape, a4 }));
+        QVERIFY(writePdf(plain, {letter, landscape, a4}));
         QVERIFY(rotatePdf(plain, turned, 2, -90));
         const PdfDocument doc = PdfDocument::open(turned);
         QCOMPARE(doc.pageCount(), 3);
@@ -111,7 +111,7 @@ private slots:
     void copiesPagesWithTheirOwnRotation()
     {
         const QString a = m_env->path("a.pdf");
-        QVERIFY(writePdf(a, { letter, landscape }, "A"));
+        QVERIFY(writePdf(a, {letter, landscape}, "A"));
         const PdfDocument source = PdfDocument::open(a);
         PdfDocument merged = PdfDocument::create();
         QVERIFY(merged.appendCopyOfPage(source, 1, 90));
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(back.title(), QStringLiteral("Báo cáo"));
         QCOMPARE(back.creator(), QStringLiteral("Quillbrook"));
         QCOMPARE(source.rotation(1), 0); // the input is untouched
-        QVERIFY(runTool("qpdf", { "--check", out }).contains("No syntax or stream encoding errors"));
+        QVERIFY(runTool("qpdf", {"--check", out}).contains("No syntax or stream encoding errors"));
         const auto bytes = merged.writeToMemory();
         QVERIFY(bytes && bytes->startsWith("%PDF-"));
     }
@@ -142,7 +142,7 @@ private slots:
     void rendersTheShownPage()
     {
         const QString plain = m_env->path("p.pdf"), turned = m_env->path("t.pdf");
-        QVERIFY(writePdf(plain, { letter }));
+        QVERIFY(writePdf(plain, {letter}));
         QVERIFY(rotatePdf(plain, turned, 1, 90));
         const PdfDocument doc = PdfDocument::open(turned);
         const QImage image = doc.renderPage(0, QSize(792, 612));
@@ -179,7 +179,7 @@ private slots:
     void oneDescriptorPerDocument()
     {
         const QString path = m_env->path("src.pdf");
-        QVERIFY(writePdf(path, { letter }));
+        QVERIFY(writePdf(path, {letter}));
         // The renderer's first use loads fonts and libraries that keep files of their own.
         QVERIFY(!PdfDocument::open(path).renderPage(0, QSize(61, 79)).isNull());
         const int before = openDescriptors();
@@ -195,18 +195,19 @@ private slots:
     void formsSurviveCopying()
     {
         const QString in = m_env->path("form.pdf"), out = m_env->path("merged.pdf");
-        QVERIFY(writeFile(in, rawPdf({ "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
-                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>",
-                                        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Nguyen Van A)"
-                                        " /Rect [20 20 180 50] /P 3 0 R >>" })));
+        QVERIFY(writeFile(in,
+                          rawPdf({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+                                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>",
+                                  "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Nguyen Van A)"
+                                  " /Rect [20 20 180 50] /P 3 0 R >>"})));
         const PdfDocument source = PdfDocument::open(in);
         PdfDocument merged = PdfDocument::create();
         QVERIFY(merged.appendCopyOfPage(source, 0, 0));
         QVERIFY(merged.appendCopyOfPage(source, 0, 90));
         QVERIFY(merged.writeToFile(out));
         const QString plain = m_env->path("plain.pdf");
-        runTool("qpdf", { "--qdf", "--object-streams=disable", out, plain });
+        runTool("qpdf", {"--qdf", "--object-streams=disable", out, plain});
         QFile file(plain);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
@@ -218,8 +219,8 @@ private slots:
     void keepsReadingTheFileItOpened()
     {
         const QString path = m_env->path("src.pdf"), other = m_env->path("other.pdf");
-        QVERIFY(writePdf(path, { letter, letter, letter }));
-        QVERIFY(writePdf(other, { a4 }));
+        QVERIFY(writePdf(path, {letter, letter, letter}));
+        QVERIFY(writePdf(other, {a4}));
         const PdfDocument doc = PdfDocument::open(path);
         QVERIFY(QFile::remove(path));
         QVERIFY(QFile::rename(other, path));
@@ -235,7 +236,7 @@ private slots:
     void readsTheTextOfEveryPage()
     {
         const QString path = m_env->path("words.pdf");
-        QVERIFY(writePdf(path, { letter, a4 }, "Báo cáo"));
+        QVERIFY(writePdf(path, {letter, a4}, "Báo cáo"));
         const PdfDocument opened = PdfDocument::open(path);
         const auto text = opened.text();
         QVERIFY(text);

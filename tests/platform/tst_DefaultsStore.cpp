@@ -22,8 +22,7 @@ QByteArray nestedXml(int levels)
         + QByteArray("</array>").repeated(levels) + "</dict></plist>";
 }
 
-template<typename T>
-void appendBigEndian(QByteArray &out, T value)
+template<typename T> void appendBigEndian(QByteArray &out, T value)
 {
     const T big = qToBigEndian(value);
     out.append(reinterpret_cast<const char *>(&big), sizeof big);
@@ -179,8 +178,8 @@ private slots:
         else if (kind == "array")
             QVERIFY(test::writeFile(path, "<plist><array/></plist>"));
         else if (kind == "huge")
-            QVERIFY(test::writeFile(path, "<plist><dict><key>k</key><string>" + QByteArray(17 << 20, 'a')
-                                              + "</string></dict></plist>"));
+            QVERIFY(test::writeFile(
+                path, "<plist><dict><key>k</key><string>" + QByteArray(17 << 20, 'a') + "</string></dict></plist>"));
         else if (kind == "fifo")
             QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
         else if (kind == "devZero")
@@ -228,7 +227,11 @@ private slots:
             DefaultsStore seed(target);
             seed.setInteger("kept", 7);
         }
-        const QByteArray before = [&] { QFile f(target); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        const QByteArray before = [&] {
+            QFile f(target);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
         QDir().mkpath(env.path("config"));
         QVERIFY(QFile::link(target, path));
         DefaultsStore store(path);

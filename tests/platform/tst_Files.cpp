@@ -29,7 +29,7 @@ public:
     {
         if (geteuid() != 0 || syscall(SYS_capget, &m_header, m_saved) != 0)
             return;
-        __user_cap_data_struct reduced[2] = { m_saved[0], m_saved[1] };
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
         reduced[0].effective &= ~(CAP_TO_MASK(CAP_DAC_OVERRIDE) | CAP_TO_MASK(CAP_DAC_READ_SEARCH));
         m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
     }
@@ -41,8 +41,8 @@ public:
     Q_DISABLE_COPY_MOVE(FolderModesApply)
 
 private:
-    __user_cap_header_struct m_header { _LINUX_CAPABILITY_VERSION_3, 0 };
-    __user_cap_data_struct m_saved[2] {};
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
     bool m_dropped = false;
 };
 
@@ -64,8 +64,8 @@ bool makeDeepChain(int parent)
     int fd = dup(parent);
     for (int depth = 0; depth < 25 && fd >= 0; ++depth) {
         const int next = mkdirat(fd, name.constData(), 0700) == 0
-                             ? openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                             : -1;
+            ? openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+            : -1;
         close(fd);
         fd = next;
     }
@@ -106,7 +106,7 @@ private slots:
         test::TestEnvironment env;
         const auto folder = privateTempFolder();
         QVERIFY(folder);
-        struct stat st {};
+        struct stat st { };
         QCOMPARE(lstat(QFile::encodeName(*folder).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0700));
         const auto job = makePrivateJobFolder("Quillbrook-test-");
@@ -152,18 +152,30 @@ private slots:
         QTest::addColumn<QStringList>("existing"); // "@name": a link to nothing
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("free");
-        QTest::newRow("free") << QStringList {} << "a.txt" << "a.txt";
-        QTest::newRow("taken") << QStringList { "a.txt" } << "a.txt" << "a 2.txt";
-        QTest::newRow("counts on") << QStringList { "a.txt", "a 2.txt", "a 3.txt" } << "a.txt" << "a 4.txt";
-        QTest::newRow("first gap") << QStringList { "a.txt", "a 3.txt" } << "a.txt" << "a 2.txt";
-        QTest::newRow("no extension") << QStringList { "folder" } << "folder" << "folder 2";
-        QTest::newRow("last extension only") << QStringList { "x.tar.gz" } << "x.tar.gz" << "x.tar 2.gz";
-        QTest::newRow("hidden name has no extension") << QStringList { ".env" } << ".env" << ".env 2";
-        QTest::newRow("hidden name with extension") << QStringList { ".env.local" } << ".env.local" << ".env 2.local";
-        QTest::newRow("empty extension") << QStringList { "name." } << "name." << "name 2";
-        QTest::newRow("names compare byte for byte") << QStringList { "A.txt" } << "a.txt" << "a.txt";
-        QTest::newRow("a link to nothing is taken") << QStringList { "@a" } << "a" << "a 2";
-        QTest::newRow("a folder is taken") << QStringList { "a.d/" } << "a.d" << "a 2.d";
+        QTest::newRow("free") << QStringList{} << "a.txt"
+                              << "a.txt";
+        QTest::newRow("taken") << QStringList{"a.txt"} << "a.txt"
+                               << "a 2.txt";
+        QTest::newRow("counts on") << QStringList{"a.txt", "a 2.txt", "a 3.txt"} << "a.txt"
+                                   << "a 4.txt";
+        QTest::newRow("first gap") << QStringList{"a.txt", "a 3.txt"} << "a.txt"
+                                   << "a 2.txt";
+        QTest::newRow("no extension") << QStringList{"folder"} << "folder"
+                                      << "folder 2";
+        QTest::newRow("last extension only") << QStringList{"x.tar.gz"} << "x.tar.gz"
+                                             << "x.tar 2.gz";
+        QTest::newRow("hidden name has no extension") << QStringList{".env"} << ".env"
+                                                      << ".env 2";
+        QTest::newRow("hidden name with extension") << QStringList{".env.local"} << ".env.local"
+                                                    << ".env 2.local";
+        QTest::newRow("empty extension") << QStringList{"name."} << "name."
+                                         << "name 2";
+        QTest::newRow("names compare byte for byte") << QStringList{"A.txt"} << "a.txt"
+                                                     << "a.txt";
+        QTest::newRow("a link to nothing is taken") << QStringList{"@a"} << "a"
+                                                    << "a 2";
+        QTest::newRow("a folder is taken") << QStringList{"a.d/"} << "a.d"
+                                           << "a 2.d";
     }
     void freeName()
     {
@@ -188,10 +200,14 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("named");
-        QTest::newRow("extension") << "photo.jpg" << "photo-70.jpg";
-        QTest::newRow("none") << "Makefile" << "Makefile-70";
-        QTest::newRow("hidden") << ".profile" << ".profile-70";
-        QTest::newRow("empty extension") << "name." << "name-70";
+        QTest::newRow("extension") << "photo.jpg"
+                                   << "photo-70.jpg";
+        QTest::newRow("none") << "Makefile"
+                              << "Makefile-70";
+        QTest::newRow("hidden") << ".profile"
+                                << ".profile-70";
+        QTest::newRow("empty extension") << "name."
+                                         << "name-70";
     }
     void insertBeforeExtension()
     {
@@ -234,7 +250,7 @@ private slots:
             QVERIFY(removeTree(tree));
         }
         QVERIFY(!qb::itemExists(tree));
-        QCOMPARE(namesIn(env.path("outside")), QStringList { "keep.txt" });
+        QCOMPARE(namesIn(env.path("outside")), QStringList{"keep.txt"});
         QFile kept(env.path("outside/keep.txt"));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("keep"));
@@ -313,7 +329,7 @@ private slots:
         close(src);
         const MoveResult copied = copyTree(env.path("src"), env.path("dst"));
         QVERIFY2(copied.ok(), qPrintable(reason(copied)));
-        struct stat st {};
+        struct stat st { };
         QCOMPARE(lstat(QFile::encodeName(env.path("dst")).append("/\xff-folder/\xc3\x28.txt").constData(), &st), 0);
         QVERIFY(S_ISREG(st.st_mode));
     }
@@ -329,7 +345,7 @@ private slots:
         chmod(locked.constData(), 0755);
         QVERIFY2(copied.ok(), qPrintable(reason(copied)));
         QVERIFY(QFileInfo(env.path("dst/locked/f.txt")).isFile());
-        struct stat st {};
+        struct stat st { };
         QCOMPARE(stat(QFile::encodeName(env.path("dst/locked")).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0555));
         chmod(QFile::encodeName(env.path("dst/locked")).constData(), 0755);

@@ -15,14 +15,14 @@ struct Failure {
 Result<int, Failure> half(int n)
 {
     if (n % 2 != 0)
-        return Failure { QStringLiteral("odd") };
+        return Failure{QStringLiteral("odd")};
     return n / 2;
 }
 
 Result<void, Failure> check(bool fine)
 {
     if (!fine)
-        return Failure { QStringLiteral("no") };
+        return Failure{QStringLiteral("no")};
     return {};
 }
 

@@ -1,14 +1,14 @@
 #include "Debouncer.h"
 #include "MainThread.h"
 #include "MainThreadInbox.h"
-#include "QuitSignals.h"
 #include "ManualScheduler.h"
+#include "QuitSignals.h"
 #include "SerialQueue.h"
 #include "TimerScheduler.h"
 
 #include <QCoreApplication>
-#include <QTest>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -112,7 +112,10 @@ private slots:
         QList<int> order;
         QThread *seen = nullptr;
         for (int i = 0; i < 50; ++i)
-            queue.async([&, i] { order << i; seen = QThread::currentThread(); });
+            queue.async([&, i] {
+                order << i;
+                seen = QThread::currentThread();
+            });
         queue.drain();
         QCOMPARE(order.size(), 50);
         QVERIFY(std::is_sorted(order.cbegin(), order.cend()));
@@ -131,7 +134,10 @@ private slots:
         QStringList ran;
         QThread *ranOn = nullptr;
         queue.sync([&] {
-            postToMain(alive, [&] { ran << "alive"; ranOn = QThread::currentThread(); });
+            postToMain(alive, [&] {
+                ran << "alive";
+                ranOn = QThread::currentThread();
+            });
             postToMain(gone, [&] { ran << "gone"; });
         });
         delete gone;

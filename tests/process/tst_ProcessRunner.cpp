@@ -11,8 +11,8 @@
 #include <QTest>
 #include <QtConcurrent>
 #include <csignal>
-#include <sys/resource.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +42,7 @@ ProcessRequest shell(const QString &script)
 {
     ProcessRequest request;
     request.program = QStringLiteral("/bin/sh");
-    request.arguments = { QStringLiteral("-c"), script };
+    request.arguments = {QStringLiteral("-c"), script};
     return request;
 }
 
@@ -55,19 +55,19 @@ private slots:
     // The program may hold many files open; its tools start with the usual limit again.
     void childrenGetTheOriginalOpenFileLimit()
     {
-        rlimit before {};
+        rlimit before{};
         QCOMPARE(getrlimit(RLIMIT_NOFILE, &before), 0);
         if (before.rlim_max <= 256)
             QSKIP("the hard limit of open files leaves nothing to raise");
         before.rlim_cur = std::min<rlim_t>(1024, before.rlim_max / 2); // as a desktop session sets it
         QCOMPARE(setrlimit(RLIMIT_NOFILE, &before), 0);
         raiseOpenFileLimit();
-        rlimit raised {};
+        rlimit raised{};
         QCOMPARE(getrlimit(RLIMIT_NOFILE, &raised), 0);
         QCOMPARE(raised.rlim_cur, before.rlim_max);
         ProcessRequest request;
         request.program = QStringLiteral("/bin/cat");
-        request.arguments = { QStringLiteral("/proc/self/limits") };
+        request.arguments = {QStringLiteral("/proc/self/limits")};
         const QByteArray limits = runProcess(request).output;
         const qsizetype at = limits.indexOf("Max open files");
         QVERIFY(at >= 0);
@@ -113,7 +113,10 @@ private slots:
     void bytesArriveUnchanged()
     {
         const ProcessResult result = runProcess(shell("printf 'a\\377\\376b\\000c'"));
-        QCOMPARE(result.output, QByteArray("a\xff\xfe" "b\0c", 6));
+        QCOMPARE(result.output,
+                 QByteArray("a\xff\xfe"
+                            "b\0c",
+                            6));
     }
 
     void outputIsCappedButFullyDrained()
@@ -173,7 +176,7 @@ private slots:
         test::TestEnvironment env;
         qputenv("QB_INHERITED", "kept");
         ProcessRequest request = shell("echo \"$QB_INHERITED $QB_ADDED $LC_ALL\"; pwd");
-        request.environment = { { "QB_ADDED", "one" }, { "LC_ALL", "C.UTF-8" }, { "QB_ADDED", "two" } };
+        request.environment = {{"QB_ADDED", "one"}, {"LC_ALL", "C.UTF-8"}, {"QB_ADDED", "two"}};
         request.workingDirectory = env.root();
         const ProcessResult result = runProcess(request);
         QCOMPARE(QString::fromUtf8(result.output),
@@ -185,7 +188,7 @@ private slots:
     {
         ProcessRequest request;
         request.program = QStringLiteral("/bin/echo");
-        request.arguments = { QStringLiteral("$HOME; rm -rf x"), QStringLiteral("Báo cáo *") };
+        request.arguments = {QStringLiteral("$HOME; rm -rf x"), QStringLiteral("Báo cáo *")};
         QCOMPARE(QString::fromUtf8(runProcess(request).output), QStringLiteral("$HOME; rm -rf x Báo cáo *\n"));
     }
 
@@ -195,7 +198,8 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::newRow("missing") << "/nonexistent/tool" << QString();
         QTest::newRow("not executable") << "plain.txt" << QString();
-        QTest::newRow("missing folder") << "/bin/true" << "/nonexistent/folder";
+        QTest::newRow("missing folder") << "/bin/true"
+                                        << "/nonexistent/folder";
     }
     void programsThatCannotStart()
     {
@@ -225,14 +229,14 @@ private slots:
         // (no shell in between, which blocks signals around its own forks).
         ProcessRequest session;
         session.program = QStringLiteral("/usr/bin/awk");
-        session.arguments = { QStringLiteral("{print $1; print $6}"), QStringLiteral("/proc/self/stat") };
+        session.arguments = {QStringLiteral("{print $1; print $6}"), QStringLiteral("/proc/self/stat")};
         const QList<QByteArray> ids = runProcess(session).output.trimmed().split('\n');
         QCOMPARE(ids.size(), 2);
         QCOMPARE(ids[0], ids[1]);
 
         ProcessRequest status;
         status.program = QStringLiteral("/bin/grep");
-        status.arguments = { QStringLiteral("-E"), QStringLiteral("^Sig(Ign|Blk)"), QStringLiteral("/proc/self/status") };
+        status.arguments = {QStringLiteral("-E"), QStringLiteral("^Sig(Ign|Blk)"), QStringLiteral("/proc/self/status")};
         const QList<QByteArray> lines = runProcess(status).output.trimmed().split('\n');
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0].simplified(), QByteArray("SigBlk: 0000000000000000"));
@@ -250,7 +254,7 @@ private slots:
         // A child that asks for more than its limit fails instead of taking the memory.
         ProcessRequest greedy;
         greedy.program = QStringLiteral("/usr/bin/awk");
-        greedy.arguments = { QStringLiteral("BEGIN { s = sprintf(\"%300000000s\", \"\"); print length(s) }") };
+        greedy.arguments = {QStringLiteral("BEGIN { s = sprintf(\"%300000000s\", \"\"); print length(s) }")};
         greedy.memoryLimit = quint64(64) << 20;
         const ProcessResult result = runProcess(greedy);
         QVERIFY(result.started);
@@ -265,11 +269,11 @@ private slots:
         test::TestEnvironment env;
         QDir().mkpath(env.path("inside"));
         QVERIFY(test::writeFile(env.path("outside.txt"), "kept"));
-        ProcessRequest request = shell(QStringLiteral("echo new > '%1'; echo changed > '%2'; mkdir '%3'; ln -s /etc '%4'; "
-                                                      "rm -f '%2'; echo done")
-                                           .arg(env.path("inside/a.txt"), env.path("outside.txt"),
-                                                env.path("made"), env.path("link")));
-        request.writableFolders = { env.path("inside") };
+        ProcessRequest request
+            = shell(QStringLiteral("echo new > '%1'; echo changed > '%2'; mkdir '%3'; ln -s /etc '%4'; "
+                                   "rm -f '%2'; echo done")
+                        .arg(env.path("inside/a.txt"), env.path("outside.txt"), env.path("made"), env.path("link")));
+        request.writableFolders = {env.path("inside")};
         const ProcessResult result = runProcess(request);
         QVERIFY(result.confined);
         QVERIFY(result.output.endsWith("done\n"));
@@ -289,7 +293,7 @@ private slots:
         const QByteArray name("caf\xe9 \xff.txt");
         ProcessRequest request;
         request.program = QStringLiteral("/usr/bin/printf");
-        request.arguments = { QStringLiteral("%s"), nameFromBytes(name) };
+        request.arguments = {QStringLiteral("%s"), nameFromBytes(name)};
         QCOMPARE(runProcess(request).output, name);
     }
 
@@ -379,7 +383,8 @@ private slots:
         for (int i = 0; i < 16; ++i)
             indexes.append(i);
         const QList<QByteArray> outputs = QtConcurrent::blockingMapped(indexes, [](int i) {
-            ProcessRequest request = shell(QStringLiteral("head -c 20000 /dev/zero | tr '\\0' x >/dev/null; echo %1").arg(i));
+            ProcessRequest request
+                = shell(QStringLiteral("head -c 20000 /dev/zero | tr '\\0' x >/dev/null; echo %1").arg(i));
             request.input = QByteArray(1000, 'i');
             return runProcess(request).output;
         });

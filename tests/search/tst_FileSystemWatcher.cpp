@@ -44,12 +44,8 @@ struct Time {
     test::ManualTime time;
     ManualClock &clock = time.clock;
     ManualScheduler &scheduler = time.scheduler;
-    Time()
-    {
-    }
-    ~Time()
-    {
-    }
+    Time() { }
+    ~Time() { }
 };
 
 bool touch(const QString &path)
@@ -244,7 +240,10 @@ private slots:
         });
         watcher.start();
         QTRY_COMPARE(watcher.watchCount(), 3);
-        QTRY_VERIFY([&] { QMutexLocker locker(&mutex); return !told.isEmpty(); }());
+        QTRY_VERIFY([&] {
+            QMutexLocker locker(&mutex);
+            return !told.isEmpty();
+        }());
         QStringList unwatched;
         {
             QMutexLocker locker(&mutex);
@@ -257,7 +256,10 @@ private slots:
 
         // The unwatched folder goes away: the list follows.
         QVERIFY(QDir(unwatched[0]).removeRecursively());
-        QTRY_VERIFY([&] { QMutexLocker locker(&mutex); return told.constLast().isEmpty(); }());
+        QTRY_VERIFY([&] {
+            QMutexLocker locker(&mutex);
+            return told.constLast().isEmpty();
+        }());
     }
 };
 

@@ -20,8 +20,13 @@ Row makeRow(const QString &path, bool isDir = false, double mtime = 1.0)
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = path.mid(slash + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return {path, name, foldSearchKey(name), slash == 0 ? QStringLiteral("/") : path.left(slash),
-            dot > 0 ? name.mid(dot + 1) : QString(), isDir, mtime};
+    return {path,
+            name,
+            foldSearchKey(name),
+            slash == 0 ? QStringLiteral("/") : path.left(slash),
+            dot > 0 ? name.mid(dot + 1) : QString(),
+            isDir,
+            mtime};
 }
 
 QList<Row> makeRows(const QStringList &paths)
@@ -96,9 +101,10 @@ private slots:
         const QString file = env.path(QStringLiteral("old.sqlite"));
         {
             Peek old(file);
-            QVERIFY(old.exec("CREATE TABLE files(id INTEGER PRIMARY KEY, path TEXT UNIQUE NOT NULL, name TEXT NOT NULL,"
-                             " folded TEXT NOT NULL, parent TEXT NOT NULL, ext TEXT, is_dir INTEGER NOT NULL, mtime REAL);"
-                             "INSERT INTO files(path,name,folded,parent,ext,is_dir,mtime) VALUES('/a/x','x','x','/a','',0,0);"));
+            QVERIFY(old.exec(
+                "CREATE TABLE files(id INTEGER PRIMARY KEY, path TEXT UNIQUE NOT NULL, name TEXT NOT NULL,"
+                " folded TEXT NOT NULL, parent TEXT NOT NULL, ext TEXT, is_dir INTEGER NOT NULL, mtime REAL);"
+                "INSERT INTO files(path,name,folded,parent,ext,is_dir,mtime) VALUES('/a/x','x','x','/a','',0,0);"));
         }
         {
             IndexDatabase db(file);
@@ -111,7 +117,8 @@ private slots:
         }
         IndexDatabase again(file);
         Peek peek(file);
-        QCOMPARE(peek.column(QStringLiteral("SELECT name FROM pragma_table_info('files')")).count(QStringLiteral("gen")), 1);
+        QCOMPARE(
+            peek.column(QStringLiteral("SELECT name FROM pragma_table_info('files')")).count(QStringLiteral("gen")), 1);
         QCOMPARE(peek.one(QStringLiteral("SELECT gen FROM files WHERE path='/a/x'")), QStringLiteral("0"));
     }
 
@@ -174,13 +181,12 @@ private slots:
         QTest::addColumn<QStringList>("roots");
         QTest::addColumn<QStringList>("left");
         QTest::newRow("none empties") << QStringList{} << QStringList{};
-        QTest::newRow("two roots")
-            << QStringList{"/Users/x/Documents", "/Volumes/Data"}
-            << QStringList{"/Users/x/Documents", "/Users/x/Documents/a", "/Volumes/Data", "/Volumes/Data/b/c"};
-        QTest::newRow("slash keeps all")
-            << QStringList{"/"}
-            << QStringList{"/Users/x/Desktop/f", "/Users/x/Documents", "/Users/x/Documents/a", "/Users/x/DocumentsOld",
-                           "/Volumes/Data", "/Volumes/Data/b/c"};
+        QTest::newRow("two roots") << QStringList{"/Users/x/Documents", "/Volumes/Data"}
+                                   << QStringList{"/Users/x/Documents", "/Users/x/Documents/a", "/Volumes/Data",
+                                                  "/Volumes/Data/b/c"};
+        QTest::newRow("slash keeps all") << QStringList{
+            "/"} << QStringList{"/Users/x/Desktop/f",    "/Users/x/Documents", "/Users/x/Documents/a",
+                                "/Users/x/DocumentsOld", "/Volumes/Data",      "/Volumes/Data/b/c"};
     }
     void pruneOutside()
     {
@@ -189,7 +195,8 @@ private slots:
         test::TestEnvironment env;
         IndexDatabase db;
         QVERIFY(db.upsert(makeRows({"/Users/x/Documents", "/Users/x/Documents/a", "/Users/x/DocumentsOld",
-                                    "/Users/x/Desktop/f", "/Volumes/Data", "/Volumes/Data/b/c"}), 1));
+                                    "/Users/x/Desktop/f", "/Volumes/Data", "/Volumes/Data/b/c"}),
+                          1));
         QVERIFY(db.pruneOutside(roots));
         QCOMPARE(allPaths(db), left);
     }
@@ -206,7 +213,8 @@ private slots:
         QTest::newRow("trigram with quote") << QStringLiteral("q\"t") << QStringList{"/n/q\"t.txt"};
         QTest::newRow("trigram operators literal") << QStringLiteral("a OR b") << QStringList{};
         QTest::newRow("empty") << QString() << QStringList{};
-        QTest::newRow("two graphemes use like") << QStringLiteral("e\u0301e\u0301") << QStringList{"/n/xe\u0301e\u0301"};
+        QTest::newRow("two graphemes use like")
+            << QStringLiteral("e\u0301e\u0301") << QStringList{"/n/xe\u0301e\u0301"};
     }
     void searchMatchesLiterally()
     {
@@ -214,8 +222,8 @@ private slots:
         QFETCH(QStringList, found);
         test::TestEnvironment env;
         IndexDatabase db;
-        QList<Row> rows = makeRows({"/n/xaby", "/n/50%", "/n/500", "/n/a_b", "/n/axb", "/n/c\\d", "/n/q\"t.txt",
-                                    "/n/aorb"});
+        QList<Row> rows
+            = makeRows({"/n/xaby", "/n/50%", "/n/500", "/n/a_b", "/n/axb", "/n/c\\d", "/n/q\"t.txt", "/n/aorb"});
         Row marks = makeRow(QStringLiteral("/n/xe\u0301e\u0301"));
         marks.folded = marks.name; // keep the marks, so only a literal match finds it
         rows << marks;
@@ -316,15 +324,16 @@ private slots:
         using Entry = IndexDatabase::Entry;
         using Listing = IndexDatabase::Listing;
         QList<QByteArray> emptied;
-        QVERIFY(db.syncFolders({Listing{"/r", {Entry{"a.txt", false, 1}, Entry{"sub", true, 1}, Entry{"old", false, 1}}, true},
-                                Listing{"/r/sub", {Entry{"deep", true, 1}}},
-                                Listing{"/r/sub/deep", {Entry{"x.md", false, 1}}}},
-                               1, false, &emptied));
+        QVERIFY(db.syncFolders(
+            {Listing{"/r", {Entry{"a.txt", false, 1}, Entry{"sub", true, 1}, Entry{"old", false, 1}}, true},
+             Listing{"/r/sub", {Entry{"deep", true, 1}}}, Listing{"/r/sub/deep", {Entry{"x.md", false, 1}}}},
+            1, false, &emptied));
         QVERIFY(emptied.isEmpty());
         QCOMPARE(allPaths(db), (QStringList{"/r/a.txt", "/r/old", "/r/sub", "/r/sub/deep", "/r/sub/deep/x.md"}));
         Peek peek(db.filePath());
         const QStringList ftsBefore = peek.column(QStringLiteral("SELECT hex(block) FROM files_fts_data ORDER BY id"));
-        const QString idsBefore = peek.column(QStringLiteral("SELECT id || ':' || path FROM files ORDER BY id")).join(',');
+        const QString idsBefore
+            = peek.column(QStringLiteral("SELECT id || ':' || path FROM files ORDER BY id")).join(',');
 
         // Unchanged rows keep their generation and their trigrams; a changed date is written;
         // a name gone leaves; a folder that became a file loses what was below it.
@@ -360,8 +369,8 @@ private slots:
         IndexDatabase db;
         using Entry = IndexDatabase::Entry;
         using Listing = IndexDatabase::Listing;
-        QVERIFY(db.syncFolders({Listing{"/p", {Entry{"a", false, 1}, Entry{"b", false, 1}, Entry{"gone", false, 1}}}}, 1,
-                               false, nullptr));
+        QVERIFY(db.syncFolders({Listing{"/p", {Entry{"a", false, 1}, Entry{"b", false, 1}, Entry{"gone", false, 1}}}},
+                               1, false, nullptr));
         Listing first{"/p", {Entry{"a", false, 1}}, false, false};
         QVERIFY(db.syncFolders({first}, 2, false, nullptr));
         QCOMPARE(db.count(), 3);
@@ -400,9 +409,11 @@ private slots:
         Peek peek(db.filePath());
         const bool shortQuery = query.size() < 3;
         const QString simple = shortQuery
-            ? QStringLiteral("SELECT path FROM files WHERE folded LIKE '%%1%' ORDER BY is_dir DESC, length(name) ASC LIMIT %2")
-            : QStringLiteral("SELECT f.path FROM files_fts JOIN files f ON f.id = files_fts.rowid WHERE files_fts MATCH "
-                             "'\"%1\"' ORDER BY f.is_dir DESC, length(f.name) ASC LIMIT %2");
+            ? QStringLiteral(
+                "SELECT path FROM files WHERE folded LIKE '%%1%' ORDER BY is_dir DESC, length(name) ASC LIMIT %2")
+            : QStringLiteral(
+                "SELECT f.path FROM files_fts JOIN files f ON f.id = files_fts.rowid WHERE files_fts MATCH "
+                "'\"%1\"' ORDER BY f.is_dir DESC, length(f.name) ASC LIMIT %2");
         const QStringList expected = peek.column(simple.arg(query, QString::number(limit)));
         QCOMPARE(paths(db.search(query, limit)), expected);
     }

@@ -36,14 +36,8 @@ struct Fixture {
     AppSettings settings{store};
     std::unique_ptr<IndexManager> manager;
 
-    Fixture()
-    {
-        manager = std::make_unique<IndexManager>(folders, settings, store);
-    }
-    ~Fixture()
-    {
-        manager.reset();
-    }
+    Fixture() { manager = std::make_unique<IndexManager>(folders, settings, store); }
+    ~Fixture() { manager.reset(); }
 
     QString tree(const QString &relative = QString()) const
     {
@@ -254,8 +248,9 @@ private slots:
             seen << args[0].toString();
         const QString n2000 = QLocale::system().toString(2000);
         const QString n2103 = QLocale::system().toString(2103);
-        QCOMPARE(seen, (QStringList{"Đang chuẩn bị…", "Đang quét… " + n2000 + " mục", "Đang quét… " + n2103 + " mục",
-                                    "Quét xong: " + n2103 + " mục"}));
+        QCOMPARE(seen,
+                 (QStringList{"Đang chuẩn bị…", "Đang quét… " + n2000 + " mục", "Đang quét… " + n2103 + " mục",
+                              "Quét xong: " + n2103 + " mục"}));
         QList<qint64> countValues;
         for (const auto &args : counts)
             countValues << args[0].toLongLong();
@@ -423,7 +418,8 @@ private slots:
         f.addRoot(b);
         // B starts as a volume mounted on its own device.
         quint64 deviceOfB = 2;
-        f.manager->setDeviceProbe([&deviceOfB, b](const QString &path) -> quint64 { return path == b ? deviceOfB : 1; });
+        f.manager->setDeviceProbe(
+            [&deviceOfB, b](const QString &path) -> quint64 { return path == b ? deviceOfB : 1; });
         QVERIFY(f.syncNow());
         QCOMPARE(f.store.stringList(IndexManager::mountedRootsKey).value_or(QStringList()), QStringList{b});
         f.store.remove(IndexManager::lastIndexedKey);
@@ -465,7 +461,7 @@ private slots:
         QVERIFY(QDir().mkpath(f.tree()));
         // Two names that a lossy decoding makes one, a Latin-1 name, a folder whose name is not
         // UTF-8 with children, and a name that holds what looks like an escaped byte.
-        const QList<QByteArray> files{"/\xff", "/\xfe", "/caf\xe9.txt", "/d\xff", "/d\xff/inner.txt",
+        const QList<QByteArray> files{"/\xff",       "/\xfe",        "/caf\xe9.txt", "/d\xff", "/d\xff/inner.txt",
                                       "/d\xff/\xfd", "/\xed\xb3\xbf"};
         for (const QByteArray &relative : files)
             QVERIFY(makeRaw(root + relative, relative == "/d\xff"));

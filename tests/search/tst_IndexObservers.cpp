@@ -22,13 +22,13 @@ class CountingHub final : public FeatureHub
 {
 public:
     int refreshes = 0;
-    void setupStatusItem() override {}
+    void setupStatusItem() override { }
     void refreshStatusItem() override { ++refreshes; }
-    void startFeatures() override {}
-    void reapplyTrustedFeatures() override {}
-    void stopFeatures() override {}
-    void startUpdateChecker() override {}
-    void showSettings() override {}
+    void startFeatures() override { }
+    void reapplyTrustedFeatures() override { }
+    void stopFeatures() override { }
+    void startUpdateChecker() override { }
+    void showSettings() override { }
 };
 
 } // namespace

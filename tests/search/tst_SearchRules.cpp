@@ -93,28 +93,26 @@ private slots:
 
     void ordering_data()
     {
-        QTest::addColumn<QStringList>("input");   // listing order (for filtering) or raw (for sorting)
-        QTest::addColumn<QString>("query");       // empty: sort by the listing order
+        QTest::addColumn<QStringList>("input"); // listing order (for filtering) or raw (for sorting)
+        QTest::addColumn<QString>("query"); // empty: sort by the listing order
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("folder before file") << QStringList{"alpha", "zeta/"} << QString()
-                                            << QStringList{"zeta", "alpha"};
-        QTest::newRow("numeric and case") << QStringList{"file10", "File2", "file1"} << QString()
-                                          << QStringList{"file1", "File2", "file10"};
-        QTest::newRow("package among files") << QStringList{"b.txt", "A.app@", "c/"} << QString()
-                                             << QStringList{"c", "A.app", "b.txt"};
+        QTest::newRow("folder before file")
+            << QStringList{"alpha", "zeta/"} << QString() << QStringList{"zeta", "alpha"};
+        QTest::newRow("numeric and case")
+            << QStringList{"file10", "File2", "file1"} << QString() << QStringList{"file1", "File2", "file10"};
+        QTest::newRow("package among files")
+            << QStringList{"b.txt", "A.app@", "c/"} << QString() << QStringList{"c", "A.app", "b.txt"};
         QTest::newRow("equal names stay") << QStringList{"a", "A"} << QString() << QStringList{"a", "A"};
-        QTest::newRow("empty query keeps all") << QStringList{"b", "a/"} << QStringLiteral("")
-                                               << QStringList{"b", "a"};
-        QTest::newRow("d stroke matches d") << QStringList{"Đà", "dog", "cat", "odd"} << QStringLiteral("Đ")
-                                            << QStringList{"Đà", "dog", "odd"};
-        QTest::newRow("tones ignored both ways") << QStringList{"Hà Nội", "ha noi"} << QStringLiteral("há")
-                                                 << QStringList{"Hà Nội", "ha noi"};
-        QTest::newRow("current folder first") << QStringList{"sub:abc", "xabc"} << QStringLiteral("ab")
-                                              << QStringList{"xabc", "abc"};
-        QTest::newRow("prefix first") << QStringList{"xab", "ab2"} << QStringLiteral("ab")
-                                      << QStringList{"ab2", "xab"};
-        QTest::newRow("later positions keep order") << QStringList{"xxxxxxxab", "xab"} << QStringLiteral("ab")
-                                                    << QStringList{"xxxxxxxab", "xab"};
+        QTest::newRow("empty query keeps all") << QStringList{"b", "a/"} << QStringLiteral("") << QStringList{"b", "a"};
+        QTest::newRow("d stroke matches d")
+            << QStringList{"Đà", "dog", "cat", "odd"} << QStringLiteral("Đ") << QStringList{"Đà", "dog", "odd"};
+        QTest::newRow("tones ignored both ways")
+            << QStringList{"Hà Nội", "ha noi"} << QStringLiteral("há") << QStringList{"Hà Nội", "ha noi"};
+        QTest::newRow("current folder first")
+            << QStringList{"sub:abc", "xabc"} << QStringLiteral("ab") << QStringList{"xabc", "abc"};
+        QTest::newRow("prefix first") << QStringList{"xab", "ab2"} << QStringLiteral("ab") << QStringList{"ab2", "xab"};
+        QTest::newRow("later positions keep order")
+            << QStringList{"xxxxxxxab", "xab"} << QStringLiteral("ab") << QStringList{"xxxxxxxab", "xab"};
     }
     void ordering()
     {
@@ -133,27 +131,24 @@ private slots:
     void settingsAddRemove_data()
     {
         QTest::addColumn<QStringList>("start");
-        QTest::addColumn<QString>("op");   // "+path" adds, "-path" removes
+        QTest::addColumn<QString>("op"); // "+path" adds, "-path" removes
         QTest::addColumn<bool>("changed");
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("trailing slash is the same") << QStringList{"/u/a/Docs"} << "+/u/a/Docs/" << false
-                                                    << QStringList{"/u/a/Docs"};
+        QTest::newRow("trailing slash is the same")
+            << QStringList{"/u/a/Docs"} << "+/u/a/Docs/" << false << QStringList{"/u/a/Docs"};
         QTest::newRow("inside a root") << QStringList{"/u/a"} << "+/u/a/Docs" << false << QStringList{"/u/a"};
-        QTest::newRow("sibling prefix") << QStringList{"/u/a"} << "+/u/ab" << true
-                                        << QStringList{"/u/a", "/u/ab"};
-        QTest::newRow("outer folder replaces inner")
-            << QStringList{"/V/X", "/u/a/Desktop", "/u/b", "/u/a/Docs"} << "+/u/a" << true
-            << QStringList{"/V/X", "/u/b", "/u/a"};
+        QTest::newRow("sibling prefix") << QStringList{"/u/a"} << "+/u/ab" << true << QStringList{"/u/a", "/u/ab"};
+        QTest::newRow("outer folder replaces inner") << QStringList{"/V/X", "/u/a/Desktop", "/u/b", "/u/a/Docs"}
+                                                     << "+/u/a" << true << QStringList{"/V/X", "/u/b", "/u/a"};
         QTest::newRow("slash takes all") << QStringList{"/u/a", "/v"} << "+/" << true << QStringList{"/"};
         QTest::newRow("nothing after slash") << QStringList{"/"} << "+/u" << false << QStringList{"/"};
         QTest::newRow("dots resolved") << QStringList{} << "+/u//a/./b/../c" << true << QStringList{"/u/a/c"};
-        QTest::newRow("combining equals precomposed") << QStringList{"/u/Tie\u0302\u0301ng"}
-                                                      << QStringLiteral("+/u/Tiếng") << false
-                                                      << QStringList{"/u/Tie\u0302\u0301ng"};
-        QTest::newRow("remove keeps order") << QStringList{"/a", "/b", "/c"} << "-/b" << true
-                                            << QStringList{"/a", "/c"};
-        QTest::newRow("remove is not standardised") << QStringList{"/u/a"} << "-/u/a/" << true
-                                                    << QStringList{"/u/a"};
+        QTest::newRow("combining equals precomposed")
+            << QStringList{"/u/Tie\u0302\u0301ng"} << QStringLiteral("+/u/Tiếng") << false
+            << QStringList{"/u/Tie\u0302\u0301ng"};
+        QTest::newRow("remove keeps order")
+            << QStringList{"/a", "/b", "/c"} << "-/b" << true << QStringList{"/a", "/c"};
+        QTest::newRow("remove is not standardised") << QStringList{"/u/a"} << "-/u/a/" << true << QStringList{"/u/a"};
     }
     void settingsAddRemove()
     {

@@ -11,7 +11,9 @@ class ManualTime final
 {
     Q_DISABLE_COPY_MOVE(ManualTime)
 public:
-    explicit ManualTime(double uptime = 1000.0) : clock(uptime), scheduler(clock)
+    explicit ManualTime(double uptime = 1000.0)
+        : clock(uptime)
+        , scheduler(clock)
     {
         setClock(&clock);
         setScheduler(&scheduler);

@@ -6,14 +6,14 @@
 
 namespace qb::test {
 namespace {
-const char *const kVariables[6] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                   "TMPDIR", "XDG_RUNTIME_DIR"};
+const char *const kVariables[6]
+    = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR", "XDG_RUNTIME_DIR"};
 }
 
 TestEnvironment::TestEnvironment()
 {
-    const QString subfolders[6] = {QStringLiteral("home"), QStringLiteral("config"), QStringLiteral("data"),
-                                   QStringLiteral("cache"), QStringLiteral("tmp"), QStringLiteral("run")};
+    const QString subfolders[6] = {QStringLiteral("home"),  QStringLiteral("config"), QStringLiteral("data"),
+                                   QStringLiteral("cache"), QStringLiteral("tmp"),    QStringLiteral("run")};
     for (int i = 0; i < 6; ++i) {
         m_saved[i] = qgetenv(kVariables[i]);
         const QString folder = m_dir.filePath(subfolders[i]);

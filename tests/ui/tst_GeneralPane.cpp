@@ -280,8 +280,8 @@ private slots:
         view->purgeButton()->click();
         QVERIFY(test::writeFile(status, "RssAnon:\t 3000 kB\n"));
         m_time.scheduler.advance(GeneralSettingsView::kPurgeReportDelay);
-        QCOMPARE(view->purgeMessage(), std::optional<QString>(QStringLiteral("Đã giải phóng ") +
-                                                              memoryCountText(2000 * 1024)));
+        QCOMPARE(view->purgeMessage(),
+                 std::optional<QString>(QStringLiteral("Đã giải phóng ") + memoryCountText(2000 * 1024)));
         QCOMPARE(view->memoryLabel()->text(), memoryCountText(3000 * 1024));
         MemoryRelief::setPurgeSteps({});
         MemoryFootprint::setStatusFile({});

@@ -50,8 +50,7 @@ private slots:
         login.setEnabled(true);
         QCOMPARE(LaunchAtLogin::status(), LaunchAtLogin::Status::notFound);
         QVERIFY(!login.isEnabled());
-        QVERIFY(test::writeFile(LaunchAtLogin::entryPath(),
-                                "[Desktop Entry]\nType=Application\nHidden=true\n"));
+        QVERIFY(test::writeFile(LaunchAtLogin::entryPath(), "[Desktop Entry]\nType=Application\nHidden=true\n"));
         QCOMPARE(LaunchAtLogin::status(), LaunchAtLogin::Status::requiresApproval);
         login.setEnabled(false);
         LaunchAtLogin::setExecutable({});

@@ -53,14 +53,8 @@ class ResultPanelTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        ConvertHUDPanel::install();
-    }
-    void cleanupTestCase()
-    {
-        m_hud.reset();
-    }
+    void initTestCase() { ConvertHUDPanel::install(); }
+    void cleanupTestCase() { m_hud.reset(); }
     void init() { m_hud = std::make_unique<ConvertHUD>(); }
     void cleanup() { m_hud.reset(); }
 
@@ -105,20 +99,21 @@ private slots:
         QTest::addColumn<double>("hideAfter");
         const int failure = int(HUDModel::State::failure), success = int(HUDModel::State::success),
                   info = int(HUDModel::State::info);
-        QTest::newRow("0 done, 2 failed") << 0 << 2 << 0 << QStringList{} << failure
-                                          << "Không chuyển đổi được" << "a.heic: hỏng" << false << 9.0;
-        QTest::newRow("3 done, 2 failed") << 3 << 2 << 0 << QStringList{"x.png"} << failure
-                                          << "Xong 3 file, lỗi 2 file" << "a.heic: hỏng" << false << 9.0;
-        QTest::newRow("1 done, original trashed") << 1 << 0 << 1 << QStringList{"anh.png"} << success
-                                                  << "Đã chuyển sang PNG"
-                                                  << "anh.png · file gốc đã vào Thùng rác" << true << 5.0;
+        QTest::newRow("0 done, 2 failed") << 0 << 2 << 0 << QStringList{} << failure << "Không chuyển đổi được"
+                                          << "a.heic: hỏng" << false << 9.0;
+        QTest::newRow("3 done, 2 failed") << 3 << 2 << 0 << QStringList{"x.png"} << failure << "Xong 3 file, lỗi 2 file"
+                                          << "a.heic: hỏng" << false << 9.0;
+        QTest::newRow("1 done, original trashed")
+            << 1 << 0 << 1 << QStringList{"anh.png"} << success << "Đã chuyển sang PNG"
+            << "anh.png · file gốc đã vào Thùng rác" << true << 5.0;
         QTest::newRow("4 done") << 4 << 0 << 0 << QStringList{"a.png", "b.png"} << success
-                                << "Đã chuyển 4 file sang PNG" << "a.png" << true << 5.0;
-        QTest::newRow("success without files") << 2 << 0 << 0 << QStringList{} << success
-                                               << "Đã chuyển 2 file sang PNG" << "" << false << 5.0;
-        QTest::newRow("nothing converted, nothing failed") << 0 << 0 << 0 << QStringList{} << info
-                                                           << "Không có file nào được chuyển đổi" << ""
-                                                           << false << 4.0;
+                                << "Đã chuyển 4 file sang PNG"
+                                << "a.png" << true << 5.0;
+        QTest::newRow("success without files") << 2 << 0 << 0 << QStringList{} << success << "Đã chuyển 2 file sang PNG"
+                                               << "" << false << 5.0;
+        QTest::newRow("nothing converted, nothing failed")
+            << 0 << 0 << 0 << QStringList{} << info << "Không có file nào được chuyển đổi"
+            << "" << false << 4.0;
     }
     void finishes()
     {
@@ -129,7 +124,8 @@ private slots:
         QFETCH(double, hideAfter);
         QList<ConvertFailure> failed;
         for (int i = 0; i < failures; ++i)
-            failed << ConvertFailure{i == 0 ? QStringLiteral("a.heic") : QStringLiteral("b.heic"), QStringLiteral("hỏng")};
+            failed << ConvertFailure{i == 0 ? QStringLiteral("a.heic") : QStringLiteral("b.heic"),
+                                     QStringLiteral("hỏng")};
         m_hud->begin(converted + failures, QStringLiteral("PNG"), QStringLiteral("a.heic"));
         m_hud->finish(files(outputs), failed, trashed, converted, QStringLiteral("PNG"));
         QTEST(int(m_hud->model().state()), "state");
@@ -139,7 +135,8 @@ private slots:
         QVERIFY(view().showsClose);
         QCOMPARE(panel()->view()->revealButton()->isVisibleTo(panel()->view()), view().showsReveal);
         QCOMPARE(panel()->view()->detailLabel()->isVisibleTo(panel()->view()), !m_hud->model().detail().isEmpty());
-        QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))
+        QString name = QString::fromLatin1(QTest::currentDataTag())
+                           .replace(QLatin1Char(' '), QLatin1Char('-'))
                            .remove(QLatin1Char(','));
         savePng(name);
         m_time.scheduler.advance(hideAfter - 0.01);

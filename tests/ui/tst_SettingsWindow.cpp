@@ -1,6 +1,6 @@
-#include "DefaultsStore.h"
 #include "AboutSettingsView.h"
 #include "AppPanes.h"
+#include "DefaultsStore.h"
 #include "InfoRow.h"
 #include "Loc.h"
 #include "ManualTime.h"
@@ -44,8 +44,8 @@ class SettingsWindowTest : public QObject
     {
         QWidget *window = controller().window();
         QApplication::processEvents();
-        QVERIFY(window->grab().save(test::outputFolder() + QStringLiteral("/settings-") + name +
-                                    QStringLiteral(".png")));
+        QVERIFY(
+            window->grab().save(test::outputFolder() + QStringLiteral("/settings-") + name + QStringLiteral(".png")));
     }
     QString headerTitle()
     {
@@ -54,10 +54,7 @@ class SettingsWindowTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        registerAppViews();
-    }
+    void initTestCase() { registerAppViews(); }
     void cleanupTestCase()
     {
         if (controller().window())
@@ -137,8 +134,9 @@ private slots:
         QStringList titles;
         for (SettingsPane pane : sidebar->rowOrder())
             titles << sidebar->row(pane)->title();
-        QCOMPARE(titles, (QStringList{"Chung", "Tìm kiếm nhanh", "Tallowin", "Brisknav", "Lantern",
-                                      "Drop Shelf", "Donut chuyển đổi", "Giới thiệu"}));
+        QCOMPARE(titles,
+                 (QStringList{"Chung", "Tìm kiếm nhanh", "Tallowin", "Brisknav", "Lantern", "Drop Shelf",
+                              "Donut chuyển đổi", "Giới thiệu"}));
         QVERIFY(sidebar->row(SettingsPane::general)->isSelected());
         QCOMPARE(sidebar->row(SettingsPane::general)->rowAccent(), paneAccent(SettingsPane::general));
         QVERIFY(paneAccent(SettingsPane::general) != paneTint(SettingsPane::general));

@@ -41,16 +41,26 @@ private slots:
         QTest::addColumn<int>("open");
         QTest::addColumn<QList<Action>>("expected");
         const Action n = Action::none;
-        QTest::newRow("shelf off") << false << 2
-            << QList<Action>{n, Action::copyVersion, n, Action::openPDFMerge, n, Action::checkUpdates, n,
-                             Action::openSettings, n, Action::quitApp};
-        QTest::newRow("shelf on, none open") << true << 0
-            << QList<Action>{n, Action::copyVersion, n, Action::newShelf, Action::openPDFMerge, n,
-                             Action::checkUpdates, n, Action::openSettings, n, Action::quitApp};
-        QTest::newRow("shelf on, two open") << true << 2
-            << QList<Action>{n, Action::copyVersion, n, Action::newShelf, Action::openPDFMerge,
-                             Action::closeShelves, n, Action::checkUpdates, n, Action::openSettings, n,
-                             Action::quitApp};
+        QTest::newRow("shelf off") << false << 2 << QList<Action>{n, Action::copyVersion,  n, Action::openPDFMerge,
+                                                                  n, Action::checkUpdates, n, Action::openSettings,
+                                                                  n, Action::quitApp};
+        QTest::newRow("shelf on, none open")
+            << true << 0
+            << QList<Action>{
+                   n, Action::copyVersion,  n, Action::newShelf, Action::openPDFMerge, n, Action::checkUpdates,
+                   n, Action::openSettings, n, Action::quitApp};
+        QTest::newRow("shelf on, two open") << true << 2 << QList<Action>{n,
+                                                                          Action::copyVersion,
+                                                                          n,
+                                                                          Action::newShelf,
+                                                                          Action::openPDFMerge,
+                                                                          Action::closeShelves,
+                                                                          n,
+                                                                          Action::checkUpdates,
+                                                                          n,
+                                                                          Action::openSettings,
+                                                                          n,
+                                                                          Action::quitApp};
     }
     void rows()
     {
@@ -72,16 +82,19 @@ private slots:
     void tooltips()
     {
         const QString idle = statusTooltip(false, 0);
-        QCOMPARE(idle, QStringLiteral("Quillbrook v1.0.0 (1)\nClick trái: Tìm kiếm nhanh · Click phải: Cài đặt\n"
-                                      "Thả file vào đây: mở Drop Shelf"));
+        QCOMPARE(idle,
+                 QStringLiteral("Quillbrook v1.0.0 (1)\nClick trái: Tìm kiếm nhanh · Click phải: Cài đặt\n"
+                                "Thả file vào đây: mở Drop Shelf"));
         QCOMPARE(statusSymbol(false), QStringLiteral("magnifyingglass"));
         QCOMPARE(statusSymbol(true), QStringLiteral("arrow.triangle.2.circlepath"));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(statusTooltip(true, 12345), QStringLiteral("Quillbrook · Đang quét index… 12,345 mục"));
         Loc::shared().setLanguage(AppLanguage::en);
-        QCOMPARE(statusTooltip(false, 0), localizedFormat(
-            QStringLiteral("%@ %@\nClick trái: Tìm kiếm nhanh · Click phải: Cài đặt\nThả file vào đây: mở Drop Shelf"),
-            {QStringLiteral("Quillbrook"), QStringLiteral("v1.0.0 (1)")}));
+        QCOMPARE(statusTooltip(false, 0),
+                 localizedFormat(
+                     QStringLiteral(
+                         "%@ %@\nClick trái: Tìm kiếm nhanh · Click phải: Cài đặt\nThả file vào đây: mở Drop Shelf"),
+                     {QStringLiteral("Quillbrook"), QStringLiteral("v1.0.0 (1)")}));
         QVERIFY(statusTooltip(false, 0) != idle);
         QVERIFY(statusMenuRows(false, 0)[1].title != QStringLiteral("Sao chép thông tin phiên bản"));
         Loc::shared().setLanguage(AppLanguage::vi);
@@ -98,8 +111,9 @@ private slots:
         for (QAction *action : item.menu()->actions())
             if (!action->isSeparator() && !action->text().isEmpty())
                 titles << action->text();
-        QCOMPARE(titles, (QStringList{"Sao chép thông tin phiên bản", "Kệ kéo thả mới", "Hợp nhất PDF…",
-                                      "Đóng tất cả kệ (2)", "Kiểm tra cập nhật…", "Cài đặt…", "Thoát Quillbrook"}));
+        QCOMPARE(titles,
+                 (QStringList{"Sao chép thông tin phiên bản", "Kệ kéo thả mới", "Hợp nhất PDF…", "Đóng tất cả kệ (2)",
+                              "Kiểm tra cập nhật…", "Cài đặt…", "Thoát Quillbrook"}));
         item.copyVersion();
         QCOMPARE(QGuiApplication::clipboard()->text(), versionSummaryText());
         QCOMPARE(item.symbol(), QStringLiteral("magnifyingglass"));
@@ -128,7 +142,10 @@ private slots:
         data.setText(QStringLiteral("x"));
         bool takes = false;
         int opened = 0;
-        target.setShelfOpener([&](const QMimeData &) { ++opened; return takes; });
+        target.setShelfOpener([&](const QMimeData &) {
+            ++opened;
+            return takes;
+        });
         AppSettings::shared().setValue(AppSettings::Key::dsEnabled, true);
         AppSettings::shared().setValue(AppSettings::Key::dsStatusItemDrop, true);
         QVERIFY(!target.performDrop(data));

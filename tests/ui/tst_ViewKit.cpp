@@ -1,4 +1,5 @@
 #include "ClosureMenuItem.h"
+#include "Controls.h"
 #include "FileDragSource.h"
 #include "FlowLayout.h"
 #include "IconTile.h"
@@ -10,7 +11,6 @@
 #include "StatusPill.h"
 #include "TestEnvironment.h"
 #include "ToggleRow.h"
-#include "Controls.h"
 #include "VisualEffectView.h"
 
 #include <QApplication>
@@ -42,13 +42,11 @@ private slots:
         QTest::newRow("no children") << std::optional<qreal>(100) << QList<QSizeF>{} << QSizeF(0, 0);
         QTest::newRow("wraps at 100") << std::optional<qreal>(100) << three << QSizeF(92, 46);
         QTest::newRow("unspecified width") << std::optional<qreal>() << three << QSizeF(138, 20);
-        QTest::newRow("wide child capped") << std::optional<qreal>() << QList<QSizeF>{{700, 10}}
-                                           << QSizeF(600, 10);
+        QTest::newRow("wide child capped") << std::optional<qreal>() << QList<QSizeF>{{700, 10}} << QSizeF(600, 10);
         QTest::newRow("exact fit stays") << std::optional<qreal>(86) << QList<QSizeF>{{40, 20}, {40, 20}}
                                          << QSizeF(86, 20);
-        QTest::newRow("rows as tall as tallest") << std::optional<qreal>(100)
-                                                 << QList<QSizeF>{{40, 10}, {40, 30}, {40, 15}}
-                                                 << QSizeF(92, 51);
+        QTest::newRow("rows as tall as tallest")
+            << std::optional<qreal>(100) << QList<QSizeF>{{40, 10}, {40, 30}, {40, 15}} << QSizeF(92, 51);
     }
     void flowSize()
     {
@@ -64,17 +62,15 @@ private slots:
         QTest::addColumn<QList<QSizeF>>("children");
         QTest::addColumn<QList<QRectF>>("expected");
         QTest::newRow("no children") << QRectF(0, 0, 100, 50) << QList<QSizeF>{} << QList<QRectF>{};
-        QTest::newRow("three wrap")
-            << QRectF(0, 0, 100, 50) << QList<QSizeF>(3, QSizeF(40, 20))
-            << QList<QRectF>{{0, 0, 40, 20}, {46, 0, 40, 20}, {0, 26, 40, 20}};
+        QTest::newRow("three wrap") << QRectF(0, 0, 100, 50) << QList<QSizeF>(3, QSizeF(40, 20))
+                                    << QList<QRectF>{{0, 0, 40, 20}, {46, 0, 40, 20}, {0, 26, 40, 20}};
         QTest::newRow("offset bounds, top-aligned rows")
             << QRectF(10, 5, 100, 50) << QList<QSizeF>{{40, 10}, {40, 30}, {40, 15}}
             << QList<QRectF>{{10, 5, 40, 10}, {56, 5, 40, 30}, {10, 41, 40, 15}};
-        QTest::newRow("wide child alone, unwrapped") << QRectF(0, 0, 100, 50) << QList<QSizeF>{{700, 10}}
-                                                     << QList<QRectF>{{0, 0, 700, 10}};
-        QTest::newRow("right edge exactly on limit")
-            << QRectF(0, 0, 86, 50) << QList<QSizeF>{{40, 20}, {40, 20}}
-            << QList<QRectF>{{0, 0, 40, 20}, {46, 0, 40, 20}};
+        QTest::newRow("wide child alone, unwrapped")
+            << QRectF(0, 0, 100, 50) << QList<QSizeF>{{700, 10}} << QList<QRectF>{{0, 0, 700, 10}};
+        QTest::newRow("right edge exactly on limit") << QRectF(0, 0, 86, 50) << QList<QSizeF>{{40, 20}, {40, 20}}
+                                                     << QList<QRectF>{{0, 0, 40, 20}, {46, 0, 40, 20}};
     }
     void flowPlacement()
     {
@@ -129,8 +125,8 @@ private slots:
         QTest::addColumn<std::optional<QString>>("symbol");
         QTest::addColumn<std::optional<QString>>("footer");
         QTest::addColumn<bool>("header");
-        QTest::newRow("no title, symbol ignored") << std::optional<QString>() << std::optional<QString>("globe")
-                                                  << std::optional<QString>() << false;
+        QTest::newRow("no title, symbol ignored")
+            << std::optional<QString>() << std::optional<QString>("globe") << std::optional<QString>() << false;
         QTest::newRow("title only") << std::optional<QString>("Ngôn ngữ") << std::optional<QString>()
                                     << std::optional<QString>() << true;
         QTest::newRow("all") << std::optional<QString>("Ngôn ngữ") << std::optional<QString>("globe")
@@ -157,16 +153,17 @@ private slots:
         QTest::newRow("granted") << true << std::optional<QString>() << "Đã cấp" << false;
         QTest::newRow("missing") << false << std::optional<QString>() << "Chưa cấp" << true;
         QTest::newRow("verbatim granted") << true << std::optional<QString>("Bị từ chối") << "Bị từ chối" << false;
-        QTest::newRow("verbatim missing") << false << std::optional<QString>("Chưa cấp (tuỳ chọn)")
-                                          << "Chưa cấp (tuỳ chọn)" << true;
+        QTest::newRow("verbatim missing")
+            << false << std::optional<QString>("Chưa cấp (tuỳ chọn)") << "Chưa cấp (tuỳ chọn)" << true;
     }
     void permissionRowStates()
     {
         QFETCH(bool, granted);
         QFETCH(std::optional<QString>, status);
         int requests = 0, opens = 0;
-        PermissionRow row(QStringLiteral("Trợ năng"), QStringLiteral("Bắt buộc"), QStringLiteral("accessibility"),
-                          granted, status, QStringLiteral("Cấp quyền"), [&] { ++requests; }, [&] { ++opens; });
+        PermissionRow row(
+            QStringLiteral("Trợ năng"), QStringLiteral("Bắt buộc"), QStringLiteral("accessibility"), granted, status,
+            QStringLiteral("Cấp quyền"), [&] { ++requests; }, [&] { ++opens; });
         QTEST(row.pill()->text(), "pill");
         QCOMPARE(row.pill()->isOk(), granted);
         QTEST(row.requestButton() != nullptr, "request");
@@ -320,8 +317,7 @@ private slots:
         // A double click reports the click, then the double click.
         clicks.clear();
         auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
-            QMouseEvent event(type, QPointF(20, 20), view.mapToGlobal(QPointF(20, 20)), Qt::LeftButton,
-                              buttons, {});
+            QMouseEvent event(type, QPointF(20, 20), view.mapToGlobal(QPointF(20, 20)), Qt::LeftButton, buttons, {});
             QApplication::sendEvent(&view, &event);
         };
         send(QEvent::MouseButtonPress, Qt::LeftButton);
@@ -333,11 +329,11 @@ private slots:
 
         // Further than 4 starts the drag; the release after it reports nothing.
         clicks.clear();
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), view.mapToGlobal(QPointF(10, 10)),
-                          Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), view.mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
+                          Qt::LeftButton, {});
         QApplication::sendEvent(&view, &press);
-        QMouseEvent move(QEvent::MouseMove, QPointF(14.1, 10), view.mapToGlobal(QPointF(14.1, 10)),
-                         Qt::NoButton, Qt::LeftButton, {});
+        QMouseEvent move(QEvent::MouseMove, QPointF(14.1, 10), view.mapToGlobal(QPointF(14.1, 10)), Qt::NoButton,
+                         Qt::LeftButton, {});
         QApplication::sendEvent(&view, &move);
         QCOMPARE(ended, QList<Qt::DropAction>{Qt::MoveAction});
         QCOMPARE(dragged, urls);

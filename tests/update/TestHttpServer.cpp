@@ -23,8 +23,7 @@ QByteArray reasonFor(int status)
 
 TestHttpServer::TestHttpServer(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 bool TestHttpServer::listen()
 {

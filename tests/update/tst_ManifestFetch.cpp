@@ -30,7 +30,8 @@ private:
     std::optional<ManifestResult> fetch(const QUrl &url, double timeout = Manifest::kTimeout)
     {
         std::optional<ManifestResult> out;
-        fetchManifest(m_http, url, this, [&out](const ManifestResult &r) { out = r; }, timeout);
+        fetchManifest(
+            m_http, url, this, [&out](const ManifestResult &r) { out = r; }, timeout);
         if (!QTest::qWaitFor([&] { return out.has_value(); }, 10000))
             return std::nullopt;
         return out;
@@ -56,28 +57,59 @@ private slots:
         QTest::addColumn<QString>("minimum"); // "<none>" when absent
         QTest::newRow("full") << QByteArray(R"({"version":"1.4.2","notes":"Sửa lỗi","minimumSystemVersion":"5.10"})")
                               << true << "1.4.2" << QString::fromUtf8("Sửa lỗi") << "5.10";
-        QTest::newRow("padded V") << QByteArray("{\"version\":\"  V2.0\\t\"}") << true << "2.0" << "" << "<none>";
-        QTest::newRow("lone v") << QByteArray(R"({"version":"v"})") << true << "" << "" << "<none>";
-        QTest::newRow("nulls") << QByteArray(R"({"version":"2.0","notes":null,"minimumSystemVersion":null})")
-                               << true << "2.0" << "" << "<none>";
-        QTest::newRow("minimum kept as sent") << QByteArray(R"({"version":"2.0","minimumSystemVersion":" 6.1 "})")
-                                              << true << "2.0" << "" << " 6.1 ";
-        QTest::newRow("extra members") << QByteArray(R"({"version":"2.0","url":"x","size":12,"notes":"n"})")
-                                       << true << "2.0" << "n" << "<none>";
+        QTest::newRow("padded V") << QByteArray("{\"version\":\"  V2.0\\t\"}") << true << "2.0"
+                                  << ""
+                                  << "<none>";
+        QTest::newRow("lone v") << QByteArray(R"({"version":"v"})") << true << ""
+                                << ""
+                                << "<none>";
+        QTest::newRow("nulls") << QByteArray(R"({"version":"2.0","notes":null,"minimumSystemVersion":null})") << true
+                               << "2.0"
+                               << ""
+                               << "<none>";
+        QTest::newRow("minimum kept as sent")
+            << QByteArray(R"({"version":"2.0","minimumSystemVersion":" 6.1 "})") << true << "2.0"
+            << ""
+            << " 6.1 ";
+        QTest::newRow("extra members") << QByteArray(R"({"version":"2.0","url":"x","size":12,"notes":"n"})") << true
+                                       << "2.0"
+                                       << "n"
+                                       << "<none>";
         QTest::newRow("control and bidi characters dropped")
-            << QByteArray("{\"version\":\"2.0\u202e\u0007\",\"notes\":\"a\u2066b\\nc\\td\u200f\u001b[31m\"}")
-            << true << "2.0" << "ab\nc\td[31m" << "<none>";
+            << QByteArray("{\"version\":\"2.0\u202e\u0007\",\"notes\":\"a\u2066b\\nc\\td\u200f\u001b[31m\"}") << true
+            << "2.0"
+            << "ab\nc\td[31m"
+            << "<none>";
         QTest::newRow("over 1 MiB, however valid")
-            << QByteArray(R"({"version":"2.0","notes":")") + QByteArray(1 << 20, 'n') + QByteArray(R"("})")
-            << false << "" << "" << "";
-        QTest::newRow("version as number") << QByteArray(R"({"version":2})") << false << "" << "" << "";
-        QTest::newRow("version null") << QByteArray(R"({"version":null})") << false << "" << "" << "";
-        QTest::newRow("version missing") << QByteArray(R"({"notes":"n"})") << false << "" << "" << "";
-        QTest::newRow("notes as number") << QByteArray(R"({"version":"2.0","notes":3})") << false << "" << "" << "";
-        QTest::newRow("minimum as number") << QByteArray(R"({"version":"2.0","minimumSystemVersion":14})") << false << "" << "" << "";
-        QTest::newRow("top-level array") << QByteArray(R"([{"version":"2.0"}])") << false << "" << "" << "";
-        QTest::newRow("not JSON") << QByteArray("<html>hi</html>") << false << "" << "" << "";
-        QTest::newRow("empty body") << QByteArray() << false << "" << "" << "";
+            << QByteArray(R"({"version":"2.0","notes":")") + QByteArray(1 << 20, 'n') + QByteArray(R"("})") << false
+            << ""
+            << ""
+            << "";
+        QTest::newRow("version as number") << QByteArray(R"({"version":2})") << false << ""
+                                           << ""
+                                           << "";
+        QTest::newRow("version null") << QByteArray(R"({"version":null})") << false << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("version missing") << QByteArray(R"({"notes":"n"})") << false << ""
+                                         << ""
+                                         << "";
+        QTest::newRow("notes as number") << QByteArray(R"({"version":"2.0","notes":3})") << false << ""
+                                         << ""
+                                         << "";
+        QTest::newRow("minimum as number")
+            << QByteArray(R"({"version":"2.0","minimumSystemVersion":14})") << false << ""
+            << ""
+            << "";
+        QTest::newRow("top-level array") << QByteArray(R"([{"version":"2.0"}])") << false << ""
+                                         << ""
+                                         << "";
+        QTest::newRow("not JSON") << QByteArray("<html>hi</html>") << false << ""
+                                  << ""
+                                  << "";
+        QTest::newRow("empty body") << QByteArray() << false << ""
+                                    << ""
+                                    << "";
     }
     void readsManifests()
     {
@@ -233,8 +265,9 @@ private slots:
         slow.stall = true;
         server.setReply(kPath, slow);
         std::optional<ManifestResult> result;
-        fetchManifest(m_http, server.url(QString::fromLatin1(kPath)), this,
-                      [&result](const ManifestResult &r) { result = r; }, 2.0);
+        fetchManifest(
+            m_http, server.url(QString::fromLatin1(kPath)), this, [&result](const ManifestResult &r) { result = r; },
+            2.0);
         QTRY_COMPARE(server.received().size(), 1);
         manual.advance(1.9);
         QVERIFY(!result);
@@ -263,8 +296,14 @@ private slots:
         std::optional<HttpError> failure;
         bool finished = false;
         HttpStreamHandlers handlers;
-        handlers.onData = [&](const QByteArray &) { ++pieces; return true; };
-        handlers.onFinished = [&](const std::optional<HttpError> &error) { failure = error; finished = true; };
+        handlers.onData = [&](const QByteArray &) {
+            ++pieces;
+            return true;
+        };
+        handlers.onFinished = [&](const std::optional<HttpError> &error) {
+            failure = error;
+            finished = true;
+        };
         m_http.stream(request, this, handlers);
         QTRY_COMPARE(pieces, 1);
         for (int second = 10; second < 60; second += 10) {

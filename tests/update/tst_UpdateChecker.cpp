@@ -79,7 +79,10 @@ struct Fixture {
     double now() const { return double(clock.now().toMSecsSinceEpoch()) / 1000.0; }
     Kind kind() const { return checker.phase().kind(); }
     int requests() const { return int(server.received().size()); }
-    bool settle() { return QTest::qWaitFor([this] { return !checker.phase().isBusy(); }, 10000); }
+    bool settle()
+    {
+        return QTest::qWaitFor([this] { return !checker.phase().isBusy(); }, 10000);
+    }
 };
 
 ReleaseInfo release(const QString &version)
@@ -263,8 +266,8 @@ private slots:
         QTest::addColumn<bool>("skipped");
         QTest::addColumn<UpdatePhase>("result");
         QTest::newRow("up to date") << QByteArray("1.4.0") << 200 << false << UpdatePhase::upToDate();
-        QTest::newRow("newer but skipped") << QByteArray("2.0.0") << 200 << true
-                                           << UpdatePhase::available(release("2.0.0"));
+        QTest::newRow("newer but skipped")
+            << QByteArray("2.0.0") << 200 << true << UpdatePhase::available(release("2.0.0"));
         QTest::newRow("failure") << QByteArray("2.0.0") << 404 << false
                                  << UpdatePhase::failed(QString::fromUtf8(
                                         "Không kiểm tra được cập nhật: Máy chủ chưa có thông tin phiên bản."));
@@ -344,13 +347,14 @@ private slots:
         QVERIFY(f.settle());
         Loc::shared().setLanguage(AppLanguage::vi);
         QCOMPARE(f.checker.phase(),
-                 UpdatePhase::failed(QString::fromUtf8("Couldn’t check for updates: The server has no version information yet.")));
+                 UpdatePhase::failed(
+                     QString::fromUtf8("Couldn’t check for updates: The server has no version information yet.")));
     }
 
     void closingReturnsToIdle_data()
     {
         QTest::addColumn<UpdatePhase>("phase");
-        QTest::addColumn<bool>("button");   // closed by a button of the window, or by its close box
+        QTest::addColumn<bool>("button"); // closed by a button of the window, or by its close box
         QTest::addColumn<bool>("toIdle");
         const QList<std::tuple<const char *, UpdatePhase, bool, bool>> rows = {
             {"idle", UpdatePhase::idle(), true, true},

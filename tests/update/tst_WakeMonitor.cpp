@@ -34,8 +34,8 @@ private slots:
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty())
             QSKIP("dbus-daemon is not installed");
-        m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                QStringLiteral("--print-address=1")});
+        m_daemon.start(daemon,
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         QVERIFY(m_daemon.waitForStarted());
         QTRY_VERIFY(m_daemon.canReadLine());
         m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
@@ -60,7 +60,7 @@ private slots:
         QSignalSpy woke(&monitor, &WakeMonitor::didWake);
 
         sendPrepareForSleep(intruder, false); // not from logind: ignored
-        sendPrepareForSleep(logind, true);    // going to sleep: nothing yet
+        sendPrepareForSleep(logind, true); // going to sleep: nothing yet
         sendPrepareForSleep(logind, false);
         QVERIFY(woke.wait(5000));
         QCOMPARE(woke.size(), 1);

@@ -27,8 +27,7 @@ ConvertHUD &ConvertHUD::shared()
 
 ConvertHUD::ConvertHUD(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 ConvertHUD::~ConvertHUD() = default;
 
@@ -60,8 +59,8 @@ void ConvertHUD::update(int done, int total, const QString &detail)
         show(0, true);
 }
 
-void ConvertHUD::finish(const QList<QUrl> &outputs, const QList<ConvertFailure> &failures,
-                        int movedToTrash, int converted, const QString &targetName)
+void ConvertHUD::finish(const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int movedToTrash,
+                        int converted, const QString &targetName)
 {
     m_model.setOutputs(outputs);
     if (!failures.isEmpty()) {
@@ -69,8 +68,7 @@ void ConvertHUD::finish(const QList<QUrl> &outputs, const QList<ConvertFailure> 
         m_model.setTitle(converted <= 0
                              ? localized(QStringLiteral("Không chuyển đổi được"))
                              : localizedFormat(QStringLiteral("Xong %@ file, lỗi %@ file"),
-                                               {QString::number(converted),
-                                                QString::number(failures.size())}));
+                                               {QString::number(converted), QString::number(failures.size())}));
         m_model.setDetail(failures.first().name + QStringLiteral(": ") + failures.first().message);
         show(kFailureDelay, false);
         return;
@@ -84,16 +82,13 @@ void ConvertHUD::finish(const QList<QUrl> &outputs, const QList<ConvertFailure> 
         return;
     }
     m_model.setState(HUDModel::State::success);
-    m_model.setTitle(converted == 1
-                         ? localizedFormat(QStringLiteral("Đã chuyển sang %@"), {targetName})
-                         : localizedFormat(QStringLiteral("Đã chuyển %@ file sang %@"),
-                                           {QString::number(converted), targetName}));
+    m_model.setTitle(converted == 1 ? localizedFormat(QStringLiteral("Đã chuyển sang %@"), {targetName})
+                                    : localizedFormat(QStringLiteral("Đã chuyển %@ file sang %@"),
+                                                      {QString::number(converted), targetName}));
     QString detail;
     if (!outputs.isEmpty()) {
         const QString name = QFileInfo(outputs.first().toLocalFile()).fileName();
-        detail = movedToTrash > 0
-                     ? localizedFormat(QStringLiteral("%@ · file gốc đã vào Thùng rác"), {name})
-                     : name;
+        detail = movedToTrash > 0 ? localizedFormat(QStringLiteral("%@ · file gốc đã vào Thùng rác"), {name}) : name;
     }
     m_model.setDetail(detail);
     show(kSuccessDelay, false);
@@ -136,8 +131,15 @@ void ConvertHUD::show(double hideDelay, bool stay)
     if (!m_panel && panelFactory()) {
         QPointer<ConvertHUD> self(this);
         m_panel = panelFactory()(
-            m_model, [self] { if (self) self->revealOutputs(); },
-            [self] { if (self) self->dismiss(); });
+            m_model,
+            [self] {
+                if (self)
+                    self->revealOutputs();
+            },
+            [self] {
+                if (self)
+                    self->dismiss();
+            });
     }
     if (m_panel) {
         QSize size = m_panel->fittingSize();

@@ -39,8 +39,8 @@ public:
     void begin(int total, const QString &targetName, const QString &detail);
     // The running job's progress (the conversion run reports through this).
     void update(int done, int total, const QString &detail) override;
-    void finish(const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int movedToTrash,
-                int converted, const QString &targetName);
+    void finish(const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int movedToTrash, int converted,
+                const QString &targetName);
     void showMessage(const QString &title, const QString &detail);
     // Releases the panel (quit, free-now relief); the model stays.
     void hide();

@@ -4,8 +4,7 @@ namespace qb {
 
 HUDModel::HUDModel(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void HUDModel::setState(State state)
 {

@@ -24,7 +24,7 @@ public:
     virtual QRect frame() const = 0;
 };
 
-using HUDPanelFactory = std::function<std::unique_ptr<HUDPanel>(
-    HUDModel &model, std::function<void()> onReveal, std::function<void()> onClose)>;
+using HUDPanelFactory = std::function<std::unique_ptr<HUDPanel>(HUDModel &model, std::function<void()> onReveal,
+                                                                std::function<void()> onClose)>;
 
 } // namespace qb

@@ -6,8 +6,7 @@
 
 namespace qb {
 
-QRect hudFrame(const QList<ScreenArea> &screens, int primaryIndex, const QPoint &pointer,
-               const QSize &size)
+QRect hudFrame(const QList<ScreenArea> &screens, int primaryIndex, const QPoint &pointer, const QSize &size)
 {
     QRect visible(0, 0, 1440, 900);
     bool found = false;

@@ -35,8 +35,7 @@ IconCache &IconCache::shared()
 
 IconCache::IconCache()
     : m_cache(kCountLimit)
-{
-}
+{ }
 
 QPixmap IconCache::icon(const QString &path, bool isDirectory, bool exact)
 {
@@ -59,8 +58,8 @@ QPixmap IconCache::makeIcon(const QString &key, const QString &path, const QStri
         icon = provider.icon(QFileInfo(path));
     } else {
         // The icon of the extension's content type; plain data when none is known.
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension,
-                                                               QMimeDatabase::MatchExtension);
+        const QMimeType type
+            = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
         if (!extension.isEmpty() && type.isValid() && !type.isDefault())
             icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
         if (icon.isNull())
@@ -72,8 +71,8 @@ QPixmap IconCache::makeIcon(const QString &key, const QString &path, const QStri
         pixmap.fill(Qt::transparent);
     }
     if (pixmap.deviceIndependentSize() != QSizeF(kIconSize, kIconSize))
-        pixmap = pixmap.scaled(QSize(kIconSize, kIconSize) * pixmap.devicePixelRatio(),
-                               Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        pixmap = pixmap.scaled(QSize(kIconSize, kIconSize) * pixmap.devicePixelRatio(), Qt::KeepAspectRatio,
+                               Qt::SmoothTransformation);
     return pixmap;
 }
 

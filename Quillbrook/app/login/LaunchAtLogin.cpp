@@ -50,8 +50,8 @@ LaunchAtLogin::LaunchAtLogin(QObject *parent)
 
 QString LaunchAtLogin::entryPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/autostart/quillbrook.desktop");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/autostart/quillbrook.desktop");
 }
 
 void LaunchAtLogin::setExecutable(const QString &path)
@@ -61,8 +61,7 @@ void LaunchAtLogin::setExecutable(const QString &path)
 
 QString LaunchAtLogin::executable()
 {
-    return executableOverride().isEmpty() ? QCoreApplication::applicationFilePath()
-                                          : executableOverride();
+    return executableOverride().isEmpty() ? QCoreApplication::applicationFilePath() : executableOverride();
 }
 
 LaunchAtLogin::Status LaunchAtLogin::status()
@@ -72,8 +71,8 @@ LaunchAtLogin::Status LaunchAtLogin::status()
     QSettings entry(entryPath(), QSettings::IniFormat);
     entry.beginGroup(QStringLiteral("Desktop Entry"));
     // Switched off in the desktop's own startup settings: the user has to turn it on there.
-    if (entry.value(QStringLiteral("Hidden")).toString() == QLatin1String("true") ||
-        entry.value(QStringLiteral("X-GNOME-Autostart-enabled")).toString() == QLatin1String("false"))
+    if (entry.value(QStringLiteral("Hidden")).toString() == QLatin1String("true")
+        || entry.value(QStringLiteral("X-GNOME-Autostart-enabled")).toString() == QLatin1String("false"))
         return Status::requiresApproval;
     if (!QFileInfo(executable()).isExecutable())
         return Status::notFound;
@@ -110,9 +109,8 @@ void LaunchAtLogin::setEnabled(bool enabled)
     if (enabled) {
         QDir().mkpath(QFileInfo(entryPath()).absolutePath());
         QSaveFile file(entryPath());
-        const QByteArray text = "[Desktop Entry]\nType=Application\nName=Quillbrook\nExec=" +
-                                quotedExec(executable()).toUtf8() +
-                                "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
+        const QByteArray text = "[Desktop Entry]\nType=Application\nName=Quillbrook\nExec="
+            + quotedExec(executable()).toUtf8() + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
             setLastError(file.errorString());
         else

@@ -34,14 +34,14 @@ QString dockText(const FeatureStatus &s)
 QList<FeatureTile> featureTiles(const FeatureStatus &s)
 {
     QList<FeatureTile> tiles;
-    tiles << FeatureTile{SettingsPane::quickSearch, true,
-                         s.indexing ? tr("Đang quét index…")
-                                    : localizedFormat(QStringLiteral("%@ mục trong index"),
-                                                      {QLocale().toString(s.indexedFiles)})};
+    tiles << FeatureTile{
+        SettingsPane::quickSearch, true,
+        s.indexing ? tr("Đang quét index…")
+                   : localizedFormat(QStringLiteral("%@ mục trong index"), {QLocale().toString(s.indexedFiles)})};
     tiles << FeatureTile{SettingsPane::tallowin, s.dockPreviewsRunning || s.switcherRunning, dockText(s)};
     tiles << FeatureTile{SettingsPane::brisknav, s.dialogNavigationEnabled,
                          !s.dialogNavigationEnabled ? tr("Đang tắt")
-                         : s.trackedDialogApp
+                             : s.trackedDialogApp
                              ? localizedFormat(QStringLiteral("Đang theo dõi: %@"), {*s.trackedDialogApp})
                              : tr("Sẵn sàng")};
     tiles << FeatureTile{SettingsPane::lantern, s.previewExtensionEmbedded,
@@ -56,9 +56,9 @@ QList<FeatureTile> featureTiles(const FeatureStatus &s)
         shelf = tr("Lắc chuột khi kéo file để mở kệ");
     tiles << FeatureTile{SettingsPane::dropShelf, s.dropShelfEnabled, shelf};
     tiles << FeatureTile{SettingsPane::donut, s.donutEnabled && s.donutActive,
-                         !s.donutEnabled ? tr("Đang tắt")
-                         : s.donutActive ? tr("Giữ ⇧ hoặc ⌥ khi kéo file")
-                                         : tr("Thiếu quyền Trợ năng")};
+                         !s.donutEnabled     ? tr("Đang tắt")
+                             : s.donutActive ? tr("Giữ ⇧ hoặc ⌥ khi kéo file")
+                                             : tr("Thiếu quyền Trợ năng")};
     return tiles;
 }
 

@@ -37,8 +37,7 @@ qint64 footprintBytes()
 
 QString memoryCountText(qint64 bytes)
 {
-    return QLocale::system().formattedDataSize(qMax<qint64>(0, bytes), 1,
-                                               QLocale::DataSizeTraditionalFormat);
+    return QLocale::system().formattedDataSize(qMax<qint64>(0, bytes), 1, QLocale::DataSizeTraditionalFormat);
 }
 
 QString footprintText()

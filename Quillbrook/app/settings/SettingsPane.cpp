@@ -17,20 +17,15 @@ struct PaneInfo {
 const PaneInfo &info(SettingsPane pane)
 {
     static const PaneInfo table[] = {
-        {"general", "Chung", true, "Khởi động, quyền hệ thống và bộ nhớ", SystemColor::gray,
-         "gearshape.fill"},
-        {"quickSearch", "Tìm kiếm nhanh", true,
-         "Tìm file tức thì trong thư mục đang mở hoặc toàn bộ ổ đĩa", SystemColor::blue,
-         "magnifyingglass"},
-        {"tallowin", "Tallowin", false,
-         "Xem trước cửa sổ khi rê chuột lên Dock và chuyển cửa sổ bằng ⌥ Tab", SystemColor::purple,
-         "dock.rectangle"},
-        {"brisknav", "Brisknav", false,
-         "Click vào cửa sổ Finder để chuyển hộp thoại Open/Save tới thư mục đó",
+        {"general", "Chung", true, "Khởi động, quyền hệ thống và bộ nhớ", SystemColor::gray, "gearshape.fill"},
+        {"quickSearch", "Tìm kiếm nhanh", true, "Tìm file tức thì trong thư mục đang mở hoặc toàn bộ ổ đĩa",
+         SystemColor::blue, "magnifyingglass"},
+        {"tallowin", "Tallowin", false, "Xem trước cửa sổ khi rê chuột lên Dock và chuyển cửa sổ bằng ⌥ Tab",
+         SystemColor::purple, "dock.rectangle"},
+        {"brisknav", "Brisknav", false, "Click vào cửa sổ Finder để chuyển hộp thoại Open/Save tới thư mục đó",
          SystemColor::orange, "cursorarrow.click.2"},
-        {"lantern", "Lantern", false,
-         "Nhấn Space để xem nội dung thư mục và file nén ngay trong Quick Look", SystemColor::teal,
-         "eye.fill"},
+        {"lantern", "Lantern", false, "Nhấn Space để xem nội dung thư mục và file nén ngay trong Quick Look",
+         SystemColor::teal, "eye.fill"},
         {"dropShelf", "Drop Shelf", false,
          "Kệ tạm để kéo thả file giữa các ứng dụng – lắc chuột khi kéo file hoặc thả lên icon menu bar",
          SystemColor::pink, "tray.full.fill"},
@@ -39,8 +34,7 @@ const PaneInfo &info(SettingsPane pane)
          "tại con trỏ, thả lên 1 định dạng để chuyển đổi (ảnh, PDF, tài liệu, âm thanh, video, "
          "Swift → TXT…)",
          SystemColor::green, "arrow.triangle.2.circlepath.circle.fill"},
-        {"about", "Giới thiệu", true, "Thông tin phiên bản và hệ thống", SystemColor::indigo,
-         "info.circle.fill"},
+        {"about", "Giới thiệu", true, "Thông tin phiên bản và hệ thống", SystemColor::indigo, "info.circle.fill"},
     };
     return table[int(pane)];
 }

@@ -14,9 +14,8 @@ namespace qb {
 enum class SettingsPane { general, quickSearch, tallowin, brisknav, lantern, dropShelf, donut, about };
 
 inline constexpr std::array<SettingsPane, 8> allSettingsPanes{
-    SettingsPane::general,  SettingsPane::quickSearch, SettingsPane::tallowin,
-    SettingsPane::brisknav, SettingsPane::lantern,     SettingsPane::dropShelf,
-    SettingsPane::donut,    SettingsPane::about};
+    SettingsPane::general, SettingsPane::quickSearch, SettingsPane::tallowin, SettingsPane::brisknav,
+    SettingsPane::lantern, SettingsPane::dropShelf,   SettingsPane::donut,    SettingsPane::about};
 
 QString rawValue(SettingsPane pane);
 // Exactly one of the eight raw values; anything else names no pane.

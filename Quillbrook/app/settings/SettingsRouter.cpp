@@ -10,8 +10,7 @@ SettingsRouter &SettingsRouter::shared()
 
 SettingsRouter::SettingsRouter(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void SettingsRouter::setPane(SettingsPane pane)
 {

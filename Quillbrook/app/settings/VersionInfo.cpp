@@ -13,8 +13,7 @@ QString versionLine()
 
 QString versionSummaryText()
 {
-    return appDisplayName() + QLatin1Char(' ') + versionLine() + QStringLiteral(" · ") +
-           osVersionText();
+    return appDisplayName() + QLatin1Char(' ') + versionLine() + QStringLiteral(" · ") + osVersionText();
 }
 
 QString architectureText()

@@ -9,16 +9,15 @@
 
 namespace qb {
 
-AppDelegate::AppDelegate(FeatureHub &features, Permissions &permissions, MenuTrackingGate &gate,
-                         Scheduler &scheduler, QObject *parent)
+AppDelegate::AppDelegate(FeatureHub &features, Permissions &permissions, MenuTrackingGate &gate, Scheduler &scheduler,
+                         QObject *parent)
     : QObject(parent)
     , m_features(features)
     , m_permissions(permissions)
     , m_gate(gate)
     , m_scheduler(scheduler)
     , m_fileCountThrottle(scheduler, 1.0, this, [this] { refreshStatusItem(); })
-{
-}
+{ }
 
 void AppDelegate::applicationDidFinishLaunching()
 {

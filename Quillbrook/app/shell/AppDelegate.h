@@ -18,8 +18,8 @@ class AppDelegate final : public QObject
 {
     Q_OBJECT
 public:
-    AppDelegate(FeatureHub &features, Permissions &permissions, MenuTrackingGate &gate,
-                Scheduler &scheduler, QObject *parent = nullptr);
+    AppDelegate(FeatureHub &features, Permissions &permissions, MenuTrackingGate &gate, Scheduler &scheduler,
+                QObject *parent = nullptr);
 
     // The index whose state the status item shows; observed from the launch on. None in tests
     // of the frame alone.

@@ -8,7 +8,6 @@
 
 namespace qb {
 
-
 // The program's feature hub: calls each subsystem's controller in the frame's order.
 class AppFeatures final : public QObject, public FeatureHub
 {

@@ -8,8 +8,7 @@ namespace qb {
 AppShortcuts::AppShortcuts(Actions actions, QObject *parent)
     : QObject(parent)
     , m_actions(std::move(actions))
-{
-}
+{ }
 
 bool AppShortcuts::eventFilter(QObject *watched, QEvent *event)
 {

@@ -10,8 +10,7 @@ namespace qb {
 MenuTrackingFilter::MenuTrackingFilter(AppDelegate &delegate, QObject *parent)
     : QObject(parent)
     , m_delegate(delegate)
-{
-}
+{ }
 
 bool MenuTrackingFilter::eventFilter(QObject *watched, QEvent *event)
 {

@@ -30,8 +30,8 @@ void MenuVersionHeader::paintEvent(QPaintEvent *)
     };
     // Rows from the top: name, version, system.
     line(10, appDisplayName(), uiFont(13, QFont::DemiBold), Colors::primary());
-    line(26, localizedFormat(QStringLiteral("Phiên bản %@ (build %@)"), {appVersion(), appBuild()}),
-         uiFont(11), Colors::secondary());
+    line(26, localizedFormat(QStringLiteral("Phiên bản %@ (build %@)"), {appVersion(), appBuild()}), uiFont(11),
+         Colors::secondary());
     line(41, osVersionText(), uiFont(10), Colors::tertiary());
 }
 

@@ -13,9 +13,9 @@
 #include "SingleInstance.h"
 
 #include <QApplication>
-#include <QWidget>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -23,13 +23,12 @@ namespace qb {
 
 QuillbrookApp::QuillbrookApp()
     : m_features(std::make_unique<AppFeatures>())
-    , m_delegate(std::make_unique<AppDelegate>(*m_features, Permissions::shared(),
-                                               MenuTrackingGate::shared(), scheduler()))
+    , m_delegate(
+          std::make_unique<AppDelegate>(*m_features, Permissions::shared(), MenuTrackingGate::shared(), scheduler()))
     , m_menuFilter(std::make_unique<MenuTrackingFilter>(*m_delegate))
     , m_instance(std::make_unique<SingleInstance>(SingleInstance::currentDisplay()))
     , m_quitSignals(std::make_unique<QuitSignals>())
-{
-}
+{ }
 
 QuillbrookApp::~QuillbrookApp()
 {
@@ -69,16 +68,14 @@ bool QuillbrookApp::start()
     connect(m_instance.get(), &SingleInstance::reopenRequested, m_delegate.get(),
             [this] { m_delegate->applicationShouldHandleReopen(); });
     qApp->installEventFilter(m_menuFilter.get());
-    m_shortcuts = std::make_unique<AppShortcuts>(AppShortcuts::Actions{
-        [] { QCoreApplication::quit(); },
-        [this] { m_delegate->applicationShouldHandleReopen(); },
-        [] {
-            if (QWidget *front = QApplication::activeWindow())
-                front->close();
-        }});
+    m_shortcuts = std::make_unique<AppShortcuts>(
+        AppShortcuts::Actions{[] { QCoreApplication::quit(); }, [this] { m_delegate->applicationShouldHandleReopen(); },
+                              [] {
+                                  if (QWidget *front = QApplication::activeWindow())
+                                      front->close();
+                              }});
     qApp->installEventFilter(m_shortcuts.get());
-    connect(qApp, &QCoreApplication::aboutToQuit, m_delegate.get(),
-            [this] { m_delegate->applicationWillTerminate(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, m_delegate.get(), [this] { m_delegate->applicationWillTerminate(); });
     m_delegate->setIndexManager(&IndexManager::shared());
     QTimer::singleShot(0, m_delegate.get(), [this] {
         m_delegate->applicationDidFinishLaunching();
@@ -92,8 +89,9 @@ void QuillbrookApp::offerWindowWithoutTray()
 {
     if (QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    std::fprintf(stderr, "Quillbrook: this desktop shows no tray icons (no system tray host is running), so the "
-                         "settings window opens instead; start Quillbrook again to bring it back.\n");
+    std::fprintf(stderr,
+                 "Quillbrook: this desktop shows no tray icons (no system tray host is running), so the "
+                 "settings window opens instead; start Quillbrook again to bring it back.\n");
     m_delegate->applicationShouldHandleReopen();
 }
 

@@ -17,8 +17,7 @@ const QByteArray kDisplay = QByteArrayLiteral("display ");
 SingleInstance::SingleInstance(const QString &display, QObject *parent)
     : QObject(parent)
     , m_display(display)
-{
-}
+{ }
 
 QString SingleInstance::currentDisplay()
 {
@@ -75,7 +74,8 @@ bool SingleInstance::listen()
                 if (!line.startsWith(kReopen))
                     return;
                 const bool sameDisplay = line == kReopen
-                    || (line.startsWith(kReopen + kOn) && QString::fromUtf8(line.mid(kReopen.size() + kOn.size())) == m_display);
+                    || (line.startsWith(kReopen + kOn)
+                        && QString::fromUtf8(line.mid(kReopen.size() + kOn.size())) == m_display);
                 socket->write(kDisplay + m_display.toUtf8() + '\n');
                 socket->flush();
                 if (sameDisplay)

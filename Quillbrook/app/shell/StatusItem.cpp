@@ -58,9 +58,7 @@ void StatusItem::rebuildMenu()
             m_menu->addAction(header);
             break;
         }
-        case StatusMenuRow::Kind::separator:
-            m_menu->addSeparator();
-            break;
+        case StatusMenuRow::Kind::separator: m_menu->addSeparator(); break;
         case StatusMenuRow::Kind::action: {
             QAction *action = m_menu->addAction(row.title);
             if (!row.caption.isEmpty())
@@ -68,7 +66,8 @@ void StatusItem::rebuildMenu()
             const StatusMenuRow::Action which = row.action;
             // Run once the menu has closed, so a row that opens a window is not covered by the menu.
             connect(action, &QAction::triggered, this, [this, which] {
-                QMetaObject::invokeMethod(this, [this, which] { run(which); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, which] { run(which); }, Qt::QueuedConnection);
             });
             break;
         }
@@ -79,7 +78,10 @@ void StatusItem::rebuildMenu()
 void StatusItem::run(StatusMenuRow::Action action)
 {
     using Action = StatusMenuRow::Action;
-    auto call = [](const std::function<void()> &fn) { if (fn) fn(); };
+    auto call = [](const std::function<void()> &fn) {
+        if (fn)
+            fn();
+    };
     switch (action) {
     case Action::copyVersion: copyVersion(); break;
     case Action::newShelf: call(m_actions.newShelf); break;
@@ -87,7 +89,8 @@ void StatusItem::run(StatusMenuRow::Action action)
     case Action::closeShelves: call(m_actions.closeShelves); break;
     case Action::checkUpdates:
         UpdateChecker::shared().showWindow();
-        QMetaObject::invokeMethod(this, [] { UpdateChecker::shared().checkNow(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [] { UpdateChecker::shared().checkNow(); }, Qt::QueuedConnection);
         break;
     case Action::openSettings: emit settingsRequested(); break;
     case Action::quitApp: QCoreApplication::quit(); break;

@@ -7,7 +7,8 @@ namespace qb {
 bool StatusItemDropTarget::statusDropAllowed()
 {
     const AppSettings &settings = AppSettings::shared();
-    return settings.value<bool>(AppSettings::Key::dsEnabled) && settings.value<bool>(AppSettings::Key::dsStatusItemDrop);
+    return settings.value<bool>(AppSettings::Key::dsEnabled)
+        && settings.value<bool>(AppSettings::Key::dsStatusItemDrop);
 }
 
 bool StatusItemDropTarget::performDrop(const QMimeData &data)

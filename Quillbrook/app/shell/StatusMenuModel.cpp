@@ -17,18 +17,15 @@ QList<StatusMenuRow> statusMenuRows(bool dropShelfEnabled, int openShelves)
     const StatusMenuRow separator{Kind::separator, Action::none, {}, {}};
     QList<StatusMenuRow> rows;
     rows << StatusMenuRow{Kind::header, Action::none, {}, {}}
-         << action(Action::copyVersion, localized(QStringLiteral("Sao chép thông tin phiên bản")))
-         << separator;
+         << action(Action::copyVersion, localized(QStringLiteral("Sao chép thông tin phiên bản"))) << separator;
     if (dropShelfEnabled)
         rows << action(Action::newShelf, localized(QStringLiteral("Kệ kéo thả mới")));
     rows << action(Action::openPDFMerge, localized(QStringLiteral("Hợp nhất PDF…")));
     if (dropShelfEnabled && openShelves >= 1)
-        rows << action(Action::closeShelves, localizedFormat(QStringLiteral("Đóng tất cả kệ (%@)"),
-                                                             {QString::number(openShelves)}));
-    rows << separator << action(Action::checkUpdates, localized(QStringLiteral("Kiểm tra cập nhật…")))
-         << separator
-         << action(Action::openSettings, localized(QStringLiteral("Cài đặt…")), QStringLiteral("Ctrl+,"))
-         << separator
+        rows << action(Action::closeShelves,
+                       localizedFormat(QStringLiteral("Đóng tất cả kệ (%@)"), {QString::number(openShelves)}));
+    rows << separator << action(Action::checkUpdates, localized(QStringLiteral("Kiểm tra cập nhật…"))) << separator
+         << action(Action::openSettings, localized(QStringLiteral("Cài đặt…")), QStringLiteral("Ctrl+,")) << separator
          << action(Action::quitApp, localizedFormat(QStringLiteral("Thoát %@"), {appDisplayName()}),
                    QStringLiteral("Ctrl+Q"));
     return rows;
@@ -46,8 +43,7 @@ QString statusTooltip(bool indexing, qint64 fileCount)
                                {appDisplayName(), QLocale().toString(fileCount)});
     return localizedFormat(
         QStringLiteral("%@ %@\nClick trái: Tìm kiếm nhanh · Click phải: Cài đặt\nThả file vào đây: mở Drop Shelf"),
-        {appDisplayName(), QStringLiteral("v") + appVersion() + QStringLiteral(" (") + appBuild() +
-                               QLatin1Char(')')});
+        {appDisplayName(), QStringLiteral("v") + appVersion() + QStringLiteral(" (") + appBuild() + QLatin1Char(')')});
 }
 
 } // namespace qb

@@ -8,11 +8,10 @@ namespace qb {
 // One entry of the status menu, as built for the current state.
 struct StatusMenuRow {
     enum class Kind { header, action, separator };
-    enum class Action { none, copyVersion, newShelf, openPDFMerge, closeShelves, checkUpdates,
-                        openSettings, quitApp };
+    enum class Action { none, copyVersion, newShelf, openPDFMerge, closeShelves, checkUpdates, openSettings, quitApp };
     Kind kind = Kind::separator;
     Action action = Action::none;
-    QString title;   // in the interface language
+    QString title; // in the interface language
     QString caption; // the shortcut shown at the right edge, empty for none
     bool operator==(const StatusMenuRow &) const = default;
 };

@@ -7,8 +7,7 @@ Throttle::Throttle(Scheduler &scheduler, double interval, QObject *context, std:
     , m_interval(interval)
     , m_context(context)
     , m_action(std::move(action))
-{
-}
+{ }
 
 void Throttle::push()
 {

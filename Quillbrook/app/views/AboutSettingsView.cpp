@@ -31,7 +31,9 @@ namespace {
 class Banner final : public QWidget
 {
 public:
-    explicit Banner(QWidget *parent) : QWidget(parent) {}
+    explicit Banner(QWidget *parent)
+        : QWidget(parent)
+    { }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -48,7 +50,11 @@ protected:
 class BigAppIcon final : public QWidget
 {
 public:
-    explicit BigAppIcon(QWidget *parent) : QWidget(parent) { setFixedSize(84 + 18, 84 + 18); }
+    explicit BigAppIcon(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(84 + 18, 84 + 18);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -56,8 +62,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF icon(9, 6, 84, 84);
-        drawShadow(painter, continuousRect(icon.adjusted(5, 5, -5, -5), 18), QColor(0, 0, 0, 38), 6,
-                   QPointF(0, 3));
+        drawShadow(painter, continuousRect(icon.adjusted(5, 5, -5, -5), 18), QColor(0, 0, 0, 38), 6, QPointF(0, 3));
         painter.drawPixmap(icon.topLeft(), appIconPixmap(84));
     }
 };
@@ -79,14 +84,10 @@ QString moduleCaption(SettingsPane pane)
         return localized(QStringLiteral("Xem trước cửa sổ trên Dock, chuyển cửa sổ bằng ⌥ Tab"));
     case SettingsPane::brisknav:
         return localized(QStringLiteral("Đưa hộp thoại Open/Save tới thư mục Finder bạn click"));
-    case SettingsPane::lantern:
-        return localized(QStringLiteral("Xem nhanh thư mục và file nén bằng phím Space"));
-    case SettingsPane::dropShelf:
-        return localized(QStringLiteral("Mới: kệ tạm để gom file rồi kéo thả sang app khác"));
-    case SettingsPane::donut:
-        return localized(QStringLiteral("Mới: vòng tròn chuyển đổi định dạng ngay khi kéo file"));
-    default:
-        return QString();
+    case SettingsPane::lantern: return localized(QStringLiteral("Xem nhanh thư mục và file nén bằng phím Space"));
+    case SettingsPane::dropShelf: return localized(QStringLiteral("Mới: kệ tạm để gom file rồi kéo thả sang app khác"));
+    case SettingsPane::donut: return localized(QStringLiteral("Mới: vòng tròn chuyển đổi định dạng ngay khi kéo file"));
+    default: return QString();
     }
 }
 
@@ -113,8 +114,7 @@ QWidget *AboutSettingsView::makeBanner()
     texts->setSpacing(6);
     texts->addStretch(1);
     texts->addWidget(makeLabel(appDisplayName(), uiFont(26, QFont::Bold), Colors::primary(), banner));
-    texts->addWidget(makeLabel(localizedFormat(QStringLiteral("Phiên bản %@ (build %@)"),
-                                               {appVersion(), appBuild()}),
+    texts->addWidget(makeLabel(localizedFormat(QStringLiteral("Phiên bản %@ (build %@)"), {appVersion(), appBuild()}),
                                uiFont(13), Colors::secondary(), banner));
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -132,8 +132,8 @@ QWidget *AboutSettingsView::makeBanner()
 
 QWidget *AboutSettingsView::makeInfoCard()
 {
-    auto *card = new SettingsCard(localized(QStringLiteral("Thông tin phiên bản")),
-                                  QStringLiteral("info.circle"), std::nullopt, this);
+    auto *card = new SettingsCard(localized(QStringLiteral("Thông tin phiên bản")), QStringLiteral("info.circle"),
+                                  std::nullopt, this);
     const QList<std::tuple<QString, QString, bool>> rows = {
         {localized(QStringLiteral("Tên ứng dụng")), appDisplayName(), false},
         {localized(QStringLiteral("Phiên bản")), appVersion(), false},
@@ -156,8 +156,8 @@ QWidget *AboutSettingsView::makeInfoCard()
 
 QWidget *AboutSettingsView::makeModulesCard()
 {
-    auto *card = new SettingsCard(localized(QStringLiteral("Các mô-đun")),
-                                  QStringLiteral("square.stack.3d.up"), std::nullopt, this);
+    auto *card = new SettingsCard(localized(QStringLiteral("Các mô-đun")), QStringLiteral("square.stack.3d.up"),
+                                  std::nullopt, this);
     bool first = true;
     for (SettingsPane pane : {SettingsPane::quickSearch, SettingsPane::tallowin, SettingsPane::brisknav,
                               SettingsPane::lantern, SettingsPane::dropShelf, SettingsPane::donut}) {
@@ -198,10 +198,9 @@ void AboutSettingsView::copyVersionInfo()
 void AboutSettingsView::setCopied(bool copied)
 {
     m_copied = copied;
-    m_copy->setText(localized(copied ? QStringLiteral("Đã sao chép")
-                                     : QStringLiteral("Sao chép thông tin phiên bản")));
-    m_copy->setIcon(QIcon(symbolPixmap(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
-                                       11, Colors::primary(), QFont::Normal, 2.0)));
+    m_copy->setText(localized(copied ? QStringLiteral("Đã sao chép") : QStringLiteral("Sao chép thông tin phiên bản")));
+    m_copy->setIcon(QIcon(symbolPixmap(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), 11,
+                                       Colors::primary(), QFont::Normal, 2.0)));
 }
 
 void AboutSettingsView::showEvent(QShowEvent *event)

@@ -18,13 +18,12 @@ QPixmap appIconPixmap(int size, qreal dpr)
     const qreal inset = size * 0.06;
     const QRectF tile(inset, inset, size - 2 * inset, size - 2 * inset);
     const QPainterPath shape = continuousRect(tile, tile.width() * 0.23);
-    painter.fillPath(shape, linearGradient(tile, QColor(0x4f, 0xa3, 0xff),
-                                           Colors::system(SystemColor::indigo),
-                                           GradientDirection::topLeftToBottomRight));
-    painter.fillPath(shape, linearGradient(tile, Colors::at(Qt::white, 0.3), Qt::transparent,
-                                           GradientDirection::topToCentre));
-    drawSymbol(painter, tile, QStringLiteral("magnifyingglass"), tile.width() * 0.5, Qt::white,
-               QFont::DemiBold);
+    painter.fillPath(shape,
+                     linearGradient(tile, QColor(0x4f, 0xa3, 0xff), Colors::system(SystemColor::indigo),
+                                    GradientDirection::topLeftToBottomRight));
+    painter.fillPath(shape,
+                     linearGradient(tile, Colors::at(Qt::white, 0.3), Qt::transparent, GradientDirection::topToCentre));
+    drawSymbol(painter, tile, QStringLiteral("magnifyingglass"), tile.width() * 0.5, Qt::white, QFont::DemiBold);
     return pixmap;
 }
 

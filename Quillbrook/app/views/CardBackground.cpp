@@ -31,8 +31,7 @@ CardBackground::CardBackground(qreal radius, QWidget *parent)
 
 QRectF CardBackground::cardRect() const
 {
-    return QRectF(rect()).adjusted(kShadowMargin, kShadowMargin / 2, -kShadowMargin,
-                                   -(kShadowMargin + 2));
+    return QRectF(rect()).adjusted(kShadowMargin, kShadowMargin / 2, -kShadowMargin, -(kShadowMargin + 2));
 }
 
 void CardBackground::paintEvent(QPaintEvent *)

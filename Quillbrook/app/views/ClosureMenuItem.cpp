@@ -2,8 +2,7 @@
 
 namespace qb {
 
-ClosureMenuItem::ClosureMenuItem(const QString &title, std::function<void()> handler,
-                                 QObject *parent)
+ClosureMenuItem::ClosureMenuItem(const QString &title, std::function<void()> handler, QObject *parent)
     : QAction(title, parent)
     , m_handler(std::move(handler))
 {

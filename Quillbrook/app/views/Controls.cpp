@@ -14,12 +14,12 @@ QPushButton *makeSmallButton(const QString &title, QWidget *parent)
     auto *button = new QPushButton(title, parent);
     button->setFont(uiFont(11.5));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: rgba(0,0,0,217); border: 1px solid rgba(0,0,0,40);"
-        " border-radius: 5px; padding: 2px 10px; }"
-        "QPushButton:hover { background: #f6f6f6; }"
-        "QPushButton:pressed { background: #e6e6e6; }"
-        "QPushButton:disabled { color: rgba(0,0,0,90); }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; color: rgba(0,0,0,217); border: 1px solid rgba(0,0,0,40);"
+                       " border-radius: 5px; padding: 2px 10px; }"
+                       "QPushButton:hover { background: #f6f6f6; }"
+                       "QPushButton:pressed { background: #e6e6e6; }"
+                       "QPushButton:disabled { color: rgba(0,0,0,90); }"));
     return button;
 }
 
@@ -28,16 +28,14 @@ QPushButton *makeProminentButton(const QString &title, const QColor &accent, QWi
     auto *button = new QPushButton(title, parent);
     button->setFont(uiFont(11.5, QFont::Medium));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %2;"
-                       " border-radius: 5px; padding: 2px 10px; }"
-                       "QPushButton:pressed { background: %2; }")
-            .arg(accent.name(), accent.darker(115).name()));
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %2;"
+                                         " border-radius: 5px; padding: 2px 10px; }"
+                                         "QPushButton:pressed { background: %2; }")
+                              .arg(accent.name(), accent.darker(115).name()));
     return button;
 }
 
-QPushButton *makeSymbolButton(const QString &symbol, qreal points, const QColor &color,
-                              QWidget *parent)
+QPushButton *makeSymbolButton(const QString &symbol, qreal points, const QColor &color, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
     button->setIcon(QIcon(symbolPixmap(symbol, points, color, QFont::Normal, 2.0)));

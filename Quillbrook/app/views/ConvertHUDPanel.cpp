@@ -8,10 +8,10 @@
 
 namespace qb {
 
-ConvertHUDPanel::ConvertHUDPanel(HUDModel &model, std::function<void()> onReveal,
-                                 std::function<void()> onClose)
-    : m_window(new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                        Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint))
+ConvertHUDPanel::ConvertHUDPanel(HUDModel &model, std::function<void()> onReveal, std::function<void()> onClose)
+    : m_window(new QWidget(nullptr,
+                           Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+                               | Qt::NoDropShadowWindowHint))
 {
     m_window->setAttribute(Qt::WA_TranslucentBackground);
     m_window->setAttribute(Qt::WA_ShowWithoutActivating);

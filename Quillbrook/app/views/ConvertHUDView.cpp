@@ -25,7 +25,10 @@ public:
     {
         setFixedSize(34, 34);
         m_spin.setInterval(60);
-        connect(&m_spin, &QTimer::timeout, this, [this] { m_phase = (m_phase + 1) % 12; update(); });
+        connect(&m_spin, &QTimer::timeout, this, [this] {
+            m_phase = (m_phase + 1) % 12;
+            update();
+        });
     }
     void setState(HUDModel::State state, const QString &symbol)
     {
@@ -65,8 +68,8 @@ protected:
             painter.save();
             painter.rotate(30.0 * i);
             const int age = (m_phase - i + 12) % 12;
-            painter.setPen(QPen(Colors::at(Colors::primary(), 0.15 + 0.6 * (1.0 - age / 12.0)), 1.6,
-                                Qt::SolidLine, Qt::RoundCap));
+            painter.setPen(
+                QPen(Colors::at(Colors::primary(), 0.15 + 0.6 * (1.0 - age / 12.0)), 1.6, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(QPointF(0, -4), QPointF(0, -7.5));
             painter.restore();
         }
@@ -84,7 +87,11 @@ namespace {
 class HUDProgressBar final : public QWidget
 {
 public:
-    explicit HUDProgressBar(QWidget *parent) : QWidget(parent) { setFixedHeight(4); }
+    explicit HUDProgressBar(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(4);
+    }
     void setFraction(qreal fraction)
     {
         m_fraction = qBound(0.0, fraction, 1.0);
@@ -98,8 +105,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(capsule(rect()), Colors::at(Colors::primary(), 0.1));
         if (m_fraction > 0)
-            painter.fillPath(capsule(QRectF(0, 0, std::max(4.0, width() * m_fraction), height())),
-                             Colors::accent());
+            painter.fillPath(capsule(QRectF(0, 0, std::max(4.0, width() * m_fraction), height())), Colors::accent());
     }
 
 private:
@@ -109,7 +115,8 @@ private:
 class CloseButton final : public QPushButton
 {
 public:
-    explicit CloseButton(QWidget *parent) : QPushButton(parent)
+    explicit CloseButton(QWidget *parent)
+        : QPushButton(parent)
     {
         setFixedSize(18, 18);
         setCursor(Qt::PointingHandCursor);
@@ -130,8 +137,8 @@ protected:
 
 } // namespace
 
-ConvertHUDView::ConvertHUDView(HUDModel &model, std::function<void()> onReveal,
-                               std::function<void()> onClose, QWidget *parent)
+ConvertHUDView::ConvertHUDView(HUDModel &model, std::function<void()> onReveal, std::function<void()> onClose,
+                               QWidget *parent)
     : QWidget(parent)
     , m_model(&model)
 {
@@ -159,8 +166,14 @@ ConvertHUDView::ConvertHUDView(HUDModel &model, std::function<void()> onReveal,
     m_close = new CloseButton(this);
     row->addWidget(m_reveal, 0, Qt::AlignVCenter);
     row->addWidget(m_close, 0, Qt::AlignVCenter);
-    connect(m_reveal, &QPushButton::clicked, this, [onReveal] { if (onReveal) onReveal(); });
-    connect(m_close, &QPushButton::clicked, this, [onClose] { if (onClose) onClose(); });
+    connect(m_reveal, &QPushButton::clicked, this, [onReveal] {
+        if (onReveal)
+            onReveal();
+    });
+    connect(m_close, &QPushButton::clicked, this, [onClose] {
+        if (onClose)
+            onClose();
+    });
     connect(&model, &HUDModel::changed, this, &ConvertHUDView::refresh);
     // The row is 380 wide; the 18-point margins leave room for the shadow.
     setFixedWidth(380 + 36);

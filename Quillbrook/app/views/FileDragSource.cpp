@@ -155,10 +155,8 @@ void FileDragView::startDrag(const QPointF &pointer)
     // Qt fixes the offered actions for the whole drag; other programs get the outside mask,
     // and the program's own drop targets take a copy (dragOperationMask with inside = true).
     const Qt::DropActions supported = toDropActions(dragOperationMask(false, payload.move));
-    const Qt::DropAction result = dragRunner()
-                                      ? dragRunner()(drag, supported)
-                                      : drag->exec(supported, payload.move ? Qt::MoveAction
-                                                                           : Qt::CopyAction);
+    const Qt::DropAction result = dragRunner() ? dragRunner()(drag, supported)
+                                               : drag->exec(supported, payload.move ? Qt::MoveAction : Qt::CopyAction);
     if (drag)
         drag->deleteLater();
     if (m_onDragEnded)

@@ -5,8 +5,7 @@
 
 namespace qb {
 
-QSizeF flowSizeThatFits(std::optional<qreal> proposedWidth, const QList<QSizeF> &children,
-                        qreal spacing)
+QSizeF flowSizeThatFits(std::optional<qreal> proposedWidth, const QList<QSizeF> &children, qreal spacing)
 {
     const qreal limit = proposedWidth.value_or(600);
     qreal x = 0, y = 0, rowHeight = 0, widest = 0;

@@ -10,8 +10,7 @@ namespace qb {
 
 // The two measurements of the wrapping layout, on children's ideal sizes. Without a proposed
 // width the limit is 600. Spacing goes between neighbours and between rows.
-QSizeF flowSizeThatFits(std::optional<qreal> proposedWidth, const QList<QSizeF> &children,
-                        qreal spacing);
+QSizeF flowSizeThatFits(std::optional<qreal> proposedWidth, const QList<QSizeF> &children, qreal spacing);
 QList<QRectF> flowPlacements(const QRectF &bounds, const QList<QSizeF> &children, qreal spacing);
 
 // Lines its children up left to right and starts a new row when the next one does not fit.

@@ -9,8 +9,8 @@
 #include "Loc.h"
 #include "MemoryFootprint.h"
 #include "MemoryRelief.h"
-#include "Permissions.h"
 #include "PermissionRow.h"
+#include "Permissions.h"
 #include "Runtime.h"
 #include "SettingsCard.h"
 #include "SettingsRouter.h"
@@ -36,7 +36,11 @@ namespace qb {
 class StateDot final : public QWidget
 {
 public:
-    explicit StateDot(QWidget *parent) : QWidget(parent) { setFixedSize(6, 6); }
+    explicit StateDot(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(6, 6);
+    }
     void setActive(bool active)
     {
         m_active = active;
@@ -62,7 +66,11 @@ namespace {
 class Chevron final : public QWidget
 {
 public:
-    explicit Chevron(QWidget *parent) : QWidget(parent) { setFixedSize(12, 12); }
+    explicit Chevron(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(12, 12);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -120,8 +128,9 @@ void FeatureTileView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
     const QColor tint = paneTint(m_tile.pane);
-    painter.fillPath(continuousRect(bounds, 14), linearGradient(bounds, Colors::at(tint, 0.15), Colors::at(tint, 0.04),
-                                                                GradientDirection::topLeftToBottomRight));
+    painter.fillPath(continuousRect(bounds, 14),
+                     linearGradient(bounds, Colors::at(tint, 0.15), Colors::at(tint, 0.04),
+                                    GradientDirection::topLeftToBottomRight));
     strokeBorder(painter, bounds, 14, 1, Colors::at(tint, 0.22));
 }
 
@@ -147,7 +156,10 @@ GeneralSettingsView::GeneralSettingsView(QWidget *parent)
     Permissions &perms = Permissions::shared();
     for (auto signal : {&Permissions::accessibilityChanged, &Permissions::screenRecordingChanged,
                         &Permissions::fullDiskAccessChanged})
-        connect(&perms, signal, this, [this] { refreshPermissions(); refreshTiles(); });
+        connect(&perms, signal, this, [this] {
+            refreshPermissions();
+            refreshTiles();
+        });
     connect(&perms, &Permissions::automationChanged, this, [this] { refreshPermissions(); });
     connect(&LaunchAtLogin::shared(), &LaunchAtLogin::isEnabledChanged, this, [this] { refreshStartup(); });
     connect(&LaunchAtLogin::shared(), &LaunchAtLogin::lastErrorChanged, this, [this] { refreshStartup(); });
@@ -160,8 +172,8 @@ GeneralSettingsView::GeneralSettingsView(QWidget *parent)
 
 SettingsCard *GeneralSettingsView::makeOverviewCard()
 {
-    auto *card = new SettingsCard(localized(QStringLiteral("Tổng quan tính năng")),
-                                  QStringLiteral("square.grid.2x2"), std::nullopt, this);
+    auto *card = new SettingsCard(localized(QStringLiteral("Tổng quan tính năng")), QStringLiteral("square.grid.2x2"),
+                                  std::nullopt, this);
     auto *grid = new QWidget(card);
     auto *layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 12, 0, 12);
@@ -189,7 +201,8 @@ SettingsCard *GeneralSettingsView::makeLanguageCard()
 {
     auto *card = new SettingsCard(
         localized(QStringLiteral("Ngôn ngữ")), QStringLiteral("globe"),
-        localized(QStringLiteral("Đổi ngay, không cần khởi động lại. Lantern (Quick Look) chạy trong tiến trình riêng nên theo ngôn ngữ hệ thống macOS.")),
+        localized(QStringLiteral(
+            "Đổi ngay, không cần khởi động lại. Lantern (Quick Look) chạy trong tiến trình riêng nên theo ngôn ngữ hệ thống macOS.")),
         this);
     auto *picker = new QWidget;
     picker->setFixedWidth(240);
@@ -206,7 +219,8 @@ SettingsCard *GeneralSettingsView::makeLanguageCard()
         button->setCursor(Qt::PointingHandCursor);
         const bool first = language == allAppLanguages.front();
         button->setStyleSheet(
-            QStringLiteral("QPushButton { background: white; color: rgba(0,0,0,217); border: 1px solid rgba(0,0,0,40); padding: 3px 8px; %1 }QPushButton:checked { background: %2; color: white; border-color: %2; }")
+            QStringLiteral(
+                "QPushButton { background: white; color: rgba(0,0,0,217); border: 1px solid rgba(0,0,0,40); padding: 3px 8px; %1 }QPushButton:checked { background: %2; color: white; border-color: %2; }")
                 .arg(first ? QStringLiteral("border-top-left-radius: 6px; border-bottom-left-radius: 6px;")
                            : QStringLiteral("border-top-right-radius: 6px; border-bottom-right-radius: 6px;"),
                      accent.name()));
@@ -226,14 +240,13 @@ void GeneralSettingsView::chooseLanguage(AppLanguage language)
     if (Loc::shared().language() == language)
         return;
     // In the next turn: this view is rebuilt by the change.
-    QMetaObject::invokeMethod(&Loc::shared(), [language] { Loc::shared().setLanguage(language); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &Loc::shared(), [language] { Loc::shared().setLanguage(language); }, Qt::QueuedConnection);
 }
 
 SettingsCard *GeneralSettingsView::makeStartupCard()
 {
-    auto *card = new SettingsCard(localized(QStringLiteral("Khởi động")), QStringLiteral("power"),
-                                  std::nullopt, this);
+    auto *card = new SettingsCard(localized(QStringLiteral("Khởi động")), QStringLiteral("power"), std::nullopt, this);
     LaunchAtLogin &login = LaunchAtLogin::shared();
     m_loginRow = new ToggleRow(localized(QStringLiteral("Khởi động cùng máy tính")), LaunchAtLogin::statusText(),
                                QStringLiteral("macwindow.badge.plus"), login.isEnabled(), false, card);
@@ -261,9 +274,10 @@ void GeneralSettingsView::refreshStartup()
         connect(open, &QPushButton::clicked, this, [] {
             QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(LaunchAtLogin::entryPath()).absolutePath()));
         });
-        m_approvalRow = new SettingsRow(localized(QStringLiteral("Cần duyệt trong Login Items")),
-                                        localized(QStringLiteral("macOS yêu cầu bạn bật app trong danh sách mục đăng nhập.")),
-                                        QStringLiteral("exclamationmark.triangle"), open, m_startupCard);
+        m_approvalRow
+            = new SettingsRow(localized(QStringLiteral("Cần duyệt trong Login Items")),
+                              localized(QStringLiteral("macOS yêu cầu bạn bật app trong danh sách mục đăng nhập.")),
+                              QStringLiteral("exclamationmark.triangle"), open, m_startupCard);
         m_startupCard->addRow(m_approvalRow);
     } else if (!needsApproval && m_approvalRow) {
         delete m_approvalRow;
@@ -276,8 +290,10 @@ SettingsCard *GeneralSettingsView::makePermissionsCard()
     const QString name = appDisplayName();
     auto *card = new SettingsCard(
         localized(QStringLiteral("Quyền hệ thống")), QStringLiteral("lock.shield"),
-        localizedFormat(QStringLiteral("Bấm “Cấp quyền” để mở đúng mục trong System Settings rồi bật %@ trong danh sách (chưa thấy trong danh sách: bấm dấu + rồi chọn app). Trạng thái tự cập nhật trong vài giây; nếu vẫn chưa nhận, hãy thoát rồi mở lại %@."),
-                        {name, name}),
+        localizedFormat(
+            QStringLiteral(
+                "Bấm “Cấp quyền” để mở đúng mục trong System Settings rồi bật %@ trong danh sách (chưa thấy trong danh sách: bấm dấu + rồi chọn app). Trạng thái tự cập nhật trong vài giây; nếu vẫn chưa nhận, hãy thoát rồi mở lại %@."),
+            {name, name}),
         this);
     m_permissionsCard = card;
     refreshPermissions();
@@ -293,28 +309,29 @@ void GeneralSettingsView::refreshPermissions()
     auto open = [](PrivacyPane pane) { return [pane] { Permissions::openPrivacySettings(pane); }; };
     const QString request = localized(QStringLiteral("Cấp quyền"));
     m_permissionRows
-        << new PermissionRow(localized(QStringLiteral("Trợ năng (Accessibility)")),
-                             localized(QStringLiteral("Bắt buộc – Tìm kiếm nhanh, Tallowin, Brisknav, lắc chuột của Drop Shelf")),
-                             QStringLiteral("accessibility"), perms.accessibility(), std::nullopt, request,
-                             open(PrivacyPane::accessibility), open(PrivacyPane::accessibility), m_permissionsCard)
+        << new PermissionRow(
+               localized(QStringLiteral("Trợ năng (Accessibility)")),
+               localized(QStringLiteral("Bắt buộc – Tìm kiếm nhanh, Tallowin, Brisknav, lắc chuột của Drop Shelf")),
+               QStringLiteral("accessibility"), perms.accessibility(), std::nullopt, request,
+               open(PrivacyPane::accessibility), open(PrivacyPane::accessibility), m_permissionsCard)
         << new PermissionRow(localized(QStringLiteral("Ghi màn hình (Screen Recording)")),
                              localized(QStringLiteral("Ảnh xem trước cửa sổ của Tallowin và ⌥Tab")),
                              QStringLiteral("rectangle.dashed.badge.record"), perms.screenRecording(), std::nullopt,
                              request, open(PrivacyPane::screenRecording), open(PrivacyPane::screenRecording),
                              m_permissionsCard)
-        << new PermissionRow(localized(QStringLiteral("Tự động hoá ▸ Finder")),
-                             localized(QStringLiteral("Brisknav đọc tab Finder; Tìm kiếm nhanh cho Finder đi theo thư mục")),
-                             QStringLiteral("applescript"), perms.automation() == AutomationStatus::granted,
-                             displayText(perms.automation()), request,
-                             [] { Permissions::shared().requestAutomation(); }, open(PrivacyPane::automation),
-                             m_permissionsCard)
-        << new PermissionRow(localized(QStringLiteral("Toàn quyền truy cập ổ đĩa")),
-                             localized(QStringLiteral("Khuyến nghị – để index toàn cục quét được Mail, Desktop, iCloud…")),
-                             QStringLiteral("externaldrive.badge.checkmark"), perms.fullDiskAccess(),
-                             localized(perms.fullDiskAccess() ? QStringLiteral("Đã cấp")
-                                                              : QStringLiteral("Chưa cấp (tuỳ chọn)")),
-                             localized(QStringLiteral("Mở cài đặt")), open(PrivacyPane::fullDiskAccess),
-                             open(PrivacyPane::fullDiskAccess), m_permissionsCard);
+        << new PermissionRow(
+               localized(QStringLiteral("Tự động hoá ▸ Finder")),
+               localized(QStringLiteral("Brisknav đọc tab Finder; Tìm kiếm nhanh cho Finder đi theo thư mục")),
+               QStringLiteral("applescript"), perms.automation() == AutomationStatus::granted,
+               displayText(perms.automation()), request, [] { Permissions::shared().requestAutomation(); },
+               open(PrivacyPane::automation), m_permissionsCard)
+        << new PermissionRow(
+               localized(QStringLiteral("Toàn quyền truy cập ổ đĩa")),
+               localized(QStringLiteral("Khuyến nghị – để index toàn cục quét được Mail, Desktop, iCloud…")),
+               QStringLiteral("externaldrive.badge.checkmark"), perms.fullDiskAccess(),
+               localized(perms.fullDiskAccess() ? QStringLiteral("Đã cấp") : QStringLiteral("Chưa cấp (tuỳ chọn)")),
+               localized(QStringLiteral("Mở cài đặt")), open(PrivacyPane::fullDiskAccess),
+               open(PrivacyPane::fullDiskAccess), m_permissionsCard);
     for (int i = 0; i < m_permissionRows.size(); ++i) {
         if (i > 0) {
             auto *divider = new RowDivider(m_permissionsCard);
@@ -330,7 +347,8 @@ SettingsCard *GeneralSettingsView::makeMemoryCard()
 {
     auto *card = new SettingsCard(
         localized(QStringLiteral("Bộ nhớ")), QStringLiteral("memorychip"),
-        localized(QStringLiteral("Tối ưu RAM: 1 tiến trình cho mọi tính năng · bảng tìm kiếm/Cài đặt/kệ bị huỷ hẳn khi đóng · ảnh thumbnail giải phóng ngay khi ẩn · icon dùng chung theo loại file · SQLite giới hạn 4 MB cache · quét index theo lô có autoreleasepool.")),
+        localized(QStringLiteral(
+            "Tối ưu RAM: 1 tiến trình cho mọi tính năng · bảng tìm kiếm/Cài đặt/kệ bị huỷ hẳn khi đóng · ảnh thumbnail giải phóng ngay khi ẩn · icon dùng chung theo loại file · SQLite giới hạn 4 MB cache · quét index theo lô có autoreleasepool.")),
         this);
     m_memoryLabel = makeLabel(m_memory, uiFont(15, QFont::DemiBold, FontDesign::rounded), Colors::primary());
     m_memoryLabel->setObjectName(QStringLiteral("memoryValue"));

@@ -21,13 +21,12 @@ void paintIconTile(QPainter &painter, const QRectF &tile, const QString &symbol,
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = continuousRect(tile, m.cornerRadius);
     drawShadow(painter, shape, Colors::at(color, 0.38), m.shadowRadius, QPointF(0, m.shadowOffset));
-    painter.fillPath(shape, linearGradient(tile, Colors::at(color, 0.75), color,
-                                           GradientDirection::topLeftToBottomRight));
-    painter.fillPath(shape, linearGradient(tile, Colors::at(Qt::white, 0.35), Qt::transparent,
-                                           GradientDirection::topToCentre));
+    painter.fillPath(shape,
+                     linearGradient(tile, Colors::at(color, 0.75), color, GradientDirection::topLeftToBottomRight));
+    painter.fillPath(
+        shape, linearGradient(tile, Colors::at(Qt::white, 0.35), Qt::transparent, GradientDirection::topToCentre));
     // The glyph's own small shadow, then the glyph.
-    drawSymbol(painter, tile.translated(0, 1), symbol, m.glyphSize, QColor(0, 0, 0, 46),
-               QFont::DemiBold);
+    drawSymbol(painter, tile.translated(0, 1), symbol, m.glyphSize, QColor(0, 0, 0, 46), QFont::DemiBold);
     drawSymbol(painter, tile, symbol, m.glyphSize, Qt::white, QFont::DemiBold);
     painter.restore();
 }

@@ -38,7 +38,8 @@ class StepBadge final : public QWidget
 {
 public:
     StepBadge(const QString &text, QWidget *parent)
-        : QWidget(parent), m_text(text)
+        : QWidget(parent)
+        , m_text(text)
     {
         setFixedSize(28, 28); // 22 plus room for its shadow
     }
@@ -54,8 +55,7 @@ protected:
         QPainterPath path;
         path.addEllipse(circle);
         drawShadow(painter, path, Colors::at(accent, 0.35), 3, QPointF(0, 1));
-        painter.fillPath(path, linearGradient(circle, Colors::at(accent, 0.8), accent,
-                                              GradientDirection::topToBottom));
+        painter.fillPath(path, linearGradient(circle, Colors::at(accent, 0.8), accent, GradientDirection::topToBottom));
         painter.setPen(Qt::white);
         painter.setFont(uiFont(11, QFont::Bold, FontDesign::rounded));
         painter.drawText(circle, Qt::AlignCenter, m_text);

@@ -38,8 +38,9 @@ void KeyCap::paintEvent(QPaintEvent *)
     const QRectF cap = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -2);
     const QPainterPath shape = continuousRect(cap, 6);
     drawShadow(painter, shape, QColor(0, 0, 0, 51), 0.5, QPointF(0, 1.2));
-    painter.fillPath(shape, linearGradient(cap, Colors::windowBackground(), Colors::controlBackground(),
-                                           GradientDirection::topToBottom));
+    painter.fillPath(
+        shape,
+        linearGradient(cap, Colors::windowBackground(), Colors::controlBackground(), GradientDirection::topToBottom));
     strokeBorder(painter, cap, 6, 0.5, Colors::at(Colors::primary(), 0.14));
     painter.setFont(uiFont(11, QFont::DemiBold, FontDesign::rounded));
     painter.setPen(Colors::primary());
@@ -76,8 +77,7 @@ Chip::Chip(const QString &text, const QColor &color, QWidget *parent)
 QSize Chip::sizeHint() const
 {
     const QFontMetricsF metrics(uiFont(11, QFont::DemiBold, FontDesign::monospaced));
-    return QSize(int(std::ceil(metrics.horizontalAdvance(m_text) + 16)),
-                 int(std::ceil(metrics.height() + 7)));
+    return QSize(int(std::ceil(metrics.horizontalAdvance(m_text) + 16)), int(std::ceil(metrics.height() + 7)));
 }
 
 void Chip::paintEvent(QPaintEvent *)

@@ -15,8 +15,7 @@ QList<PaneGlow> paneGlows(qreal w, qreal h)
 PaneBackground::PaneBackground(const QColor &color, QWidget *parent)
     : QWidget(parent)
     , m_color(color)
-{
-}
+{ }
 
 void PaneBackground::setColor(const QColor &color)
 {

@@ -22,8 +22,7 @@ PaneHeader::PaneHeader(SettingsPane pane, QWidget *parent)
     row->addWidget(tile, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    QLabel *title = makeLabel(paneTitle(pane), uiFont(25, QFont::Bold, FontDesign::rounded),
-                              Colors::primary(), this);
+    QLabel *title = makeLabel(paneTitle(pane), uiFont(25, QFont::Bold, FontDesign::rounded), Colors::primary(), this);
     title->setObjectName(QStringLiteral("title"));
     QLabel *subtitle = makeWrappingLabel(paneSubtitle(pane), uiFont(12.5), Colors::secondary(), this);
     subtitle->setObjectName(QStringLiteral("subtitle"));
@@ -39,8 +38,9 @@ void PaneHeader::paintEvent(QPaintEvent *)
     const QRectF bounds = rect();
     const QColor tint = paneTint(m_pane);
     const QPainterPath shape = continuousRect(bounds, 20);
-    painter.fillPath(shape, linearGradient(bounds, Colors::at(tint, 0.24), Colors::at(tint, 0.06),
-                                           GradientDirection::topLeftToBottomRight));
+    painter.fillPath(shape,
+                     linearGradient(bounds, Colors::at(tint, 0.24), Colors::at(tint, 0.06),
+                                    GradientDirection::topLeftToBottomRight));
     painter.save();
     painter.setClipPath(shape);
     const qreal w = bounds.width(), h = bounds.height();

@@ -14,17 +14,15 @@ PermissionRowState permissionRowState(bool granted, const std::optional<QString>
 {
     PermissionRowState state;
     state.pillOk = granted;
-    state.pillText = statusText ? *statusText
-                                : localized(granted ? QStringLiteral("Đã cấp")
-                                                    : QStringLiteral("Chưa cấp"));
+    state.pillText
+        = statusText ? *statusText : localized(granted ? QStringLiteral("Đã cấp") : QStringLiteral("Chưa cấp"));
     state.showsRequest = !granted;
     return state;
 }
 
-PermissionRow::PermissionRow(const QString &title, const QString &subtitle, const QString &symbol,
-                             bool granted, const std::optional<QString> &statusText,
-                             const QString &requestTitle, std::function<void()> onRequest,
-                             std::function<void()> onOpenSettings, QWidget *parent)
+PermissionRow::PermissionRow(const QString &title, const QString &subtitle, const QString &symbol, bool granted,
+                             const std::optional<QString> &statusText, const QString &requestTitle,
+                             std::function<void()> onRequest, std::function<void()> onOpenSettings, QWidget *parent)
     : SettingsRow(title, subtitle, symbol, new QWidget, parent)
 {
     const PermissionRowState state = permissionRowState(granted, statusText);
@@ -35,14 +33,18 @@ PermissionRow::PermissionRow(const QString &title, const QString &subtitle, cons
     controls->addWidget(m_pill);
     if (state.showsRequest) {
         m_request = makeProminentButton(requestTitle, accentColor(parent), trailing());
-        connect(m_request, &QPushButton::clicked, this, [onRequest] { if (onRequest) onRequest(); });
+        connect(m_request, &QPushButton::clicked, this, [onRequest] {
+            if (onRequest)
+                onRequest();
+        });
         controls->addWidget(m_request);
     }
-    m_settings = makeSymbolButton(QStringLiteral("arrow.up.forward.square"), 13, Colors::secondary(),
-                                  trailing());
+    m_settings = makeSymbolButton(QStringLiteral("arrow.up.forward.square"), 13, Colors::secondary(), trailing());
     m_settings->setToolTip(localized(QStringLiteral("Mở System Settings")));
-    connect(m_settings, &QPushButton::clicked, this,
-            [onOpenSettings] { if (onOpenSettings) onOpenSettings(); });
+    connect(m_settings, &QPushButton::clicked, this, [onOpenSettings] {
+        if (onOpenSettings)
+            onOpenSettings();
+    });
     controls->addWidget(m_settings);
 }
 

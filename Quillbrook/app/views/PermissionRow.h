@@ -25,10 +25,9 @@ class PermissionRow final : public SettingsRow
 {
     Q_OBJECT
 public:
-    PermissionRow(const QString &title, const QString &subtitle, const QString &symbol,
-                  bool granted, const std::optional<QString> &statusText,
-                  const QString &requestTitle, std::function<void()> onRequest,
-                  std::function<void()> onOpenSettings, QWidget *parent = nullptr);
+    PermissionRow(const QString &title, const QString &subtitle, const QString &symbol, bool granted,
+                  const std::optional<QString> &statusText, const QString &requestTitle,
+                  std::function<void()> onRequest, std::function<void()> onOpenSettings, QWidget *parent = nullptr);
     StatusPill *pill() const { return m_pill; }
     QPushButton *requestButton() const { return m_request; }
     class QPushButton *settingsButton() const { return m_settings; }

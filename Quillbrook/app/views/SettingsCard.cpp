@@ -19,7 +19,8 @@ class CardBadge final : public QWidget
 {
 public:
     CardBadge(const QString &symbol, QWidget *parent)
-        : QWidget(parent), m_symbol(symbol)
+        : QWidget(parent)
+        , m_symbol(symbol)
     {
         setFixedSize(22, 22);
     }
@@ -31,8 +32,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor accent = accentColor(this);
         const QRectF r = rect();
-        painter.fillPath(continuousRect(r, 7), linearGradient(r, Colors::at(accent, 0.75), accent,
-                                                              GradientDirection::topToBottom));
+        painter.fillPath(continuousRect(r, 7),
+                         linearGradient(r, Colors::at(accent, 0.75), accent, GradientDirection::topToBottom));
         drawSymbol(painter, r, m_symbol, 10.5, Qt::white, QFont::Bold);
     }
 
@@ -42,8 +43,8 @@ private:
 
 } // namespace
 
-SettingsCard::SettingsCard(std::optional<QString> title, std::optional<QString> symbol,
-                           std::optional<QString> footer, QWidget *parent)
+SettingsCard::SettingsCard(std::optional<QString> title, std::optional<QString> symbol, std::optional<QString> footer,
+                           QWidget *parent)
     : QWidget(parent)
 {
     m_column = new QVBoxLayout(this);
@@ -57,8 +58,8 @@ SettingsCard::SettingsCard(std::optional<QString> title, std::optional<QString> 
         row->setSpacing(8);
         if (symbol)
             row->addWidget(new CardBadge(*symbol, m_header));
-        QLabel *label = makeLabel(*title, uiFont(13.5, QFont::DemiBold, FontDesign::rounded),
-                                  Colors::primary(), m_header);
+        QLabel *label
+            = makeLabel(*title, uiFont(13.5, QFont::DemiBold, FontDesign::rounded), Colors::primary(), m_header);
         label->setObjectName(QStringLiteral("cardTitle"));
         row->addWidget(label);
         row->addStretch(1);
@@ -67,8 +68,7 @@ SettingsCard::SettingsCard(std::optional<QString> title, std::optional<QString> 
     auto *background = new CardBackground(16, this);
     m_body = new QVBoxLayout(background);
     const QMargins shadow = background->contentsMargins();
-    m_body->setContentsMargins(shadow.left() + 10, shadow.top() + 6, shadow.right() + 10,
-                               shadow.bottom() + 6);
+    m_body->setContentsMargins(shadow.left() + 10, shadow.top() + 6, shadow.right() + 10, shadow.bottom() + 6);
     m_body->setSpacing(0);
     m_column->addWidget(background);
     setFooter(footer);

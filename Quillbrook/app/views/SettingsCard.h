@@ -15,8 +15,8 @@ class SettingsCard final : public QWidget
 {
     Q_OBJECT
 public:
-    SettingsCard(std::optional<QString> title, std::optional<QString> symbol,
-                 std::optional<QString> footer, QWidget *parent = nullptr);
+    SettingsCard(std::optional<QString> title, std::optional<QString> symbol, std::optional<QString> footer,
+                 QWidget *parent = nullptr);
     void addRow(QWidget *row);
     QVBoxLayout *body() const { return m_body; }
     bool hasHeader() const { return m_header != nullptr; }

@@ -4,6 +4,7 @@
 #include "SettingsFileNotice.h"
 
 #include "Colors.h"
+#include "Fonts.h"
 #include "Loc.h"
 #include "PaneBackground.h"
 #include "PaneHeader.h"
@@ -12,14 +13,13 @@
 #include "Sidebar.h"
 #include "ViewAccent.h"
 #include "ViewText.h"
-#include "Fonts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -28,7 +28,11 @@ namespace {
 class VerticalDivider final : public QWidget
 {
 public:
-    explicit VerticalDivider(QWidget *parent) : QWidget(parent) { setFixedWidth(1); }
+    explicit VerticalDivider(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedWidth(1);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override

@@ -19,7 +19,8 @@ class RowIcon final : public QWidget
 {
 public:
     RowIcon(const QString &symbol, QWidget *parent)
-        : QWidget(parent), m_symbol(symbol)
+        : QWidget(parent)
+        , m_symbol(symbol)
     {
         setFixedSize(26, 26);
     }

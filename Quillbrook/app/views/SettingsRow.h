@@ -18,8 +18,8 @@ class SettingsRow : public QWidget
 {
     Q_OBJECT
 public:
-    SettingsRow(const QString &title, const std::optional<QString> &subtitle,
-                const std::optional<QString> &symbol, QWidget *trailing, QWidget *parent = nullptr);
+    SettingsRow(const QString &title, const std::optional<QString> &subtitle, const std::optional<QString> &symbol,
+                QWidget *trailing, QWidget *parent = nullptr);
 
     bool isHovering() const;
     QWidget *trailing() const { return m_trailing; }

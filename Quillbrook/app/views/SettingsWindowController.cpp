@@ -23,8 +23,7 @@ SettingsWindowController &SettingsWindowController::shared()
 
 SettingsWindowController::SettingsWindowController(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 SettingsWindowController::~SettingsWindowController()
 {
@@ -51,8 +50,9 @@ void SettingsWindowController::show(std::optional<SettingsPane> pane)
 
 QWidget *SettingsWindowController::makeWindow()
 {
-    auto *window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                            Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
+    auto *window = new QWidget(nullptr,
+                               Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                                   | Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
     window->setObjectName(QStringLiteral("SettingsWindow"));
     // The title is fixed when the window is built; the content follows language changes.
     window->setWindowTitle(localizedFormat(QStringLiteral("Cài đặt %@"), {appDisplayName()}));

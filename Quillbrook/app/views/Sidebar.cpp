@@ -27,8 +27,11 @@ class AppIconView final : public QWidget
 {
 public:
     AppIconView(int size, qreal shadowOpacity, qreal shadowRadius, qreal shadowOffset, QWidget *parent)
-        : QWidget(parent), m_size(size), m_shadow(shadowOpacity), m_radius(shadowRadius),
-          m_offset(shadowOffset)
+        : QWidget(parent)
+        , m_size(size)
+        , m_shadow(shadowOpacity)
+        , m_radius(shadowRadius)
+        , m_offset(shadowOffset)
     {
         setFixedSize(size + 2 * margin(), size + 2 * margin());
     }
@@ -54,7 +57,9 @@ private:
 class MemoryFooter final : public QWidget
 {
 public:
-    explicit MemoryFooter(QWidget *parent) : QWidget(parent) {}
+    explicit MemoryFooter(QWidget *parent)
+        : QWidget(parent)
+    { }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -68,9 +73,12 @@ protected:
 class SymbolView final : public QWidget
 {
 public:
-    SymbolView(const QString &symbol, qreal points, const QColor &color, QFont::Weight weight,
-               QWidget *parent)
-        : QWidget(parent), m_symbol(symbol), m_points(points), m_color(color), m_weight(weight)
+    SymbolView(const QString &symbol, qreal points, const QColor &color, QFont::Weight weight, QWidget *parent)
+        : QWidget(parent)
+        , m_symbol(symbol)
+        , m_points(points)
+        , m_color(color)
+        , m_weight(weight)
     {
         setFixedSize(qRound(points * 1.2), qRound(points * 1.2));
     }
@@ -132,8 +140,9 @@ void SidebarRow::paintEvent(QPaintEvent *)
     const QPainterPath shape = continuousRect(bounds, 11);
     const QColor accent = rowAccent();
     if (m_selected) {
-        painter.fillPath(shape, linearGradient(bounds, Colors::at(accent, 0.26), Colors::at(accent, 0.12),
-                                               GradientDirection::topLeftToBottomRight));
+        painter.fillPath(shape,
+                         linearGradient(bounds, Colors::at(accent, 0.26), Colors::at(accent, 0.12),
+                                        GradientDirection::topLeftToBottomRight));
         strokeBorder(painter, bounds, 11, 1, Colors::at(accent, 0.35));
     } else if (m_hovered) {
         painter.fillPath(shape, Colors::at(Colors::primary(), 0.06));
@@ -165,8 +174,8 @@ Sidebar::Sidebar(SettingsRouter &router, QWidget *parent)
     auto *names = new QVBoxLayout;
     names->setSpacing(1);
     names->addStretch(1);
-    names->addWidget(makeLabel(appDisplayName(), uiFont(15, QFont::Bold, FontDesign::rounded),
-                               Colors::primary(), this));
+    names->addWidget(
+        makeLabel(appDisplayName(), uiFont(15, QFont::Bold, FontDesign::rounded), Colors::primary(), this));
     names->addWidget(makeLabel(versionLine(), uiFont(11), Colors::secondary(), this));
     names->addStretch(1);
     header->addLayout(names, 1);
@@ -196,13 +205,12 @@ Sidebar::Sidebar(SettingsRouter &router, QWidget *parent)
 
     auto *footer = new MemoryFooter(this);
     footer->setToolTip(localizedFormat(
-        QStringLiteral("Bộ nhớ thực tế của %@ (giống cột Memory trong Activity Monitor)"),
-        {appDisplayName()}));
+        QStringLiteral("Bộ nhớ thực tế của %@ (giống cột Memory trong Activity Monitor)"), {appDisplayName()}));
     auto *footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(12, 7, 12, 7);
     footerRow->setSpacing(7);
-    footerRow->addWidget(new SymbolView(QStringLiteral("memorychip"), 11, Colors::secondary(),
-                                        QFont::DemiBold, footer));
+    footerRow->addWidget(
+        new SymbolView(QStringLiteral("memorychip"), 11, Colors::secondary(), QFont::DemiBold, footer));
     m_memoryLabel = makeLabel(QString(), uiFont(11, QFont::Medium), Colors::secondary(), footer);
     m_memoryLabel->setObjectName(QStringLiteral("memoryFooter"));
     footerRow->addWidget(m_memoryLabel);
@@ -221,10 +229,10 @@ Sidebar::Sidebar(SettingsRouter &router, QWidget *parent)
     m_memoryLabel->setText(localizedFormat(QStringLiteral("RAM đang dùng: %@"), {m_memory}));
     // A fixed size for the widest reading: a new reading repaints the label without laying out
     // the sidebar again.
-    m_memoryLabel->setFixedSize(
-        m_memoryLabel->fontMetrics().horizontalAdvance(localizedFormat(QStringLiteral("RAM đang dùng: %@"),
-                                                                       {QStringLiteral("8888.8 MB")})) + 4,
-        m_memoryLabel->sizeHint().height());
+    m_memoryLabel->setFixedSize(m_memoryLabel->fontMetrics().horizontalAdvance(
+                                    localizedFormat(QStringLiteral("RAM đang dùng: %@"), {QStringLiteral("8888.8 MB")}))
+                                    + 4,
+                                m_memoryLabel->sizeHint().height());
     m_timer.startRepeating(scheduler(), kMemoryInterval, this, [this] { refreshMemory(); });
 }
 
@@ -279,8 +287,9 @@ void Sidebar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), materialFill(Material::sidebar));
-    painter.fillRect(rect(), linearGradient(rect(), Colors::at(Colors::accent(), 0.07), Qt::transparent,
-                                            GradientDirection::topToBottom));
+    painter.fillRect(
+        rect(),
+        linearGradient(rect(), Colors::at(Colors::accent(), 0.07), Qt::transparent, GradientDirection::topToBottom));
 }
 
 } // namespace qb

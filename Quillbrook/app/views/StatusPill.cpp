@@ -45,8 +45,7 @@ void StatusPill::paintEvent(QPaintEvent *)
     painter.fillPath(dotPath, c);
     painter.setFont(uiFont(11, QFont::DemiBold));
     painter.setPen(c.darker(115));
-    painter.drawText(QRectF(dot.right() + 5, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     m_text);
+    painter.drawText(QRectF(dot.right() + 5, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
 }
 
 } // namespace qb

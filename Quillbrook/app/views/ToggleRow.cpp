@@ -6,9 +6,8 @@
 
 namespace qb {
 
-ToggleRow::ToggleRow(const QString &title, const std::optional<QString> &subtitle,
-                     const std::optional<QString> &symbol, bool isOn, bool disabled,
-                     QWidget *parent)
+ToggleRow::ToggleRow(const QString &title, const std::optional<QString> &subtitle, const std::optional<QString> &symbol,
+                     bool isOn, bool disabled, QWidget *parent)
     : SettingsRow(title, subtitle, symbol, new Switch, parent)
     , m_switch(static_cast<Switch *>(trailing()))
     , m_disabled(disabled)

@@ -12,9 +12,8 @@ class ToggleRow final : public SettingsRow
 {
     Q_OBJECT
 public:
-    ToggleRow(const QString &title, const std::optional<QString> &subtitle,
-              const std::optional<QString> &symbol, bool isOn, bool disabled = false,
-              QWidget *parent = nullptr);
+    ToggleRow(const QString &title, const std::optional<QString> &subtitle, const std::optional<QString> &symbol,
+              bool isOn, bool disabled = false, QWidget *parent = nullptr);
     bool isOn() const;
     void setOn(bool on);
     bool isDisabled() const { return m_disabled; }

@@ -19,8 +19,7 @@ QLabel *makeLabel(const QString &text, const QFont &font, const QColor &color, Q
     return label;
 }
 
-QLabel *makeWrappingLabel(const QString &text, const QFont &font, const QColor &color,
-                          QWidget *parent)
+QLabel *makeWrappingLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
     QLabel *label = makeLabel(text, font, color, parent);
     label->setWordWrap(true);

@@ -48,8 +48,7 @@ void VisualEffectView::paintEvent(QPaintEvent *)
 
 WindowDragArea::WindowDragArea(QWidget *parent)
     : QWidget(parent)
-{
-}
+{ }
 
 void WindowDragArea::mousePressEvent(QMouseEvent *event)
 {

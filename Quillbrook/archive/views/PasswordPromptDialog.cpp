@@ -18,22 +18,23 @@ PasswordPromptDialog::PasswordPromptDialog(const QString &fileName, bool wrong, 
     , m_warning(wrong)
 {
     setModal(true);
-    const QString message =
-        wrong ? localized(QStringLiteral("Mật khẩu không đúng")) : localized(QStringLiteral("File nén có mật khẩu"));
+    const QString message
+        = wrong ? localized(QStringLiteral("Mật khẩu không đúng")) : localized(QStringLiteral("File nén có mật khẩu"));
     setWindowTitle(message);
 
     auto *icon = new QLabel(this);
     const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(style()
-                        ->standardIcon(wrong ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation, nullptr, this)
-                        .pixmap(side, side));
+    icon->setPixmap(
+        style()
+            ->standardIcon(wrong ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation, nullptr, this)
+            .pixmap(side, side));
     icon->setAlignment(Qt::AlignTop);
 
     m_message = new QLabel(message, this);
     QFont bold = m_message->font();
     bold.setBold(true);
     m_message->setFont(bold);
-    m_informative = new QLabel(localizedFormat(QStringLiteral("Nhập mật khẩu để giải nén “%@”."), { fileName }), this);
+    m_informative = new QLabel(localizedFormat(QStringLiteral("Nhập mật khẩu để giải nén “%@”."), {fileName}), this);
     m_informative->setWordWrap(true);
     m_informative->setTextFormat(Qt::PlainText);
     m_message->setTextFormat(Qt::PlainText);

@@ -113,13 +113,13 @@ std::optional<QString> addToZip(archive *writer, const QString &path, const QStr
             archive_entry_set_symlink(entry.get(), target);
         }
         return archive_write_header(writer, entry.get()) == ARCHIVE_OK ? std::nullopt
-                                                                        : std::optional(libraryError(writer));
+                                                                       : std::optional(libraryError(writer));
     }
     if (info.isDir()) {
         archive_entry_set_filetype(entry.get(), AE_IFDIR);
         archive_entry_set_perm(entry.get(), 0755);
         return archive_write_header(writer, entry.get()) == ARCHIVE_OK ? std::nullopt
-                                                                        : std::optional(libraryError(writer));
+                                                                       : std::optional(libraryError(writer));
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
