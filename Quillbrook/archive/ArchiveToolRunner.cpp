@@ -55,15 +55,22 @@ ProcessRequest toolRequest(const QString &executable, const QStringList &argumen
     return request;
 }
 
-ArchiveError cannotStart(const QString &executable)
+// Runs the request and hands the caller the whole result when it asked for it.
+ProcessResult runRecorded(const ProcessRequest &request, const ToolLimits &limits)
 {
-    return ArchiveError::message(
-        localizedFormat(QStringLiteral("Không chạy được %@"), {executable.section(QLatin1Char('/'), -1)}));
+    ProcessResult result = runProcess(request);
+    if (limits.details)
+        *limits.details = result;
+    return result;
 }
 
-// Why a run that was stopped from outside ended, or nothing when the tool ended by itself.
-std::optional<ArchiveError> stoppedRun(const QString &executable, const ProcessResult &result)
+// Why a tool did not start or was stopped from outside, or nothing when it ended by itself.
+std::optional<ArchiveError> runFailure(const QString &executable, const ProcessResult &result)
 {
+    if (!result.started) {
+        return ArchiveError::message(
+            localizedFormat(QStringLiteral("Không chạy được %@"), {executable.section(QLatin1Char('/'), -1)}));
+    }
     if (result.timedOut) {
         return ArchiveError::message(localizedFormat(QStringLiteral("%@ chạy quá lâu nên đã bị dừng"),
                                                      {executable.section(QLatin1Char('/'), -1)}));
@@ -85,13 +92,9 @@ ArchiveResult<QString> runTool(const QString &executable, const QStringList &arg
     request.output = ProcessOutput::merged;
     request.outputCap = toolOutputCap;
 
-    const ProcessResult result = runProcess(request);
-    if (limits.details)
-        *limits.details = result;
-    if (!result.started)
-        return cannotStart(executable);
-    if (const std::optional<ArchiveError> stopped = stoppedRun(executable, result))
-        return *stopped;
+    const ProcessResult result = runRecorded(request, limits);
+    if (const std::optional<ArchiveError> failed = runFailure(executable, result))
+        return *failed;
     const QString text = QString::fromUtf8(result.output);
     if (result.exitCode == 0 && result.signal == 0 && !result.stopped)
         return text;
@@ -106,13 +109,9 @@ ArchiveResult<QByteArray> runToolBytes(const QString &executable, const QStringL
     ProcessRequest request = toolRequest(executable, arguments, limits, input);
     request.output = ProcessOutput::separate;
     request.outputCap = cap;
-    const ProcessResult result = runProcess(request);
-    if (limits.details)
-        *limits.details = result;
-    if (!result.started)
-        return cannotStart(executable);
-    if (const std::optional<ArchiveError> stopped = stoppedRun(executable, result))
-        return *stopped;
+    const ProcessResult result = runRecorded(request, limits);
+    if (const std::optional<ArchiveError> failed = runFailure(executable, result))
+        return *failed;
     if (result.exitCode == 0 && result.signal == 0 && !result.stopped && !result.outputTruncated)
         return result.output;
     const QByteArray text

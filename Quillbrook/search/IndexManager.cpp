@@ -231,6 +231,13 @@ void IndexManager::syncIndex(const QStringList &roots)
             result = scan();
         }
     }
+    finishScan(title, check, result, notes);
+}
+
+// The end both scanning runs share: figures, unreadable roots, mount points, the result text.
+void IndexManager::finishScan(const QString &title, const RootCheck &check, const IndexScanner::Result &result,
+                              const QStringList &notes)
+{
     {
         QMutexLocker locker(&m_figuresLock);
         m_figures = {result.processed, result.walkNs, result.writeNs, result.writeWaitNs};
@@ -267,23 +274,7 @@ void IndexManager::rebuildIndex(const QStringList &roots)
         = IndexScanner(*m_db, excluded, m_cancelRequested)
               .scan(
                   check.readable, 1, [this](qint64 n) { postProgress(Run::rebuild, n); }, true);
-    {
-        QMutexLocker locker(&m_figuresLock);
-        m_figures = {result.processed, result.walkNs, result.writeNs, result.writeWaitNs};
-    }
-    QStringList problems = check.problems;
-    for (const QString &root : result.unreadableRoots)
-        problems.append(localizedFormat(QStringLiteral("không đọc được %@"), {root}));
-    if (!m_cancelRequested)
-        rememberMountPoints(check.readable);
-    m_db->checkpoint();
-    m_db->releaseMemory();
-    finishRun(m_cancelRequested, title,
-              result.writesOk()
-                  ? QString()
-                  : localizedFormat(QStringLiteral("%@ %@ mục, lỗi %@"),
-                                    {title, number(result.processed - result.failedRows), number(result.failedRows)}),
-              problems, notes);
+    finishScan(title, check, result, notes);
     // The watcher lives on the GUI thread and follows the folders as they are now.
     onMain([this] { startWatcher(m_folders.rootURLs()); });
 }

@@ -2,6 +2,7 @@
 
 #include "IndexDatabase.h"
 #include "IndexHit.h"
+#include "IndexScanner.h"
 #include "Scheduler.h"
 
 #include <QDateTime>
@@ -117,6 +118,8 @@ private:
         QStringList problems;
     };
     RootCheck checkRoots(const QStringList &roots, bool acceptUnmounted);
+    void finishScan(const QString &title, const RootCheck &check, const IndexScanner::Result &result,
+                    const QStringList &notes);
     void rememberMountPoints(const QStringList &roots);
     bool isMountPoint(const QString &root) const;
     QStringList healthNotes();
