@@ -1,19 +1,49 @@
+#include "AppPaths.h"
 #include "ArchiveListingHelper.h"
 #include "CurrentLanguage.h"
+#include "DefaultsStore.h"
+#include "Loc.h"
+#include "PreviewWindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTextStream>
 #include <cstring>
 
-// The extension's process. Started with kListArchiveOption it is the helper that lists one
-// archive within a memory limit and prints the rows; the window is built on the core library.
+namespace {
+
+// The interface language the user chose in the program ("app.language" of its settings),
+// and the system's language when there is none.
+void adoptProgramLanguage()
+{
+    const qb::DefaultsStore program(qb::AppPaths::configFolder() + QStringLiteral("/Quillbrook.plist"));
+    qb::Loc::shared().setLanguage(
+        qb::resolveInitialLanguage(qb::LocRole::extension, program, QLocale::system().uiLanguages()));
+}
+
+} // namespace
+
+// The extension's process: `Lanternglass PATH` shows the preview window of a folder or an
+// archive. Started with kListArchiveOption it is instead the helper that lists one archive
+// within a memory limit and prints the rows.
 int main(int argc, char *argv[])
 {
-    // This copy of the translation lookup only reads the language, following the system when
-    // the user has chosen none.
     qb::setLocRole(qb::LocRole::extension);
     if (argc > 1 && std::strcmp(argv[1], qb::FolderScanner::kListArchiveOption) == 0)
         return qb::FolderScanner::runListArchiveHelper(argc, argv);
-    QCoreApplication app(argc, argv);
+
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lanternglass"));
-    return 0;
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 2) {
+        QTextStream(stderr) << "usage: Lanternglass PATH\n";
+        return 2;
+    }
+    adoptProgramLanguage();
+    const QString helper = QCoreApplication::applicationFilePath();
+    qb::PreviewWindow window([helper](const QUrl &url) { return qb::buildPreviewResult(url, helper); });
+    window.preparePreview(QUrl::fromLocalFile(QFileInfo(arguments[1]).absoluteFilePath()));
+    window.show();
+    return app.exec();
 }

@@ -1,0 +1,36 @@
+#include "PreviewRowFilter.h"
+
+#include "PreviewTreeModel.h"
+
+namespace qb {
+
+PreviewRowFilter::PreviewRowFilter(PreviewTreeModel *source, QObject *parent)
+    : QSortFilterProxyModel(parent)
+    , m_tree(source)
+{
+    setSourceModel(source);
+    setDynamicSortFilter(false); // rows change visibility only through the filter and folding
+    connect(source, &PreviewTreeModel::collapsedChanged, this, &PreviewRowFilter::refilter);
+}
+
+void PreviewRowFilter::setFilterText(const QString &text)
+{
+    if (text == m_filterText)
+        return;
+    m_filterText = text;
+    refilter();
+    emit filterTextChanged(text);
+}
+
+void PreviewRowFilter::refilter()
+{
+    m_visibility = RowVisibility(m_filterText, m_tree->collapsed());
+    invalidateFilter();
+}
+
+bool PreviewRowFilter::filterAcceptsRow(int sourceRow, const QModelIndex &) const
+{
+    return m_visibility.accepts(m_tree->item(sourceRow), m_tree->foldedName(sourceRow));
+}
+
+} // namespace qb

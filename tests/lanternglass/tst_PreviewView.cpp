@@ -1,0 +1,304 @@
+#include "EntryPreviewPanel.h"
+#include "FolderScanner.h"
+#include "Loc.h"
+#include "PreviewLoader.h"
+#include "PreviewRowFilter.h"
+#include "PreviewTreeModel.h"
+#include "PreviewView.h"
+#include "PreviewWindow.h"
+#include "TestEnvironment.h"
+#include "WorkerPool.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace qb;
+
+namespace {
+
+const QString kHelper = QStringLiteral(LANTERNGLASS_PROGRAM);
+
+bool run(const QString &folder, const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Docs/2024/Tài liệu.txt, Docs/readme.md, photo.png, notes.txt.
+QString makeTree(const test::TestEnvironment &env)
+{
+    const QString tree = env.path("Dự án");
+    test::writeFile(tree + "/Docs/2024/Tài liệu.txt", "tài liệu\n");
+    test::writeFile(tree + "/Docs/readme.md", "# readme\n");
+    test::writeFile(tree + "/notes.txt", "ghi chú trong file nén\n");
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    image.save(tree + "/photo.png");
+    return tree;
+}
+
+void savePng(QWidget &widget, const QString &name)
+{
+    widget.grab().save(test::outputFolder() + "/" + name + ".png");
+}
+
+void settle()
+{
+    waitForBackgroundWork();
+    QCoreApplication::sendPostedEvents();
+}
+
+PreviewWindow *openWindow(const QString &path)
+{
+    auto *window = new PreviewWindow([](const QUrl &url) { return buildPreviewResult(url, kHelper); });
+    QSignalSpy installed(window, &PreviewWindow::previewInstalled);
+    window->preparePreview(QUrl::fromLocalFile(path));
+    window->show();
+    if (!installed.wait(60000)) {
+        delete window;
+        return nullptr;
+    }
+    return window;
+}
+
+int sourceRowOf(PreviewView *view, const QString &name)
+{
+    for (int i = 0; i < view->tree()->rowCount(); ++i) {
+        if (view->tree()->item(i).name == name)
+            return i;
+    }
+    return -1;
+}
+
+PreviewItem item(const QString &path, bool folder = false)
+{
+    PreviewItem entry;
+    entry.relativePath = path;
+    entry.name = path.mid(path.lastIndexOf('/') + 1);
+    entry.isDirectory = folder;
+    entry.depth = int(path.count('/'));
+    return entry;
+}
+
+} // namespace
+
+class PreviewViewTest : public QObject
+{
+    Q_OBJECT
+    test::TestEnvironment m_env;
+
+private slots:
+    void folderPreview()
+    {
+        const QString tree = makeTree(m_env);
+        std::unique_ptr<PreviewWindow> window(openWindow(tree));
+        QVERIFY(window);
+        QCOMPARE(window->size(), PreviewWindow::kSize);
+        PreviewView *view = window->view();
+        QCOMPARE(view->content(), PreviewContent::list);
+        QCOMPARE(view->chipTexts(), (QStringList{"4 tệp", "2 thư mục", view->chipTexts()[2]}));
+        QVERIFY(!view->chipTexts()[2].endsWith(" khi giải nén"));
+        QCOMPARE(view->footerCountText(), QString("Hiển thị 6/6 mục"));
+        QCOMPARE(view->footerNoteText(), QString());
+        QVERIFY(!view->previewButton()->isEnabled());
+
+        // Filter: accents ignored, the folder structure hidden, the clear button shown.
+        view->filterField()->setText("tai lieu");
+        QCOMPARE(view->rows()->rowCount(), 1);
+        QCOMPARE(view->rows()->index(0, 0).data(PreviewTreeModel::ParentLocationRole).toString(), QString("Docs/2024"));
+        QVERIFY(!view->expandAllButton()->isEnabled() && !view->collapseAllButton()->isEnabled());
+        QVERIFY(view->clearFilterButton()->isVisibleTo(view));
+        QCOMPARE(view->footerCountText(), QString("Hiển thị 1/6 mục"));
+        savePng(*window, "lantern-folder-filter");
+        view->clearFilterButton()->click();
+        QCOMPARE(view->rows()->rowCount(), 6);
+
+        // Collapse to the top level, then a file of the folder opens at once, without the overlay.
+        view->collapseAllButton()->click();
+        QCOMPARE(view->rows()->rowCount(), 3);
+        const int notes = sourceRowOf(view, "notes.txt");
+        view->selectRow(notes);
+        QVERIFY(view->previewButton()->isEnabled());
+        view->previewButton()->click();
+        QVERIFY(!view->preparingOverlay()->isVisibleTo(view));
+        QVERIFY(view->entryPanel()->isVisibleTo(view));
+        QCOMPARE(view->entryPanel()->shownKind(), EntryPreviewKind::text);
+        auto *text = view->entryPanel()->findChild<QPlainTextEdit *>();
+        QVERIFY(text);
+        QCOMPARE(text->toPlainText(), QString("ghi chú trong file nén\n"));
+        QTest::keyClick(view->entryPanel(), Qt::Key_Escape);
+        QVERIFY(!view->entryPanel()->isVisibleTo(view));
+        QCOMPARE(view->selectedItem()->name, QString("notes.txt"));
+        QCOMPARE(view->rows()->rowCount(), 3); // the folding is kept
+        view->expandAllButton()->click();
+        savePng(*window, "lantern-folder");
+    }
+
+    void archivePreviewAndEntry()
+    {
+        const QString tree = makeTree(m_env);
+        QVERIFY(run(tree, "bsdtar", {"-czf", "../du-an.tar.gz", "Docs", "notes.txt", "photo.png"}));
+        std::unique_ptr<PreviewWindow> window(openWindow(m_env.path("du-an.tar.gz")));
+        QVERIFY(window);
+        PreviewView *view = window->view();
+        QCOMPARE(view->content(), PreviewContent::list);
+        QVERIFY(view->result().isArchive);
+        QVERIFY(view->chipTexts()[2].endsWith(" khi giải nén"));
+        savePng(*window, "lantern-archive");
+
+        // An archived file is extracted first: the overlay shows until it is there.
+        const int notes = sourceRowOf(view, "notes.txt");
+        QVERIFY(notes >= 0);
+        view->handleRowDoubleClick(notes);
+        QVERIFY(view->preparingOverlay()->isVisibleTo(view));
+        savePng(*window, "lantern-archive-preparing");
+        QTRY_VERIFY_WITH_TIMEOUT(!view->entryPreview()->isPreparing(), 30000);
+        QVERIFY(!view->preparingOverlay()->isVisibleTo(view));
+        QVERIFY(view->entryPanel()->isVisibleTo(view));
+        QCOMPARE(view->entryPanel()->url().fileName(), QString("notes.txt")); // the entry's own name
+        auto *text = view->entryPanel()->findChild<QPlainTextEdit *>();
+        QVERIFY(text);
+        QCOMPARE(text->toPlainText(), QString("ghi chú trong file nén\n"));
+        savePng(*window, "lantern-archive-entry");
+
+        // An image entry is drawn.
+        view->handleRowDoubleClick(sourceRowOf(view, "photo.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(!view->entryPreview()->isPreparing(), 30000);
+        QCOMPARE(view->entryPanel()->shownKind(), EntryPreviewKind::image);
+        auto *picture = view->entryPanel()->content()->findChild<QLabel *>();
+        QVERIFY(picture && !picture->pixmap().isNull());
+        QCOMPARE(picture->pixmap().size(), QSize(40, 30));
+        view->entryPanel()->closeButton()->click();
+        QVERIFY(!view->entryPanel()->isVisibleTo(view));
+
+        // A folder double-clicked folds; in filter mode it is only selected.
+        const int docs = sourceRowOf(view, "Docs");
+        view->handleRowDoubleClick(docs);
+        QVERIFY(view->tree()->isCollapsed(docs));
+        view->setFilter("doc");
+        view->handleRowDoubleClick(docs);
+        QVERIFY(view->tree()->isCollapsed(docs));
+        QCOMPARE(*view->selectedID(), view->tree()->item(docs).id);
+    }
+
+    void entryThatCannotBeExtracted()
+    {
+        PreviewResult result;
+        result.title = "a.zip";
+        result.isArchive = true;
+        result.sourceURL = QUrl::fromLocalFile("/nonexistent/a.zip");
+        result.items = {item("a.txt"), item("b.txt")};
+        result.fileCount = 2;
+        PreviewView view(result, [](const QString &, const QUrl &) { return std::optional<QUrl>(); });
+        view.resize(PreviewWindow::kSize);
+        QCOMPARE(view.footerStatusText(), QString("Double-click hoặc 👁 để xem trước tệp"));
+        view.handleRowDoubleClick(0);
+        QTRY_VERIFY(!view.entryPreview()->isPreparing());
+        QCOMPARE(view.footerStatusText(), QString("Không giải nén được tệp để xem trước."));
+        QVERIFY(!view.entryPanel()->isVisibleTo(&view));
+        // The next preview clears the label at once.
+        view.handleRowDoubleClick(1);
+        QCOMPARE(view.footerStatusText(), QString("Double-click hoặc 👁 để xem trước tệp"));
+        settle();
+    }
+
+    void encryptedArchive()
+    {
+        const QString tree = makeTree(m_env);
+        QVERIFY(run(tree, "zip", {"-q", "-P", "secret", "../locked.zip", "notes.txt", "photo.png"}));
+        std::unique_ptr<PreviewWindow> window(openWindow(m_env.path("locked.zip")));
+        QVERIFY(window);
+        PreviewView *view = window->view();
+        QCOMPARE(view->content(), PreviewContent::password);
+        QVERIFY(!view->previewButton());
+        QVERIFY(view->chipTexts().isEmpty());
+        auto *count = view->findChild<QLabel *>("passwordCount");
+        QVERIFY(count);
+        QCOMPARE(count->text(), QString("Đọc được tên 2 mục trước khi gặp phần mã hoá."));
+        savePng(*window, "lantern-encrypted");
+    }
+
+    void states_data()
+    {
+        QTest::addColumn<PreviewResult>("result");
+        QTest::addColumn<int>("content");
+        QTest::addColumn<QString>("shown"); // the state's own text
+        PreviewResult unreadable;
+        unreadable.title = "noise.zip";
+        unreadable.isArchive = true;
+        unreadable.errorMessage = "Unrecognized archive format";
+        unreadable.items = {item("a.txt")};
+        QTest::newRow("unreadable, even with rows") << unreadable << int(PreviewContent::unreadable)
+                                                    << "Unrecognized archive format";
+        PreviewResult emptyArchive;
+        emptyArchive.isArchive = true;
+        QTest::newRow("empty archive") << emptyArchive << int(PreviewContent::empty) << "File nén trống";
+        QTest::newRow("empty folder") << PreviewResult{} << int(PreviewContent::empty) << "Thư mục trống";
+        PreviewResult locked = unreadable;
+        locked.isPasswordProtected = true;
+        QTest::newRow("password wins") << locked << int(PreviewContent::password) << "File nén có mật khẩu";
+    }
+    void states()
+    {
+        QFETCH(PreviewResult, result);
+        QFETCH(int, content);
+        QFETCH(QString, shown);
+        PreviewView view(result);
+        QCOMPARE(int(view.content()), content);
+        QStringList texts;
+        for (QLabel *label : view.findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains(shown), qPrintable(texts.join(" | ")));
+        QVERIFY(!view.list());
+        if (result.errorMessage && !result.isPasswordProtected) {
+            QVERIFY(view.previewButton() && !view.previewButton()->isEnabled());
+            QVERIFY(view.chipTexts().isEmpty());
+        }
+    }
+
+    void truncatedListing()
+    {
+        PreviewResult result;
+        result.title = "big";
+        for (int i = 0; i < 120; ++i)
+            result.items << item(QString("f%1.txt").arg(i));
+        result.fileCount = 12345;
+        result.truncated = true;
+        PreviewView view(result);
+        QCOMPARE(view.chipTexts().last(), QString("đã rút gọn"));
+        QCOMPARE(view.footerNoteText(), QString("· danh sách giới hạn để luôn mượt"));
+        QCOMPARE(view.chipTexts().first(), QLocale::system().toString(12345) + " tệp");
+        view.setFilter("f1");
+        // f1, f10..f19, f100..f119
+        QCOMPARE(view.footerCountText(),
+                 QString("Hiển thị %1/%2 mục").arg(QLocale::system().toString(31), QLocale::system().toString(120)));
+    }
+
+    void loadingThenListedInEnglish()
+    {
+        const QString tree = makeTree(m_env);
+        Loc::shared().setLanguage(AppLanguage::en);
+        PreviewWindow window([](const QUrl &url) { return buildPreviewResult(url, kHelper); });
+        QSignalSpy installed(&window, &PreviewWindow::previewInstalled);
+        window.preparePreview(QUrl::fromLocalFile(tree + "/Docs"));
+        QVERIFY(!window.view());
+        QCOMPARE(window.loadingView()->findChild<QLabel *>("loadingText")->text(), QString("Reading the contents…"));
+        QVERIFY(installed.wait(60000));
+        QCOMPARE(window.view()->chipTexts()[0], QString("2 files"));
+        savePng(window, "lantern-folder-en");
+        Loc::shared().setLanguage(AppLanguage::vi);
+    }
+};
+
+QTEST_MAIN(PreviewViewTest)
+#include "tst_PreviewView.moc"
