@@ -24,7 +24,7 @@ const PaneInfo &info(SettingsPane pane)
          SystemColor::purple, "dock.rectangle"},
         {"brisknav", "Brisknav", false, "Click vào cửa sổ Finder để chuyển hộp thoại Open/Save tới thư mục đó",
          SystemColor::orange, "cursorarrow.click.2"},
-        {"lantern", "Lantern", false, "Nhấn Space để xem nội dung thư mục và file nén ngay trong Quick Look",
+        {"lantern", "Lantern", false, "Xem nội dung thư mục và file nén ngay từ trình quản lý tệp",
          SystemColor::teal, "eye.fill"},
         {"dropShelf", "Drop Shelf", false,
          "Kệ tạm để kéo thả file giữa các ứng dụng – lắc chuột khi kéo file hoặc thả lên icon menu bar",

@@ -3,6 +3,7 @@
 #include "AboutSettingsView.h"
 #include "ConvertHUDPanel.h"
 #include "GeneralSettingsView.h"
+#include "LanternSettingsView.h"
 #include "PaneViewRegistry.h"
 
 namespace qb {
@@ -10,6 +11,7 @@ namespace qb {
 void registerAppViews()
 {
     PaneViewRegistry::registerView(SettingsPane::general, [] { return new GeneralSettingsView; });
+    PaneViewRegistry::registerView(SettingsPane::lantern, [] { return new LanternSettingsView; });
     PaneViewRegistry::registerView(SettingsPane::about, [] { return new AboutSettingsView; });
     ConvertHUDPanel::install();
 }

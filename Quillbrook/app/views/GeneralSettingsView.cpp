@@ -202,7 +202,7 @@ SettingsCard *GeneralSettingsView::makeLanguageCard()
     auto *card = new SettingsCard(
         localized(QStringLiteral("Ngôn ngữ")), QStringLiteral("globe"),
         localized(QStringLiteral(
-            "Đổi ngay, không cần khởi động lại. Lantern (Quick Look) chạy trong tiến trình riêng nên theo ngôn ngữ hệ thống macOS.")),
+            "Đổi ngay, không cần khởi động lại. Lanternglass đọc ngôn ngữ này mỗi lần mở cửa sổ xem trước.")),
         this);
     auto *picker = new QWidget;
     picker->setFixedWidth(240);
