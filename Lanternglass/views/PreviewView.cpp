@@ -265,13 +265,15 @@ QWidget *PreviewView::makeListState()
     m_delegate = new PreviewRowDelegate(m_rows, m_list);
     m_list->setItemDelegate(m_delegate);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; padding: 2px 0; }"));
-    connect(m_delegate, &PreviewRowDelegate::chevronClicked, this,
-            [this](const QModelIndex &index) { m_tree->toggleCollapsed(m_rows->mapToSource(index).row()); });
+    connect(m_delegate, &PreviewRowDelegate::chevronClicked, this, [this](const QModelIndex &index) {
+        const int row = m_rows->mapToSource(index).row();
+        changeRows([this, row] { m_tree->toggleCollapsed(row); });
+    });
     connect(m_delegate, &PreviewRowDelegate::eyeClicked, this, [this](const QModelIndex &index) {
         startPreview(m_tree->item(m_rows->mapToSource(index).row()));
     });
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
-        if (current.isValid()) {
+        if (current.isValid() && !m_changingRows) {
             m_selectedID = m_tree->item(m_rows->mapToSource(current).row()).id;
             refreshControls();
         }
@@ -325,8 +327,8 @@ QWidget *PreviewView::makeFilterBar()
     row->addWidget(m_collapse);
     connect(m_filter, &QLineEdit::textChanged, this, &PreviewView::setFilter);
     connect(m_clear, &QPushButton::clicked, this, [this] { setFilter(QString()); });
-    connect(m_expand, &QPushButton::clicked, m_tree, &PreviewTreeModel::expandAll);
-    connect(m_collapse, &QPushButton::clicked, m_tree, &PreviewTreeModel::collapseAll);
+    connect(m_expand, &QPushButton::clicked, this, [this] { changeRows([this] { m_tree->expandAll(); }); });
+    connect(m_collapse, &QPushButton::clicked, this, [this] { changeRows([this] { m_tree->collapseAll(); }); });
     return bar;
 }
 
@@ -477,10 +479,9 @@ void PreviewView::setFilter(const QString &text)
 {
     if (m_filter && m_filter->text() != text)
         m_filter->setText(text); // comes back here through textChanged
-    m_rows->setFilterText(text);
+    changeRows([this, text] { m_rows->setFilterText(text); });
     if (m_list)
         m_list->doItemsLayout(); // filter mode rows are taller
-    restoreSelection();
     refreshControls();
     refreshFooter();
 }
@@ -510,7 +511,17 @@ void PreviewView::handleRowDoubleClick(int sourceRow)
     if (!item.isDirectory)
         startPreview(item);
     else if (!m_rows->filterActive())
-        m_tree->toggleCollapsed(sourceRow);
+        changeRows([this, sourceRow] { m_tree->toggleCollapsed(sourceRow); });
+}
+
+// Rows hidden or shown by the filter or a fold move the list's current row; the selection is
+// ours and stays, and is shown again when its row is.
+void PreviewView::changeRows(const std::function<void()> &change)
+{
+    m_changingRows = true;
+    change();
+    restoreSelection();
+    m_changingRows = false;
 }
 
 void PreviewView::refreshControls()

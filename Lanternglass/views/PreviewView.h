@@ -5,6 +5,7 @@
 #include "PreviewRows.h"
 
 #include <QUuid>
+#include <functional>
 #include <QWidget>
 
 class QLabel;
@@ -73,6 +74,7 @@ private:
     void refreshFooter();
     void refreshEntryPreview();
     void restoreSelection();
+    void changeRows(const std::function<void()> &change);
     void placeOverlays();
 
     PreviewTreeModel *m_tree;
@@ -80,6 +82,7 @@ private:
     EntryPreviewController *m_entry;
     PreviewContent m_content;
     std::optional<QUuid> m_selectedID;
+    bool m_changingRows = false;
     QList<QLabel *> m_chips;
     QPushButton *m_previewButton = nullptr;
     QLineEdit *m_filter = nullptr;

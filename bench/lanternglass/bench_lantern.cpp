@@ -1,9 +1,18 @@
 // Times the preview's listings against the command-line tools on the same inputs:
 // an archive of 8000 entries against `bsdtar -tvf`, a folder tree of 5000 entries against
-// `find -ls`. Prints figures and ratios; asserts nothing.
+// `find -ls`; the window's way (the listing helper, then the whole tree on screen) against
+// `bsdtar -tvf`; and filtering 8000 rows per keystroke. Prints figures and ratios; asserts nothing.
+#include "ArchiveListingHelper.h"
 #include "FolderScanner.h"
+#include "PreviewLoader.h"
+#include "PreviewRowFilter.h"
+#include "PreviewTreeModel.h"
+#include "PreviewView.h"
+#include "PreviewWindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QListView>
+#include <QSignalSpy>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -69,7 +78,7 @@ void report(const char *what, double ours, const char *tool, double theirs)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
@@ -101,6 +110,53 @@ int main(int argc, char *argv[])
         const QByteArray label
             = QString("listArchive %1 (%2 rows)").arg(QFileInfo(archive).suffix()).arg(rows).toUtf8();
         report(label.constData(), ours, "bsdtar -tvf", theirs);
+    }
+
+    // The window's way: the listing helper, then the whole tree laid out in the window.
+    const QString helper = QStringLiteral(LANTERNGLASS_PROGRAM);
+    for (const QString &archive : {tar, zip}) {
+        const double helped = medianMs([&] {
+            FolderScanner::listArchiveInHelper(QUrl::fromLocalFile(archive), FolderScanner::kArchiveEntryLimit,
+                                               {helper});
+        });
+        const double shown = medianMs([&] {
+            PreviewWindow window([&](const QUrl &url) { return buildPreviewResult(url, helper); });
+            QSignalSpy installed(&window, &PreviewWindow::previewInstalled);
+            window.preparePreview(QUrl::fromLocalFile(archive));
+            window.show();
+            installed.wait(60000);
+            window.view()->list()->doItemsLayout();
+            window.grab();
+        });
+        const double theirs = medianMs([&] { runTool("bsdtar", {"-tvf", archive}); });
+        const QString suffix = QFileInfo(archive).suffix();
+        const QByteArray helperLabel = QString("helper listing %1").arg(suffix).toUtf8();
+        report(helperLabel.constData(), helped, "bsdtar -tvf", theirs);
+        const QByteArray shownLabel = QString("start to full tree %1").arg(suffix).toUtf8();
+        report(shownLabel.constData(), shown, "bsdtar -tvf", theirs);
+    }
+
+    // Filtering 8000 rows, one keystroke at a time, with the list laid out again.
+    {
+        PreviewResult result = FolderScanner::listArchive(QUrl::fromLocalFile(tar), FolderScanner::kArchiveEntryLimit);
+        PreviewView view(result);
+        view.resize(PreviewWindow::kSize);
+        view.show();
+        std::vector<double> times;
+        const QString typed = QStringLiteral("entry12");
+        for (int run = 0; run < kRuns; ++run) {
+            for (qsizetype length = 1; length <= typed.size(); ++length) {
+                QElapsedTimer timer;
+                timer.start();
+                view.setFilter(typed.left(length));
+                view.list()->doItemsLayout();
+                times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+            view.setFilter(QString());
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("%-34s %9.2f ms median, %9.2f ms worst (goal 16 ms)\n", "filter 8000 rows per keystroke",
+                    times[times.size() / 2], times.back());
     }
 
     int rows = 0;

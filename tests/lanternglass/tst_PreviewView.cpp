@@ -141,6 +141,16 @@ private slots:
         QCOMPARE(view->selectedItem()->name, QString("notes.txt"));
         QCOMPARE(view->rows()->rowCount(), 3); // the folding is kept
         view->expandAllButton()->click();
+
+        // The selection outlives folding its row away.
+        const int readme = sourceRowOf(view, "readme.md");
+        view->selectRow(readme);
+        view->collapseAllButton()->click();
+        QCOMPARE(view->selectedItem()->name, QString("readme.md"));
+        QVERIFY(view->previewButton()->isEnabled());
+        view->expandAllButton()->click();
+        QCOMPARE(view->rows()->mapToSource(view->list()->currentIndex()).row(), readme);
+        QVERIFY(view->list()->selectionModel()->isSelected(view->list()->currentIndex()));
         savePng(*window, "lantern-folder");
     }
 
