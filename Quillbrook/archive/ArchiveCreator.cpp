@@ -203,6 +203,9 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
     const bool splits = options.splitBytes && options.format != ArchiveFormat::dmg;
     if (splits && *options.splitBytes <= 0)
         return ArchiveError::message(localized(QStringLiteral("Dung lượng mỗi phần phải lớn hơn 0")));
+    // Tiny parts make thousands of files, and Info-ZIP takes nothing under 64 KiB.
+    if (splits && *options.splitBytes < minimumPartBytes)
+        return ArchiveError::message(localized(QStringLiteral("Mỗi phần phải từ 64 KB trở lên")));
 
     CreateJob job;
     std::optional<StageGuard> guard;
