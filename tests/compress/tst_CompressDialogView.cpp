@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -35,13 +36,22 @@ QString text(QWidget *view, const char *name)
     return child<QLabel>(view, name)->text();
 }
 
+// The window as it opens, and the whole scrolling column of cards.
 void savePng(QWidget *view, const QString &name)
 {
+    QCoreApplication::processEvents(); // layouts follow the last change
     QImage image(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(Qt::white);
     view->render(&image);
-    QVERIFY(image.save(test::outputFolder() + QStringLiteral("/compress-dialog-") + name + QStringLiteral(".png")));
+    const QString base = test::outputFolder() + QStringLiteral("/compress-dialog-") + name;
+    QVERIFY(image.save(base + QStringLiteral(".png")));
+    QWidget *cards = view->findChild<QScrollArea *>(QStringLiteral("body"))->widget();
+    QImage column(cards->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    column.setDevicePixelRatio(2);
+    column.fill(QColor(0xf4, 0xf1, 0xf8));
+    cards->render(&column);
+    QVERIFY(column.save(base + QStringLiteral("-cards.png")));
 }
 
 } // namespace

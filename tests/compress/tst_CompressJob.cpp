@@ -180,6 +180,18 @@ private slots:
         QCOMPARE(entries(fixture.path("in")), QStringList({"a.bin"}));
     }
 
+    void aFolderPackedIntoItselfHoldsNoArchive()
+    {
+        test::CompressFixture fixture;
+        QVERIFY(test::writeFile(fixture.path("Dự án/a.txt"), "a"));
+        const CompressJobOutcome outcome
+            = runCompressJob(jobFor({fixture.path("Dự án")}, fixture.path("Dự án"), "Dự án", ArchiveFormat::tar));
+        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message));
+        QCOMPARE(outcome.moved, QStringList({fixture.path("Dự án/Dự án.tar")}));
+        QCOMPARE(sevenZipListing(fixture.path("Dự án/Dự án.tar")), QStringLiteral("Dự án|Dự án/a.txt"));
+        QCOMPARE(entries(fixture.path("Dự án")), QStringList({"Dự án.tar", "a.txt"}));
+    }
+
     void toolFailureShowsTheEndOfItsOutput()
     {
         test::CompressFixture fixture;

@@ -8,17 +8,30 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace qb {
 namespace {
 
 const QString kPrefix = QStringLiteral("Quillbrook-archive-");
 
-// A working folder inside the destination (so the moves are renames), else a private one.
-std::optional<QString> makeWorkingFolder(const QString &destination)
+bool isWithin(const QString &path, const QString &folder)
 {
-    if (auto near = makeJobFolderNear(destination + QStringLiteral("/x"), kPrefix))
-        return near;
+    const QString inner = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString outer = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return inner == outer || inner.startsWith(outer + QLatin1Char('/'));
+}
+
+// A working folder inside the destination (so the moves are renames), else a private one. Never
+// inside an item being packed: the tools would pack the archive they are writing.
+std::optional<QString> makeWorkingFolder(const QString &destination, const QStringList &items)
+{
+    const bool insideAnItem
+        = std::any_of(items.begin(), items.end(), [&](const QString &item) { return isWithin(destination, item); });
+    if (!insideAnItem) {
+        if (auto near = makeJobFolderNear(destination + QStringLiteral("/x"), kPrefix))
+            return near;
+    }
     return makePrivateJobFolder(kPrefix);
 }
 
@@ -92,7 +105,7 @@ CompressJobOutcome runCompressJob(const CompressJobInput &input)
         outcome.okCount = 0;
     };
 
-    const std::optional<QString> work = makeWorkingFolder(input.destination);
+    const std::optional<QString> work = makeWorkingFolder(input.destination, input.items);
     if (!work) {
         fail(localized(QStringLiteral("Không tạo được thư mục tạm để nén")));
         return outcome;
