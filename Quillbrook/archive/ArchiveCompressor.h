@@ -15,6 +15,9 @@
 // tools. Every operation blocks its caller while the tools run: call them from worker threads.
 namespace qb::ArchiveCompressor {
 
+// The smallest part of a split archive.
+inline constexpr qint64 minimumPartBytes = 64 * 1024;
+
 struct Options {
     ArchiveFormat format = ArchiveFormat::zip;
     CompressMethod method = CompressMethod::normal;

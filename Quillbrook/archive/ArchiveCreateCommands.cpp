@@ -55,6 +55,13 @@ bool sevenZipReadsPasswordFromInput(const QString &sevenZip, const QString &pass
         && !password.contains(QLatin1Char('\r'));
 }
 
+bool sevenZipCreateReadsPasswordFromInput(const QString &password)
+{
+    // Every 7-Zip build (7zz, and p7zip's 7z and 7za) asks for the password of a new archive
+    // on its standard input; a password with a line end cannot travel as one line.
+    return !password.contains(QLatin1Char('\n')) && !password.contains(QLatin1Char('\r'));
+}
+
 ToolCommand sevenZipCreateCommand(const QString &sevenZip, ArchiveFormat format, const CreateJob &job)
 {
     const bool zip = format == ArchiveFormat::zip;
@@ -69,7 +76,7 @@ ToolCommand sevenZipCreateCommand(const QString &sevenZip, ArchiveFormat format,
     if (zip)
         command.arguments << QStringLiteral("-mcu=on");
     if (job.password) {
-        if (sevenZipReadsPasswordFromInput(sevenZip, *job.password)) {
+        if (sevenZipCreateReadsPasswordFromInput(*job.password)) {
             command.arguments << QStringLiteral("-p");
             command.input = *job.password + QLatin1Char('\n');
         } else {

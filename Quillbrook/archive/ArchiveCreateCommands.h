@@ -32,8 +32,9 @@ int lrzipLevel(CompressMethod method); // 1 1 3 7 8 9
 QString aaAlgorithm(CompressMethod method);
 QString wimCompression(CompressMethod method);
 
-// zip or 7z through 7-Zip. The official 7-Zip ("7zz") reads the password from its standard
-// input; other builds get it on the command line.
+// zip or 7z through 7-Zip. Every 7-Zip build reads the password of a new archive from its
+// standard input (out of sight of other processes); only one with a line end in it goes on
+// the command line.
 ToolCommand sevenZipCreateCommand(const QString &sevenZip, ArchiveFormat format, const CreateJob &job);
 // zip through Info-ZIP zip (links stored as links); the password can only go on its command line.
 ToolCommand infoZipCreateCommand(const QString &zip, const CreateJob &job);
@@ -50,7 +51,9 @@ ToolCommand aarCreateCommand(const QString &aa, const CreateJob &job);
 ToolCommand wimCreateCommand(const QString &wimlib, const CreateJob &job);
 ToolCommand dmgCreateCommand(const QString &hdiutil, const CreateJob &job);
 
-// Whether a 7-Zip executable takes a password on its standard input.
+bool sevenZipCreateReadsPasswordFromInput(const QString &password);
+// Whether a 7-Zip executable takes the password of an existing archive on its standard input
+// (p7zip reads it there only for some archives, so only the official 7zz).
 bool sevenZipReadsPasswordFromInput(const QString &sevenZip, const QString &password);
 
 } // namespace qb::ArchiveCompressor

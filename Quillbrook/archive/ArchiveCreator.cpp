@@ -132,11 +132,8 @@ ArchiveStatus runFormat(ArchiveFormat format, const CreateJob &job, const QStrin
 
 // Each tool run gets two minutes, plus a second for every 512 KiB to pack (the slowest
 // methods compress about that fast), and twice the memory of an extraction tool.
-ToolLimits creationLimits(const QStringList &items, CancelToken *cancel)
+ToolLimits creationLimits(qint64 bytes, CancelToken *cancel)
 {
-    qint64 bytes = 0;
-    for (const QString &item : items)
-        bytes += treeBytes(item);
     ToolLimits limits;
     limits.cancel = cancel;
     limits.timeout = std::chrono::seconds(120 + bytes / (512 * 1024));
@@ -158,14 +155,15 @@ bool takesNames(ArchiveFormat format)
 
 // The folder the tools can read the sources in as they are, with no stage: the sources share
 // it, and staging would change nothing in them (no junk, no name to make safe, no special file).
-std::optional<QString> folderReadInPlace(const QStringList &sources, ArchiveFormat format)
+// The same walk counts the bytes to pack.
+std::optional<QString> folderReadInPlace(const QStringList &sources, ArchiveFormat format, qint64 &bytes)
 {
     if (!takesNames(format))
         return std::nullopt;
     const QString folder = QFileInfo(sources.first()).absolutePath();
     for (const QString &source : sources) {
         const QFileInfo item(source);
-        if (item.absolutePath() != folder || !isStagedAsItIs(source))
+        if (item.absolutePath() != folder || !isStagedAsItIs(source, &bytes))
             return std::nullopt;
     }
     return folder;
@@ -203,10 +201,14 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
     const bool splits = options.splitBytes && options.format != ArchiveFormat::dmg;
     if (splits && *options.splitBytes <= 0)
         return ArchiveError::message(localized(QStringLiteral("Dung lượng mỗi phần phải lớn hơn 0")));
+    // Tiny parts make thousands of files, and Info-ZIP takes nothing under 64 KiB.
+    if (splits && *options.splitBytes < minimumPartBytes)
+        return ArchiveError::message(localized(QStringLiteral("Mỗi phần phải từ 64 KB trở lên")));
 
     CreateJob job;
     std::optional<StageGuard> guard;
-    if (const std::optional<QString> folder = folderReadInPlace(sources, options.format)) {
+    qint64 bytes = 0;
+    if (const std::optional<QString> folder = folderReadInPlace(sources, options.format, bytes)) {
         // Nothing to clean or rename: the tools read the sources where they are.
         job.itemFolder = *folder;
         for (const QString &source : sources)
@@ -224,6 +226,9 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
         }
         for (const QString &stagedName : *staged)
             job.names.append(toolArgumentName(stagedName));
+        bytes = 0;
+        for (const QString &stagedName : *staged)
+            bytes += treeBytes(job.itemFolder + QLatin1Char('/') + stagedName);
     }
     QStringList items;
     for (const QString &itemName : std::as_const(job.names))
@@ -242,7 +247,7 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
     if (splits)
         job.splitBytes = options.splitBytes;
     job.encryptNames = options.encryptNames;
-    job.limits = creationLimits(items, options.cancel);
+    job.limits = creationLimits(bytes, options.cancel);
 
     if (const ArchiveStatus made = runFormat(options.format, job, destination, engines); !made)
         return made.error();
@@ -253,9 +258,10 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
     const QStringList produced = producedFiles(destination, job.baseName);
     if (produced.isEmpty())
         return ArchiveError::message(localized(QStringLiteral("Không tạo được file nén")));
-    // The sources and the stage were never synced; the archive made from them is, once.
+    // The archive is synced once, off the caller's path: creation removes no source, so nothing
+    // waits on the archive being on disk, and the raw tools do not wait either.
     for (const QString &file : produced)
-        syncFile(file);
+        syncFileLater(file);
     return produced;
 }
 

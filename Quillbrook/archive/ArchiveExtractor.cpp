@@ -36,7 +36,7 @@ ArchiveError unsafeName(const QString &name)
 ArchiveError needsSevenZip()
 {
     return ArchiveError::message(
-        localizedFormat(QStringLiteral("Cần cài thêm công cụ: %@"), {QStringLiteral("brew install sevenzip")}));
+        localizedFormat(QStringLiteral("Cần cài thêm công cụ: %@"), {QStringLiteral("sudo apt install 7zip")}));
 }
 
 ArchiveStatus runIn(const ExtractionJob &job, const QString &executable, const QStringList &arguments,
@@ -167,7 +167,7 @@ ArchiveResult<QString> bsdtarSource(const GeneralJob &g, const ExtractionJob &jo
         return g.archive;
     if (!QFileInfo(g.archive).fileName().toLower().endsWith(QLatin1String(".001"))) {
         return ArchiveError::message(
-            localized(QStringLiteral("File nén nhiều phần này cần 7-Zip để giải nén (brew install sevenzip)")));
+            localized(QStringLiteral("File nén nhiều phần này cần 7-Zip để giải nén (sudo apt install 7zip)")));
     }
     return joinParts(g.archive, job.work() + QStringLiteral("/x"));
 }
@@ -366,7 +366,7 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
         return ArchiveError::message(*missingPart); // says which file to look for
     if (g.rarFamily && g.engines.unrar.isEmpty() && g.engines.unar.isEmpty()) {
         return ArchiveError::message(
-            localized(QStringLiteral("Không giải nén được file RAR này. Hãy cài The Unarchiver: brew install unar")));
+            localized(QStringLiteral("Không giải nén được file RAR này. Hãy cài unar: sudo apt install unar")));
     }
     const QString failure = mostSpecific(failures);
     return ArchiveError::message(failure.isEmpty() ? localized(QStringLiteral("Không giải nén được file")) : failure);

@@ -114,13 +114,13 @@ bool isAvailable(ArchiveFormat format, const EngineSet &engines)
 std::optional<QString> installHint(ArchiveFormat format)
 {
     switch (format) {
-    case ArchiveFormat::sevenZip: return QStringLiteral("brew install sevenzip");
+    case ArchiveFormat::sevenZip: return QStringLiteral("sudo apt install 7zip");
     case ArchiveFormat::rar:
         return localized(QStringLiteral("tải “RAR for Linux” tại www.rarlab.com (xem Cài đặt ▸ Donut chuyển đổi)"));
-    case ArchiveFormat::tarZst: return QStringLiteral("brew install zstd");
-    case ArchiveFormat::tarBr: return QStringLiteral("brew install brotli");
-    case ArchiveFormat::tarLrz: return QStringLiteral("brew install lrzip");
-    case ArchiveFormat::wim: return QStringLiteral("brew install wimlib");
+    case ArchiveFormat::tarZst: return QStringLiteral("sudo apt install zstd");
+    case ArchiveFormat::tarBr: return QStringLiteral("sudo apt install brotli");
+    case ArchiveFormat::tarLrz: return QStringLiteral("sudo apt install lrzip");
+    case ArchiveFormat::wim: return QStringLiteral("sudo apt install wimtools");
     default: return std::nullopt;
     }
 }

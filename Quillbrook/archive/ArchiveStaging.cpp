@@ -26,12 +26,6 @@ bool lstatPath(const QString &path, struct stat *st)
     return lstat(bytesOfName(path).constData(), st) == 0;
 }
 
-bool itemExists(const QString &path)
-{
-    struct stat st { };
-    return lstatPath(path, &st); // a dangling link is still a name in use
-}
-
 bool isReplacedMark(const QString &grapheme)
 {
     if (grapheme == QLatin1String("\r\n"))
@@ -93,34 +87,37 @@ ArchiveStatus copyCleanLeavingOut(const QString &source, const QString &target, 
     return copyTreeBytes(source, target, namer, linkFiles);
 }
 
-// Whether safeFileName keeps the name as it is; plain ASCII names are decided without it.
+// Whether safeFileName keeps the name as it is. Without a mark to replace (or a byte that is not
+// UTF-8) the grapheme walk changes nothing, so composition and the ending decide it.
 bool isSafeName(const QString &name)
 {
-    bool ascii = !name.isEmpty();
+    if (name.isEmpty() || name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        return false;
+    bool ascii = true;
     for (const QChar c : name) {
-        if (c.unicode() >= 0x7f || c.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(c)) {
-            ascii = false;
-            break;
-        }
+        if (c.unicode() < 0x20 || c.isSurrogate() || QStringView(u"\\/:*?\"<>|").contains(c))
+            return safeFileName(name) == name;
+        ascii = ascii && c.unicode() < 0x7f;
     }
-    if (ascii)
-        return !name.endsWith(QLatin1Char('.')) && !name.endsWith(QLatin1Char(' '));
-    return safeFileName(name) == name;
+    return ascii || name.normalized(QString::NormalizationForm_C) == name;
 }
 
-bool isCleanItem(const QString &path, const QString &name)
+// Adds the sizes of the regular files it meets to `bytes`.
+bool isCleanItem(const QString &path, const QString &name, qint64 &bytes)
 {
     if (isJunkName(name) || !isSafeName(name))
         return false;
     struct stat st { };
     if (!lstatPath(path, &st))
         return false;
+    if (S_ISREG(st.st_mode))
+        bytes += st.st_size;
     if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
         return true;
     if (!S_ISDIR(st.st_mode))
         return false; // special files are left out of a stage
     for (const QString &child : childrenOf(path)) {
-        if (!isCleanItem(path + QLatin1Char('/') + child, child))
+        if (!isCleanItem(path + QLatin1Char('/') + child, child, bytes))
             return false;
     }
     return true;
@@ -214,10 +211,14 @@ ArchiveStatus copyClean(const QString &source, const QString &target)
     return copyCleanLeavingOut(source, target, std::nullopt, false);
 }
 
-bool isStagedAsItIs(const QString &source)
+bool isStagedAsItIs(const QString &source, qint64 *bytes)
 {
     const QString name = source.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
-    return !name.isEmpty() && isCleanItem(source, name);
+    qint64 counted = 0;
+    const bool clean = !name.isEmpty() && isCleanItem(source, name, counted);
+    if (bytes)
+        *bytes += counted;
+    return clean;
 }
 
 void removeJunk(const QString &folder)

@@ -36,7 +36,8 @@ ArchiveResult<QStringList> stageItems(const QStringList &sources, const QString 
 ArchiveStatus copyClean(const QString &source, const QString &target);
 // Whether staging would copy `source` unchanged: it is no junk, and no name in it is junk, needs
 // making safe, or is a special file. Such a source can be read where it is.
-bool isStagedAsItIs(const QString &source);
+// When given, `bytes` grows by the size of the regular files met on the way.
+bool isStagedAsItIs(const QString &source, qint64 *bytes = nullptr);
 // Removes junk items below `folder`; never follows a link, never descends into "__MACOSX".
 void removeJunk(const QString &folder);
 

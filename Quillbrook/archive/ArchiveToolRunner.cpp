@@ -67,6 +67,9 @@ ProcessResult runRecorded(const ProcessRequest &request, const ToolLimits &limit
 // Why a tool did not start or was stopped from outside, or nothing when it ended by itself.
 std::optional<ArchiveError> runFailure(const QString &executable, const ProcessResult &result)
 {
+    // A token cancelled before the start leaves the tool unstarted: that is a cancel too.
+    if (result.cancelled)
+        return ArchiveError::message(localized(QStringLiteral("Đã huỷ")));
     if (!result.started) {
         return ArchiveError::message(
             localizedFormat(QStringLiteral("Không chạy được %@"), {executable.section(QLatin1Char('/'), -1)}));
@@ -75,8 +78,6 @@ std::optional<ArchiveError> runFailure(const QString &executable, const ProcessR
         return ArchiveError::message(localizedFormat(QStringLiteral("%@ chạy quá lâu nên đã bị dừng"),
                                                      {executable.section(QLatin1Char('/'), -1)}));
     }
-    if (result.cancelled)
-        return ArchiveError::message(localized(QStringLiteral("Đã huỷ")));
     return std::nullopt;
 }
 

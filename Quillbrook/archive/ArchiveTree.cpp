@@ -4,6 +4,7 @@
 
 #include "ArchiveStaging.h"
 #include "RawNames.h"
+#include "WorkerPool.h"
 
 #include "UniqueFd.h"
 
@@ -530,6 +531,17 @@ bool syncFile(const QString &path)
 {
     const Fd fd(open(bytesOfName(path).constData(), O_RDONLY | O_CLOEXEC));
     return fd.valid() && fsync(fd.get()) == 0;
+}
+
+void syncFileLater(const QString &path)
+{
+    const int fd = open(bytesOfName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    runInBackground([fd] {
+        fsync(fd);
+        close(fd);
+    });
 }
 
 QList<QByteArray> folderNames(const QString &folder)

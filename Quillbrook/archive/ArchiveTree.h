@@ -64,6 +64,8 @@ qint64 treeBytes(const QString &top);
 
 // Writes a file's data to its disk.
 bool syncFile(const QString &path);
+// The same on a worker thread: returns at once (the file may be moved or removed meanwhile).
+void syncFileLater(const QString &path);
 
 // The names directly inside a folder, unsorted; nothing when it cannot be read.
 QList<QByteArray> folderNames(const QString &folder);

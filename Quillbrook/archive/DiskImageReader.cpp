@@ -71,7 +71,7 @@ ArchiveStatus extractDMG(const QString &image, const QString &destination, const
         return cannotOpen; // no tool here decrypts a disk image, so a password would not help
     if (engines.sevenZip.isEmpty())
         return ArchiveError::message(
-            localizedFormat(QStringLiteral("Cần cài thêm công cụ: %@"), {QStringLiteral("brew install sevenzip")}));
+            localizedFormat(QStringLiteral("Cần cài thêm công cụ: %@"), {QStringLiteral("sudo apt install 7zip")}));
     // Inside the job when there is one, so the tools' confinement covers it too.
     const std::optional<QString> raw = job
         ? std::optional<QString>(job->work() + QStringLiteral("/dmg"))

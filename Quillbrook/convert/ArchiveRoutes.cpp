@@ -45,6 +45,7 @@ ConvertResult<Produced> pack(const QStringList &sources, const QString &name, co
     ArchiveCompressor::Options archiveOptions;
     archiveOptions.format = format;
     archiveOptions.method = CompressMethod::normal;
+    archiveOptions.cancel = options.cancel.get();
     const auto produced = ArchiveCompressor::create(sources, name, folder, archiveOptions, options.engines);
     if (!produced)
         return packingError(produced.error());
@@ -62,7 +63,11 @@ ConvertResult<Produced> extractArchive(const QString &source, const QString &job
     const QString folder = QDir(jobFolder).filePath(base);
     if (!QDir().mkpath(folder))
         return ConvertError{localized(QStringLiteral("Không giải nén được file"))};
-    const auto extracted = ArchiveCompressor::extractAskingPassword(source, folder, options.engines);
+    QStringList notes;
+    ArchiveCompressor::ExtractSettings settings;
+    settings.cancel = options.cancel.get();
+    settings.notes = &notes;
+    const auto extracted = ArchiveCompressor::extractAskingPassword(source, folder, options.engines, settings);
     if (!extracted) {
         if (extracted.error().isNeedsPassword())
             return ConvertError{localized(QStringLiteral("Mật khẩu không đúng"))};
@@ -77,9 +82,9 @@ ConvertResult<Produced> extractArchive(const QString &source, const QString &job
         const QString hoisted = QDir(jobFolder).filePath(hoistPrefix + single.fileName());
         if (!QDir().rename(single.absoluteFilePath(), hoisted))
             return ConvertError{localized(QStringLiteral("Không giải nén được file"))};
-        return Produced{hoisted, single.fileName()};
+        return Produced{hoisted, single.fileName(), notes};
     }
-    return Produced{folder, base};
+    return Produced{folder, base, notes};
 }
 
 ConvertResult<Produced> compressEach(const QString &source, const QString &jobFolder, const ConvertOptions &options,

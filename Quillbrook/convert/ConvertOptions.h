@@ -1,6 +1,9 @@
 #pragma once
 
+#include "CancelToken.h"
 #include "EngineSet.h"
+
+#include <memory>
 
 namespace qb {
 
@@ -10,6 +13,9 @@ struct ConvertOptions {
     bool replaceOriginal = false; // originals go to the Trash once their results are placed
     double jpegQuality = 0.85; // lossy quality for presets that set none
     EngineSet engines; // the outside tools found when the run started
+    // Raised from the result panel to stop the run: the archive tool that runs stops, and no
+    // further file is started. Shared so the run keeps it alive. None: the run cannot be stopped.
+    std::shared_ptr<CancelToken> cancel;
 };
 
 } // namespace qb

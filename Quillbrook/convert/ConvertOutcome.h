@@ -11,8 +11,16 @@ namespace qb {
 // One result of a route: the item it wrote inside the job folder and the name it is to take
 // beside its source.
 struct Produced {
+    Produced() = default;
+    Produced(QString temp, QString name, QStringList notes = {})
+        : temp(std::move(temp))
+        , name(std::move(name))
+        , notes(std::move(notes))
+    { }
+
     QString temp;
     QString name;
+    QStringList notes; // what the route left out or changed on the way, ready to show
 };
 
 // What a conversion run did, for the result panel.
@@ -21,6 +29,7 @@ struct ConvertOutcome {
     QList<ConvertFailure> failures; // one per failed file, in drop order
     int trashed = 0; // originals moved to the Trash
     int okCount = 0; // files converted
+    QStringList notes; // the routes' notes, in drop order
 };
 
 } // namespace qb

@@ -71,6 +71,17 @@ ConvertFailure failureFor(const QString &path, const ConvertError &error)
     return ConvertFailure{fileName(path), error.message};
 }
 
+bool isCancelled(const ConvertOptions &options)
+{
+    return options.cancel && options.cancel->isCancelled();
+}
+
+void collectNotes(const QList<Produced> &produced, ConvertOutcome &outcome)
+{
+    for (const Produced &item : produced)
+        outcome.notes += item.notes;
+}
+
 ConvertOutcome zipAllIntoOne(const ConvertPreset &preset, const QStringList &paths, const ConvertOptions &options,
                              const ProgressReporter &progress, const ConversionRoutes &routes)
 {
@@ -169,6 +180,11 @@ ConvertOutcome convertBatch(const ConvertPreset &preset, const QStringList &drop
     const int total = int(paths.size());
     for (int i = 0; i < total; ++i) {
         const QString &path = paths[i];
+        if (isCancelled(options)) {
+            // The files not yet started are left alone; the panel says the run was stopped.
+            outcome.failures.append(failureFor(path, ConvertError{localized(QStringLiteral("Đã huỷ"))}));
+            break;
+        }
         progress.report(i, total, fileName(path));
         const auto job = makeJobFolder(path);
         if (!job) {
@@ -186,6 +202,7 @@ ConvertOutcome convertBatch(const ConvertPreset &preset, const QStringList &drop
         }
         outcome.outputs += placed.value();
         outcome.okCount += 1;
+        collectNotes(produced.value(), outcome);
         outcome.trashed += trashed ? 1 : 0;
     }
     if (total > 0)

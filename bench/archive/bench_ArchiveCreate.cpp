@@ -4,7 +4,7 @@
 // files, half of them incompressible. Prints figures and ratios (goal: at most 1.1); asserts
 // nothing. The engine syncs the archive it made once; the raw tool does not, so a second ratio
 // compares with the raw tool followed by that same sync.
-// Usage: bench_archive_create [total MiB, default 1024]
+// Usage: bench_archive_create [total MiB, default 1024] [formats, comma-separated raw values; default all]
 #include "ArchiveCompressor.h"
 #include "Engines.h"
 #include "ProcessRunner.h"
@@ -33,6 +33,9 @@ double medianSeconds(const std::function<void()> &work)
 {
     std::vector<double> times;
     for (int run = 0; run < kRuns; ++run) {
+        // Each run starts with nothing left to write back from the one before (the engine
+        // syncs its archive on a worker thread after it returned).
+        ::sync();
         QElapsedTimer timer;
         timer.start();
         work();
@@ -152,8 +155,11 @@ int main(int argc, char *argv[])
                       {"-r", "-X", "-q", "-y", "-5", rawArchive + ".zip", "Dữ liệu"}});
     }
 
+    const QStringList only = argc > 2 ? QString::fromLocal8Bit(argv[2]).split(',') : QStringList();
     std::printf("%lld MiB mixed folder, median of %d runs\n", totalMiB, kRuns);
     for (const Case &c : cases) {
+        if (!only.isEmpty() && !only.contains(rawValue(c.format)))
+            continue;
         AC::Options options;
         options.format = c.format;
         bool ok = true;

@@ -2,6 +2,7 @@
 
 #include "CancelToken.h"
 #include "ChildLaunch.h"
+#include "ToolTags.h"
 #include "WriteConfinement.h"
 
 #include <algorithm>
@@ -193,23 +194,47 @@ void recordStatus(ProcessResult &result, int status)
     }
 }
 
-bool reap(pid_t pid, ProcessResult &result, bool block)
+// Collects the exited child's status.
+void reap(pid_t pid, ProcessResult &result)
 {
     int status = 0;
     for (;;) {
-        const pid_t done = waitpid(pid, &status, block ? 0 : WNOHANG);
+        const pid_t done = waitpid(pid, &status, 0);
         if (done == pid) {
             recordStatus(result, status);
-            return true;
+            return;
         }
         if (done < 0 && errno == EINTR)
             continue;
-        if (done < 0) {
-            result.exitCode = -1; // someone else reaped it; nothing more to learn
-            return true;
-        }
-        return false;
+        result.exitCode = -1; // someone else reaped it; nothing more to learn
+        return;
     }
+}
+
+// Whether the child has ended, leaving it uncollected: while it is a zombie its number stays
+// its own, and so does its process group's. `gone` is set when it was collected elsewhere.
+bool hasExited(pid_t pid, bool block, bool &gone)
+{
+    for (;;) {
+        siginfo_t info{};
+        const int flags = WEXITED | WNOWAIT | (block ? 0 : WNOHANG);
+        if (waitid(P_PID, id_t(pid), &info, flags) == 0)
+            return info.si_pid == pid;
+        if (errno == EINTR)
+            continue;
+        gone = true;
+        return true;
+    }
+}
+
+// Nothing the tool started may outlive it: its process group goes (the group keeps the tool's
+// number until the tool is collected), and so does anything carrying the run's tag that moved
+// to another group or session.
+void endDescendants(pid_t pid, bool gone, const QByteArray &runTag)
+{
+    if (!gone)
+        kill(-pid, SIGKILL);
+    ToolTags::killRun(runTag);
 }
 
 int millisecondsUntil(std::optional<Clock::time_point> deadline, int cap)
@@ -265,7 +290,8 @@ private:
 
 // Drains output, feeds input and watches the time-out, the cancel token and keepGoing until
 // the child has exited.
-void superviseChild(pid_t pid, const ProcessRequest &request, ChildPipes &pipes, ProcessResult &result)
+void superviseChild(pid_t pid, const ProcessRequest &request, const QByteArray &runTag, ChildPipes &pipes,
+                    ProcessResult &result)
 {
     Fd pidfd(pidfdOpen(pid));
     Termination termination(pid, request.killGrace);
@@ -284,6 +310,7 @@ void superviseChild(pid_t pid, const ProcessRequest &request, ChildPipes &pipes,
     };
 
     bool exited = false;
+    bool gone = false;
     while (!exited) {
         if (request.cancel && request.cancel->isCancelled())
             stop(&ProcessResult::cancelled);
@@ -324,12 +351,12 @@ void superviseChild(pid_t pid, const ProcessRequest &request, ChildPipes &pipes,
             case outRole: pipes.out.drain(); break;
             case errRole: pipes.err.drain(); break;
             case inRole: pipes.feed(); break;
-            case pidRole: exited = reap(pid, result, false); break;
+            case pidRole: exited = hasExited(pid, false, gone); break;
             case cancelRole: stop(&ProcessResult::cancelled); break;
             }
         }
         if (!pidfd.valid())
-            exited = reap(pid, result, false);
+            exited = hasExited(pid, false, gone);
 
         const auto now = Clock::now();
         if (deadline && now >= *deadline)
@@ -342,7 +369,12 @@ void superviseChild(pid_t pid, const ProcessRequest &request, ChildPipes &pipes,
         termination.tick();
     }
     if (!exited)
-        reap(pid, result, true);
+        hasExited(pid, true, gone);
+    endDescendants(pid, gone, runTag);
+    if (!gone)
+        reap(pid, result);
+    else
+        result.exitCode = -1;
 
     // What the child wrote before it ended is still in the pipes.
     pipes.out.drain();
@@ -363,8 +395,11 @@ ProcessResult runProcess(const ProcessRequest &request)
     ChildPipes pipes;
     if (!openPipes(request, result, pipes))
         return result;
+    ProcessRequest tagged = request;
+    const QByteArray runTag = ToolTags::newRunTag();
+    tagged.environment.append({QString::fromLatin1(ToolTags::variable()), QString::fromLatin1(runTag)});
     const WriteConfinement confinement(request.writableFolders);
-    const LaunchedChild child = launchChild(request, pipes.childEnds(), confinement);
+    const LaunchedChild child = launchChild(tagged, pipes.childEnds(), confinement);
     pipes.closeChildEnds();
     if (child.pid < 0) {
         result.startError = systemText(child.error);
@@ -372,7 +407,7 @@ ProcessResult runProcess(const ProcessRequest &request)
     }
     result.started = true;
     result.confined = confinement.descriptor() >= 0;
-    superviseChild(child.pid, request, pipes, result);
+    superviseChild(child.pid, request, runTag, pipes, result);
     return result;
 }
 

@@ -15,8 +15,9 @@ namespace qb {
 // the kernel allows, changes files only below the request's writable folders. SIGPIPE is ignored in this process, so a
 // child that stops reading its input cannot kill the caller. Output is drained while the child runs, so a talkative
 // child never blocks on a full pipe; bytes past the cap are read and dropped. On time-out or cancellation the child's
-// whole session gets SIGTERM, then SIGKILL after the grace. The runner returns once the child has exited and what it
-// wrote is read; output still held open by a grandchild after that is not waited for.
+// whole session gets SIGTERM, then SIGKILL after the grace. Whatever the child started dies with it: once it has
+// exited, its process group and every process carrying its run's tag (ToolTags.h) are killed, and the runner returns
+// with what the child wrote.
 ProcessResult runProcess(const ProcessRequest &request);
 
 // Whether ProcessRequest::writableFolders can be enforced on this system.

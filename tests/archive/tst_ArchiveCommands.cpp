@@ -66,12 +66,15 @@ private slots:
             << AC::sevenZipCreateCommand("/usr/bin/7zz", ArchiveFormat::sevenZip,
                                          job(CompressMethod::normal, std::nullopt, std::nullopt, true))
             << (QStringList{"a", "-t7z", "-mx=5", "-y", "-bso0", "-bsp0", "-snl"} + names) << "";
-        QTest::newRow("zip through p7zip, password on the command line")
+        QTest::newRow("zip through p7zip, password on input")
             << AC::sevenZipCreateCommand("/usr/bin/7z", ArchiveFormat::zip, job(CompressMethod::fast, "pw", 2048))
-            << (QStringList{"a", "-tzip", "-mx=3", "-y", "-bso0", "-bsp0", "-snl", "-mcu=on", "-ppw", "-mem=AES256",
+            << (QStringList{"a", "-tzip", "-mx=3", "-y", "-bso0", "-bsp0", "-snl", "-mcu=on", "-p", "-mem=AES256",
                             "-v2048b"}
                 + names)
-            << "";
+            << "pw\n";
+        QTest::newRow("a password with a line end stays on the command line")
+            << AC::sevenZipCreateCommand("/usr/bin/7zz", ArchiveFormat::sevenZip, job(CompressMethod::normal, "a\nb"))
+            << (QStringList{"a", "-t7z", "-mx=5", "-y", "-bso0", "-bsp0", "-snl", "-pa\nb"} + names) << "";
         QTest::newRow("Info-ZIP small parts round up to 64k")
             << AC::infoZipCreateCommand("/usr/bin/zip", job(CompressMethod::best, "pw", 50000))
             << (QStringList{"-r", "-X", "-q", "-y", "-9", "-P", "pw", "-s", "64k"} + names) << "";

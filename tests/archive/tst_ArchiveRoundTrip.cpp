@@ -356,7 +356,7 @@ private slots:
             // bsdtar cannot read a split zip; only 7-Zip can.
             QVERIFY(!result.ok());
             QCOMPARE(result.error().text(),
-                     QStringLiteral("File nén nhiều phần này cần 7-Zip để giải nén (brew install sevenzip)"));
+                     QStringLiteral("File nén nhiều phần này cần 7-Zip để giải nén (sudo apt install 7zip)"));
             QVERIFY(AC::extract(first, env.path("dest"), std::nullopt, installed()).ok());
         } else {
             QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().text()));
@@ -375,6 +375,9 @@ private slots:
         const auto zero = AC::create({env.path("a.txt")}, "a", env.root(), options, installed());
         QVERIFY(!zero.ok());
         QCOMPARE(zero.error().text(), QStringLiteral("Dung lượng mỗi phần phải lớn hơn 0"));
+        options.splitBytes = 65535;
+        const auto tiny = AC::create({env.path("a.txt")}, "a", env.root(), options, installed());
+        QCOMPARE(tiny.error().text(), QStringLiteral("Mỗi phần phải từ 64 KB trở lên"));
         options.format = ArchiveFormat::dmg; // ignored there; the format's own failure follows
         const auto dmg = AC::create({env.path("a.txt")}, "a", env.root(), options, installed());
         QCOMPARE(dmg.error().text(), QStringLiteral("Cần cài thêm công cụ: hdiutil"));
@@ -386,8 +389,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("7z") << ArchiveFormat::sevenZip << "Cần cài 7-Zip để tạo file .7z";
         QTest::newRow("rar") << ArchiveFormat::rar << "Cần cài công cụ RAR để tạo file .rar";
-        QTest::newRow("tar.zst") << ArchiveFormat::tarZst << "Cần cài thêm công cụ: brew install zstd";
-        QTest::newRow("wim") << ArchiveFormat::wim << "Cần cài thêm công cụ: brew install wimlib";
+        QTest::newRow("tar.zst") << ArchiveFormat::tarZst << "Cần cài thêm công cụ: sudo apt install zstd";
+        QTest::newRow("wim") << ArchiveFormat::wim << "Cần cài thêm công cụ: sudo apt install wimtools";
         QTest::newRow("aar") << ArchiveFormat::aar << "Cần cài thêm công cụ: aa";
     }
     void creationFailures()
@@ -538,9 +541,9 @@ private slots:
         onlySevenZip.sevenZip = installed().sevenZip;
         EngineSet none;
         QCOMPARE(AC::extract(env.path("setup.exe"), env.path("dest"), std::nullopt, none).error().text(),
-                 QStringLiteral("Cần cài thêm công cụ: brew install sevenzip"));
+                 QStringLiteral("Cần cài thêm công cụ: sudo apt install 7zip"));
         QCOMPARE(AC::extract(env.path("broken.rar"), env.path("dest"), std::nullopt, onlySevenZip).error().text(),
-                 QStringLiteral("Không giải nén được file RAR này. Hãy cài The Unarchiver: brew install unar"));
+                 QStringLiteral("Không giải nén được file RAR này. Hãy cài unar: sudo apt install unar"));
         const ArchiveStatus zip = AC::extract(env.path("broken.zip"), env.path("dest"), std::nullopt, installed());
         QVERIFY(!zip.ok() && !zip.error().text().isEmpty() && zip.error().text().size() <= 300);
         QCOMPARE(AC::extract(env.path("locked.dmg"), env.path("dest"), std::nullopt, installed()).error().text(),

@@ -82,7 +82,7 @@ private slots:
         for (ArchiveFormat format :
              {ArchiveFormat::tarLz, ArchiveFormat::iso, ArchiveFormat::aar, ArchiveFormat::dmg, ArchiveFormat::zip})
             QVERIFY(!installHint(format));
-        QCOMPARE(installHint(ArchiveFormat::wim), QStringLiteral("brew install wimlib"));
+        QCOMPARE(installHint(ArchiveFormat::wim), QStringLiteral("sudo apt install wimtools"));
         QVERIFY(installHint(ArchiveFormat::rar)->startsWith(QStringLiteral("tải “RAR for Linux” tại ")));
     }
 

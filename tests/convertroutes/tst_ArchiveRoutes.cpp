@@ -1,5 +1,6 @@
 #include "ArchiveCompressor.h"
 #include "ArchivePasswordPrompt.h"
+#include "CancelToken.h"
 #include "ConvertPreset.h"
 #include "Engines.h"
 #include "FileConverter.h"
@@ -156,6 +157,54 @@ private slots:
         else
             QCOMPARE(QDir(env.path(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                      QStringList({QStringLiteral("Kín.7z")}));
+    }
+
+    // What extraction leaves out or changes reaches the run's outcome, for the result panel.
+    void extractionNotesReachTheOutcome()
+    {
+        test::TestEnvironment env;
+        const QString source = env.path(QStringLiteral("src"));
+        QVERIFY(test::writeFile(source + QStringLiteral("/Dự án/tool"), "#!/bin/sh\n"));
+        QVERIFY(QFile::setPermissions(source + QStringLiteral("/Dự án/tool"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QCOMPARE(QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("u+s"), source + QStringLiteral("/Dự án/tool")}),
+                 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {source + QStringLiteral("/Dự án/pipe")}), 0);
+        const QString tar = env.path(QStringLiteral("Dự án.tar"));
+        QCOMPARE(QProcess::execute(QStringLiteral("bsdtar"),
+                                   {QStringLiteral("-cf"), tar, QStringLiteral("-C"), source, QStringLiteral("Dự án")}),
+                 0);
+        const ConvertOutcome outcome = run(QStringLiteral("ar.extract"), {tar});
+        QVERIFY2(outcome.failures.isEmpty(), qPrintable(failureText(outcome)));
+        QCOMPARE(outcome.notes,
+                 QStringList({QStringLiteral("Đã bỏ qua tệp đặc biệt (thiết bị, FIFO hoặc socket): Dự án/pipe"),
+                              QStringLiteral("Đã bỏ quyền set-uid/set-gid của tệp: Dự án/tool")}));
+        const QFileInfo tool(env.path(QStringLiteral("Dự án/tool")));
+        QVERIFY(tool.exists());
+        QVERIFY(!QFileInfo::exists(env.path(QStringLiteral("Dự án/pipe"))));
+    }
+
+    // A cancelled run stops: the archive tool does not run on, the next file is not started.
+    void cancelledRunStops()
+    {
+        test::TestEnvironment env;
+        QStringList zips;
+        for (const QString &name : {QStringLiteral("a.zip"), QStringLiteral("b.zip")}) {
+            zips.append(env.path(name));
+            QVERIFY(test::writeZip(zips.last(), {{QStringLiteral("x.txt"), "x"}}));
+        }
+        ConvertOptions options = installed();
+        options.cancel = std::make_shared<CancelToken>();
+        options.cancel->cancel();
+        const ConvertOutcome outcome = test::runPreset(QStringLiteral("ar.extract"), zips, options);
+        QCOMPARE(outcome.okCount, 0);
+        QVERIFY(outcome.outputs.isEmpty());
+        QCOMPARE(outcome.failures.size(), 1);
+        QCOMPARE(outcome.failures.first().message, QStringLiteral("Đã huỷ"));
+        QVERIFY(!QFileInfo::exists(env.path(QStringLiteral("a"))));
+        QVERIFY(!QFileInfo::exists(env.path(QStringLiteral("b"))));
+        QCOMPARE(QDir(env.root()).entryList({QStringLiteral(".Quillbrook-*")}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
     }
 
     void packing_data()

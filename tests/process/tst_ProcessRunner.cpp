@@ -2,6 +2,7 @@
 #include "OpenFileLimit.h"
 #include "ProcessRunner.h"
 #include "RawNames.h"
+#include "ToolTags.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -368,13 +369,68 @@ private slots:
         QVERIFY(never.cancelled);
     }
 
-    void doesNotWaitForGrandchildren()
+    void helpersEndWithTheirTool_data()
     {
-        const ProcessResult result = runProcess(shell("sleep 30 & echo $!"));
+        QTest::addColumn<QString>("start");
+        QTest::newRow("same group") << QStringLiteral("sleep 600");
+        QTest::newRow("own session") << QStringLiteral("setsid sleep 600");
+    }
+
+    // A tool's helpers never outlive it, even one that left for a session of its own.
+    void helpersEndWithTheirTool()
+    {
+        QFETCH(QString, start);
+        test::TestEnvironment env;
+        const QString pidFile = env.path("helper.pid");
+        const ProcessResult result = runProcess(
+            shell(QStringLiteral("%1 & echo $! > '%2'").arg(start, pidFile)));
         QVERIFY(result.succeeded());
-        const pid_t grandchild = result.output.trimmed().toInt();
-        QVERIFY(grandchild > 0);
-        kill(grandchild, SIGKILL);
+        const pid_t helper = readFile(pidFile).trimmed().toInt();
+        QVERIFY(helper > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!processIsRunning(helper), 20000);
+    }
+
+    void cancelEndsTheHelpersToo()
+    {
+        test::TestEnvironment env;
+        const QString pidFile = env.path("helper.pid");
+        CancelToken token;
+        // The shell ends on SIGTERM; its helper ignores it.
+        ProcessRequest request = shell(
+            QStringLiteral("(trap '' TERM; exec sleep 600) & echo $! > '%1'; wait").arg(pidFile));
+        request.cancel = &token;
+        QFuture<ProcessResult> future = QtConcurrent::run([request] { return runProcess(request); });
+        QTRY_VERIFY_WITH_TIMEOUT(!readFile(pidFile).trimmed().isEmpty(), 20000);
+        const pid_t helper = readFile(pidFile).trimmed().toInt();
+        token.cancel();
+        QVERIFY(future.result().cancelled);
+        QTRY_VERIFY_WITH_TIMEOUT(!processIsRunning(helper), 20000);
+    }
+
+    void helpersOfACrashedProgramEndAtTheNextStart()
+    {
+        // A forked copy of this test starts a tool whose helper leaves for its own session and
+        // is then killed outright: the tool dies with it, the helper is found by its tag.
+        test::TestEnvironment env;
+        const QString pidFile = env.path("helper.pid");
+        const pid_t program = fork();
+        QVERIFY(program >= 0);
+        if (program == 0) {
+            runProcess(shell(QStringLiteral("setsid sh -c 'echo $$ > \"%1.part\"; mv \"%1.part\" \"%1\"; exec sleep 600' & "
+                                            "exec sleep 600")
+                                 .arg(pidFile)));
+            _exit(0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidFile), 20000);
+        const pid_t helper = readFile(pidFile).trimmed().toInt();
+        QVERIFY(helper > 0);
+        QVERIFY(processIsRunning(helper));
+        QCOMPARE(ToolTags::killAbandoned(), 0); // its program still runs
+        kill(program, SIGKILL);
+        waitpid(program, nullptr, 0);
+        QVERIFY(processIsRunning(helper));
+        QVERIFY(ToolTags::killAbandoned() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!processIsRunning(helper), 20000);
     }
 
     void concurrentRuns()

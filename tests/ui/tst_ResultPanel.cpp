@@ -207,6 +207,45 @@ private slots:
         QVERIFY(!m_hud->isHidePending());
     }
 
+    // A job started with a cancel action can be stopped from the panel's close button, once;
+    // the panel stays until the job reports its end.
+    void closeButtonCancelsARunningJob()
+    {
+        int cancelled = 0;
+        m_hud->begin(1, QStringLiteral("ZIP"), QStringLiteral("Báo cáo.zip"), [&] { ++cancelled; });
+        QVERIFY(view().showsClose);
+        QVERIFY(view().closeCancels);
+        QVERIFY(panel()->view()->closeButton()->isVisibleTo(panel()->view()));
+        QCOMPARE(panel()->view()->closeButton()->toolTip(), QStringLiteral("Huỷ"));
+        savePng(QStringLiteral("working-cancellable"));
+        panel()->view()->closeButton()->click();
+        QCOMPARE(cancelled, 1);
+        QVERIFY(shown());
+        QCOMPARE(m_hud->model().detail(), QStringLiteral("Đang huỷ…"));
+        QVERIFY(!view().showsClose);
+        m_hud->cancelJob(); // a second press does nothing more
+        QCOMPARE(cancelled, 1);
+        m_hud->finish({}, {ConvertFailure{QStringLiteral("Báo cáo.zip"), QStringLiteral("Đã huỷ")}}, 0, 0,
+                      QStringLiteral("ZIP"));
+        QVERIFY(!view().closeCancels);
+        panel()->view()->closeButton()->click(); // now only closes
+        QCOMPARE(cancelled, 1);
+        QVERIFY(!shown());
+    }
+
+    void notesFollowTheOutputOnSuccess()
+    {
+        m_hud->begin(1, QStringLiteral("Giải nén"), QStringLiteral("a.tar"));
+        m_hud->finish(files({"a"}), {}, 0, 1, QStringLiteral("Giải nén"),
+                      {QStringLiteral("Đã bỏ qua tệp đặc biệt (thiết bị, FIFO hoặc socket): fifo"),
+                       QStringLiteral("Đã bỏ quyền set-uid/set-gid của tệp: tool")});
+        QCOMPARE(m_hud->model().state(), HUDModel::State::success);
+        QCOMPARE(m_hud->model().detail(),
+                 QStringLiteral("a\nĐã bỏ qua tệp đặc biệt (thiết bị, FIFO hoặc socket): fifo; "
+                                "Đã bỏ quyền set-uid/set-gid của tệp: tool"));
+        savePng(QStringLiteral("success-with-notes"));
+    }
+
     void hideReleasesAndNextShowRecreates()
     {
         m_hud->hide(); // no panel: nothing happens

@@ -36,8 +36,10 @@ void ConvertHUD::setPanelFactory(HUDPanelFactory factory)
     panelFactory() = std::move(factory);
 }
 
-void ConvertHUD::begin(int total, const QString &targetName, const QString &detail)
+void ConvertHUD::begin(int total, const QString &targetName, const QString &detail, std::function<void()> cancel)
 {
+    m_cancel = std::move(cancel);
+    m_model.setCancellable(bool(m_cancel));
     m_model.setState(HUDModel::State::working);
     m_model.setTitle(localizedFormat(QStringLiteral("Đang chuyển sang %@…"), {targetName}));
     m_model.setDetail(detail);
@@ -60,8 +62,10 @@ void ConvertHUD::update(int done, int total, const QString &detail)
 }
 
 void ConvertHUD::finish(const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int movedToTrash,
-                        int converted, const QString &targetName)
+                        int converted, const QString &targetName, const QStringList &notes)
 {
+    m_cancel = nullptr;
+    m_model.setCancellable(false);
     m_model.setOutputs(outputs);
     if (!failures.isEmpty()) {
         m_model.setState(HUDModel::State::failure);
@@ -90,12 +94,16 @@ void ConvertHUD::finish(const QList<QUrl> &outputs, const QList<ConvertFailure> 
         const QString name = QFileInfo(outputs.first().toLocalFile()).fileName();
         detail = movedToTrash > 0 ? localizedFormat(QStringLiteral("%@ · file gốc đã vào Thùng rác"), {name}) : name;
     }
+    if (!notes.isEmpty())
+        detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) + notes.join(QStringLiteral("; "));
     m_model.setDetail(detail);
     show(kSuccessDelay, false);
 }
 
 void ConvertHUD::showMessage(const QString &title, const QString &detail)
 {
+    m_cancel = nullptr;
+    m_model.setCancellable(false);
     m_model.setState(HUDModel::State::info);
     m_model.setTitle(title);
     m_model.setDetail(detail);
@@ -125,6 +133,24 @@ void ConvertHUD::revealOutputs()
     dismiss();
 }
 
+void ConvertHUD::cancelJob()
+{
+    if (m_model.state() != HUDModel::State::working || !m_cancel)
+        return;
+    const std::function<void()> cancel = std::exchange(m_cancel, nullptr);
+    m_model.setCancellable(false);
+    m_model.setDetail(localized(QStringLiteral("Đang huỷ…")));
+    cancel();
+}
+
+void ConvertHUD::closePressed()
+{
+    if (m_model.state() == HUDModel::State::working)
+        cancelJob();
+    else
+        dismiss();
+}
+
 void ConvertHUD::show(double hideDelay, bool stay)
 {
     m_hideWork.cancel();
@@ -138,7 +164,7 @@ void ConvertHUD::show(double hideDelay, bool stay)
             },
             [self] {
                 if (self)
-                    self->dismiss();
+                    self->closePressed();
             });
     }
     if (m_panel) {

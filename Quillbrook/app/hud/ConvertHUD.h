@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 namespace qb {
@@ -36,24 +37,32 @@ public:
     HUDPanel *panel() const { return m_panel.get(); }
     bool isHidePending() const { return m_hideWork.isActive(); }
 
-    void begin(int total, const QString &targetName, const QString &detail);
+    // `cancel`, when given, is what the panel's close button does while the job works.
+    void begin(int total, const QString &targetName, const QString &detail, std::function<void()> cancel = {});
     // The running job's progress (the conversion run reports through this).
     void update(int done, int total, const QString &detail) override;
+    // `notes` (what the job left out or changed, such as special files dropped from an
+    // archive) follow the first output's name on success.
     void finish(const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int movedToTrash, int converted,
-                const QString &targetName);
+                const QString &targetName, const QStringList &notes = {});
     void showMessage(const QString &title, const QString &detail);
     // Releases the panel (quit, free-now relief); the model stays.
     void hide();
     // The timed hide and the close button: out of sight, kept for the next show.
     void dismiss();
     void revealOutputs();
+    // Stops the running job through the action `begin` was given (once); the panel stays until
+    // the job finishes.
+    void cancelJob();
 
 private:
     void show(double hideDelay, bool stay);
+    void closePressed();
 
     HUDModel m_model;
     std::unique_ptr<HUDPanel> m_panel;
     ScheduledTask m_hideWork;
+    std::function<void()> m_cancel;
 };
 
 } // namespace qb

@@ -39,6 +39,12 @@ void HUDModel::setOutputs(const QList<QUrl> &outputs)
         emit changed();
 }
 
+void HUDModel::setCancellable(bool cancellable)
+{
+    if (std::exchange(m_cancellable, cancellable) != cancellable)
+        emit changed();
+}
+
 HUDViewState hudViewState(const HUDModel &model)
 {
     HUDViewState view;
@@ -53,7 +59,8 @@ HUDViewState hudViewState(const HUDModel &model)
     view.showsDetail = !model.detail().isEmpty();
     view.showsProgress = model.state() == State::working && model.total() >= 2;
     view.showsReveal = model.state() == State::success && !model.outputs().isEmpty();
-    view.showsClose = model.state() != State::working;
+    view.closeCancels = model.state() == State::working && model.isCancellable();
+    view.showsClose = model.state() != State::working || view.closeCancels;
     return view;
 }
 

@@ -25,12 +25,15 @@ public:
     int done() const { return m_done; }
     int total() const { return m_total; }
     QList<QUrl> outputs() const { return m_outputs; }
+    // The running job can be stopped from the panel.
+    bool isCancellable() const { return m_cancellable; }
 
     void setState(State state);
     void setTitle(const QString &title);
     void setDetail(const QString &detail);
     void setProgress(int done, int total);
     void setOutputs(const QList<QUrl> &outputs);
+    void setCancellable(bool cancellable);
 
 signals:
     void changed();
@@ -42,6 +45,7 @@ private:
     int m_done = 0;
     int m_total = 1;
     QList<QUrl> m_outputs;
+    bool m_cancellable = false;
 };
 
 // What the panel's content shows for a model, without pixels.
@@ -52,6 +56,7 @@ struct HUDViewState {
     bool showsProgress = false;
     bool showsReveal = false;
     bool showsClose = false;
+    bool closeCancels = false; // the close button stops the running job
 };
 HUDViewState hudViewState(const HUDModel &model);
 

@@ -3,6 +3,8 @@
 #include "AppPanes.h"
 #include "AppSettings.h"
 #include "BundleInfo.h"
+#include "CompressDialogController.h"
+#include "CompressDialogHost.h"
 #include "ConvertHUD.h"
 #include "FeatureOverview.h"
 #include "IconCache.h"
@@ -29,6 +31,21 @@ AppFeatures::AppFeatures(QObject *parent)
     installFeatureOverview();
     installPurgeSteps();
     installPasswordPromptDialog(); // extraction asks for archive passwords with this dialog
+    installCompressDialog();
+}
+
+void AppFeatures::installCompressDialog()
+{
+    // The Donut opens the dialog (CompressDialogController::shared().show); its jobs report in
+    // the shared result panel, where a running one can be cancelled.
+    installCompressDialogWindow();
+    CompressDialogController::shared().setResultPanel(
+        {[](const QString &target, const QString &detail, std::function<void()> cancel) {
+             ConvertHUD::shared().begin(1, target, detail, std::move(cancel));
+         },
+         [](const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int okCount, const QString &target) {
+             ConvertHUD::shared().finish(outputs, failures, 0, okCount, target);
+         }});
 }
 
 void AppFeatures::installPurgeSteps()
@@ -90,7 +107,8 @@ void AppFeatures::reapplyTrustedFeatures()
 
 void AppFeatures::stopFeatures()
 {
-    // In order: Dock previews and switcher, Drop Shelf, Donut, result panel.
+    // In order: Dock previews and switcher, Drop Shelf, Donut, compression dialog, result panel.
+    CompressDialogController::shared().close();
     ConvertHUD::shared().hide();
 }
 

@@ -28,6 +28,7 @@ public:
 private:
     void installPurgeSteps();
     void installFeatureOverview();
+    void installCompressDialog();
 
     QPointer<StatusItem> m_statusItem;
 };

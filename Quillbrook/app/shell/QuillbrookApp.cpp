@@ -11,6 +11,7 @@
 #include "QuitSignals.h"
 #include "Runtime.h"
 #include "SingleInstance.h"
+#include "ToolTags.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -62,6 +63,7 @@ bool QuillbrookApp::start()
     m_instance->listen();
     // This is the one running program of the user now: job files of a run that crashed go.
     removeAbandonedJobs();
+    ToolTags::killAbandoned(); // and the helpers of its tools, which its death did not end
     // Logout, kill and Ctrl+C quit through the event loop, so the quit sequence runs.
     m_quitSignals->install();
     connect(m_quitSignals.get(), &QuitSignals::quitRequested, qApp, &QCoreApplication::quit);

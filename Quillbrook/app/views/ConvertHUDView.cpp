@@ -195,6 +195,7 @@ void ConvertHUDView::refresh()
     m_reveal->setText(localized(QStringLiteral("Hiện")));
     m_reveal->setVisible(view.showsReveal);
     m_close->setVisible(view.showsClose);
+    m_close->setToolTip(view.closeCancels ? localized(QStringLiteral("Huỷ")) : QString());
     adjustSize();
     update();
 }
