@@ -103,6 +103,9 @@ public:
     // True when a row lies directly below the folder.
     bool hasChildren(const QString &folder);
     void releaseMemory();
+    // Merges the full-text index's segments after a run, all of them or a bounded few: a search
+    // looks its trigrams up in each segment.
+    void mergeSearchSegments(bool all);
     // Folds the write-ahead log back into the file after a run: a long log slows every read.
     void checkpoint();
     // Makes the file anew when it was found damaged in use, or deleted or replaced on disk.
@@ -130,7 +133,7 @@ private:
     QList<Hit> searchWith(const char *sql, const QByteArray &argument, int limit);
     // The trigram matches sorted here, when there are fewer than `atMost`; none when there are
     // more (then an ordered scan finds `limit` of them sooner).
-    std::optional<QList<Hit>> searchFewMatches(const QByteArray &phrase, int limit, int atMost);
+    std::optional<QList<Hit>> searchFewMatches(const QString &query, int limit, int atMost);
 
     QString m_path;
     Access m_access = Access::readWrite;

@@ -221,6 +221,8 @@ void IndexManager::syncIndex(const QStringList &roots)
         return IndexScanner(*m_db, excluded, m_cancelRequested)
             .scan(check.readable, m_db->maxGen() + 1, [this](qint64 n) { postProgress(Run::sync, n); });
     };
+    // A first sync writes the whole index, as a rebuild does.
+    const bool startedEmpty = m_db->count() == 0;
     IndexScanner::Result result = scan();
     if (!result.writesOk() && !m_cancelRequested) {
         // Writes refused because the file turned out damaged: make it anew and read it all again.
@@ -231,12 +233,12 @@ void IndexManager::syncIndex(const QStringList &roots)
             result = scan();
         }
     }
-    finishScan(title, check, result, notes);
+    finishScan(title, check, result, notes, startedEmpty);
 }
 
 // The end both scanning runs share: figures, unreadable roots, mount points, the result text.
 void IndexManager::finishScan(const QString &title, const RootCheck &check, const IndexScanner::Result &result,
-                              const QStringList &notes)
+                              const QStringList &notes, bool wroteWholeIndex)
 {
     {
         QMutexLocker locker(&m_figuresLock);
@@ -252,6 +254,7 @@ void IndexManager::finishScan(const QString &title, const RootCheck &check, cons
         failure = localizedFormat(QStringLiteral("%@ %@ mục, lỗi %@"),
                                   {title, number(result.processed - result.failedRows), number(result.failedRows)});
     }
+    m_db->mergeSearchSegments(wroteWholeIndex);
     m_db->checkpoint();
     m_db->releaseMemory();
     finishRun(m_cancelRequested, title, failure, problems, notes);
@@ -274,7 +277,7 @@ void IndexManager::rebuildIndex(const QStringList &roots)
         = IndexScanner(*m_db, excluded, m_cancelRequested)
               .scan(
                   check.readable, 1, [this](qint64 n) { postProgress(Run::rebuild, n); }, true);
-    finishScan(title, check, result, notes);
+    finishScan(title, check, result, notes, true);
     // The watcher lives on the GUI thread and follows the folders as they are now.
     onMain([this] { startWatcher(m_folders.rootURLs()); });
 }
