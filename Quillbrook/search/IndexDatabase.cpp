@@ -40,7 +40,11 @@ const char *const kCreateUpdateTrigger
 const char *const kUpsert = "INSERT INTO files(path,name,folded,parent,ext,is_dir,mtime,gen)\nVALUES(?,?,?,?,?,?,?,?)\n"
                             "ON CONFLICT(path) DO UPDATE SET\n"
                             "  name=excluded.name, folded=excluded.folded, parent=excluded.parent,\n"
-                            "  ext=excluded.ext, is_dir=excluded.is_dir, mtime=excluded.mtime, gen=excluded.gen;";
+                            "  ext=excluded.ext, is_dir=excluded.is_dir, mtime=excluded.mtime, gen=excluded.gen\n"
+                            // A row as it was is not written again, nor are its index entries.
+                            "WHERE name IS NOT excluded.name OR folded IS NOT excluded.folded\n"
+                            "  OR parent IS NOT excluded.parent OR ext IS NOT excluded.ext\n"
+                            "  OR is_dir IS NOT excluded.is_dir OR mtime IS NOT excluded.mtime;";
 const char *const kDeleteSubtree = "DELETE FROM files WHERE path = ?1 OR (path >= ?2 AND path < ?3);";
 const char *const kDeleteStale = "DELETE FROM files WHERE gen < ?1 AND (path = ?2 OR (path >= ?3 AND path < ?4));";
 // Rows in search order, so a search for a common text stops after `limit` matches instead of
@@ -340,8 +344,12 @@ bool IndexDatabase::createSchema()
         return false;
     if (!columnExists(QStringLiteral("files"), QStringLiteral("gen")) && !exec(kAddGen))
         return false;
-    return exec(kCreateParentIndex) && exec(kCreateOrderIndex) && exec(kCreateFts) && exec(kCreateInsertTrigger)
-        && exec(kCreateDeleteTrigger) && exec(kDropUpdateTrigger) && exec(kCreateUpdateTrigger);
+    // Over a file of many rows the search-order index takes a while: addSearchOrderIndex makes it
+    // off the thread that opens the file.
+    const bool empty = scalarOn(m_db, "SELECT NOT EXISTS(SELECT 1 FROM files);") == 1;
+    return exec(kCreateParentIndex) && (!empty || exec(kCreateOrderIndex)) && exec(kCreateFts)
+        && exec(kCreateInsertTrigger) && exec(kCreateDeleteTrigger) && exec(kDropUpdateTrigger)
+        && exec(kCreateUpdateTrigger);
 }
 
 bool IndexDatabase::columnExists(const QString &table, const QString &column)
@@ -665,6 +673,13 @@ void IndexDatabase::releaseMemory()
     QMutexLocker reading(&m_readLock);
     if (m_reader)
         sqlite3_db_release_memory(m_reader);
+}
+
+void IndexDatabase::addSearchOrderIndex()
+{
+    QMutexLocker locker(&m_lock);
+    if (m_db && !m_readOnly)
+        exec(kCreateOrderIndex);
 }
 
 void IndexDatabase::mergeSearchSegments(bool all)

@@ -84,6 +84,10 @@ IndexManager::IndexManager(IndexSettings &folders, AppSettings &settings, Defaul
     , m_queue(std::make_unique<SerialQueue>(queueLabel))
 {
     m_fileCount = m_db->count();
+    m_queue->async([this] {
+        if (!m_closing)
+            m_db->addSearchOrderIndex();
+    });
     if (const auto seconds = storedSeconds(m_defaults, lastIndexedKey))
         m_lastIndexed = QDateTime::fromMSecsSinceEpoch(qint64(*seconds * 1000.0));
     // A new interval replaces the periodic timer at once.
@@ -105,7 +109,7 @@ QList<IndexHit> IndexManager::search(const QString &query, qint64 limit)
 {
     QList<IndexHit> hits;
     for (const IndexDatabase::Hit &hit : m_db->search(foldSearchKey(query), limit))
-        hits.append({QUrl::fromLocalFile(hit.path), hit.name, hit.parent, hit.isDir});
+        hits.append({fileUrl(hit.path), hit.name, hit.parent, hit.isDir});
     return hits;
 }
 

@@ -146,6 +146,52 @@ private slots:
         QCOMPARE(db.count(), 1);
     }
 
+    void upsertLeavesUnchangedRowsAlone()
+    {
+        test::TestEnvironment env;
+        IndexDatabase db;
+        const QList<Row> rows = makeRows({"/u/a", "/u/b"});
+        QVERIFY(db.upsert(rows, 1));
+        Peek peek(db.filePath());
+        QVERIFY(peek.exec("CREATE TABLE rewrites(id); CREATE TRIGGER counted AFTER UPDATE ON files BEGIN"
+                          " INSERT INTO rewrites VALUES(new.id); END;"));
+        QVERIFY(db.upsert(rows, 2));
+        QCOMPARE(peek.one(QStringLiteral("SELECT count(*) FROM rewrites")), QStringLiteral("0"));
+        QCOMPARE(db.maxGen(), 1);
+        QList<Row> changed = rows;
+        changed[1].mtime = 5;
+        QVERIFY(db.upsert(changed, 2));
+        QCOMPARE(peek.column(QStringLiteral("SELECT path FROM files JOIN rewrites USING(id)")), QStringList{"/u/b"});
+        QCOMPARE(db.maxGen(), 2);
+    }
+
+    void olderFileGetsTheSearchOrderIndexWhenAsked()
+    {
+        test::TestEnvironment env;
+        const QString file = env.path(QStringLiteral("index.sqlite"));
+        {
+            IndexDatabase db(file);
+            QVERIFY(db.upsert(makeRows({"/r/alpha", "/r/beta"}), 1));
+        }
+        const auto hasOrderIndex = [&file] {
+            return Peek(file).one(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'idx_order'"))
+                == QStringLiteral("1");
+        };
+        QVERIFY(Peek(file).exec("DROP INDEX idx_order;"));
+        // Opening a file of many rows does not build it: that is work for the index's queue.
+        IndexDatabase db(file);
+        QVERIFY(!hasOrderIndex());
+        QCOMPARE(paths(db.search(QStringLiteral("al"), 10)), QStringList{"/r/alpha"});
+        db.addSearchOrderIndex();
+        QVERIFY(hasOrderIndex());
+        QCOMPARE(paths(db.search(QStringLiteral("al"), 10)), QStringList{"/r/alpha"});
+        // An empty file has it from the start.
+        IndexDatabase fresh(env.path(QStringLiteral("fresh.sqlite")));
+        QCOMPARE(
+            Peek(fresh.filePath()).one(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'idx_order'")),
+            QStringLiteral("1"));
+    }
+
     void deleteSubtreeKeepsSiblingsWithTheSamePrefix()
     {
         test::TestEnvironment env;
