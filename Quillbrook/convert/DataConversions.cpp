@@ -211,7 +211,7 @@ struct Converted {
     const char *extension;
 };
 
-// Takes the input over: a text table lets go of its bytes once they are decoded.
+// A text table is decoded a piece at a time: beside its bytes it holds only the output.
 ConvertResult<Converted> convertBytes(QByteArray input, DataConv conversion, bool tabSource)
 {
     const auto parsed = [&]() { return readJson(input); };
@@ -247,14 +247,10 @@ ConvertResult<Converted> convertBytes(QByteArray input, DataConv conversion, boo
     }
     case DataConv::csvToJSON: {
         const QChar delimiter = tabSource ? QLatin1Char('\t') : QLatin1Char(',');
-        return pretty(objectsFromRows(parseDelimited(decodeDelimitedText(input), delimiter)), "json");
+        return pretty(objectsFromRows(readDelimited(input, delimiter)), "json");
     }
-    case DataConv::csvToTSV:
-        return Converted{redelimit(decodeDelimitedText(std::exchange(input, {})), QLatin1Char(','), QLatin1Char('\t')),
-                         "tsv"};
-    case DataConv::tsvToCSV:
-        return Converted{redelimit(decodeDelimitedText(std::exchange(input, {})), QLatin1Char('\t'), QLatin1Char(',')),
-                         "csv"};
+    case DataConv::csvToTSV: return Converted{redelimit(input, QLatin1Char(','), QLatin1Char('\t')), "tsv"};
+    case DataConv::tsvToCSV: return Converted{redelimit(input, QLatin1Char('\t'), QLatin1Char(',')), "csv"};
     case DataConv::jsonPretty:
     case DataConv::jsonMinify: {
         const auto json = parsed();

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <optional>
 
 namespace qb {
@@ -14,14 +15,14 @@ namespace {
 class Clusters
 {
 public:
-    explicit Clusters(const QString &text)
+    explicit Clusters(QStringView text)
         : m_text(text)
     {
         advance();
     }
 
     bool atEnd() const { return m_start >= m_text.size(); }
-    QStringView current() const { return QStringView(m_text).sliced(m_start, m_end - m_start); }
+    QStringView current() const { return m_text.sliced(m_start, m_end - m_start); }
 
     void advance()
     {
@@ -49,7 +50,7 @@ private:
         m_finder.emplace(QTextBoundaryFinder::Grapheme, m_text.constData() + from, end - from);
     }
 
-    const QString &m_text;
+    QStringView m_text;
     std::optional<QTextBoundaryFinder> m_finder;
     qsizetype m_stretchStart = 0;
     qsizetype m_stretchEnd = 0;
@@ -62,62 +63,123 @@ bool isLineBreak(QStringView character)
     return character == u"\n" || character == u"\r" || character == u"\r\n";
 }
 
-} // namespace
-
-QString decodeDelimitedText(const QByteArray &bytes)
+// Reads rows from text handed over in stretches. Every stretch but the last ends with a line
+// feed: a line feed always ends a cluster, and a quote is never the last cluster of a stretch,
+// so no cluster and no doubled quote is ever split between two stretches.
+class RowReader
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        return QString::fromLatin1(bytes); // every byte sequence is valid Latin-1
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
+public:
+    RowReader(QChar delimiter, const std::function<void(const QStringList &)> &take)
+        : m_delimiter(delimiter)
+        , m_take(take)
+    { }
+
+    void read(QStringView stretch)
+    {
+        const QStringView quote = u"\"";
+        const QStringView delimiterText(&m_delimiter, 1);
+        for (Clusters chars(stretch); !chars.atEnd();) {
+            const QStringView c = chars.current();
+            chars.advance();
+            if (m_inQuotes) {
+                if (c != quote) {
+                    m_field += c;
+                } else if (!chars.atEnd() && chars.current() == quote) {
+                    m_field += quote;
+                    chars.advance();
+                } else {
+                    m_inQuotes = false;
+                }
+            } else if (c == quote) {
+                m_inQuotes = true;
+            } else if (c == delimiterText) {
+                m_row.append(m_field);
+                m_field.clear();
+            } else if (isLineBreak(c)) {
+                m_row.append(m_field);
+                m_take(m_row);
+                m_field.clear();
+                m_row.clear();
+            } else {
+                m_field += c;
+            }
+        }
+    }
+
+    // A final line break adds no row.
+    void finish()
+    {
+        if (!m_field.isEmpty() || !m_row.isEmpty()) {
+            m_row.append(m_field);
+            m_take(m_row);
+        }
+    }
+
+private:
+    QChar m_delimiter;
+    const std::function<void(const QStringList &)> &m_take;
+    QStringList m_row;
+    QString m_field;
+    bool m_inQuotes = false;
+};
+
+// Where a piece of valid UTF-8 meant to end at `wanted` ends: never inside the bytes of one
+// character.
+qsizetype pieceEnd(const QByteArray &bytes, qsizetype wanted)
+{
+    qsizetype end = std::min(wanted, bytes.size());
+    while (end < bytes.size() && (uchar(bytes[end]) & 0xC0) == 0x80)
+        ++end;
+    return end;
 }
+
+} // namespace
 
 void forEachDelimitedRow(const QString &text, QChar delimiter, const std::function<void(const QStringList &)> &take)
 {
-    const QStringView quote = u"\"";
-    const QStringView delimiterText(&delimiter, 1);
-    QStringList row;
-    QString field;
-    bool inQuotes = false;
-    for (Clusters chars(text); !chars.atEnd();) {
-        const QStringView c = chars.current();
-        chars.advance();
-        if (inQuotes) {
-            if (c != quote) {
-                field += c;
-            } else if (!chars.atEnd() && chars.current() == quote) {
-                field += quote;
-                chars.advance();
-            } else {
-                inQuotes = false;
-            }
-        } else if (c == quote) {
-            inQuotes = true;
-        } else if (c == delimiterText) {
-            row.append(field);
-            field.clear();
-        } else if (isLineBreak(c)) {
-            row.append(field);
-            take(row);
-            field.clear();
-            row.clear();
-        } else {
-            field += c;
-        }
+    RowReader reader(delimiter, take);
+    reader.read(text);
+    reader.finish();
+}
+
+void forEachDelimitedRowOfBytes(const QByteArray &bytes, QChar delimiter,
+                                const std::function<void(const QStringList &)> &take, qsizetype pieceBytes)
+{
+    const bool utf8 = bytes.isValidUtf8(); // otherwise every byte sequence is valid Latin-1
+    qsizetype at = utf8 && bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    // A piece may begin with U+FEFF inside the text: only the one before all text is dropped.
+    QStringDecoder decodeUtf8(QStringDecoder::Utf8,
+                              QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    RowReader reader(delimiter, take);
+    QString pending; // decoded text after the last line feed handed over
+    while (at < bytes.size()) {
+        const qsizetype end = utf8 ? pieceEnd(bytes, at + std::max<qsizetype>(pieceBytes, 1))
+                                   : std::min(bytes.size(), at + std::max<qsizetype>(pieceBytes, 1));
+        const QByteArrayView piece(bytes.constData() + at, end - at);
+        const qsizetype kept = pending.size();
+        pending += utf8 ? QString(decodeUtf8(piece)) : QString::fromLatin1(piece);
+        at = end;
+        const qsizetype lineFeed = QStringView(pending).sliced(kept).lastIndexOf(u'\n');
+        if (lineFeed < 0)
+            continue;
+        reader.read(QStringView(pending).first(kept + lineFeed + 1));
+        pending.remove(0, kept + lineFeed + 1);
     }
-    if (!field.isEmpty() || !row.isEmpty()) {
-        row.append(field);
-        take(row);
-    }
+    reader.read(pending);
+    reader.finish();
 }
 
 DelimitedRows parseDelimited(const QString &text, QChar delimiter)
 {
     DelimitedRows rows;
     forEachDelimitedRow(text, delimiter, [&rows](const QStringList &row) { rows.append(row); });
+    return rows;
+}
+
+DelimitedRows readDelimited(const QByteArray &bytes, QChar delimiter)
+{
+    DelimitedRows rows;
+    forEachDelimitedRowOfBytes(bytes, delimiter, [&rows](const QStringList &row) { rows.append(row); });
     return rows;
 }
 
@@ -150,10 +212,11 @@ QString writeDelimited(const DelimitedRows &rows, QChar delimiter)
     return rows.isEmpty() ? QStringLiteral("\n") : out;
 }
 
-QByteArray redelimit(const QString &text, QChar from, QChar to)
+QByteArray redelimit(const QByteArray &bytes, QChar from, QChar to, qsizetype pieceBytes)
 {
     QByteArray out;
-    forEachDelimitedRow(text, from, [&out, to](const QStringList &row) { out += delimitedLine(row, to).toUtf8(); });
+    forEachDelimitedRowOfBytes(
+        bytes, from, [&out, to](const QStringList &row) { out += delimitedLine(row, to).toUtf8(); }, pieceBytes);
     return out.isEmpty() ? QByteArrayLiteral("\n") : out;
 }
 

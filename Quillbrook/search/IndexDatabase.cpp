@@ -40,7 +40,11 @@ const char *const kCreateUpdateTrigger
 const char *const kUpsert = "INSERT INTO files(path,name,folded,parent,ext,is_dir,mtime,gen)\nVALUES(?,?,?,?,?,?,?,?)\n"
                             "ON CONFLICT(path) DO UPDATE SET\n"
                             "  name=excluded.name, folded=excluded.folded, parent=excluded.parent,\n"
-                            "  ext=excluded.ext, is_dir=excluded.is_dir, mtime=excluded.mtime, gen=excluded.gen;";
+                            "  ext=excluded.ext, is_dir=excluded.is_dir, mtime=excluded.mtime, gen=excluded.gen\n"
+                            // A row as it was is not written again, nor are its index entries.
+                            "WHERE name IS NOT excluded.name OR folded IS NOT excluded.folded\n"
+                            "  OR parent IS NOT excluded.parent OR ext IS NOT excluded.ext\n"
+                            "  OR is_dir IS NOT excluded.is_dir OR mtime IS NOT excluded.mtime;";
 const char *const kDeleteSubtree = "DELETE FROM files WHERE path = ?1 OR (path >= ?2 AND path < ?3);";
 const char *const kDeleteStale = "DELETE FROM files WHERE gen < ?1 AND (path = ?2 OR (path >= ?3 AND path < ?4));";
 // Rows in search order, so a search for a common text stops after `limit` matches instead of
@@ -60,7 +64,15 @@ const char *const kSearchOrdered
 const char *const kSearchSorted = "SELECT path, name, parent, is_dir FROM files\nWHERE instr(folded, ?1) > 0\n"
                                   "ORDER BY is_dir DESC, length(name) ASC, id ASC\nLIMIT ?2;";
 const char *const kMatchingIds = "SELECT rowid FROM files_fts WHERE files_fts MATCH ?1 LIMIT ?2;";
-const char *const kRowById = "SELECT path, name, parent, is_dir, length(name) FROM files WHERE id = ?;";
+// The trigrams looked up may stand apart in a name: the row must hold the query itself.
+const char *const kRowById
+    = "SELECT path, name, parent, is_dir, length(name) FROM files WHERE id = ?1 AND instr(folded, ?2) > 0;";
+// Each search looks its trigrams up in every segment of the full-text index, so after a run the
+// segments are merged: all of them after a run that wrote the whole index, else those of like size,
+// a bounded amount of work (two on a level are enough to merge).
+const char *const kMergeAll = "INSERT INTO files_fts(files_fts) VALUES('optimize');";
+const char *const kMergeSome = "INSERT INTO files_fts(files_fts, rank) VALUES('usermerge', 2);\n"
+                               "INSERT INTO files_fts(files_fts, rank) VALUES('merge', 2000);";
 
 qint64 scalarOn(sqlite3 *db, const char *sql)
 {
@@ -170,6 +182,31 @@ QByteArray ftsPhrase(QByteArray query)
 {
     query.replace('"', "\"\"");
     return '"' + query + '"';
+}
+
+// The query's characters three at a time, and its last three, as trigrams that must all be in a
+// name. Every name holding the query holds them, and a third of its trigrams, without positions,
+// are found several times quicker than the phrase of all of them.
+QByteArray trigramCover(const QString &query)
+{
+    QList<qsizetype> starts; // of each code point
+    for (qsizetype i = 0; i < query.size(); ++i) {
+        if (!(query[i].isLowSurrogate() && i > 0 && query[i - 1].isHighSurrogate()))
+            starts.append(i);
+    }
+    starts.append(query.size());
+    const qsizetype count = starts.size() - 1;
+    QList<QByteArray> terms;
+    auto add = [&](qsizetype first) {
+        const QByteArray term = ftsPhrase(query.sliced(starts[first], starts[first + 3] - starts[first]).toUtf8());
+        if (!terms.contains(term))
+            terms.append(term);
+    };
+    for (qsizetype first = 0; first + 3 <= count; first += 3)
+        add(first);
+    if (count % 3 != 0 && count >= 3)
+        add(count - 3);
+    return terms.join(" AND ");
 }
 
 // How many trigram matches make the ordered scan the quicker way. Sorting the matches costs a
@@ -307,8 +344,12 @@ bool IndexDatabase::createSchema()
         return false;
     if (!columnExists(QStringLiteral("files"), QStringLiteral("gen")) && !exec(kAddGen))
         return false;
-    return exec(kCreateParentIndex) && exec(kCreateOrderIndex) && exec(kCreateFts) && exec(kCreateInsertTrigger)
-        && exec(kCreateDeleteTrigger) && exec(kDropUpdateTrigger) && exec(kCreateUpdateTrigger);
+    // Over a file of many rows the search-order index takes a while: addSearchOrderIndex makes it
+    // off the thread that opens the file.
+    const bool empty = scalarOn(m_db, "SELECT NOT EXISTS(SELECT 1 FROM files);") == 1;
+    return exec(kCreateParentIndex) && (!empty || exec(kCreateOrderIndex)) && exec(kCreateFts)
+        && exec(kCreateInsertTrigger) && exec(kCreateDeleteTrigger) && exec(kDropUpdateTrigger)
+        && exec(kCreateUpdateTrigger);
 }
 
 bool IndexDatabase::columnExists(const QString &table, const QString &column)
@@ -541,13 +582,12 @@ QList<IndexDatabase::Hit> IndexDatabase::searchWith(const char *sql, const QByte
     return hits;
 }
 
-std::optional<QList<IndexDatabase::Hit>> IndexDatabase::searchFewMatches(const QByteArray &phrase, int limit,
-                                                                         int atMost)
+std::optional<QList<IndexDatabase::Hit>> IndexDatabase::searchFewMatches(const QString &query, int limit, int atMost)
 {
     QList<qint64> ids;
     {
         Statement stmt(m_reader, kMatchingIds);
-        if (!stmt || !stmt.bindBytes(1, phrase) || sqlite3_bind_int(stmt.get(), 2, atMost) != SQLITE_OK)
+        if (!stmt || !stmt.bindBytes(1, trigramCover(query)) || sqlite3_bind_int(stmt.get(), 2, atMost) != SQLITE_OK)
             return QList<Hit>();
         int rc;
         while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
@@ -565,7 +605,7 @@ std::optional<QList<IndexDatabase::Hit>> IndexDatabase::searchFewMatches(const Q
     QList<Found> found;
     found.reserve(ids.size());
     Statement row(m_reader, kRowById);
-    if (!row)
+    if (!row || !row.bindBytes(2, query.toUtf8()))
         return QList<Hit>();
     for (const qint64 id : std::as_const(ids)) {
         sqlite3_bind_int64(row.get(), 1, id);
@@ -603,7 +643,7 @@ QList<IndexDatabase::Hit> IndexDatabase::search(const QString &foldedQuery, qint
     if (graphemeCount(foldedQuery) < 3)
         return searchWith(kSearchOrdered, query, boundLimit);
     const qint64 rows = scalarOn(m_reader, "SELECT IFNULL(MAX(id), 0) FROM files;");
-    if (auto few = searchFewMatches(ftsPhrase(query), boundLimit, commonQueryThreshold(boundLimit, rows)))
+    if (auto few = searchFewMatches(foldedQuery, boundLimit, commonQueryThreshold(boundLimit, rows)))
         return *few;
     return searchWith(kSearchOrdered, query, boundLimit);
 }
@@ -633,6 +673,20 @@ void IndexDatabase::releaseMemory()
     QMutexLocker reading(&m_readLock);
     if (m_reader)
         sqlite3_db_release_memory(m_reader);
+}
+
+void IndexDatabase::addSearchOrderIndex()
+{
+    QMutexLocker locker(&m_lock);
+    if (m_db && !m_readOnly)
+        exec(kCreateOrderIndex);
+}
+
+void IndexDatabase::mergeSearchSegments(bool all)
+{
+    QMutexLocker locker(&m_lock);
+    if (m_db && !m_readOnly)
+        exec(all ? kMergeAll : kMergeSome);
 }
 
 void IndexDatabase::checkpoint()

@@ -84,7 +84,8 @@ public:
 
     // Removes the file with its companions and makes an empty index; false when read only.
     bool reset();
-    // One transaction; false (and nothing written) when BEGIN, a row or COMMIT failed.
+    // One transaction; false (and nothing written) when BEGIN, a row or COMMIT failed. A row
+    // already there with the same fields is left as it is, its generation too.
     bool upsert(const QList<Row> &rows, qint64 generation);
     // One transaction over the listings (see Listing). A root listed empty while rows below it
     // exist is left alone and named in `emptiedRoots`: an emptied mount point or share is far
@@ -103,6 +104,12 @@ public:
     // True when a row lies directly below the folder.
     bool hasChildren(const QString &folder);
     void releaseMemory();
+    // A file of an older version that holds rows gets the search-order index here rather than at
+    // open (until then searches sort their matches); new and empty files have it from the start.
+    void addSearchOrderIndex();
+    // Merges the full-text index's segments after a run, all of them or a bounded few: a search
+    // looks its trigrams up in each segment.
+    void mergeSearchSegments(bool all);
     // Folds the write-ahead log back into the file after a run: a long log slows every read.
     void checkpoint();
     // Makes the file anew when it was found damaged in use, or deleted or replaced on disk.
@@ -130,7 +137,7 @@ private:
     QList<Hit> searchWith(const char *sql, const QByteArray &argument, int limit);
     // The trigram matches sorted here, when there are fewer than `atMost`; none when there are
     // more (then an ordered scan finds `limit` of them sooner).
-    std::optional<QList<Hit>> searchFewMatches(const QByteArray &phrase, int limit, int atMost);
+    std::optional<QList<Hit>> searchFewMatches(const QString &query, int limit, int atMost);
 
     QString m_path;
     Access m_access = Access::readWrite;

@@ -84,6 +84,10 @@ IndexManager::IndexManager(IndexSettings &folders, AppSettings &settings, Defaul
     , m_queue(std::make_unique<SerialQueue>(queueLabel))
 {
     m_fileCount = m_db->count();
+    m_queue->async([this] {
+        if (!m_closing)
+            m_db->addSearchOrderIndex();
+    });
     if (const auto seconds = storedSeconds(m_defaults, lastIndexedKey))
         m_lastIndexed = QDateTime::fromMSecsSinceEpoch(qint64(*seconds * 1000.0));
     // A new interval replaces the periodic timer at once.
@@ -105,7 +109,7 @@ QList<IndexHit> IndexManager::search(const QString &query, qint64 limit)
 {
     QList<IndexHit> hits;
     for (const IndexDatabase::Hit &hit : m_db->search(foldSearchKey(query), limit))
-        hits.append({QUrl::fromLocalFile(hit.path), hit.name, hit.parent, hit.isDir});
+        hits.append({fileUrl(hit.path), hit.name, hit.parent, hit.isDir});
     return hits;
 }
 
@@ -221,6 +225,8 @@ void IndexManager::syncIndex(const QStringList &roots)
         return IndexScanner(*m_db, excluded, m_cancelRequested)
             .scan(check.readable, m_db->maxGen() + 1, [this](qint64 n) { postProgress(Run::sync, n); });
     };
+    // A first sync writes the whole index, as a rebuild does.
+    const bool startedEmpty = m_db->count() == 0;
     IndexScanner::Result result = scan();
     if (!result.writesOk() && !m_cancelRequested) {
         // Writes refused because the file turned out damaged: make it anew and read it all again.
@@ -231,12 +237,12 @@ void IndexManager::syncIndex(const QStringList &roots)
             result = scan();
         }
     }
-    finishScan(title, check, result, notes);
+    finishScan(title, check, result, notes, startedEmpty);
 }
 
 // The end both scanning runs share: figures, unreadable roots, mount points, the result text.
 void IndexManager::finishScan(const QString &title, const RootCheck &check, const IndexScanner::Result &result,
-                              const QStringList &notes)
+                              const QStringList &notes, bool wroteWholeIndex)
 {
     {
         QMutexLocker locker(&m_figuresLock);
@@ -252,6 +258,7 @@ void IndexManager::finishScan(const QString &title, const RootCheck &check, cons
         failure = localizedFormat(QStringLiteral("%@ %@ mục, lỗi %@"),
                                   {title, number(result.processed - result.failedRows), number(result.failedRows)});
     }
+    m_db->mergeSearchSegments(wroteWholeIndex);
     m_db->checkpoint();
     m_db->releaseMemory();
     finishRun(m_cancelRequested, title, failure, problems, notes);
@@ -274,7 +281,7 @@ void IndexManager::rebuildIndex(const QStringList &roots)
         = IndexScanner(*m_db, excluded, m_cancelRequested)
               .scan(
                   check.readable, 1, [this](qint64 n) { postProgress(Run::rebuild, n); }, true);
-    finishScan(title, check, result, notes);
+    finishScan(title, check, result, notes, true);
     // The watcher lives on the GUI thread and follows the folders as they are now.
     onMain([this] { startWatcher(m_folders.rootURLs()); });
 }

@@ -118,8 +118,9 @@ private:
         QStringList problems;
     };
     RootCheck checkRoots(const QStringList &roots, bool acceptUnmounted);
+    // `wroteWholeIndex` (a rebuild or a first sync) merges the search segments into one.
     void finishScan(const QString &title, const RootCheck &check, const IndexScanner::Result &result,
-                    const QStringList &notes);
+                    const QStringList &notes, bool wroteWholeIndex);
     void rememberMountPoints(const QStringList &roots);
     bool isMountPoint(const QString &root) const;
     QStringList healthNotes();

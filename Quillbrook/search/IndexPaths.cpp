@@ -129,6 +129,19 @@ QByteArray pathToBytes(QStringView path)
     return bytes;
 }
 
+QUrl fileUrl(const QString &path)
+{
+    const QByteArray bytes = pathToBytes(path);
+    if (bytes.isValidUtf8())
+        return QUrl::fromLocalFile(path);
+    return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"), QUrl::StrictMode);
+}
+
+QString pathFromUrl(const QUrl &url)
+{
+    return pathFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
 QString readableName(const QString &name)
 {
     QString text = name;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QUrl>
 #include <utility>
 
 namespace qb {
@@ -27,6 +28,11 @@ QString childPath(const QString &folder, const QString &name);
 // in bytes that are not UTF-8 stay two names, and a stored path always opens its file.
 QString pathFromBytes(QByteArrayView bytes);
 QByteArray pathToBytes(QStringView path);
+// A file URL of a path in that form that keeps every byte: bytes that are not UTF-8 stay
+// percent-encoded, where QUrl::fromLocalFile would replace them. pathFromUrl gives the path back;
+// QUrl::toLocalFile is exact only for UTF-8 paths.
+QUrl fileUrl(const QString &path);
+QString pathFromUrl(const QUrl &url);
 // The text to show or fold: every kept non-UTF-8 byte becomes U+FFFD.
 QString readableName(const QString &name);
 

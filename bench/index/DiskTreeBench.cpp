@@ -166,6 +166,11 @@ void benchDiskTree(const QString &folder, int files)
                 updatedbAgain, qPrintable(ratio(resync, updatedbAgain)));
     const double resyncUnchanged = runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
     std::printf("re-sync with nothing changed: %.2f s\n", resyncUnchanged);
+    // The re-syncs left new segments in the full-text index beside the merged one.
+    QuerySets rareOnly;
+    rareOnly.rare = queries.rare;
+    std::printf("after the re-syncs:\n");
+    benchSearches(manager, rareOnly, plocate, kLimit);
 }
 
 } // namespace qb::bench

@@ -70,6 +70,8 @@ void benchSearches(IndexManager &manager, const QuerySets &queries, const Plocat
         {"1-2 character", queries.short12, "goal p95 <= 60 ms"},
         {"rare 8-character", queries.rare, "goal p95 <= 1 ms"}};
     for (const auto &[label, list, goal] : sets) {
+        if (list.isEmpty())
+            continue;
         QList<double> ours, theirs;
         qsizetype hits = 0;
         for (const QString &query : list) {
@@ -91,7 +93,8 @@ void benchSearches(IndexManager &manager, const QuerySets &queries, const Plocat
             std::printf("  plocate -b -i, same queries (a process each): %s\n",
                         qPrintable(describe(summarize(theirs))));
     }
-    std::printf("  commonest 3-character queries: %s\n", qPrintable(queries.common3.join(QLatin1String(" | "))));
+    if (!queries.common3.isEmpty())
+        std::printf("  commonest 3-character queries: %s\n", qPrintable(queries.common3.join(QLatin1String(" | "))));
 }
 
 void benchSearchesDuringWrites(IndexManager &manager, const QStringList &queries, int limit,

@@ -238,6 +238,38 @@ private slots:
         QCOMPARE(writeDelimited({}, QLatin1Char(',')), QString("\n"));
         QCOMPARE(rowsToObjects({{"a"}}), (QList<QMap<QString, QString>>{}));
     }
+
+    // Bytes read a piece at a time give the rows of the whole text decoded at once, wherever the
+    // pieces end: inside a character's bytes, a cluster, a line break, a doubled quote.
+    void delimitedPieces_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("piece");
+        const QByteArray utf8 = "\xEF\xBB\xBF" // a byte-order mark, dropped
+                                "T\xC3\xAAn,\"L\xC6\xB0\xE1\xBB\xA3ng \"\"A\"\"\r\nx\",\xF0\x9F\x98\x80\r\n"
+                                "e\xCC\x81,\xEF\xBB\xBF,\xCC\x81\r"; // a comma carrying an accent is no delimiter
+        const QByteArray latin1 = utf8.repeated(3) + "caf\xE9\n"; // not UTF-8 only after the first pieces
+        QString text = QString::fromUtf8(utf8.repeated(3));
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        for (const int piece : {1, 2, 3, 5, 7, 64}) {
+            QTest::addRow("UTF-8, pieces of %d", piece) << utf8.repeated(3) << text << piece;
+            QTest::addRow("Latin-1, pieces of %d", piece) << latin1 << QString::fromLatin1(latin1) << piece;
+        }
+    }
+    void delimitedPieces()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(int, piece);
+        DelimitedRows rows;
+        forEachDelimitedRowOfBytes(
+            bytes, QLatin1Char(','), [&rows](const QStringList &row) { rows.append(row); }, piece);
+        QCOMPARE(rows, parseDelimited(text, QLatin1Char(',')));
+        QCOMPARE(redelimit(bytes, QLatin1Char(','), QLatin1Char('\t'), piece),
+                 writeDelimited(parseDelimited(text, QLatin1Char(',')), QLatin1Char('\t')).toUtf8());
+    }
 };
 
 QTEST_GUILESS_MAIN(DataConversionsTest)

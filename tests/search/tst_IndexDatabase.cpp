@@ -146,6 +146,52 @@ private slots:
         QCOMPARE(db.count(), 1);
     }
 
+    void upsertLeavesUnchangedRowsAlone()
+    {
+        test::TestEnvironment env;
+        IndexDatabase db;
+        const QList<Row> rows = makeRows({"/u/a", "/u/b"});
+        QVERIFY(db.upsert(rows, 1));
+        Peek peek(db.filePath());
+        QVERIFY(peek.exec("CREATE TABLE rewrites(id); CREATE TRIGGER counted AFTER UPDATE ON files BEGIN"
+                          " INSERT INTO rewrites VALUES(new.id); END;"));
+        QVERIFY(db.upsert(rows, 2));
+        QCOMPARE(peek.one(QStringLiteral("SELECT count(*) FROM rewrites")), QStringLiteral("0"));
+        QCOMPARE(db.maxGen(), 1);
+        QList<Row> changed = rows;
+        changed[1].mtime = 5;
+        QVERIFY(db.upsert(changed, 2));
+        QCOMPARE(peek.column(QStringLiteral("SELECT path FROM files JOIN rewrites USING(id)")), QStringList{"/u/b"});
+        QCOMPARE(db.maxGen(), 2);
+    }
+
+    void olderFileGetsTheSearchOrderIndexWhenAsked()
+    {
+        test::TestEnvironment env;
+        const QString file = env.path(QStringLiteral("index.sqlite"));
+        {
+            IndexDatabase db(file);
+            QVERIFY(db.upsert(makeRows({"/r/alpha", "/r/beta"}), 1));
+        }
+        const auto hasOrderIndex = [&file] {
+            return Peek(file).one(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'idx_order'"))
+                == QStringLiteral("1");
+        };
+        QVERIFY(Peek(file).exec("DROP INDEX idx_order;"));
+        // Opening a file of many rows does not build it: that is work for the index's queue.
+        IndexDatabase db(file);
+        QVERIFY(!hasOrderIndex());
+        QCOMPARE(paths(db.search(QStringLiteral("al"), 10)), QStringList{"/r/alpha"});
+        db.addSearchOrderIndex();
+        QVERIFY(hasOrderIndex());
+        QCOMPARE(paths(db.search(QStringLiteral("al"), 10)), QStringList{"/r/alpha"});
+        // An empty file has it from the start.
+        IndexDatabase fresh(env.path(QStringLiteral("fresh.sqlite")));
+        QCOMPARE(
+            Peek(fresh.filePath()).one(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'idx_order'")),
+            QStringLiteral("1"));
+    }
+
     void deleteSubtreeKeepsSiblingsWithTheSamePrefix()
     {
         test::TestEnvironment env;
@@ -211,6 +257,9 @@ private slots:
         QTest::newRow("backslash is literal") << QStringLiteral("\\") << QStringList{"/n/c\\d"};
         QTest::newRow("trigram with percent") << QStringLiteral("50%") << QStringList{"/n/50%"};
         QTest::newRow("trigram with quote") << QStringLiteral("q\"t") << QStringList{"/n/q\"t.txt"};
+        // Split by characters, not UTF-16 units; a name holding the pieces apart is no match.
+        QTest::newRow("character outside the basic plane")
+            << QStringLiteral("a\U0001F600bc") << QStringList{"/n/xa\U0001F600bcx"};
         QTest::newRow("trigram operators literal") << QStringLiteral("a OR b") << QStringList{};
         QTest::newRow("empty") << QString() << QStringList{};
         QTest::newRow("two graphemes use like")
@@ -222,8 +271,8 @@ private slots:
         QFETCH(QStringList, found);
         test::TestEnvironment env;
         IndexDatabase db;
-        QList<Row> rows
-            = makeRows({"/n/xaby", "/n/50%", "/n/500", "/n/a_b", "/n/axb", "/n/c\\d", "/n/q\"t.txt", "/n/aorb"});
+        QList<Row> rows = makeRows({"/n/xaby", "/n/50%", "/n/500", "/n/a_b", "/n/axb", "/n/c\\d", "/n/q\"t.txt",
+                                    "/n/aorb", "/n/xa\U0001F600bcx", "/n/a\U0001F600b-\U0001F600bc"});
         Row marks = makeRow(QStringLiteral("/n/xe\u0301e\u0301"));
         marks.folded = marks.name; // keep the marks, so only a literal match finds it
         rows << marks;
@@ -391,6 +440,11 @@ private slots:
         QTest::newRow("absent") << QStringLiteral("qqq") << 300;
         QTest::newRow("limit above matches") << QStringLiteral("1") << 100000;
         QTest::newRow("trigram, limit above matches") << QStringLiteral("rep") << 100000;
+        // Names holding every trigram looked up, but apart, are among the rows.
+        QTest::newRow("seven characters") << QStringLiteral("report9") << 300;
+        QTest::newRow("six characters") << QStringLiteral("notes1") << 300;
+        QTest::newRow("long query") << QStringLiteral("zeta12.txt") << 300;
+        QTest::newRow("long query, limit below matches") << QStringLiteral("report1") << 5;
     }
     void searchStrategiesGiveTheRowsOfTheSimpleStatements()
     {
@@ -405,6 +459,8 @@ private slots:
             const QString name = stems[i % stems.size()] + QString::number(i % 97) + (i % 3 ? ".txt" : "");
             rows << makeRow(QStringLiteral("/s/%1/%2").arg(i % 13).arg(name) + QString::number(i), i % 7 == 0);
         }
+        for (const char *apart : {"rt9 ort rep", "es1 not", "zet a12 .txt", "ort1 rep"})
+            rows << makeRow(QStringLiteral("/s/apart/") + QLatin1String(apart));
         QVERIFY(db.upsert(rows, 1));
         Peek peek(db.filePath());
         const bool shortQuery = query.size() < 3;
@@ -416,6 +472,35 @@ private slots:
                 "'\"%1\"' ORDER BY f.is_dir DESC, length(f.name) ASC LIMIT %2");
         const QStringList expected = peek.column(simple.arg(query, QString::number(limit)));
         QCOMPARE(paths(db.search(query, limit)), expected);
+    }
+
+    // Writes leave many small segments in the full-text index (a row written through the
+    // triggers is one), and a search looks each of its trigrams up in every segment.
+    void searchSegmentsAreMerged()
+    {
+        test::TestEnvironment env;
+        IndexDatabase db;
+        const auto segments = [&db] {
+            return Peek(db.filePath()).one(QStringLiteral("SELECT count(DISTINCT segid) FROM files_fts_idx")).toInt();
+        };
+        const auto addBatches = [&db](int first, int count) {
+            for (int batch = first; batch < first + count; ++batch) {
+                QList<Row> rows;
+                for (int i = 0; i < 20; ++i)
+                    rows << makeRow(QStringLiteral("/m/b%1/report%2.txt").arg(batch).arg(i));
+                QVERIFY(db.upsert(rows, 1));
+            }
+        };
+        addBatches(0, 3);
+        QVERIFY(segments() > 2);
+        db.mergeSearchSegments(false); // a small index fits in the bounded work
+        QCOMPARE(segments(), 1);
+        addBatches(3, 30);
+        QVERIFY(segments() > 2);
+        db.mergeSearchSegments(true);
+        QCOMPARE(segments(), 1);
+        QCOMPARE(db.search(QStringLiteral("report19.txt"), 100).size(), 33);
+        QCOMPARE(db.search(QStringLiteral("report"), 1000).size(), 33 * 20);
     }
 
     void damagedFileIsMadeAnew_data()

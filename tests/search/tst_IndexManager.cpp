@@ -494,6 +494,37 @@ private slots:
         const QList<IndexHit> hits = f.manager->search(QStringLiteral("inner"), 10);
         QCOMPARE(hits.size(), 1);
         QCOMPARE(pathToBytes(hits[0].parentPath), root + "/d\xff");
+        QCOMPARE(pathToBytes(pathFromUrl(hits[0].url)), root + "/d\xff/inner.txt");
+    }
+
+    void olderIndexGetsTheSearchOrderIndexOnTheQueue()
+    {
+        Fixture f;
+        const QByteArray file = QFile::encodeName(f.manager->db().filePath());
+        QVERIFY(f.manager->db().upsert({IndexDatabase::Row{"/r/alpha", "alpha", "alpha", "/r", {}, false, 1}}, 1));
+        f.manager.reset();
+        const auto orderIndexes = [&file] {
+            sqlite3 *db = nullptr;
+            sqlite3_open(file.constData(), &db);
+            sqlite3_stmt *stmt = nullptr;
+            sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name = 'idx_order'", -1, &stmt, nullptr);
+            const int count = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+            sqlite3_finalize(stmt);
+            sqlite3_close(db);
+            return count;
+        };
+        {
+            // As a version without that index left it.
+            sqlite3 *db = nullptr;
+            sqlite3_open(file.constData(), &db);
+            QCOMPARE(sqlite3_exec(db, "DROP INDEX idx_order;", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        QCOMPARE(orderIndexes(), 0);
+        f.manager = std::make_unique<IndexManager>(f.folders, f.settings, f.store);
+        QVERIFY(f.idle());
+        QCOMPARE(orderIndexes(), 1);
+        QCOMPARE(f.manager->search(QStringLiteral("al"), 10).size(), 1);
     }
 
     void pathsLongerThanTheKernelTakesAreWalked()

@@ -1,4 +1,5 @@
 #include "DefaultsStore.h"
+#include "IndexPaths.h"
 #include "IndexSettings.h"
 #include "RowOrdering.h"
 #include "SearchKey.h"
@@ -170,6 +171,30 @@ private slots:
         // What was written is what the next start reads.
         DefaultsStore reread(store.filePath());
         QCOMPARE(IndexSettings(reread).roots(), after);
+    }
+
+    void fileUrlsKeepEveryByte_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("plain") << QByteArray("/home/an/notes.txt");
+        QTest::newRow("Vietnamese") << QByteArray("/home/an/Tài liệu/Bản sao.txt");
+        QTest::newRow("URL characters") << QByteArray("/tmp/a#b?c%41 d;e");
+        QTest::newRow("root") << QByteArray("/");
+        QTest::newRow("not UTF-8") << QByteArray("/tmp/d\xff/caf\xe9");
+        QTest::newRow("escaped-looking bytes") << QByteArray("/tmp/\xed\xb3\xbf%FF");
+    }
+    void fileUrlsKeepEveryByte()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = pathFromBytes(bytes);
+        const QUrl url = fileUrl(path);
+        QVERIFY(url.isValid());
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(pathToBytes(pathFromUrl(url)), bytes);
+        if (bytes.isValidUtf8()) {
+            QCOMPARE(url, QUrl::fromLocalFile(path));
+            QCOMPARE(url.toLocalFile(), path);
+        }
     }
 
     void settingsHomeAndStoredForms()
