@@ -14,6 +14,7 @@ PDFMergeModel::PDFMergeModel(QObject *parent)
     m_document.pageList().setSelection(&m_selection);
     connect(&m_document, &PDFMergeDocument::edited, this, &PDFMergeModel::schedulePreview);
     connect(&m_saver, &PDFMergeSaver::messageRequested, this, &PDFMergeModel::showMessage);
+    connect(&m_thumbnails, &PDFPageThumbnails::thumbnailReady, this, &PDFMergeModel::thumbnailReady);
 }
 
 PDFMergeModel::~PDFMergeModel() = default;

@@ -84,7 +84,10 @@ public:
     // The preview follows the pages after previewDelay; the estimates follow the preview.
     void schedulePreview();
     void refreshPreview();
+    // The slot's thumbnail from the cache; a missing one is drawn in the background and
+    // thumbnailReady() follows.
     QImage thumbnail(const MergePage &page) { return m_thumbnails.thumbnail(page); }
+    bool thumbnailPending(const MergePage &page) const { return m_thumbnails.isPending(page); }
 
     // Preview zoom steps.
     void zoomIn();
@@ -98,6 +101,7 @@ signals:
     void draggingIDChanged();
     void previewZoomChanged();
     void previewScaleChanged();
+    void thumbnailReady(const QString &key);
 
 private:
     void setMessage(const std::optional<QString> &text);
