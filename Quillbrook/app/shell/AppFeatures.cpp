@@ -9,6 +9,7 @@
 #include "IndexManager.h"
 #include "IndexSettings.h"
 #include "MemoryRelief.h"
+#include "PDFMergeWindowController.h"
 #include "PasswordPromptDialog.h"
 #include "Permissions.h"
 #include "SettingsWindowController.h"
@@ -61,6 +62,7 @@ void AppFeatures::setupStatusItem()
     if (!m_statusItem) {
         m_statusItem = new StatusItem(this);
         connect(m_statusItem, &StatusItem::settingsRequested, this, [this] { showSettings(); });
+        m_statusItem->actions().openPDFMerge = [] { PDFMergeWindowController::shared().show(); };
     }
     m_statusItem->refresh();
 }
