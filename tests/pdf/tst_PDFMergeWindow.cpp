@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -336,6 +337,33 @@ private slots:
         QVERIFY(view->pagePane()->activityText().startsWith(QStringLiteral("Đã lưu merged.pdf")));
         snapshot("saved");
         model->setPanels(nullptr);
+    }
+
+    // Closing the window while a save runs: the file still lands and the outcome goes to the
+    // result panel; the estimate under way is dropped; then the model goes.
+    void closingWhileSaving()
+    {
+        PDFMergeWindowController &controller = PDFMergeWindowController::shared();
+        QList<std::pair<QString, MergeMessageKind>> reports;
+        controller.setClosedWindowReport(
+            [&reports](const QString &text, MergeMessageKind kind) { reports.append({text, kind}); });
+        auto [view, model] = openWindow(3);
+        FakePanels panels;
+        model->setPanels(&panels);
+        m_time->advance(PDFMergeModel::previewDelay + PDFSizeEstimator::delay);
+        QVERIFY(model->estimator().estimating());
+        panels.saveAnswer = m_env->path("closed.pdf");
+        model->saver().save(false);
+        QVERIFY(model->saver().busyText());
+        QPointer<PDFMergeModel> kept(model);
+        controller.window()->close();
+        QTRY_VERIFY(!controller.window());
+        QTRY_COMPARE(reports.size(), 1);
+        QVERIFY(reports[0].first.startsWith(QStringLiteral("Đã lưu closed.pdf")));
+        QCOMPARE(reports[0].second, MergeMessageKind::success);
+        QCOMPARE(runTool("qpdf", {"--show-npages", *panels.saveAnswer}).trimmed(), QByteArray("3"));
+        QTRY_VERIFY(!kept);
+        controller.setClosedWindowReport(nullptr);
     }
 
 private:

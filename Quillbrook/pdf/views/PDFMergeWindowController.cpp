@@ -80,12 +80,34 @@ void PDFMergeWindowController::releaseWindow()
 {
     if (!m_window || m_window->isVisible())
         return;
-    // The views go before the model they observe. A save under way still lands its file.
+    // The views go before the model they observe.
     delete m_window;
+    if (m_model && m_model->saver().busyText())
+        finishSaveOf(std::move(m_model), std::move(m_panels));
     m_model.reset();
     m_panels.reset();
     scheduleMemoryRelief(0.5);
     emit windowReleased();
+}
+
+// A save under way finishes without its window: its estimate is dropped, the model stays until
+// the save ends, and the outcome goes to the result panel.
+void PDFMergeWindowController::finishSaveOf(std::unique_ptr<PDFMergeModel> model,
+                                            std::unique_ptr<DesktopMergePanels> panels)
+{
+    PDFMergeModel *closing = model.release();
+    closing->estimator().cancel();
+    std::shared_ptr<DesktopMergePanels> reveal(panels.release());
+    connect(&closing->saver(), &PDFMergeSaver::messageRequested, this,
+            [this](const QString &text, MergeMessageKind kind) {
+                if (m_closedReport)
+                    m_closedReport(text, kind);
+            });
+    // The outcome and the reveal follow busyText's end in the same turn; the model goes after.
+    connect(&closing->saver(), &PDFMergeSaver::busyTextChanged, closing, [closing, reveal] {
+        if (!closing->saver().busyText())
+            closing->deleteLater();
+    });
 }
 
 } // namespace qb

@@ -3,7 +3,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
+
+#include "MergeMessageKind.h"
 
 class QWidget;
 
@@ -30,6 +33,11 @@ public:
     PDFMergeModel *model() const { return m_model.get(); }
     PDFMergeView *view() const;
 
+    // Where the outcome of a save still running when its window closed is told (the program's
+    // result panel); without one it is dropped.
+    using ClosedWindowReport = std::function<void(const QString &text, MergeMessageKind kind)>;
+    void setClosedWindowReport(ClosedWindowReport report) { m_closedReport = std::move(report); }
+
 signals:
     void windowReleased();
 
@@ -39,10 +47,12 @@ protected:
 private:
     void makeWindow();
     void releaseWindow();
+    void finishSaveOf(std::unique_ptr<PDFMergeModel> model, std::unique_ptr<DesktopMergePanels> panels);
 
     QPointer<QWidget> m_window;
     std::unique_ptr<PDFMergeModel> m_model;
     std::unique_ptr<DesktopMergePanels> m_panels;
+    ClosedWindowReport m_closedReport;
 };
 
 } // namespace qb
