@@ -99,6 +99,23 @@ void measure(const char *name, const QStringList &paths)
     QApplication::processEvents();
 }
 
+// Where the GUI thread's time goes, model alone: opening the files, building the merged
+// preview, and writing it for the preview view.
+void breakdown(const char *name, const QStringList &paths)
+{
+    PDFMergeModel model;
+    QElapsedTimer timer;
+    timer.start();
+    model.addURLs(paths);
+    const qint64 add = timer.restart();
+    model.refreshPreview();
+    const qint64 build = timer.restart();
+    const auto bytes = model.preview().writeToMemory();
+    const qint64 write = timer.restart();
+    std::printf("%s, model alone: open %lld ms, build preview %lld ms, write preview %lld ms (%lld bytes)\n", name,
+                add, build, write, bytes ? qint64(bytes->size()) : qint64(-1));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -121,6 +138,8 @@ int main(int argc, char **argv)
     }
     const QString big = dir.filePath(QStringLiteral("big.pdf"));
     writePdf(big, 2000);
+    breakdown("500 one-page sources", many);
+    breakdown("one 2,000-page file", {big});
     measure("500 one-page sources", many);
     measure("one 2,000-page file", {big});
     return 0;

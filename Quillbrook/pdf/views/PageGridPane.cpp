@@ -53,6 +53,32 @@ protected:
     }
 };
 
+// One line cut in its middle to the width it has, never wrapped; the whole text is its tooltip.
+class MiddleElidedLabel final : public QLabel
+{
+public:
+    explicit MiddleElidedLabel(QWidget *parent)
+        : QLabel(parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setFullText(const QString &text)
+    {
+        setToolTip(text);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter,
+                   fontMetrics().elidedText(toolTip(), Qt::ElideMiddle, width()));
+    }
+};
+
 QWidget *dropHint(PDFMergeModel &model, QWidget *parent)
 {
     auto *box = new QWidget(parent);
@@ -102,10 +128,9 @@ PageGridPane::PageGridPane(PDFMergeModel &model, QWidget *parent)
     m_selection = makeLabel(QString(), uiFont(11), Colors::accent(), this);
     m_busy = makeLabel(QString(), uiFont(11), Colors::primary(), this);
     m_activityIcon = new QLabel(this);
-    m_activity = makeLabel(QString(), uiFont(11), Colors::tertiary(), this);
+    m_activity = new MiddleElidedLabel(this);
+    m_activity->setFont(uiFont(11));
     m_activity->setMinimumWidth(40);
-    m_activity->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_activity->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     status->addWidget(m_count);
     status->addWidget(m_selection);
     status->addSpacing(8);
@@ -161,10 +186,7 @@ void PageGridPane::refreshStatus()
     } else {
         text = MergeViewState::gridHint();
     }
-    // A long message is cut in its middle, never wrapped.
-    const int room = std::max(40, m_activity->width());
-    m_activity->setText(QFontMetrics(m_activity->font()).elidedText(text, Qt::ElideMiddle, room));
-    m_activity->setToolTip(text);
+    static_cast<MiddleElidedLabel *>(m_activity)->setFullText(text);
     setLabelColor(m_activity, colour);
     m_activityIcon->setPixmap(symbol.isEmpty() ? QPixmap() : symbolPixmap(symbol, 11, colour, QFont::Normal, 2.0));
     m_activityIcon->setVisible(!symbol.isEmpty());

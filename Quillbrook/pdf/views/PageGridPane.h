@@ -38,7 +38,7 @@ private:
     QLabel *m_selection = nullptr;
     QLabel *m_busy = nullptr;
     QLabel *m_activityIcon = nullptr;
-    QLabel *m_activity = nullptr;
+    QLabel *m_activity = nullptr; // cut in its middle to fit
 };
 
 } // namespace qb

@@ -52,6 +52,7 @@ PreviewPane::PreviewPane(PDFMergeModel &model, QWidget *parent)
     auto *eye = new QLabel(this);
     eye->setPixmap(symbolPixmap(QStringLiteral("eye"), 13, Colors::primary(), QFont::DemiBold, 2.0));
     header->addWidget(eye);
+    header->addSpacing(2);
     header->addWidget(makeLabel(localized(QStringLiteral("Xem trước kết quả")), uiFont(13, QFont::DemiBold),
                                 Colors::primary(), this));
     header->addStretch();
