@@ -46,6 +46,23 @@ int PDFMergeDocument::pageCount(const QUuid &sourceID) const
                              [&](const MergePage &p) { return !p.isBlank() && p.sourceID == sourceID; }));
 }
 
+bool PDFMergeDocument::usesEachPageOnce(const QUuid &sourceID) const
+{
+    const MergeSource *s = source(sourceID);
+    if (!s)
+        return false;
+    const int total = s->document.pageCount();
+    QSet<int> used;
+    for (const MergePage &p : pages()) {
+        if (p.isBlank() || p.sourceID != sourceID)
+            continue;
+        if (p.pageIndex < 0 || p.pageIndex >= total || used.contains(p.pageIndex))
+            return false;
+        used.insert(p.pageIndex);
+    }
+    return used.size() == total;
+}
+
 bool PDFMergeDocument::hasPage(const QUuid &id) const
 {
     return m_pages.rowOf(id) >= 0;

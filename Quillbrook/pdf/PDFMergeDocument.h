@@ -36,6 +36,8 @@ public:
 
     const MergeSource *source(const QUuid &id) const; // nullptr when absent
     int pageCount(const QUuid &sourceID) const;
+    // True when the slots hold every page of the source exactly once (in any order).
+    bool usesEachPageOnce(const QUuid &sourceID) const;
     bool hasPage(const QUuid &id) const;
     qint64 totalInputBytes() const;
     // The merged document of `slotList`, all slots when left out.

@@ -14,6 +14,7 @@ PDFMergeModel::PDFMergeModel(QObject *parent)
     m_document.pageList().setSelection(&m_selection);
     connect(&m_document, &PDFMergeDocument::edited, this, &PDFMergeModel::schedulePreview);
     connect(&m_saver, &PDFMergeSaver::messageRequested, this, &PDFMergeModel::showMessage);
+    connect(&m_thumbnails, &PDFPageThumbnails::thumbnailReady, this, &PDFMergeModel::thumbnailReady);
 }
 
 PDFMergeModel::~PDFMergeModel() = default;
@@ -66,10 +67,11 @@ void PDFMergeModel::setPreviewScale(double scale)
     }
 }
 
-void PDFMergeModel::setMessage(const std::optional<QString> &text)
+void PDFMergeModel::setMessage(const std::optional<QString> &text, MergeMessageKind kind)
 {
-    if (m_message != text) {
+    if (m_message != text || m_messageKind != kind) {
         m_message = text;
+        m_messageKind = kind;
         emit messageChanged();
     }
 }
@@ -93,9 +95,9 @@ void PDFMergeModel::refreshPreview()
 
 // Messages.
 
-void PDFMergeModel::showMessage(const QString &text)
+void PDFMergeModel::showMessage(const QString &text, MergeMessageKind kind)
 {
-    setMessage(text);
+    setMessage(text, kind);
     // Not cancelled by a newer message: each timer clears only its own text.
     scheduler().after(messageDuration, this, [this, text] {
         if (m_message == text)

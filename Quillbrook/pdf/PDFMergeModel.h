@@ -54,6 +54,7 @@ public:
     double thumbSize() const { return m_thumbSize; }
     void setThumbSize(double size);
     std::optional<QString> message() const { return m_message; }
+    MergeMessageKind messageKind() const { return m_messageKind; }
     QUuid draggingID() const { return m_draggingID; } // null when no page is dragged
     void setDraggingID(const QUuid &id);
     std::optional<double> previewZoom() const { return m_previewZoom; }
@@ -68,7 +69,8 @@ public:
     // Adding files; messages.
     void addURLs(const QStringList &paths);
     void presentOpenPanel();
-    void showMessage(const QString &text); // cleared after messageDuration unless replaced
+    // Cleared after messageDuration unless replaced.
+    void showMessage(const QString &text, MergeMessageKind kind = MergeMessageKind::notice);
 
     // Page operations; leaving `ids` out means the selection.
     void clickPage(const QUuid &id, ClickModifiers modifiers); // also shows the page
@@ -84,7 +86,10 @@ public:
     // The preview follows the pages after previewDelay; the estimates follow the preview.
     void schedulePreview();
     void refreshPreview();
+    // The slot's thumbnail from the cache; a missing one is drawn in the background and
+    // thumbnailReady() follows.
     QImage thumbnail(const MergePage &page) { return m_thumbnails.thumbnail(page); }
+    bool thumbnailPending(const MergePage &page) const { return m_thumbnails.isPending(page); }
 
     // Preview zoom steps.
     void zoomIn();
@@ -98,9 +103,10 @@ signals:
     void draggingIDChanged();
     void previewZoomChanged();
     void previewScaleChanged();
+    void thumbnailReady(const QString &key);
 
 private:
-    void setMessage(const std::optional<QString> &text);
+    void setMessage(const std::optional<QString> &text, MergeMessageKind kind = MergeMessageKind::notice);
 
     PDFMergeDocument m_document;
     PDFPageSelection m_selection;
@@ -112,6 +118,7 @@ private:
     int m_previewPage = 0;
     double m_thumbSize = 130;
     std::optional<QString> m_message;
+    MergeMessageKind m_messageKind = MergeMessageKind::notice;
     QUuid m_draggingID;
     std::optional<double> m_previewZoom;
     double m_previewScale = 1.0;

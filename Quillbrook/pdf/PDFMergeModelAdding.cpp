@@ -12,13 +12,13 @@ void PDFMergeModel::addURLs(const QStringList &paths)
 {
     const MergeInputFiles inputs = MergeInputFiles::open(paths);
     if (inputs.pdfCount == 0) {
-        showMessage(localized(QStringLiteral("Chỉ nhận file PDF")));
+        showMessage(localized(QStringLiteral("Chỉ nhận file PDF")), MergeMessageKind::failure);
         return;
     }
     m_document.addFiles(inputs.opened); // one undo step for them all, none when none opened
     m_saver.nameAfterSources();
     if (const QString note = inputs.skippedNote(); !note.isEmpty())
-        showMessage(note);
+        showMessage(note, inputs.opened.isEmpty() ? MergeMessageKind::failure : MergeMessageKind::notice);
 }
 
 void PDFMergeModel::presentOpenPanel()

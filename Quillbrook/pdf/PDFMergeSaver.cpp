@@ -76,7 +76,8 @@ void PDFMergeSaver::save(bool selectedOnly)
     const QList<MergePage> slotList = selectedOnly ? m_selection.pages() : m_document.pages();
     if (slotList.isEmpty()) {
         emit messageRequested(localized(selectedOnly ? QStringLiteral("Chưa chọn trang nào")
-                                                     : QStringLiteral("Chưa có trang nào để lưu")));
+                                                     : QStringLiteral("Chưa có trang nào để lưu")),
+                              MergeMessageKind::notice);
         return;
     }
     if (!m_panels)
@@ -108,7 +109,7 @@ void PDFMergeSaver::saveTo(const QList<MergePage> &slotList, const QString &dest
         ? QDir(*temp).filePath(privateJobName(QStringLiteral("Quillbrook-merge-")) + QStringLiteral(".pdf"))
         : QString();
     if (!temp || !document.writeToFile(merged)) {
-        emit messageRequested(localized(QStringLiteral("Không ghi được PDF")));
+        emit messageRequested(localized(QStringLiteral("Không ghi được PDF")), MergeMessageKind::failure);
         return;
     }
     const PDFCompressLevel level = m_compression;
@@ -128,7 +129,7 @@ void PDFMergeSaver::finish(bool ok, qint64 outputSize, PDFCompressLevel level, c
 {
     setBusyText(std::nullopt);
     if (!ok) {
-        emit messageRequested(localized(QStringLiteral("Không lưu được file")));
+        emit messageRequested(localized(QStringLiteral("Không lưu được file")), MergeMessageKind::failure);
         return;
     }
     const QString fileName = QFileInfo(destination).fileName();
@@ -144,7 +145,7 @@ void PDFMergeSaver::finish(bool ok, qint64 outputSize, PDFCompressLevel level, c
         text = localizedFormat(QStringLiteral("Đã lưu %@: %@ → %@ (giảm %@%)"),
                                {fileName, byteCountText(inputSize), sizeText, QString::number(saving)});
     }
-    emit messageRequested(text);
+    emit messageRequested(text, MergeMessageKind::success);
     if (reveal && m_panels)
         m_panels->reveal(destination);
 }

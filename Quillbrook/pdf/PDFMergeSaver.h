@@ -5,6 +5,7 @@
 #include "MergeSource.h"
 #include "PDFCompressLevel.h"
 #include "PDFCompressor.h"
+#include "MergeMessageKind.h"
 
 #include <QObject>
 #include <memory>
@@ -53,7 +54,7 @@ signals:
     void outputNameChanged();
     void openAfterSaveChanged();
     void busyTextChanged();
-    void messageRequested(const QString &text);
+    void messageRequested(const QString &text, MergeMessageKind kind);
 
 private:
     void saveTo(const QList<MergePage> &slotList, const QString &destination);

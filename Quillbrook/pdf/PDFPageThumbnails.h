@@ -1,9 +1,13 @@
 #pragma once
 
+#include "MainThreadInbox.h"
 #include "MergeSource.h"
 #include "ThumbnailCache.h"
 
 #include <QImage>
+#include <QObject>
+#include <QSet>
+#include <deque>
 
 namespace qb {
 
@@ -11,18 +15,49 @@ class PDFMergeDocument;
 
 // Thumbnails of a merge's page slots, rendered from their sources at most 240 x 320 pixels
 // and kept in a bounded cache under thumbnailKey(), so slots of one source page share one image.
-class PDFPageThumbnails final
+// Pages are drawn on the worker pool, one at a time, newest request first: thumbnail() answers
+// from the cache at once and queues what is missing; thumbnailReady() follows when it is there.
+// GUI thread only.
+class PDFPageThumbnails final : public QObject
 {
-public:
-    explicit PDFPageThumbnails(const PDFMergeDocument &document);
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PDFPageThumbnails)
 
-    // A null image for a blank slot or a page that cannot be drawn.
+public:
+    // Requests beyond this many wait no longer: the oldest are forgotten (the pages scrolled
+    // past), and asked for again when they are drawn again.
+    static constexpr int waitingLimit = 256;
+
+    explicit PDFPageThumbnails(const PDFMergeDocument &document, QObject *parent = nullptr);
+
+    // The cached image, or a null one while it is being made, for a blank slot and for a page
+    // that cannot be drawn.
     QImage thumbnail(const MergePage &page);
-    void removeAll() { m_cache.removeAll(); }
+    // True while the slot's image is asked for but not made yet.
+    bool isPending(const MergePage &page) const { return m_queued.contains(thumbnailKey(page)); }
+    // Forgets every image and every request; renders under way are dropped when they end.
+    void removeAll();
+
+signals:
+    void thumbnailReady(const QString &key);
 
 private:
+    struct Request {
+        QString key;
+        QUuid sourceID;
+        int pageIndex = 0;
+    };
+    void startNext();
+    void finish(int generation, const QString &key, const QImage &image);
+
     const PDFMergeDocument &m_document;
     ThumbnailCache m_cache;
+    std::deque<Request> m_waiting; // newest first
+    QSet<QString> m_queued; // waiting or being drawn
+    QSet<QString> m_failed;
+    bool m_rendering = false;
+    int m_generation = 0;
+    MainThreadInbox m_inbox;
 };
 
 } // namespace qb

@@ -82,6 +82,13 @@ void PDFSizeEstimator::schedule()
     m_work.start(scheduler(), delay, this, [this, run] { start(run); });
 }
 
+void PDFSizeEstimator::cancel()
+{
+    m_work.cancel();
+    ++*m_run;
+    setEstimating(false);
+}
+
 void PDFSizeEstimator::start(int run)
 {
     const QList<MergePage> &pages = m_document.pages();

@@ -44,6 +44,8 @@ public:
 
     // Starts over after `delay`; the figures of a run under way are dropped.
     void schedule();
+    // Stops: no run starts, the figures of a run under way are dropped.
+    void cancel();
 
 signals:
     void estimatesChanged();

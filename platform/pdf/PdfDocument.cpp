@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <set>
 #include <string_view>
 #include <sys/stat.h>
@@ -46,6 +47,9 @@ struct PdfDocument::Impl {
         return *form;
     }
     // Rendering: built documents are rendered from their bytes, rebuilt after each change.
+    // The lock lets another thread draw an opened file's pages while this one reads its
+    // structure: drawing touches only the renderer and the file, never qpdf.
+    std::mutex renderLock;
     std::unique_ptr<QBuffer> renderBuffer;
     std::unique_ptr<PdfRenderer> renderer;
 
@@ -69,6 +73,7 @@ struct PdfDocument::Impl {
 
     void changed()
     {
+        const std::lock_guard lock(renderLock);
         renderer.reset();
         renderBuffer.reset();
     }
@@ -405,13 +410,19 @@ PdfRenderer *PdfDocument::Impl::pageReader(const PdfDocument &document)
 
 QImage PdfDocument::renderPage(int index, QSize pixels) const
 {
-    PdfRenderer *reader = d ? d->pageReader(*this) : nullptr;
+    if (!d)
+        return {};
+    const std::lock_guard lock(d->renderLock);
+    PdfRenderer *reader = d->pageReader(*this);
     return reader ? reader->render(index, pixels) : QImage();
 }
 
 std::optional<QString> PdfDocument::text() const
 {
-    PdfRenderer *reader = d ? d->pageReader(*this) : nullptr;
+    if (!d)
+        return std::nullopt;
+    const std::lock_guard lock(d->renderLock);
+    PdfRenderer *reader = d->pageReader(*this);
     if (!reader || !reader->isReady())
         return std::nullopt;
     QStringList pages;

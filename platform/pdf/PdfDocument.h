@@ -19,7 +19,7 @@ inline constexpr int kMaxPageTreeDepth = 256;
 // memory from pages of other documents. Copies share the document. An opened file is held open
 // for the life of the document, so replacing or rewriting its path later (saving a merge over
 // one of its inputs) does not change what the document reads. Not for use from two threads at
-// once.
+// once, except that renderPage() and text() of an opened file may run on one other thread.
 class PdfDocument final
 {
 public:

@@ -1,6 +1,8 @@
 #include "PdfRenderer.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
+#include <QThread>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -16,6 +18,9 @@ PdfRenderer::PdfRenderer(QIODevice *device)
 {
     device->seek(0);
     d->document.load(device);
+    // Made on a worker thread for thumbnails, but released with its document on the GUI thread.
+    if (QCoreApplication *app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread())
+        d->document.moveToThread(app->thread());
 }
 
 PdfRenderer::~PdfRenderer() = default;

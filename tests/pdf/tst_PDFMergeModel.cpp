@@ -5,6 +5,7 @@
 #include "Runtime.h"
 #include "SourcePalette.h"
 #include "TestEnvironment.h"
+#include "WorkerPool.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -308,6 +309,46 @@ private slots:
         QVERIFY(model.selection().ids().isEmpty());
     }
 
+    // A source's file stays open while an undo step, a redo step or the preview can still use
+    // it, and is closed once none can.
+    void removedSourcesReleaseTheirFile()
+    {
+        PDFMergeModel model;
+        const QString kept = file("kept.pdf", 1), removed = file("removed.pdf", 2), undone = file("undone.pdf", 1);
+        model.addURLs({kept, removed});
+        m_time->advance(PDFMergeModel::previewDelay);
+        QVERIFY(isOpen(kept) && isOpen(removed));
+
+        model.document().removeSource(model.document().sources()[1].id);
+        m_time->advance(PDFMergeModel::previewDelay);
+        QVERIFY(isOpen(removed)); // one undo brings it back
+        for (int i = 0; i < PDFMergeDocument::undoLimit; ++i)
+            model.rotatePages(90);
+        m_time->advance(PDFMergeModel::previewDelay);
+        QVERIFY(!isOpen(removed));
+        QVERIFY(isOpen(kept));
+
+        model.addURLs({undone});
+        model.document().undo();
+        m_time->advance(PDFMergeModel::previewDelay);
+        QVERIFY(isOpen(undone)); // redo brings it back
+        model.rotatePages(90); // a new step forgets the redo
+        m_time->advance(PDFMergeModel::previewDelay);
+        QVERIFY(!isOpen(undone));
+
+        // Deleting every page of a file keeps the file: its row can add the pages again.
+        model.deletePages(model.selection().idsOrAll());
+        for (int i = 0; i < PDFMergeDocument::undoLimit; ++i)
+            model.insertBlankPage();
+        m_time->advance(PDFMergeModel::previewDelay);
+        QVERIFY(isOpen(kept));
+        model.clearAll();
+        for (int i = 0; i < PDFMergeDocument::undoLimit; ++i)
+            model.insertBlankPage();
+        m_time->advance(PDFMergeModel::previewDelay);
+        QVERIFY(!isOpen(kept));
+    }
+
     void sourceOperations()
     {
         PDFMergeModel model;
@@ -493,10 +534,45 @@ private slots:
         addLetters(model, 2);
         model.duplicatePages({{idOf(model, 'A')}});
         model.insertBlankPage();
+        // Drawn in the background: the first ask answers nothing and the image follows.
+        QSignalSpy ready(&model, &PDFMergeModel::thumbnailReady);
+        QVERIFY(model.thumbnail(model.document().pages()[0]).isNull());
+        QVERIFY(model.thumbnailPending(model.document().pages()[1])); // the same source page
+        QTRY_COMPARE(ready.count(), 1);
+        QCOMPARE(ready[0][0].toString(), thumbnailKey(model.document().pages()[0]));
         const QImage first = model.thumbnail(model.document().pages()[0]);
         QCOMPARE(first.size(), QSize(240, 311)); // letter fitted into 240 x 320
         QCOMPARE(model.thumbnail(model.document().pages()[1]).cacheKey(), first.cacheKey());
         QVERIFY(model.thumbnail(model.document().pages()[2]).isNull()); // the blank page
+    }
+
+    // Renders under way when the merge is cleared, or for a file removed meanwhile, leave nothing.
+    void staleThumbnailsAreDropped()
+    {
+        PDFMergeModel model;
+        addLetters(model, 3);
+        QSignalSpy ready(&model, &PDFMergeModel::thumbnailReady);
+        const QList<MergePage> pages = model.document().pages();
+        for (const MergePage &p : pages)
+            QVERIFY(model.thumbnail(p).isNull());
+        model.clearAll();
+        waitForBackgroundWork();
+        QCoreApplication::processEvents();
+        QCOMPARE(ready.count(), 0);
+        model.document().undo();
+        QVERIFY(model.thumbnail(pages[2]).isNull()); // asked for anew
+        QTRY_COMPARE(ready.count(), 1);
+        QVERIFY(!model.thumbnail(pages[2]).isNull());
+        // Asking for pages of a file that is then removed draws none of them.
+        for (const MergePage &p : pages)
+            model.thumbnail(p);
+        model.document().removeSource(pages[0].sourceID);
+        waitForBackgroundWork();
+        QCoreApplication::processEvents();
+        waitForBackgroundWork();
+        QCoreApplication::processEvents();
+        QVERIFY(ready.count() <= 2); // at most the one already under way
+        QVERIFY(!model.thumbnailPending(pages[0]) && !model.thumbnailPending(pages[1]));
     }
 
     void thumbnailCacheBoundedByBytes()
@@ -562,6 +638,12 @@ private:
                 model.clickPage(p.id, ClickModifier::command);
         for (QChar c : letters)
             model.clickPage(idOf(model, c), ClickModifier::command);
+    }
+    static bool isOpen(const QString &path)
+    {
+        const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        return std::any_of(fds.cbegin(), fds.cend(),
+                           [&](const QFileInfo &fd) { return fd.symLinkTarget() == QFileInfo(path).canonicalFilePath(); });
     }
     static int undoDepth(PDFMergeModel &model)
     {

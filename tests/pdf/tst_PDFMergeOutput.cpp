@@ -12,6 +12,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QScopeGuard>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace qb;
@@ -293,7 +296,8 @@ private slots:
         // The model still holds the file as it was when added.
         m_time->scheduler.advance(0.25);
         QCOMPARE(model.preview().pageCount(), 5);
-        QVERIFY(!model.thumbnail(model.document().pages()[1]).isNull());
+        model.thumbnail(model.document().pages()[1]);
+        QTRY_VERIFY(!model.thumbnail(model.document().pages()[1]).isNull());
         panels.saveAnswer = m_env->path("again.pdf");
         model.saver().save(false);
         QTRY_VERIFY(!model.saver().busyText());
@@ -397,6 +401,41 @@ private slots:
         exposeTempFolder(false);
         QVERIFY(!estimator.estimating());
         QVERIFY(estimator.estimates().isEmpty());
+    }
+
+    // Hundreds of sources under the usual soft limit of 1024 descriptors (the program raises it;
+    // this test keeps it): every file opens, and the save reads them all.
+    void sixHundredSourcesUnderTheUsualLimit()
+    {
+        rlimit limit{};
+        QVERIFY(getrlimit(RLIMIT_NOFILE, &limit) == 0);
+        if (limit.rlim_max < 1024)
+            QSKIP("the hard limit of open files is below 1024 here");
+        const rlimit before = limit;
+        limit.rlim_cur = 1024;
+        QVERIFY(setrlimit(RLIMIT_NOFILE, &limit) == 0);
+        const auto restore = qScopeGuard([before] { setrlimit(RLIMIT_NOFILE, &before); });
+
+        QDir().mkpath(m_env->path("many"));
+        const QByteArray onePage = rawPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"});
+        for (int i = 0; i < 600; ++i)
+            QVERIFY(writeFile(m_env->path(QStringLiteral("many/p%1.pdf").arg(i, 3, 10, QLatin1Char('0'))), onePage));
+        FakePanels panels;
+        PDFMergeModel model;
+        model.setPanels(&panels);
+        model.addURLs({m_env->path("many")});
+        QCOMPARE(model.document().sources().size(), 600);
+        QVERIFY(!model.message()); // nothing skipped
+        m_time->advance(PDFMergeModel::previewDelay);
+        QCOMPARE(model.preview().pageCount(), 600);
+
+        panels.saveAnswer = m_env->path("all.pdf");
+        model.saver().save(false);
+        QTRY_VERIFY(!model.saver().busyText());
+        QCOMPARE(runTool("qpdf", {"--show-npages", *panels.saveAnswer}).trimmed(), QByteArray("600"));
+        QVERIFY(model.message()->startsWith(QStringLiteral("Đã lưu all.pdf")));
     }
 
     // Closing the window while an estimate and a save run: their results are dropped, the

@@ -10,7 +10,9 @@
 #include "IconCache.h"
 #include "IndexManager.h"
 #include "IndexSettings.h"
+#include "Localized.h"
 #include "MemoryRelief.h"
+#include "PDFMergeWindowController.h"
 #include "PasswordPromptDialog.h"
 #include "Permissions.h"
 #include "SettingsWindowController.h"
@@ -78,6 +80,11 @@ void AppFeatures::setupStatusItem()
     if (!m_statusItem) {
         m_statusItem = new StatusItem(this);
         connect(m_statusItem, &StatusItem::settingsRequested, this, [this] { showSettings(); });
+        m_statusItem->actions().openPDFMerge = [] { PDFMergeWindowController::shared().show(); };
+        // A merge saved while its window closes reports through the result panel.
+        PDFMergeWindowController::shared().setClosedWindowReport([](const QString &text, MergeMessageKind) {
+            ConvertHUD::shared().showMessage(localized(QStringLiteral("Hợp nhất PDF")), text);
+        });
     }
     m_statusItem->refresh();
 }

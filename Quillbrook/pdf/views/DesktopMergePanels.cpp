@@ -1,0 +1,54 @@
+#include "DesktopMergePanels.h"
+
+#include "FileReveal.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QUrl>
+
+namespace qb {
+
+DesktopMergePanels::DesktopMergePanels(QWidget *window)
+    : m_window(window)
+{ }
+
+void DesktopMergePanels::chooseFilesToAdd(const QString &message, const QString &buttonTitle,
+                                          std::function<void(const QStringList &)> done)
+{
+    // Qt's own dialog: it lets files and folders be chosen together.
+    auto *dialog = new QFileDialog(m_window, message);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilter(QStringLiteral("PDF (*.pdf *.PDF)"));
+    dialog->setLabelText(QFileDialog::Accept, buttonTitle);
+    dialog->setWindowModality(Qt::WindowModal);
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+        done(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
+    });
+    dialog->open();
+}
+
+void DesktopMergePanels::chooseSaveDestination(const QString &proposedName, const QString &startFolder,
+                                               std::function<void(const std::optional<QString> &)> done)
+{
+    const QString folder = startFolder.isEmpty() ? QDir::homePath() : startFolder;
+    auto *dialog = new QFileDialog(m_window, QString(), QDir(folder).filePath(proposedName));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    dialog->setWindowModality(Qt::WindowModal);
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+        const QStringList files = dialog->selectedFiles();
+        done(result == QDialog::Accepted && !files.isEmpty() ? std::optional<QString>(files.first()) : std::nullopt);
+    });
+    dialog->open();
+}
+
+void DesktopMergePanels::reveal(const QString &path)
+{
+    revealFiles({QUrl::fromLocalFile(path)});
+}
+
+} // namespace qb

@@ -1,0 +1,113 @@
+#include "PDFMergeWindowController.h"
+
+#include "AppIcon.h"
+#include "DesktopMergePanels.h"
+#include "Loc.h"
+#include "MemoryRelief.h"
+#include "PDFMergeModel.h"
+#include "PDFMergeView.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace qb {
+
+PDFMergeWindowController &PDFMergeWindowController::shared()
+{
+    static PDFMergeWindowController *instance = new PDFMergeWindowController;
+    return *instance;
+}
+
+PDFMergeWindowController::PDFMergeWindowController(QObject *parent)
+    : QObject(parent)
+{ }
+
+PDFMergeWindowController::~PDFMergeWindowController()
+{
+    delete m_window;
+}
+
+PDFMergeView *PDFMergeWindowController::view() const
+{
+    return m_window ? m_window->findChild<PDFMergeView *>() : nullptr;
+}
+
+void PDFMergeWindowController::show(const QStringList &paths)
+{
+    if (!m_window)
+        makeWindow();
+    if (!paths.isEmpty() && m_model)
+        m_model->addURLs(paths);
+    m_window->show();
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void PDFMergeWindowController::makeWindow()
+{
+    m_model = std::make_unique<PDFMergeModel>();
+    auto *window = new QWidget(nullptr, Qt::Window);
+    window->setObjectName(QStringLiteral("PDFMergeWindow"));
+    // Set once: a language change while the window is open does not change it.
+    window->setWindowTitle(localized(QStringLiteral("Hợp nhất PDF")));
+    window->setWindowIcon(appIcon());
+    m_panels = std::make_unique<DesktopMergePanels>(window);
+    m_model->setPanels(m_panels.get());
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PDFMergeView(*m_model, window));
+    window->setMinimumSize(1000, 640);
+    window->resize(1360, 840);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->move(area.center() - QPoint(680, 420));
+    }
+    window->installEventFilter(this);
+    m_window = window;
+}
+
+bool PDFMergeWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Close)
+        QMetaObject::invokeMethod(this, &PDFMergeWindowController::releaseWindow, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+void PDFMergeWindowController::releaseWindow()
+{
+    if (!m_window || m_window->isVisible())
+        return;
+    // The views go before the model they observe.
+    delete m_window;
+    if (m_model && m_model->saver().busyText())
+        finishSaveOf(std::move(m_model), std::move(m_panels));
+    m_model.reset();
+    m_panels.reset();
+    scheduleMemoryRelief(0.5);
+    emit windowReleased();
+}
+
+// A save under way finishes without its window: its estimate is dropped, the model stays until
+// the save ends, and the outcome goes to the result panel.
+void PDFMergeWindowController::finishSaveOf(std::unique_ptr<PDFMergeModel> model,
+                                            std::unique_ptr<DesktopMergePanels> panels)
+{
+    PDFMergeModel *closing = model.release();
+    closing->estimator().cancel();
+    std::shared_ptr<DesktopMergePanels> reveal(panels.release());
+    connect(&closing->saver(), &PDFMergeSaver::messageRequested, this,
+            [this](const QString &text, MergeMessageKind kind) {
+                if (m_closedReport)
+                    m_closedReport(text, kind);
+            });
+    // The outcome and the reveal follow busyText's end in the same turn; the model goes after.
+    connect(&closing->saver(), &PDFMergeSaver::busyTextChanged, closing, [closing, reveal] {
+        if (!closing->saver().busyText())
+            closing->deleteLater();
+    });
+}
+
+} // namespace qb

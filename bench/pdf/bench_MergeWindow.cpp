@@ -1,0 +1,146 @@
+// Opens the merge window on 500 one-page sources, then on one 2,000-page file, and prints the
+// time to the first painted page grid and the GUI thread's longest stall while the visible
+// thumbnails fill (goal: none over 50 ms). The stall is the longest gap between the ticks of a
+// 5 ms timer. Asserts nothing.
+
+#include "PDFMergeModel.h"
+#include "PDFMergeView.h"
+#include "PDFMergeWindowController.h"
+#include "PageGridPane.h"
+#include "PageGridView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+using namespace qb;
+
+namespace {
+
+void writePdf(const QString &path, int pages)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&writer);
+    for (int p = 0; p < pages; ++p) {
+        if (p > 0)
+            writer.newPage();
+        painter.drawText(QPointF(60, 80), QStringLiteral("Page %1").arg(p + 1));
+        for (int line = 0; line < 30; ++line)
+            painter.drawText(QPointF(60, 120 + line * 16), QStringLiteral("Line %1 of sample text").arg(line));
+    }
+}
+
+// Paint events of the grid's viewport, counted.
+class PaintWatch final : public QObject
+{
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+bool visibleThumbnailsReady(PDFMergeModel &model, PageGridView *grid)
+{
+    const QRect area = grid->viewport()->rect();
+    const QList<MergePage> &pages = model.document().pages();
+    for (int row = 0; row < pages.size(); ++row) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+        if (cell.intersects(area) && model.thumbnailPending(pages[row]))
+            return false;
+    }
+    return true;
+}
+
+void measure(const char *name, const QStringList &paths)
+{
+    PDFMergeWindowController &controller = PDFMergeWindowController::shared();
+    QElapsedTimer timer;
+    timer.start();
+    controller.show();
+    PageGridView *grid = controller.view()->pagePane()->grid();
+    PaintWatch watch;
+    grid->viewport()->installEventFilter(&watch);
+    controller.model()->addURLs(paths);
+    while (!watch.painted && timer.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 firstPaint = timer.elapsed();
+
+    qint64 longest = 0, last = timer.elapsed();
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = timer.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    const qint64 fillStart = timer.elapsed();
+    while (!visibleThumbnailsReady(*controller.model(), grid) && timer.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 filled = timer.elapsed() - fillStart;
+    tick.stop();
+    std::printf("%s: %d pages, first painted grid %lld ms, visible thumbnails %lld ms, longest GUI stall %lld ms\n",
+                name, int(controller.model()->document().pages().size()), firstPaint, filled, longest);
+    grid->viewport()->removeEventFilter(&watch);
+    controller.window()->close();
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+// Where the GUI thread's time goes, model alone: opening the files, building the merged
+// preview, and writing it for the preview view.
+void breakdown(const char *name, const QStringList &paths)
+{
+    PDFMergeModel model;
+    QElapsedTimer timer;
+    timer.start();
+    model.addURLs(paths);
+    const qint64 add = timer.restart();
+    model.refreshPreview();
+    const qint64 build = timer.restart();
+    const auto bytes = model.preview().writeToMemory();
+    const qint64 write = timer.restart();
+    std::printf("%s, model alone: open %lld ms, build preview %lld ms, write preview %lld ms (%lld bytes)\n", name,
+                add, build, write, bytes ? qint64(bytes->size()) : qint64(-1));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    QStringList many;
+    const QString one = dir.filePath(QStringLiteral("one.pdf"));
+    writePdf(one, 1);
+    const QByteArray bytes = [&] {
+        QFile f(one);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    for (int i = 0; i < 500; ++i) {
+        many << dir.filePath(QStringLiteral("p%1.pdf").arg(i, 3, 10, QLatin1Char('0')));
+        QFile f(many.last());
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    }
+    const QString big = dir.filePath(QStringLiteral("big.pdf"));
+    writePdf(big, 2000);
+    breakdown("500 one-page sources", many);
+    breakdown("one 2,000-page file", {big});
+    measure("500 one-page sources", many);
+    measure("one 2,000-page file", {big});
+    return 0;
+}

@@ -1,0 +1,446 @@
+#include "Loc.h"
+#include "ManualTime.h"
+#include "OutputPanel.h"
+#include "PDFMergeModel.h"
+#include "PDFMergePanels.h"
+#include "PDFMergeView.h"
+#include "PDFMergeViewState.h"
+#include "PDFMergeWindowController.h"
+#include "PageGridPane.h"
+#include "PageGridView.h"
+#include "PageToolbar.h"
+#include "PdfFixtures.h"
+#include "PreviewPane.h"
+#include "SourceListPane.h"
+#include "SourceRow.h"
+#include "TestEnvironment.h"
+#include "WorkerPool.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+#include <QToolButton>
+
+using namespace qb;
+using namespace qb::test;
+using MergeViewState::PageTool;
+
+namespace {
+
+class FakePanels final : public PDFMergePanels
+{
+public:
+    void chooseFilesToAdd(const QString &, const QString &, std::function<void(const QStringList &)> done) override
+    {
+        done(openAnswer);
+    }
+    void chooseSaveDestination(const QString &, const QString &,
+                               std::function<void(const std::optional<QString> &)> done) override
+    {
+        done(saveAnswer);
+    }
+    void reveal(const QString &path) override { revealed << path; }
+    QStringList openAnswer;
+    std::optional<QString> saveAnswer;
+    QStringList revealed;
+};
+
+} // namespace
+
+// The merge window built with its real model, driven through the model, the mouse and the
+// keyboard on the offscreen platform.
+class PDFMergeWindowTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<TestEnvironment>();
+        m_time = std::make_unique<test::ManualTime>();
+        Loc::shared().setLanguage(AppLanguage::vi);
+    }
+    void cleanup()
+    {
+        if (QWidget *window = PDFMergeWindowController::shared().window())
+            window->close();
+        QCoreApplication::processEvents();
+        waitForBackgroundWork();
+        QCoreApplication::processEvents();
+        m_time.reset();
+        m_env.reset();
+    }
+
+    void emptyWindow()
+    {
+        PDFMergeWindowController &controller = PDFMergeWindowController::shared();
+        controller.show();
+        QWidget *window = controller.window();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Hợp nhất PDF"));
+        QCOMPARE(window->minimumSize(), QSize(1000, 640));
+        QCOMPARE(window->size(), QSize(1360, 840));
+        PDFMergeView *view = controller.view();
+        QCOMPARE(view->splitter()->count(), 3);
+
+        SourceListPane *sources = view->sourcePane();
+        QVERIFY(sources->showsEmptyState());
+        QCOMPARE(sources->countLine(), QStringLiteral("0 file · 0 trang"));
+        QVERIFY(!sources->actionsButton()->isEnabled());
+        QVERIFY(sources->addButton()->isEnabled());
+
+        PageGridPane *pages = view->pagePane();
+        QVERIFY(pages->showsDropHint());
+        QCOMPARE(pages->pageCountText(), QStringLiteral("0 trang"));
+        QVERIFY(pages->selectionText().isEmpty());
+        QCOMPARE(pages->activityText(), MergeViewState::gridHint());
+        for (PageTool tool : {PageTool::rotateLeft, PageTool::duplicate, PageTool::selectMenu, PageTool::undo})
+            QVERIFY(!pages->toolbar()->button(tool)->isEnabled());
+
+        PreviewPane *preview = view->previewPane();
+        QVERIFY(preview->showsPlaceholder());
+        QVERIFY(!preview->zoomBar()->isEnabled());
+        QVERIFY(preview->headerCount().isEmpty());
+        QCOMPARE(preview->scaleText(), QStringLiteral("100%"));
+        QCOMPARE(preview->fitButton()->text(), QStringLiteral("Đang vừa khung"));
+        OutputPanel *output = preview->outputPanel();
+        QVERIFY(!output->saveButton()->isEnabled() && !output->extractButton()->isEnabled());
+        QVERIFY(output->ghostscriptNote()->isHidden());
+        for (PDFCompressLevel level : PDFCompressLevels::allCases)
+            QCOMPARE(output->sizeText(level), QStringLiteral("…"));
+        snapshot("empty");
+
+        // A second show raises the same window; closing releases window and model.
+        PDFMergeModel *model = controller.model();
+        controller.show({file("a.pdf", 2)});
+        QCOMPARE(controller.model(), model);
+        QCOMPARE(model->document().pages().size(), 2);
+        QSignalSpy released(&controller, &PDFMergeWindowController::windowReleased);
+        window->close();
+        QTRY_COMPARE(released.count(), 1);
+        QVERIFY(!controller.window() && !controller.model());
+        controller.show();
+        QVERIFY(controller.model()->document().pages().isEmpty()); // every reopened merge starts empty
+    }
+
+    void toolbarStates_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("select");
+        QTest::addColumn<bool>("clear");
+        QTest::addColumn<QList<PageTool>>("enabled");
+        const QList<PageTool> all{PageTool::rotateLeft,  PageTool::rotateRight, PageTool::duplicate,  PageTool::remove,
+                                  PageTool::insertBlank, PageTool::reverse,     PageTool::moveToStart, PageTool::moveToEnd,
+                                  PageTool::selectMenu,  PageTool::undo};
+        QTest::newRow("empty") << 0 << false << false << QList<PageTool>{};
+        QTest::newRow("pages, no selection")
+            << 3 << false << false
+            << QList<PageTool>{PageTool::rotateLeft, PageTool::rotateRight, PageTool::insertBlank, PageTool::reverse,
+                               PageTool::selectMenu, PageTool::undo};
+        QTest::newRow("selection") << 3 << true << false << all;
+        // Undo follows the history alone: after clearing, it brings the files back.
+        QTest::newRow("cleared") << 3 << false << true << QList<PageTool>{PageTool::undo};
+    }
+    void toolbarStates()
+    {
+        QFETCH(int, pages);
+        QFETCH(bool, select);
+        QFETCH(bool, clear);
+        QFETCH(QList<PageTool>, enabled);
+        PDFMergeModel model;
+        PageToolbar toolbar(model);
+        if (pages)
+            model.addURLs({file("p.pdf", pages)});
+        if (select)
+            model.clickPage(model.document().pages().first().id, {});
+        if (clear)
+            model.clearAll();
+        for (int t = int(PageTool::rotateLeft); t <= int(PageTool::redo); ++t) {
+            const auto tool = PageTool(t);
+            QCOMPARE(toolbar.button(tool)->isEnabled(), enabled.contains(tool));
+            QCOMPARE(MergeViewState::isEnabled(model, tool), enabled.contains(tool));
+        }
+    }
+
+    void textsInBothLanguages_data()
+    {
+        QTest::addColumn<AppLanguage>("language");
+        QTest::addColumn<QString>("countLine");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("selection");
+        QTest::newRow("vi") << AppLanguage::vi << "1 file · 4 trang" << "Dùng 4/3 trang" << "doc · tr. 1"
+                            << "· đã chọn 1";
+        QTest::newRow("en") << AppLanguage::en << "1 files · 4 pages" << "Using 4/3 pages" << "doc · p. 1"
+                            << "· 1 selected";
+    }
+    void textsInBothLanguages()
+    {
+        QFETCH(AppLanguage, language);
+        QFETCH(QString, countLine);
+        QFETCH(QString, detail);
+        QFETCH(QString, label);
+        QFETCH(QString, selection);
+        Loc::shared().setLanguage(language);
+        PDFMergeModel model;
+        model.addURLs({file("doc.pdf", 3)});
+        model.duplicatePages({{model.document().pages().first().id}});
+        model.clickPage(model.document().pages().first().id, {});
+        QCOMPARE(MergeViewState::sourceCountLine(model), countLine);
+        const MergeViewState::SourceDetail d = MergeViewState::sourceDetail(model, model.document().sources().first());
+        QCOMPARE(d.text, detail);
+        QVERIFY(d.partial);
+        QCOMPARE(MergeViewState::pageLabel(model, model.document().pages().first()), label);
+        QCOMPARE(MergeViewState::selectionCountText(model).value_or(QString()), selection);
+    }
+
+    // The row's "all pages" line compares the pages used, not their number.
+    void sourceDetailComparesPageSets()
+    {
+        PDFMergeModel model;
+        model.addURLs({file("ten.pdf", 10)});
+        const QUuid source = model.document().sources().first().id;
+        QVERIFY(!MergeViewState::sourceDetail(model, model.document().sources().first()).partial);
+        model.deletePages({{model.document().pages()[0].id}});
+        model.duplicatePages({{model.document().pages()[0].id}}); // ten slots again, one page missing
+        QCOMPARE(model.document().pageCount(source), 10);
+        const MergeViewState::SourceDetail d = MergeViewState::sourceDetail(model, model.document().sources().first());
+        QVERIFY(d.partial);
+        QCOMPARE(d.text, QStringLiteral("Dùng 10/10 trang"));
+    }
+
+    void gridColumnsAndScale_data()
+    {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<qreal>("thumb");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<qreal>("columnWidth");
+        QTest::newRow("130 in 600") << 600.0 << 130.0 << 4 << 138.0;
+        QTest::newRow("240 in 600") << 600.0 << 240.0 << 2 << 270.0;
+        QTest::newRow("narrower than one") << 80.0 << 130.0 << 1 << 130.0;
+    }
+    void gridColumnsAndScale()
+    {
+        QFETCH(qreal, width);
+        QFETCH(qreal, thumb);
+        QFETCH(int, count);
+        QFETCH(qreal, columnWidth);
+        const MergeViewState::GridColumns columns = MergeViewState::gridColumns(width, thumb);
+        QCOMPARE(columns.count, count);
+        QCOMPARE(columns.width, columnWidth);
+        QCOMPARE(MergeViewState::scaleText(0.125), QStringLiteral("13%"));
+        QCOMPARE(MergeViewState::scaleText(0.8701), QStringLiteral("87%"));
+    }
+
+    void previewScaleReports()
+    {
+        PDFMergeModel model;
+        MergeViewState::previewScaleChanged(model, 1.0004, true);
+        QCOMPARE(model.previewScale(), 1.0);
+        MergeViewState::previewScaleChanged(model, 1.002, true);
+        QCOMPARE(model.previewScale(), 1.002);
+        QVERIFY(!model.previewZoom());
+        MergeViewState::previewScaleChanged(model, 1.5, false); // a zoom made in the view
+        QCOMPARE(model.previewZoom(), 1.5);
+        QCOMPARE(MergeViewState::fitButtonTitle(model), QStringLiteral("Vừa khung"));
+    }
+
+    // Failures are never drawn as a success.
+    void messageKinds()
+    {
+        PDFMergeModel model;
+        model.addURLs({m_env->path("missing.txt")});
+        QCOMPARE(model.messageKind(), MergeMessageKind::failure);
+        QCOMPARE(MergeViewState::messageSymbol(model), QStringLiteral("xmark.circle.fill"));
+        model.showMessage(QStringLiteral("ok"), MergeMessageKind::success);
+        QCOMPARE(MergeViewState::messageSymbol(model), QStringLiteral("checkmark.circle.fill"));
+    }
+
+    void dragOnePageOntoAnother()
+    {
+        auto [view, model] = openWindow(5); // A B C D E
+        PageGridView *grid = view->pagePane()->grid();
+        dragCell(grid, 4, 1); // E before B
+        QCOMPARE(order(*model), QStringLiteral("AEBCD"));
+        QVERIFY(model->draggingID().isNull());
+        QVERIFY(model->document().canUndo());
+        // Dropping a page on itself changes nothing and takes no step.
+        model->document().undo();
+        model->document().redo();
+        dragCell(grid, 1, 1);
+        QCOMPARE(order(*model), QStringLiteral("AEBCD"));
+    }
+
+    void dragThreeSelectedPages()
+    {
+        auto [view, model] = openWindow(6); // A B C D E F
+        PageGridView *grid = view->pagePane()->grid();
+        clickCell(grid, 0, Qt::NoModifier);
+        clickCell(grid, 2, Qt::ControlModifier);
+        clickCell(grid, 4, Qt::ControlModifier);
+        QCOMPARE(model->selection().ids().size(), 3);
+        QCOMPARE(view->pagePane()->selectionText(), QStringLiteral("· đã chọn 3"));
+        dragCell(grid, 2, 5); // A C E go before F, in their order
+        QCOMPARE(order(*model), QStringLiteral("BDACEF"));
+        // The end zone: only while a page is dragged.
+        QVERIFY(!grid->endZoneRect().isValid());
+        dragCell(grid, 0, -1); // B to the end
+        QCOMPARE(order(*model), QStringLiteral("DACEFB"));
+        // Text from another program is refused while no page drag is recorded.
+        QMimeData text;
+        text.setText(QStringLiteral("hello"));
+        QDragEnterEvent enter(grid->visualRect(grid->model()->index(0, 0)).center(), Qt::CopyAction, &text,
+                              Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &enter);
+        QVERIFY(!enter.isAccepted());
+    }
+
+    void deleteUndoAndSave()
+    {
+        auto [view, model] = openWindow(4);
+        FakePanels panels;
+        model->setPanels(&panels);
+        QWidget *window = PDFMergeWindowController::shared().window();
+        PageGridView *grid = view->pagePane()->grid();
+        clickCell(grid, 1, Qt::NoModifier);
+        QTest::keyClick(window, Qt::Key_Backspace, Qt::ControlModifier);
+        QCOMPARE(order(*model), QStringLiteral("ACD"));
+        QVERIFY(view->pagePane()->toolbar()->button(PageTool::undo)->isEnabled());
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(order(*model), QStringLiteral("ABCD"));
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(order(*model), QStringLiteral("ACD"));
+
+        // The preview and the estimates follow; then a real save through the button.
+        m_time->advance(PDFMergeModel::previewDelay);
+        QCOMPARE(view->previewPane()->headerCount(), QStringLiteral("3 trang"));
+        QVERIFY(!view->previewPane()->showsPlaceholder());
+        m_time->advance(PDFSizeEstimator::delay);
+        OutputPanel *output = view->previewPane()->outputPanel();
+        QCOMPARE(output->estimateStatus(), QStringLiteral("Đang ước tính…"));
+        QVERIFY(output->sizeText(PDFCompressLevel::none) != QStringLiteral("…"));
+        snapshot("estimating");
+        QTRY_VERIFY(!model->estimator().estimating());
+        panels.saveAnswer = m_env->path("merged.pdf");
+        QVERIFY(output->saveButton()->isEnabled());
+        QTest::mouseClick(output->saveButton(), Qt::LeftButton);
+        QVERIFY(!output->saveButton()->isEnabled()); // while the save runs
+        QTRY_VERIFY(!model->saver().busyText());
+        QCOMPARE(runTool("qpdf", {"--show-npages", *panels.saveAnswer}).trimmed(), QByteArray("3"));
+        QCOMPARE(model->messageKind(), MergeMessageKind::success);
+        QVERIFY(view->pagePane()->activityText().startsWith(QStringLiteral("Đã lưu merged.pdf")));
+        snapshot("saved");
+        model->setPanels(nullptr);
+    }
+
+    // Closing the window while a save runs: the file still lands and the outcome goes to the
+    // result panel; the estimate under way is dropped; then the model goes.
+    void closingWhileSaving()
+    {
+        PDFMergeWindowController &controller = PDFMergeWindowController::shared();
+        QList<std::pair<QString, MergeMessageKind>> reports;
+        controller.setClosedWindowReport(
+            [&reports](const QString &text, MergeMessageKind kind) { reports.append({text, kind}); });
+        auto [view, model] = openWindow(3);
+        FakePanels panels;
+        model->setPanels(&panels);
+        m_time->advance(PDFMergeModel::previewDelay + PDFSizeEstimator::delay);
+        QVERIFY(model->estimator().estimating());
+        panels.saveAnswer = m_env->path("closed.pdf");
+        model->saver().save(false);
+        QVERIFY(model->saver().busyText());
+        QPointer<PDFMergeModel> kept(model);
+        controller.window()->close();
+        QTRY_VERIFY(!controller.window());
+        QTRY_COMPARE(reports.size(), 1);
+        QVERIFY(reports[0].first.startsWith(QStringLiteral("Đã lưu closed.pdf")));
+        QCOMPARE(reports[0].second, MergeMessageKind::success);
+        QCOMPARE(runTool("qpdf", {"--show-npages", *panels.saveAnswer}).trimmed(), QByteArray("3"));
+        QTRY_VERIFY(!kept);
+        controller.setClosedWindowReport(nullptr);
+    }
+
+private:
+    QString file(const QString &name, int pages)
+    {
+        const QString path = m_env->path(name);
+        if (!writePdf(path, QList<QSizeF>(pages, letter), QFileInfo(path).baseName()))
+            qFatal("cannot write a fixture");
+        return path;
+    }
+    std::pair<PDFMergeView *, PDFMergeModel *> openWindow(int pages)
+    {
+        PDFMergeWindowController &controller = PDFMergeWindowController::shared();
+        controller.show({file("letters.pdf", pages)});
+        QApplication::processEvents();
+        PDFMergeView *view = controller.view();
+        PDFMergeModel *model = controller.model();
+        m_letters.clear();
+        for (const MergePage &p : model->document().pages())
+            m_letters.insert(p.id, QChar('A' + p.pageIndex));
+        PageGridView *grid = view->pagePane()->grid();
+        grid->doItemsLayout();
+        grid->setDragRunner([this, grid](QMimeData *data) { deliverDrop(grid, data); });
+        return {view, model};
+    }
+    QString order(const PDFMergeModel &model) const
+    {
+        QString text;
+        for (const MergePage &p : model.document().pages())
+            text += m_letters.value(p.id, QChar('_'));
+        return text;
+    }
+    QPoint cellCenter(PageGridView *grid, int row) const
+    {
+        return grid->visualRect(grid->model()->index(row, 0)).center();
+    }
+    void clickCell(PageGridView *grid, int row, Qt::KeyboardModifiers modifiers)
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cellCenter(grid, row));
+    }
+    // Presses on a cell and moves past the drag distance; the drag runner drops on the target
+    // row (-1: the end zone).
+    void dragCell(PageGridView *grid, int from, int to)
+    {
+        m_dropRow = to;
+        const QPoint start = cellCenter(grid, from);
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+        QMouseEvent move(QEvent::MouseMove, start + QPoint(30, 0), grid->viewport()->mapToGlobal(start + QPoint(30, 0)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &move);
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, start + QPoint(30, 0));
+    }
+    void deliverDrop(PageGridView *grid, QMimeData *data)
+    {
+        std::unique_ptr<QMimeData> owned(data);
+        QVERIFY(grid->endZoneRect().isValid()); // shown while a page is dragged
+        const QPoint at = m_dropRow < 0 ? grid->endZoneRect().center() : cellCenter(grid, m_dropRow);
+        QDragEnterEvent enter(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &move);
+        QCOMPARE(m_dropRow < 0, grid->endZoneTargeted());
+        QDropEvent drop(QPointF(at), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &drop);
+    }
+    void snapshot(const QString &name)
+    {
+        QWidget *window = PDFMergeWindowController::shared().window();
+        QVERIFY(window->grab().save(outputFolder() + QStringLiteral("/pdf-merge-") + name + QStringLiteral(".png")));
+    }
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<test::ManualTime> m_time;
+    QHash<QUuid, QChar> m_letters;
+    int m_dropRow = 0;
+};
+
+QTEST_MAIN(PDFMergeWindowTest)
+#include "tst_PDFMergeWindow.moc"
