@@ -15,6 +15,11 @@ std::optional<QString> rootOf(const QString &executable)
     if (program.fileName() != QLatin1String("Quillbrook") || bin.dirName() != QLatin1String("bin"))
         return std::nullopt;
     const QString root = QFileInfo(bin.absolutePath()).absolutePath();
+    // Never a shared system prefix, whatever marker it may carry.
+    static const QStringList systemPrefixes{QStringLiteral("/"), QStringLiteral("/usr"), QStringLiteral("/usr/local"),
+                                            QStringLiteral("/opt"), QStringLiteral("/bin")};
+    if (systemPrefixes.contains(QDir::cleanPath(root)))
+        return std::nullopt;
     const QFileInfo marker(root + QLatin1Char('/') + kMarkerName);
     if (!marker.isFile() || marker.isSymLink())
         return std::nullopt;

@@ -79,7 +79,8 @@ int removeLeftovers(const QString &root)
     static const QRegularExpression side(QStringLiteral("\\.(?:new|old)-p(\\d+)-[0-9A-F-]{36}$"));
     const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
     int removed = 0;
-    const QStringList names = QDir(info.absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList names
+        = QDir(info.absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         const QRegularExpressionMatch match = side.match(name);
         if (!name.startsWith(prefix) || !match.hasMatch() || match.capturedStart() != prefix.size() - 1)

@@ -41,7 +41,8 @@ HttpRequest UpdateDownload::request(const QUrl &url)
     out.url = url;
     out.method = QByteArrayLiteral("POST");
     out.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
-    out.body = QJsonDocument(QJsonObject{{QStringLiteral("app"), QStringLiteral("quillbrook")}}).toJson(QJsonDocument::Compact);
+    out.body = QJsonDocument(QJsonObject{{QStringLiteral("app"), QStringLiteral("quillbrook")}})
+                   .toJson(QJsonDocument::Compact);
     out.timeout = kIdleTimeout;
     out.deadline = kDeadline;
     return out;
@@ -60,8 +61,7 @@ UpdateDownload::~UpdateDownload()
         ::close(m_fd);
 }
 
-void UpdateDownload::start(const QUrl &url, const QString &destination, std::function<void(double)> progress,
-                           Done done)
+void UpdateDownload::start(const QUrl &url, const QString &destination, std::function<void(double)> progress, Done done)
 {
     m_progress = std::move(progress);
     m_done = std::move(done);
@@ -99,7 +99,8 @@ bool UpdateDownload::onData(const QByteArray &piece)
     }
     m_received += piece.size();
     if (m_received > kMaxBytes || m_head.expectedLength > kMaxBytes) {
-        fail(localizedFormat(QStringLiteral("Bản cập nhật lớn hơn %@ MB, đã dừng tải."), {QString::number(kMaxBytes >> 20)}));
+        fail(localizedFormat(QStringLiteral("Bản cập nhật lớn hơn %@ MB, đã dừng tải."),
+                             {QString::number(kMaxBytes >> 20)}));
         return false;
     }
     m_buffer += piece;

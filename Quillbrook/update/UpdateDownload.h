@@ -2,8 +2,8 @@
 
 #include "HttpTypes.h"
 #include "MainThreadInbox.h"
-#include "UpdateError.h"
 #include "SerialQueue.h"
+#include "UpdateError.h"
 
 #include <QObject>
 #include <QPointer>

@@ -30,8 +30,8 @@ bool startRestartScript(const RestartPlan &plan)
 
 // Off the GUI thread: from the downloaded archive to the swapped install.
 UpdateResult<UpdateInstaller::Prepared> prepare(const QString &archive, const QString &jobFolder, const QString &root,
-                                     const ReleaseInfo &release, const QByteArray &key, const EngineSet &engines,
-                                     const QString &running)
+                                                const ReleaseInfo &release, const QByteArray &key,
+                                                const EngineSet &engines, const QString &running)
 {
     const auto unpacked = UpdatePackage::verifyAndUnpack(archive, jobFolder, release, key, engines);
     if (!unpacked)
@@ -95,7 +95,8 @@ void UpdateInstaller::install(const ReleaseInfo &release, const QUrl &downloadUR
         return;
     }
     if (m_setup.publicKey.size() != UpdateSignature::kPublicKeyBytes) {
-        fail(localized(QStringLiteral("Bản này được dựng không kèm khoá kiểm tra chữ ký, nên không tự cài bản cập nhật. Hãy tải bản mới từ trang phần mềm.")));
+        fail(localized(QStringLiteral(
+            "Bản này được dựng không kèm khoá kiểm tra chữ ký, nên không tự cài bản cập nhật. Hãy tải bản mới từ trang phần mềm.")));
         return;
     }
     if (release.signature.isEmpty()) {
@@ -104,12 +105,14 @@ void UpdateInstaller::install(const ReleaseInfo &release, const QUrl &downloadUR
     }
     const std::optional<QString> root = m_setup.installRoot ? m_setup.installRoot() : std::nullopt;
     if (!root) {
-        fail(localized(QStringLiteral("Bản đang chạy không được cài vào thư mục riêng của bạn (có thể là gói của hệ thống), nên không tự cập nhật được. Hãy cập nhật bằng trình quản lý gói hoặc tải bản mới từ trang phần mềm.")));
+        fail(localized(QStringLiteral(
+            "Bản đang chạy không được cài vào thư mục riêng của bạn (có thể là gói của hệ thống), nên không tự cập nhật được. Hãy cập nhật bằng trình quản lý gói hoặc tải bản mới từ trang phần mềm.")));
         return;
     }
     if (!InstallLocation::isReplaceable(*root)) {
-        fail(localizedFormat(QStringLiteral("Không có quyền ghi vào thư mục chứa ứng dụng (%@). Hãy tải bản mới từ trang phần mềm."),
-                             {*root}));
+        fail(localizedFormat(
+            QStringLiteral("Không có quyền ghi vào thư mục chứa ứng dụng (%@). Hãy tải bản mới từ trang phần mềm."),
+            {*root}));
         return;
     }
     const std::optional<QString> job = makePrivateJobFolder(QStringLiteral("QuillbrookUpdate-"));

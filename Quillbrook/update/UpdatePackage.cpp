@@ -28,10 +28,12 @@ UpdateResult<QString> findProgramFolder(const QString &unpacked)
     const QStringList names = QDir(unpacked).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : names) {
         const QString folder = unpacked + QLatin1Char('/') + name;
-        if (!QFileInfo(folder).isSymLink() && isExecutableFile(folder + QLatin1Char('/') + InstallLocation::kProgramPath))
+        if (!QFileInfo(folder).isSymLink()
+            && isExecutableFile(folder + QLatin1Char('/') + InstallLocation::kProgramPath))
             return folder;
     }
-    return updateError(localized(QStringLiteral("Trong gói cập nhật không có chương trình Quillbrook (bin/Quillbrook).")));
+    return updateError(
+        localized(QStringLiteral("Trong gói cập nhật không có chương trình Quillbrook (bin/Quillbrook).")));
 }
 
 UpdateResult<QString> programVersion(const QString &program, const QString &scratch)
@@ -40,7 +42,8 @@ UpdateResult<QString> programVersion(const QString &program, const QString &scra
     request.program = program;
     request.arguments = {QStringLiteral("--version")};
     request.workingDirectory = scratch;
-    request.environment = {{QStringLiteral("TMPDIR"), scratch}, {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}};
+    request.environment
+        = {{QStringLiteral("TMPDIR"), scratch}, {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}};
     request.output = ProcessOutput::separate;
     request.outputCap = 4096;
     request.timeout = std::chrono::seconds(20);
@@ -56,15 +59,15 @@ UpdateStatus checkVersion(const QString &found, const ReleaseInfo &offered, cons
 {
     if (found != offered.version)
         return updateError(localizedFormat(QStringLiteral("Gói tải về là bản %@, không phải bản %@ được mời cài."),
-                               {found, offered.version}));
+                                           {found, offered.version}));
     if (!isNewerVersion(found, running))
-        return updateError(localizedFormat(QStringLiteral("Gói tải về (bản %@) không mới hơn bản đang dùng (%@)."), {found, running}));
+        return updateError(
+            localizedFormat(QStringLiteral("Gói tải về (bản %@) không mới hơn bản đang dùng (%@)."), {found, running}));
     return {};
 }
 
-UpdateResult<QString> verifyAndUnpack(const QString &archive, const QString &jobFolder,
-                                         const ReleaseInfo &release, const QByteArray &publicKey,
-                                         const EngineSet &engines)
+UpdateResult<QString> verifyAndUnpack(const QString &archive, const QString &jobFolder, const ReleaseInfo &release,
+                                      const QByteArray &publicKey, const EngineSet &engines)
 {
     // Nothing of the download is unpacked, let alone run, before its signature holds.
     if (const auto verified = UpdateSignature::verifyFile(archive, release.signature, publicKey); !verified)
@@ -72,8 +75,7 @@ UpdateResult<QString> verifyAndUnpack(const QString &archive, const QString &job
     const QString unpacked = jobFolder + QStringLiteral("/unpacked");
     if (!QDir().mkdir(unpacked))
         return updateError(localized(QStringLiteral("Không tạo được thư mục tạm.")));
-    const ArchiveStatus extracted
-        = ArchiveCompressor::extract(archive, unpacked, std::nullopt, engines);
+    const ArchiveStatus extracted = ArchiveCompressor::extract(archive, unpacked, std::nullopt, engines);
     if (!extracted) {
         if (extracted.error().isNeedsPassword())
             return updateError(localized(QStringLiteral("Gói cập nhật có mật khẩu, không giải nén được.")));

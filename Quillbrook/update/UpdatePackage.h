@@ -26,9 +26,8 @@ UpdateStatus checkVersion(const QString &found, const ReleaseInfo &offered, cons
 
 // Checks the signature of `archive` against `publicKey`, then unpacks it into "unpacked" in
 // `jobFolder` with the archive engine's confined extraction; the program folder found there.
-UpdateResult<QString> verifyAndUnpack(const QString &archive, const QString &jobFolder,
-                                         const ReleaseInfo &release, const QByteArray &publicKey,
-                                         const EngineSet &engines);
+UpdateResult<QString> verifyAndUnpack(const QString &archive, const QString &jobFolder, const ReleaseInfo &release,
+                                      const QByteArray &publicKey, const EngineSet &engines);
 
 } // namespace UpdatePackage
 } // namespace qb

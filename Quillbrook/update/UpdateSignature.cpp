@@ -37,7 +37,8 @@ UpdateStatus verifyFile(const QString &path, const QString &signatureBase64, con
 {
     if (publicKey.size() != kPublicKeyBytes)
         return updateError(localized(QStringLiteral("Bản này không có khoá kiểm tra chữ ký bản cập nhật.")));
-    const auto decoded = QByteArray::fromBase64Encoding(signatureBase64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded
+        = QByteArray::fromBase64Encoding(signatureBase64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != kSignatureBytes)
         return badSignature();
     QFile file(path);

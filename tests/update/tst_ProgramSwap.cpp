@@ -48,8 +48,9 @@ struct Fixture {
     // Runs the restart script as the program would start it, for the process `oldProcess`.
     void startRestart(QProcess &script, qint64 oldProcess, const QString &backup, int waitTenths)
     {
-        script.start(QStringLiteral("/bin/sh"), {job + "/restart.sh", QString::number(oldProcess),
-                                                 root + "/bin/Quillbrook", backup, job, QString::number(waitTenths)});
+        script.start(QStringLiteral("/bin/sh"),
+                     {job + "/restart.sh", QString::number(oldProcess), root + "/bin/Quillbrook", backup, job,
+                      QString::number(waitTenths)});
         QVERIFY(script.waitForStarted());
     }
 };

@@ -93,7 +93,8 @@ struct Fixture {
         checker->setPhase(UpdatePhase::available(release));
         phases.clear();
         checker->installUpdate(release);
-        const bool ended = QTest::qWaitFor([this] { return quits > 0 || checker->phase().kind() == Kind::failed; }, 60000);
+        const bool ended
+            = QTest::qWaitFor([this] { return quits > 0 || checker->phase().kind() == Kind::failed; }, 60000);
         waitForBackgroundWork();
         return ended;
     }
@@ -178,17 +179,21 @@ private slots:
         const QString badSignature = QStringLiteral("Chữ ký của bản cập nhật không hợp lệ, đã huỷ cài đặt.");
         QTest::newRow("signed with another key") << "wrong key" << badSignature;
         QTest::newRow("tampered archive") << "tampered" << badSignature;
-        QTest::newRow("no signature") << "unsigned" << "Bản cập nhật không có chữ ký, đã huỷ cài đặt.";
-        QTest::newRow("truncated body") << "truncated" << "";
-        QTest::newRow("another version than offered")
-            << "wrong version" << "Gói tải về là bản 2.1.0, không phải bản 2.0.0 được mời cài.";
-        QTest::newRow("older than the running one")
-            << "older" << "Gói tải về (bản 1.3.0) không mới hơn bản đang dùng (1.4.0).";
-        QTest::newRow("an entry escaping the folder") << "escape" << "";
-        QTest::newRow("no program inside")
-            << "no program" << "Trong gói cập nhật không có chương trình Quillbrook (bin/Quillbrook).";
+        QTest::newRow("no signature") << "unsigned"
+                                      << "Bản cập nhật không có chữ ký, đã huỷ cài đặt.";
+        QTest::newRow("truncated body") << "truncated"
+                                        << "";
+        QTest::newRow("another version than offered") << "wrong version"
+                                                      << "Gói tải về là bản 2.1.0, không phải bản 2.0.0 được mời cài.";
+        QTest::newRow("older than the running one") << "older"
+                                                    << "Gói tải về (bản 1.3.0) không mới hơn bản đang dùng (1.4.0).";
+        QTest::newRow("an entry escaping the folder") << "escape"
+                                                      << "";
+        QTest::newRow("no program inside") << "no program"
+                                           << "Trong gói cập nhật không có chương trình Quillbrook (bin/Quillbrook).";
         QTest::newRow("program one level deeper")
-            << "deeper" << "Trong gói cập nhật không có chương trình Quillbrook (bin/Quillbrook).";
+            << "deeper"
+            << "Trong gói cập nhật không có chương trình Quillbrook (bin/Quillbrook).";
     }
     void aBadDownloadLeavesTheInstallIntact()
     {
@@ -203,8 +208,8 @@ private slots:
         if (mode == "older")
             archive = test::releaseArchive(offered = QStringLiteral("1.3.0"));
         if (mode == "escape")
-            archive = test::tarGz({{"quillbrook/bin/Quillbrook", test::programScript(offered), 0755},
-                                   {"../outside", "planted"}});
+            archive = test::tarGz(
+                {{"quillbrook/bin/Quillbrook", test::programScript(offered), 0755}, {"../outside", "planted"}});
         if (mode == "no program")
             archive = test::tarGz({{"quillbrook/README", "nothing to run"}});
         if (mode == "deeper")
@@ -240,8 +245,8 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("minimum system above the running kernel")
-            << "minimum" << "Bản 2.0.0 cần nhân Linux 999.0 trở lên.";
+        QTest::newRow("minimum system above the running kernel") << "minimum"
+                                                                 << "Bản 2.0.0 cần nhân Linux 999.0 trở lên.";
         QTest::newRow("a build without the release key")
             << "no key"
             << installFailed("Bản này được dựng không kèm khoá kiểm tra chữ ký, nên không tự cài bản cập nhật. Hãy tải "
@@ -280,8 +285,8 @@ private slots:
                                          << "Bản này đã ngừng hỗ trợ.";
         QTest::newRow("HTML page") << 500 << QByteArray("<html><body>oops</body></html>")
                                    << "Máy chủ cập nhật trả về lỗi 500.";
-        QTest::newRow("JSON without a text error") << 404 << QByteArray("{\"error\":42}")
-                                                   << "Máy chủ cập nhật trả về lỗi 404.";
+        QTest::newRow("JSON without a text error")
+            << 404 << QByteArray("{\"error\":42}") << "Máy chủ cập nhật trả về lỗi 404.";
         QTest::newRow("error past the first 8 KiB")
             << 500 << QByteArray("{\"pad\":\"") + QByteArray(9000, 'x') + "\",\"error\":\"late\"}"
             << "Máy chủ cập nhật trả về lỗi 500.";

@@ -1,5 +1,6 @@
 #include "AppFeatures.h"
 
+#include "AppIcon.h"
 #include "AppPanes.h"
 #include "AppSettings.h"
 #include "BundleInfo.h"
@@ -15,6 +16,7 @@
 #include "SimDesktop.h"
 #include "StatusItem.h"
 #include "UpdateChecker.h"
+#include "UpdateWindowController.h"
 
 namespace qb {
 
@@ -29,6 +31,7 @@ AppFeatures::AppFeatures(QObject *parent)
     installFeatureOverview();
     installPurgeSteps();
     installPasswordPromptDialog(); // extraction asks for archive passwords with this dialog
+    installUpdateWindow(appIcon()); // the update checker's phases are shown in this window
 }
 
 void AppFeatures::installPurgeSteps()
