@@ -123,12 +123,13 @@ void UpdateInstaller::install(const ReleaseInfo &release, const QUrl &downloadUR
     m_root = *root;
     m_jobFolder = *job;
     m_setPhase(UpdatePhase::downloading(0));
-    delete m_download;
-    m_download = new UpdateDownload(m_http, this);
-    m_download->start(
+    auto *download = new UpdateDownload(m_http, this);
+    download->start(
         downloadURL, m_jobFolder + QStringLiteral("/update.archive"),
         [this](double fraction) { m_setPhase(UpdatePhase::downloading(fraction)); },
-        [this, release](const UpdateStatus &result) {
+        [this, download, release](const UpdateStatus &result) {
+            // Its file is closed by now; its queue's thread goes with it.
+            download->deleteLater();
             if (!result)
                 failInstall(result.error().message);
             else

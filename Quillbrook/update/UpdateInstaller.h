@@ -13,7 +13,6 @@
 namespace qb {
 
 class HttpClient;
-class UpdateDownload;
 
 // What the restart needs: the script and its arguments (see ProgramSwap::restartScript).
 struct RestartPlan {
@@ -74,7 +73,6 @@ private:
     UpdateInstallerSetup m_setup;
     std::function<void(const UpdatePhase &)> m_setPhase;
     MainThreadInbox m_inbox;
-    UpdateDownload *m_download = nullptr;
     QString m_jobFolder;
     QString m_root;
 };
