@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build build-program run test bench clean
+.PHONY: deps configure build build-program run test bench install clean
 
 deps:
 	@scripts/install-deps
@@ -21,6 +21,16 @@ run: build-program
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The program in a folder of the user's, the one the updater replaces as a whole; the marker
+# file tells the updater that this folder is such an install.
+PREFIX ?= $(HOME)/.local/opt/quillbrook
+BIN_LINK ?= $(HOME)/.local/bin/quillbrook
+install: build-program
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX) >/dev/null
+	@echo 'Quillbrook installed here; the updater replaces this folder as a whole.' > $(PREFIX)/.quillbrook-install
+	@mkdir -p $(dir $(BIN_LINK)) && ln -sfn $(PREFIX)/bin/Quillbrook $(BIN_LINK)
+	@echo "Installed in $(PREFIX); $(BIN_LINK) starts it."
 
 # Benchmarks are not tests: they take minutes and assert nothing.
 bench: configure

@@ -15,8 +15,8 @@ UpdateError decodingError()
     return UpdateError{kDecodingErrorDomain, 0, localized(QStringLiteral("Dữ liệu phiên bản không đúng định dạng."))};
 }
 
-// Control characters and bidirectional overrides could reorder or hide what the window shows;
-// line breaks and tabs stay in notes.
+} // namespace
+
 QString shownText(const QString &text, bool keepLineBreaks)
 {
     QString out;
@@ -32,6 +32,8 @@ QString shownText(const QString &text, bool keepLineBreaks)
     }
     return out;
 }
+
+namespace {
 
 bool isSpaceOrTab(QChar c)
 {
@@ -88,11 +90,13 @@ ManifestResult decode(const QByteArray &body)
     const QJsonValue version = object.value(QLatin1String("version"));
     std::optional<QString> notes;
     std::optional<QString> minimum;
+    std::optional<QString> signature;
     if (!version.isString() || !readOptional(object, QLatin1String("notes"), notes)
-        || !readOptional(object, QLatin1String("minimumSystemVersion"), minimum))
+        || !readOptional(object, QLatin1String("minimumSystemVersion"), minimum)
+        || !readOptional(object, QLatin1String("signature"), signature))
         return decodingError();
     return ReleaseInfo{normalizeVersion(shownText(version.toString(), false)),
-                       shownText(notes.value_or(QString()), true), minimum};
+                       shownText(notes.value_or(QString()), true), minimum, signature.value_or(QString())};
 }
 
 ManifestResult fromHttpResult(const HttpResult &result)

@@ -14,8 +14,9 @@ class HttpClient;
 
 using ManifestResult = std::variant<ReleaseInfo, UpdateError>;
 
-// The release manifest: a JSON object whose "version" is a string and whose "notes" and
-// "minimumSystemVersion" are strings, null or absent; other members are ignored.
+// The release manifest: a JSON object whose "version" is a string and whose "notes",
+// "minimumSystemVersion" and "signature" (base64 Ed25519 over the release archive) are strings,
+// null or absent; other members are ignored.
 namespace Manifest {
 
 inline constexpr double kTimeout = 20;
@@ -30,6 +31,9 @@ HttpRequest request(const QUrl &url, double timeout = kTimeout);
 ManifestResult decode(const QByteArray &body);
 // Trims spaces and tabs from both ends, then drops one leading "v" or "V".
 QString normalizeVersion(const QString &version);
+// `text` without control characters and bidirectional overrides, which could reorder or hide
+// what the window shows; with `keepLineBreaks`, line feeds and tabs stay.
+QString shownText(const QString &text, bool keepLineBreaks);
 // Turns an answer into the release or the error to report.
 ManifestResult fromHttpResult(const HttpResult &result);
 

@@ -4,10 +4,12 @@
 #include "DefaultsStore.h"
 #include "HttpClient.h"
 #include "Loc.h"
+#include "ProgramSwap.h"
 #include "Runtime.h"
 #include "UpdateSettings.h"
 #include "VersionRules.h"
 #include "WakeMonitor.h"
+#include "WorkerPool.h"
 
 #include <QGuiApplication>
 
@@ -20,9 +22,16 @@ UpdateChecker &UpdateChecker::shared()
 }
 
 UpdateChecker::UpdateChecker(DefaultsStore &store, HttpClient &http, QObject *parent)
+    : UpdateChecker(store, http, UpdateInstallerSetup::standard(), parent)
+{ }
+
+UpdateChecker::UpdateChecker(DefaultsStore &store, HttpClient &http, UpdateInstallerSetup installerSetup,
+                             QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_http(http)
+    , m_installer(new UpdateInstaller(
+          http, std::move(installerSetup), [this](const Phase &phase) { setPhase(phase); }, this))
 { }
 
 UpdateChecker::~UpdateChecker() = default;
@@ -31,6 +40,11 @@ void UpdateChecker::start()
 {
     if (std::exchange(m_autoStarted, true))
         return;
+    // Copies and backups that an earlier update left beside the install.
+    if (const auto &installRoot = m_installer->setup().installRoot) {
+        if (const std::optional<QString> root = installRoot())
+            runInBackground([root = *root] { ProgramSwap::removeLeftovers(root); });
+    }
     scheduler().after(kFirstCheckDelay, this, [this] { automaticCheck(); });
     m_autoTimer.startRepeating(
         scheduler(), kCheckInterval, this, [this] { automaticCheck(); }, kCheckTolerance);
@@ -143,6 +157,13 @@ void UpdateChecker::skipVersion(const ReleaseInfo &release)
 {
     m_store.setString(skippedKey, release.version);
     closeWindow();
+}
+
+void UpdateChecker::installUpdate(const ReleaseInfo &release)
+{
+    if (m_phase.kind() != Phase::Kind::available)
+        return;
+    m_installer->install(release, UpdateSettings::downloadURL(m_store));
 }
 
 void UpdateChecker::setWindowPresenter(UpdateWindowPresenter *presenter)

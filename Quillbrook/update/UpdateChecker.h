@@ -2,6 +2,7 @@
 
 #include "Manifest.h"
 #include "Scheduler.h"
+#include "UpdateInstaller.h"
 #include "UpdatePhase.h"
 #include "UpdateWindowPresenter.h"
 
@@ -34,6 +35,9 @@ public:
 
     static UpdateChecker &shared();
     UpdateChecker(DefaultsStore &store, HttpClient &http, QObject *parent = nullptr);
+    // Tests: an installer with their own key, install folder, restart and quit.
+    UpdateChecker(DefaultsStore &store, HttpClient &http, UpdateInstallerSetup installerSetup,
+                  QObject *parent = nullptr);
     ~UpdateChecker() override;
 
     const Phase &phase() const { return m_phase; }
@@ -54,6 +58,9 @@ public:
     void closeWindow();
     // The window's "Bỏ qua bản này": automatic checks stay silent about this version.
     void skipVersion(const ReleaseInfo &release);
+    // The window's "Cài đặt bản cập nhật": installs the offered release (UpdateInstaller); only
+    // in the available phase.
+    void installUpdate(const ReleaseInfo &release);
     // The window reports that the user closed it by other means than its buttons.
     void windowWillClose();
     // The window that shows the phase; nullptr goes back to none.
@@ -82,6 +89,7 @@ private:
     quint64 m_checkToken = 0;
     ScheduledTask m_autoTimer;
     WakeMonitor *m_wakeMonitor = nullptr;
+    UpdateInstaller *m_installer = nullptr;
     NoUpdateWindow m_noWindow;
     UpdateWindowPresenter *m_window = &m_noWindow;
 };

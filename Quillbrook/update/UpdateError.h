@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Result.h"
+
 #include <QString>
 
 namespace qb {
@@ -21,5 +23,9 @@ inline const QString kDecodingErrorDomain = QStringLiteral("Decoding");
 
 // An error of self-update itself; `message` is already translated.
 UpdateError updateError(const QString &message);
+
+// A value, or the self-update error that stopped it.
+template<typename T> using UpdateResult = Result<T, UpdateError>;
+using UpdateStatus = UpdateResult<void>;
 
 } // namespace qb

@@ -11,6 +11,11 @@ QUrl urlSetting(const DefaultsStore &store, const QString &key, const QString &f
 }
 } // namespace
 
+QUrl productPageURL()
+{
+    return QUrl(QStringLiteral(QB_PRODUCT_PAGE_URL));
+}
+
 QUrl manifestURL(const DefaultsStore &store)
 {
     return urlSetting(store, manifestURLKey, defaultManifestURL);

@@ -16,6 +16,9 @@ inline const QString downloadURLKey = QStringLiteral("UpdateChecker.downloadURL"
 inline const QString defaultManifestURL = QStringLiteral("https://updates.quillbrook.app/updates/quillbrook.json");
 inline const QString defaultDownloadURL = QStringLiteral("https://updates.quillbrook.app/api/download");
 
+// The product web page the update window offers after a failure (a setting of the build).
+QUrl productPageURL();
+
 QUrl manifestURL(const DefaultsStore &store);
 QUrl downloadURL(const DefaultsStore &store);
 

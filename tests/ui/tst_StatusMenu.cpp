@@ -1,9 +1,13 @@
 #include "AppSettings.h"
+#include "DefaultsStore.h"
 #include "Loc.h"
 #include "MenuVersionHeader.h"
 #include "StatusItem.h"
 #include "StatusMenuModel.h"
 #include "TestEnvironment.h"
+#include "UpdateChecker.h"
+#include "UpdateSettings.h"
+#include "UpdateWindowController.h"
 #include "VersionInfo.h"
 
 #include <QApplication>
@@ -133,6 +137,34 @@ private slots:
         Loc::shared().setLanguage(AppLanguage::vi);
         MenuVersionHeader header;
         QCOMPARE(header.size(), QSize(270, 64));
+    }
+
+    // "Kiểm tra cập nhật…" opens the update window, which then shows the check.
+    void checkForUpdatesOpensTheUpdateWindow()
+    {
+        // No server answers there: the check fails at once, never leaving the machine.
+        DefaultsStore::standard().setString(UpdateSettings::manifestURLKey,
+                                            QStringLiteral("https://127.0.0.1:1/updates/quillbrook.json"));
+        installUpdateWindow(QIcon());
+        StatusItem item;
+        item.rebuildMenu();
+        QAction *row = nullptr;
+        for (QAction *action : item.menu()->actions())
+            if (action->text() == QStringLiteral("Kiểm tra cập nhật…"))
+                row = action;
+        QVERIFY(row);
+        row->trigger();
+        auto updateWindow = [] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == QStringLiteral("UpdateWindow") && widget->isVisible())
+                    return widget;
+            return static_cast<QWidget *>(nullptr);
+        };
+        QTRY_VERIFY(updateWindow());
+        QCOMPARE(updateWindow()->windowTitle(), QStringLiteral("Cập nhật phần mềm"));
+        QTRY_COMPARE_WITH_TIMEOUT(UpdateChecker::shared().phase().kind(), UpdatePhase::Kind::failed, 30000);
+        UpdateChecker::shared().closeWindow();
+        QVERIFY(!updateWindow());
     }
 
     void dropsRefusedWhenNothingTaken()

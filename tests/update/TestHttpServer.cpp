@@ -122,7 +122,7 @@ void TestHttpServer::answer(QTcpSocket *socket, const Reply &reply)
     for (const auto &[name, value] : reply.headers)
         out += name + ": " + value + "\r\n";
     const qint64 length = reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size();
-    if (reply.status != 204)
+    if (reply.status != 204 && !reply.omitLength)
         out += "Content-Length: " + QByteArray::number(length) + "\r\n";
     out += "Connection: close\r\n\r\n";
     if (reply.status != 204)

@@ -33,6 +33,8 @@ public:
         qint64 declaredLength = -1;
         // Leaves the connection open after the body, for trickle().
         bool keepOpen = false;
+        // Sends no Content-Length: the body ends when the connection closes.
+        bool omitLength = false;
     };
     struct Received {
         QByteArray method;

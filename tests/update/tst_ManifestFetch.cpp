@@ -137,6 +137,17 @@ private slots:
         QCOMPARE(release->minimumSystem, minimum == "<none>" ? std::nullopt : std::optional(minimum));
     }
 
+    // The signature over the release archive rides along as an added member; older programs
+    // ignore it, and only a string is accepted.
+    void carriesTheSignature()
+    {
+        const auto decoded = Manifest::decode(R"({"version":"2.0","signature":"c2lnbmF0dXJl"})");
+        QCOMPARE(std::get<ReleaseInfo>(decoded).signature, QStringLiteral("c2lnbmF0dXJl"));
+        QCOMPARE(std::get<ReleaseInfo>(Manifest::decode(R"({"version":"2.0","signature":null})")).signature, QString());
+        QCOMPARE(std::get<ReleaseInfo>(Manifest::decode(R"({"version":"2.0"})")).signature, QString());
+        QVERIFY(std::holds_alternative<UpdateError>(Manifest::decode(R"({"version":"2.0","signature":7})")));
+    }
+
     void sendsAPlainGet()
     {
         TestHttpServer server;

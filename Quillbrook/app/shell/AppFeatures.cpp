@@ -1,5 +1,6 @@
 #include "AppFeatures.h"
 
+#include "AppIcon.h"
 #include "AppPanes.h"
 #include "AppSettings.h"
 #include "BundleInfo.h"
@@ -19,6 +20,7 @@
 #include "SimDesktop.h"
 #include "StatusItem.h"
 #include "UpdateChecker.h"
+#include "UpdateWindowController.h"
 
 namespace qb {
 
@@ -34,6 +36,7 @@ AppFeatures::AppFeatures(QObject *parent)
     installPurgeSteps();
     installPasswordPromptDialog(); // extraction asks for archive passwords with this dialog
     installCompressDialog();
+    installUpdateWindow(appIcon()); // the update checker's phases are shown in this window
 }
 
 void AppFeatures::installCompressDialog()
