@@ -105,7 +105,7 @@ QList<IndexHit> IndexManager::search(const QString &query, qint64 limit)
 {
     QList<IndexHit> hits;
     for (const IndexDatabase::Hit &hit : m_db->search(foldSearchKey(query), limit))
-        hits.append({QUrl::fromLocalFile(hit.path), hit.name, hit.parent, hit.isDir});
+        hits.append({fileUrl(hit.path), hit.name, hit.parent, hit.isDir});
     return hits;
 }
 
