@@ -60,7 +60,7 @@ QSet<QByteArray> hiddenNames(int folder)
     const int fd = ::openat(folder, ".hidden", O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return names;
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         QByteArray text(qMin<qsizetype>(info.st_size, kHiddenListCap), Qt::Uninitialized);
         const ssize_t got = ::read(fd, text.data(), size_t(text.size()));
@@ -78,7 +78,7 @@ bool isDirectoryEntry(int folder, const dirent *entry)
 {
     if (entry->d_type != DT_UNKNOWN)
         return entry->d_type == DT_DIR;
-    struct stat info {};
+    struct stat info { };
     return ::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
 }
 

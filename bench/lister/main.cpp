@@ -88,8 +88,9 @@ double timeFind(const QString &root, qsizetype *lines)
     QProcess process;
     QElapsedTimer timer;
     timer.start();
-    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("find \"$1\" -printf '%y %p\\n' | sort"),
-                                              QStringLiteral("sh"), root});
+    process.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("find \"$1\" -printf '%y %p\\n' | sort"), QStringLiteral("sh"), root});
     process.waitForFinished(-1);
     const QByteArray out = process.readAllStandardOutput();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;

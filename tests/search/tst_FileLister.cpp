@@ -174,11 +174,11 @@ private slots:
         QCOMPARE(written(FileLister::list(root, true, 1000, removeA, {}).items), (QStringList{":a/", ":b/", "b:y"}));
 
         int batches = 0;
-        const FileLister::Result none = FileLister::list(root + QStringLiteral("/b/y"), true, 1000, {},
-                                                         [&batches](const FileItems &rows) {
-                                                             ++batches;
-                                                             QVERIFY(rows.isEmpty());
-                                                         });
+        const FileLister::Result none
+            = FileLister::list(root + QStringLiteral("/b/y"), true, 1000, {}, [&batches](const FileItems &rows) {
+                  ++batches;
+                  QVERIFY(rows.isEmpty());
+              });
         QCOMPARE(batches, 1);
         QVERIFY(none.items.isEmpty());
         QVERIFY(!none.truncated);
