@@ -7,6 +7,7 @@
 #include "IndexSettings.h"
 #include "ManualTime.h"
 #include "SearchController.h"
+#include "SimFileManager.h"
 #include "TestEnvironment.h"
 
 #include <QDesktopServices>
@@ -61,7 +62,8 @@ struct SearchFixture {
     IndexSettings folders{store};
     AppSettings settings{store};
     IndexManager index{folders, settings, store};
-    FinderContext finder;
+    SimFileManager fileManager; // no window until a test shows one
+    FinderContext finder{&fileManager};
     OpenedUrls opened;
     SearchController controller{settings, index, finder};
     int panelsBuilt = 0;
@@ -103,11 +105,19 @@ struct SearchFixture {
         QVERIFY(QTest::qWaitFor([&done] { return done; }, 20000));
         time.advance(5); // the memory relief after the run
     }
-    // Lets queued main-thread calls and finished loads run.
+    // Lets queued main-thread calls, finished loads and file-manager reads run.
     void settle()
     {
-        controller.waitForLoads();
-        QCoreApplication::sendPostedEvents();
+        for (int round = 0; round < 2; ++round) {
+            controller.waitForLoads();
+            finder.drain();
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+    // Gives the simulated file manager a folder of the home with the entries that are on disk.
+    void listInFileManager(const QString &relative)
+    {
+        fileManager.addFolder(home(relative), QDir(home(relative)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot));
     }
     void showAndSettle(bool fromFinder = false)
     {

@@ -70,37 +70,53 @@ private slots:
     {
         QTest::addColumn<int>("start");
         QTest::addColumn<bool>("fromFinder");
-        QTest::addColumn<bool>("global");
+        QTest::addColumn<QString>("fileManagerAt"); // null: no window
+        QTest::addColumn<QString>("listed"); // null: nothing (global scope)
         QTest::addColumn<bool>("notice");
         QTest::addColumn<bool>("keyboard");
-        QTest::newRow("global from the tray") << int(QSStartLocation::global) << false << true << false << true;
-        // Typing in the file manager always starts in its folder; with none readable, at home.
-        QTest::newRow("global by typing") << int(QSStartLocation::global) << true << false << true << false;
-        QTest::newRow("home") << int(QSStartLocation::home) << false << false << false << true;
-        QTest::newRow("file manager, none read") << int(QSStartLocation::finder) << false << false << true << true;
+        const int global = int(QSStartLocation::global), home = int(QSStartLocation::home),
+                  finder = int(QSStartLocation::finder);
+        QTest::newRow("global from the tray") << global << false << "A" << QString() << false << true;
+        // Typing in the file manager always starts in its folder, and leaves it the keyboard.
+        QTest::newRow("global by typing") << global << true << "A"
+                                          << "A" << false << false;
+        QTest::newRow("global by typing, no window") << global << true << QString() << "" << true << false;
+        QTest::newRow("home reads nothing") << home << false << "A"
+                                            << "" << false << true;
+        QTest::newRow("file manager's folder") << finder << false << "A"
+                                               << "A" << false << true;
+        QTest::newRow("file manager, no window") << finder << false << QString() << "" << true << true;
     }
     void startLocations()
     {
         QFETCH(int, start);
         QFETCH(bool, fromFinder);
-        QFETCH(bool, global);
+        QFETCH(QString, fileManagerAt);
+        QFETCH(QString, listed);
         QFETCH(bool, notice);
         QFETCH(bool, keyboard);
         Fixture f;
-        f.makeTree({"one.txt"});
+        f.makeTree({"one.txt", "A/two.txt"});
+        f.listInFileManager(QString());
+        f.listInFileManager(QStringLiteral("A"));
+        if (!fileManagerAt.isNull())
+            f.fileManager.show(f.home(fileManagerAt));
         QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation(start)));
         f.showAndSettle(fromFinder);
-        QCOMPARE(f.controller.scope(), global ? SearchScope::global : SearchScope::currentFolder);
-        QCOMPARE(f.controller.currentFolder(), global ? std::nullopt : std::optional(f.home()));
-        QCOMPARE(f.names(), global ? QStringList() : QStringList{"one.txt"});
+        QCOMPARE(f.controller.scope(), listed.isNull() ? SearchScope::global : SearchScope::currentFolder);
+        QCOMPARE(f.controller.currentFolder(), listed.isNull() ? std::nullopt : std::optional(f.home(listed)));
+        if (!listed.isNull())
+            QCOMPARE(f.names(), (listed.isEmpty() ? QStringList{"A", "one.txt", "two.txt"} : QStringList{"two.txt"}));
         QCOMPARE(f.controller.isLoading(), false);
         QVERIFY(f.controller.isPolling());
         QCOMPARE(f.controller.notice().has_value(), notice);
         QCOMPARE(f.panel->key, keyboard);
         QCOMPARE(f.controller.tapOpenedFromFinder(), fromFinder);
         QVERIFY(f.controller.tapIsVisible());
-        f.time.advance(2.4);
+        f.time.advance(2.39); // polls of an unmoved file manager change nothing
+        f.settle();
         QCOMPARE(f.controller.notice().has_value(), notice);
+        QCOMPARE(f.controller.currentFolder(), listed.isNull() ? std::nullopt : std::optional(f.home(listed)));
         f.time.advance(0.2);
         QVERIFY(!f.controller.notice());
     }
@@ -469,6 +485,10 @@ private slots:
         Fixture f;
         f.makeTree({"C/c.txt", "D/"});
         QVERIFY(f.settings.setValue(Key::qsPanelFollowsFinder, false));
+        QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::home));
+        for (const QString &folder : {QString(), QStringLiteral("C"), QStringLiteral("D")})
+            f.listInFileManager(folder);
+        f.fileManager.show(f.home(finderElsewhere ? QStringLiteral("D") : QString()));
         f.showAndSettle();
         f.controller.applyFinderState(f.home(), {}, 0);
         if (finderElsewhere)
@@ -557,19 +577,23 @@ private slots:
     {
         Fixture f;
         f.makeTree({"a.txt", "b.txt", "c.txt", "d.txt"});
+        f.listInFileManager(QString());
+        f.fileManager.show(f.home());
         f.showAndSettle();
         f.time.advance(1); // the first row's reveal
-        const qsizetype before = f.opened.urls.size();
+        f.settle();
+        const QStringList first{f.home(QStringLiteral("a.txt"))};
+        QCOMPARE(f.fileManager.selection(), first);
         for (int i = 0; i < 3; ++i) {
             f.controller.moveSelection(1);
             f.time.advance(0.1);
+            f.settle();
+            QCOMPARE(f.fileManager.selection(), first);
         }
-        QCOMPARE(f.opened.urls.size(), before);
         f.time.advance(0.05);
-        QCOMPARE(f.opened.urls.size(), before + 1);
-        QCOMPARE(f.controller.selectedPath(), f.home(QStringLiteral("d.txt")));
-        f.time.advance(1);
-        QCOMPARE(f.opened.urls.size(), before + 1);
+        f.settle();
+        QCOMPARE(f.fileManager.selection(), QStringList{f.home(QStringLiteral("d.txt"))});
+        QVERIFY(f.opened.urls.isEmpty());
     }
 
     void hideStopsFollowing()
@@ -585,6 +609,82 @@ private slots:
         f.settle();
         QVERIFY(!f.controller.currentFolder());
         QVERIFY(f.controller.results().isEmpty());
+    }
+
+    // The whole loop through the poll: the user opens B in the file manager, the panel lists B.
+    void pollFollowsFileManager()
+    {
+        Fixture f;
+        f.makeTree({"A/a.txt", "B/b.txt"});
+        f.listInFileManager(QStringLiteral("A"));
+        f.listInFileManager(QStringLiteral("B"));
+        f.fileManager.show(f.home(QStringLiteral("A")));
+        f.showAndSettle();
+        QCOMPARE(f.controller.currentFolder(), f.home(QStringLiteral("A")));
+        f.fileManager.show(f.home(QStringLiteral("B")));
+        f.time.advance(0.39);
+        f.settle();
+        QCOMPARE(f.controller.currentFolder(), f.home(QStringLiteral("A")));
+        f.time.advance(0.02);
+        f.settle();
+        QCOMPARE(f.controller.currentFolder(), f.home(QStringLiteral("B")));
+        QCOMPARE(f.names(), QStringList{"b.txt"});
+        // A file selected there 3 s later is selected in the panel.
+        f.time.advance(3);
+        QVERIFY(f.fileManager.selectItem(QStringLiteral("b.txt")));
+        f.fileManager.goToFolder(f.home(QStringLiteral("B")));
+        QVERIFY(f.fileManager.selectItem(QStringLiteral("b.txt")));
+        f.time.advance(0.4);
+        f.settle();
+        QCOMPARE(f.controller.selectedPath(), f.home(QStringLiteral("B/b.txt")));
+    }
+
+    // Selecting a row shows it selected in the file manager 0.15 s later: in place when the file
+    // manager shows its folder, after taking the window there otherwise, and through D-Bus when
+    // the bridge cannot drive the file manager.
+    void revealThroughBridge_data()
+    {
+        QTest::addColumn<QString>("fileManagerAt");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<bool>("selectedThere");
+        QTest::newRow("same folder") << "A" << true << true;
+        QTest::newRow("other folder") << "B" << true << true;
+        QTest::newRow("bridge unavailable") << "A" << false << false;
+    }
+    void revealThroughBridge()
+    {
+        QFETCH(QString, fileManagerAt);
+        QFETCH(bool, available);
+        QFETCH(bool, selectedThere);
+        Fixture f;
+        f.makeTree({"A/a1.txt", "A/a2.txt", "B/"});
+        f.listInFileManager(QStringLiteral("A"));
+        f.listInFileManager(QStringLiteral("B"));
+        f.fileManager.show(f.home(fileManagerAt));
+        if (!available)
+            f.fileManager.setUnavailableReason(QStringLiteral("denied"));
+        f.showAndSettle();
+        f.controller.loadFolder(f.home(QStringLiteral("A")), false, false);
+        f.settle();
+        const int focus = f.controller.focusRequest();
+        f.controller.select(1);
+        f.time.advance(0.14);
+        f.settle();
+        QCOMPARE(f.opened.urls.size(), 0);
+        f.time.advance(0.01); // the reveal
+        f.settle();
+        f.time.advance(FinderContext::kRetargetDelay);
+        f.settle();
+        if (available)
+            QCOMPARE(f.fileManager.currentFolder(), f.home(QStringLiteral("A")));
+        QCOMPARE(f.fileManager.selection(),
+                 selectedThere ? QStringList{f.home(QStringLiteral("A/a2.txt"))} : QStringList());
+        // Without the bridge the desktop is asked; with no file manager on the bus it opens the folder.
+        QCOMPARE(f.opened.urls,
+                 (selectedThere ? QList<QUrl>() : QList{QUrl::fromLocalFile(f.home(QStringLiteral("A")))}));
+        // The panel had the keyboard: it takes it back.
+        f.time.advance(SearchController::kRefocusDelay);
+        QCOMPARE(f.controller.focusRequest(), focus + 1);
     }
 };
 

@@ -1,46 +1,95 @@
 #include "FinderContext.h"
 
+#include "FileManagerBridge.h"
 #include "FileReveal.h"
 #include "IndexPaths.h"
+#include "Runtime.h"
 #include "SerialQueue.h"
 
 namespace qb {
+namespace {
 
-FinderContext::FinderContext()
-    : m_queue(std::make_unique<SerialQueue>(queueLabel))
+QString parentOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString nameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+FinderContext::FinderContext(FileManagerBridge *bridge)
+    : m_bridge(bridge)
+    , m_queue(std::make_unique<SerialQueue>(queueLabel))
 { }
 
 FinderContext::~FinderContext() = default;
 
+FileManagerBridge &FinderContext::bridge() const
+{
+    return m_bridge ? *m_bridge : fileManagerBridge();
+}
+
 std::optional<QString> FinderContext::frontFolder()
 {
     std::optional<QString> folder;
-    m_queue->sync([&folder] { folder = std::nullopt; });
+    m_queue->sync([this, &folder] { folder = bridge().currentFolder(); });
     return folder;
 }
 
 void FinderContext::readFinderState(bool includeSelection, std::function<void(const State &)> completion)
 {
-    Q_UNUSED(includeSelection);
-    m_queue->async([completion = std::move(completion)] { completion({}); });
+    m_queue->async([this, includeSelection, completion = std::move(completion)] {
+        State state;
+        state.folder = bridge().currentFolder();
+        if (includeSelection)
+            state.selection = bridge().selection().mid(0, kSelectionLimit);
+        completion(state);
+    });
 }
 
 void FinderContext::showFolder(const QString &folder)
 {
-    Q_UNUSED(folder);
+    m_queue->async([this, folder] { bridge().goToFolder(folder); });
 }
 
 void FinderContext::revealFile(const QString &file, const std::optional<QString> &currentFolder,
                                std::function<void()> completion)
 {
-    Q_UNUSED(currentFolder);
-    selectInFileViewer(file);
-    if (completion)
-        completion();
+    m_selectTask.cancel();
+    const QString folder = parentOf(file);
+    if (currentFolder == folder) {
+        selectOnQueue(file, std::move(completion));
+        return;
+    }
+    m_queue->async([this, folder] {
+        if (bridge().unavailableReason().isEmpty())
+            bridge().goToFolder(folder);
+    });
+    m_selectTask.start(scheduler(), kRetargetDelay, nullptr,
+                       [this, file, completion = std::move(completion)] { selectOnQueue(file, completion); });
 }
 
-void FinderContext::clearCache()
-{ }
+void FinderContext::selectOnQueue(const QString &file, std::function<void()> completion)
+{
+    m_queue->async([this, file, completion = std::move(completion), inbox = m_inbox.sender()] {
+        FileManagerBridge &fileManager = bridge();
+        const bool selected = fileManager.unavailableReason().isEmpty() && fileManager.currentFolder() == parentOf(file)
+            && fileManager.selectItem(nameOf(file));
+        inbox.post([file, selected, completion] {
+            // The bridge cannot drive the file manager, or the file is not listed in its window:
+            // the desktop's file manager still shows it selected.
+            if (!selected)
+                selectInFileViewer(file);
+            if (completion)
+                completion();
+        });
+    });
+}
 
 void FinderContext::drain()
 {

@@ -246,7 +246,6 @@ void SearchController::hide()
     if (m_panel)
         m_panel->orderOut();
     emit isVisibleChanged();
-    m_finder.clearCache();
     scheduleTeardown();
 }
 
