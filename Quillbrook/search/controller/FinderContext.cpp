@@ -6,6 +6,9 @@
 #include "Runtime.h"
 #include "SerialQueue.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 namespace qb {
 namespace {
 
@@ -18,6 +21,23 @@ QString parentOf(const QString &path)
 QString nameOf(const QString &path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Selects `file` in the front window once that window shows its folder and lists it.
+bool selectWhenListed(FileManagerBridge &fileManager, const QString &file)
+{
+    if (!fileManager.unavailableReason().isEmpty())
+        return false;
+    const QDeadlineTimer deadline(FinderContext::kSelectPatienceMs);
+    for (;;) {
+        if (fileManager.currentFolder() != parentOf(file))
+            return false;
+        if (fileManager.selectItem(nameOf(file)))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
 }
 
 } // namespace
