@@ -258,9 +258,13 @@ private slots:
         f.controller.deleteBackward();
         QVERIFY(f.controller.tapQueryIsEmpty());
         QVERIFY(f.controller.isVisible());
+        f.controller.setEditing(true);
+        f.settle();
+        QVERIFY(f.controller.tapIsEditing());
         f.controller.deleteBackward();
         QVERIFY(!f.controller.isVisible());
         QVERIFY(!f.controller.tapIsVisible());
+        QVERIFY(!f.controller.tapIsEditing());
     }
 
     void detailLine()
