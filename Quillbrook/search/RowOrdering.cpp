@@ -53,7 +53,29 @@ bool listingLess(const FileItem &a, const FileItem &b)
 
 void sortForListing(FileItems &rows)
 {
-    std::stable_sort(rows.begin(), rows.end(), listingLess);
+    // One collation key per row, compared as bytes: the collator's own comparison costs far more
+    // per pair, and a large folder takes some n·log n of them.
+    struct Keyed {
+        bool folder;
+        QCollatorSortKey key;
+        qsizetype index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(rows.size()));
+    const QCollator &collator = nameCollator();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        keyed.push_back({isFolder(rows[i]), collator.sortKey(rows[i].name), i});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.folder != b.folder)
+            return a.folder;
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : a.index < b.index;
+    });
+    FileItems sorted;
+    sorted.reserve(rows.size());
+    for (const Keyed &k : keyed)
+        sorted.append(std::move(rows[k.index]));
+    rows = std::move(sorted);
 }
 
 FileItems filterRows(const FileItems &rows, const QString &query)

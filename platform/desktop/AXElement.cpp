@@ -1,5 +1,7 @@
 #include "AXElement.h"
 
+#include <QQueue>
+
 namespace qb {
 namespace {
 
@@ -30,6 +32,11 @@ QList<AXElementRef> axElements(const AXElementRef &element, const QString &name)
     return attribute<QList<AXElementRef>>(element, name).value_or(QList<AXElementRef>{});
 }
 
+std::optional<bool> axBool(const AXElementRef &element, const QString &name)
+{
+    return attribute<bool>(element, name);
+}
+
 std::optional<std::variant<QPointF, QSizeF>> axValue(const AXElementRef &element, const QString &name, AXValueType type)
 {
     if (type == AXValueType::point) {
@@ -43,12 +50,34 @@ std::optional<std::variant<QPointF, QSizeF>> axValue(const AXElementRef &element
 
 std::optional<QPointF> axPosition(const AXElementRef &element)
 {
-    return attribute<QPointF>(element, QStringLiteral("AXPosition"));
+    return attribute<QPointF>(element, ax::position);
 }
 
 std::optional<QSizeF> axSize(const AXElementRef &element)
 {
-    return attribute<QSizeF>(element, QStringLiteral("AXSize"));
+    return attribute<QSizeF>(element, ax::size);
+}
+
+bool axEqual(const AXElementRef &a, const AXElementRef &b)
+{
+    return a && b && a->isEqual(*b);
+}
+
+AXElementRef axFind(const AXElementRef &root, const std::function<bool(const AXElementRef &)> &match, int maxDepth,
+                    int limit)
+{
+    QQueue<std::pair<AXElementRef, int>> queue;
+    if (root)
+        queue.enqueue({root, 0});
+    for (int looked = 0; !queue.isEmpty() && looked < limit; ++looked) {
+        const auto [element, depth] = queue.dequeue();
+        if (match(element))
+            return element;
+        if (depth < maxDepth)
+            for (const AXElementRef &child : axElements(element, ax::children))
+                queue.enqueue({child, depth + 1});
+    }
+    return nullptr;
 }
 
 } // namespace qb

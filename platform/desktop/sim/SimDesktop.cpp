@@ -2,27 +2,6 @@
 
 namespace qb {
 
-void SimElement::set(const QString &attribute, AXAttributeValue value)
-{
-    QMutexLocker lock(&m_lock);
-    m_attributes.insert(attribute, std::move(value));
-}
-
-void SimElement::remove(const QString &attribute)
-{
-    QMutexLocker lock(&m_lock);
-    m_attributes.remove(attribute);
-}
-
-std::optional<AXAttributeValue> SimElement::copyAttributeValue(const QString &attribute) const
-{
-    QMutexLocker lock(&m_lock);
-    const auto it = m_attributes.constFind(attribute);
-    if (it == m_attributes.cend())
-        return std::nullopt;
-    return *it;
-}
-
 void SimDesktop::setAccessibilityTrusted(bool trusted)
 {
     QMutexLocker lock(&m_lock);

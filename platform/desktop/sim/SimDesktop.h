@@ -1,27 +1,13 @@
 #pragma once
 
-#include "AXElement.h"
 #include "DesktopPermissions.h"
+#include "SimElement.h"
 
 #include <QHash>
 #include <QMutex>
 #include <QStringList>
 
 namespace qb {
-
-// One interface element of a simulated program, with the attributes a test gives it.
-class SimElement final : public AXElement
-{
-public:
-    static std::shared_ptr<SimElement> make() { return std::make_shared<SimElement>(); }
-    void set(const QString &attribute, AXAttributeValue value);
-    void remove(const QString &attribute);
-    std::optional<AXAttributeValue> copyAttributeValue(const QString &attribute) const override;
-
-private:
-    mutable QMutex m_lock;
-    QHash<QString, AXAttributeValue> m_attributes;
-};
 
 // A running program of the simulated desktop: its identifier, name and application element.
 struct SimProgram {

@@ -1,0 +1,124 @@
+#include "FinderContext.h"
+
+#include "FileManagerBridge.h"
+#include "FileReveal.h"
+#include "IndexPaths.h"
+#include "Runtime.h"
+#include "SerialQueue.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+namespace qb {
+namespace {
+
+QString parentOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString nameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Selects `file` in the front window once that window shows its folder and lists it.
+bool selectWhenListed(FileManagerBridge &fileManager, const QString &file)
+{
+    if (!fileManager.unavailableReason().isEmpty())
+        return false;
+    const QDeadlineTimer deadline(FinderContext::kSelectPatienceMs);
+    for (;;) {
+        if (fileManager.currentFolder() != parentOf(file))
+            return false;
+        if (fileManager.selectItem(nameOf(file)))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+}
+
+} // namespace
+
+FinderContext::FinderContext(FileManagerBridge *bridge)
+    : m_bridge(bridge)
+    , m_queue(std::make_unique<SerialQueue>(queueLabel))
+{ }
+
+FinderContext::~FinderContext() = default;
+
+FileManagerBridge &FinderContext::bridge() const
+{
+    return m_bridge ? *m_bridge : fileManagerBridge();
+}
+
+std::optional<QString> FinderContext::frontFolder()
+{
+    std::optional<QString> folder;
+    m_queue->sync([this, &folder] { folder = bridge().currentFolder(); });
+    return folder;
+}
+
+void FinderContext::readFinderState(bool includeSelection, std::function<void(const State &)> completion)
+{
+    m_queue->async([this, includeSelection, completion = std::move(completion)] {
+        State state;
+        state.folder = bridge().currentFolder();
+        if (includeSelection)
+            state.selection = bridge().selection().mid(0, kSelectionLimit);
+        completion(state);
+    });
+}
+
+void FinderContext::showFolder(const QString &folder)
+{
+    m_queue->async([this, folder] { bridge().goToFolder(folder); });
+}
+
+void FinderContext::revealFile(const QString &file, const std::optional<QString> &currentFolder,
+                               std::function<void()> completion)
+{
+    m_selectTask.cancel();
+    const QString folder = parentOf(file);
+    if (currentFolder == folder) {
+        selectOnQueue(file, std::move(completion));
+        return;
+    }
+    m_queue->async([this, folder] {
+        if (bridge().unavailableReason().isEmpty())
+            bridge().goToFolder(folder);
+    });
+    m_selectTask.start(scheduler(), kRetargetDelay, nullptr,
+                       [this, file, completion = std::move(completion)] { selectOnQueue(file, completion); });
+}
+
+void FinderContext::selectOnQueue(const QString &file, std::function<void()> completion)
+{
+    m_queue->async([this, file, completion = std::move(completion), inbox = m_inbox.sender()] {
+        FileManagerBridge &fileManager = bridge();
+        const bool selected = fileManager.unavailableReason().isEmpty() && fileManager.currentFolder() == parentOf(file)
+            && fileManager.selectItem(nameOf(file));
+        inbox.post([file, selected, completion] {
+            // The bridge cannot drive the file manager, or the file is not listed in its window:
+            // the desktop's file manager still shows it selected.
+            if (!selected)
+                selectInFileViewer(file);
+            if (completion)
+                completion();
+        });
+    });
+}
+
+void FinderContext::drain()
+{
+    m_queue->drain();
+}
+
+void FinderContext::selectInFileViewer(const QString &file)
+{
+    revealFiles({fileUrl(file)});
+}
+
+} // namespace qb

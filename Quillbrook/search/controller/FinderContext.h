@@ -1,0 +1,71 @@
+#pragma once
+
+#include "MainThreadInbox.h"
+#include "Scheduler.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qb {
+
+class FileManagerBridge;
+class SerialQueue;
+
+// How quick search reads and drives the user's file manager through the desktop's file-manager
+// bridge: the folder its front window shows and the items selected there, making that window
+// show a folder, and revealing a file. Every bridge call may block on the file manager, so all
+// of them run on the context's own serial queue. Paths keep the file system's bytes.
+class FinderContext final
+{
+    Q_DISABLE_COPY_MOVE(FinderContext)
+public:
+    static inline const QString queueLabel = QStringLiteral("com.quillbrook.quicksearch.ax");
+    // Between making the window show a folder and selecting the revealed file in it.
+    static constexpr double kRetargetDelay = 0.12;
+    // A folder the window has just moved to lists its items a moment later: how long a reveal
+    // waits for the file to be listed there.
+    static constexpr int kSelectPatienceMs = 1000;
+    // Selected items read at most.
+    static constexpr qsizetype kSelectionLimit = 4;
+
+    struct State {
+        std::optional<QString> folder;
+        QStringList selection; // in the file manager's order
+    };
+
+    // With no bridge given, the desktop's own (fileManagerBridge()) at each call. GUI thread.
+    explicit FinderContext(FileManagerBridge *bridge = nullptr);
+    ~FinderContext();
+
+    // The front window's folder. Blocks; never call it on the GUI thread.
+    std::optional<QString> frontFolder();
+    // Reads the front window's folder and, when asked, its selection; `completion` runs on the
+    // context's own queue.
+    void readFinderState(bool includeSelection, std::function<void(const State &)> completion);
+    // Makes the front window show `folder` (GUI thread; done on the queue).
+    void showFolder(const QString &folder);
+    // Selects `file` in the file manager: at once when `currentFolder` is its folder, otherwise
+    // after making the front window show that folder. When the bridge cannot drive the file
+    // manager, or the file is not listed there, the file is revealed through D-Bus instead.
+    // `completion` runs on the GUI thread once the file was selected. GUI thread.
+    void revealFile(const QString &file, const std::optional<QString> &currentFolder, std::function<void()> completion);
+    // Waits until the work queued so far has run (tests).
+    void drain();
+
+    // Shows the file selected in the desktop's file manager (org.freedesktop.FileManager1).
+    static void selectInFileViewer(const QString &file);
+
+private:
+    FileManagerBridge &bridge() const;
+    void selectOnQueue(const QString &file, std::function<void()> completion);
+
+    FileManagerBridge *m_bridge;
+    MainThreadInbox m_inbox;
+    ScheduledTask m_selectTask;
+    std::unique_ptr<SerialQueue> m_queue; // last: its thread ends first
+};
+
+} // namespace qb

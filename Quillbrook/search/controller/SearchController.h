@@ -1,0 +1,231 @@
+#pragma once
+
+#include "FileItem.h"
+#include "FileLister.h"
+#include "IndexHit.h"
+#include "Scheduler.h"
+#include "SearchPanelHandle.h"
+#include "SearchScope.h"
+
+#include "MainThreadInbox.h"
+
+#include <QObject>
+#include <atomic>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace qb {
+
+class AppSettings;
+class FinderContext;
+class IndexManager;
+class SerialQueue;
+
+// The one controller of the quick-search panel: it owns the panel, holds what the panel shows,
+// lists and filters the shown folder, searches the index, acts on the selected row and keeps the
+// panel and the file manager's front window following each other. Everything runs on the GUI
+// thread but the listings, the front-folder read of `show` and the index searches, which run on
+// the load queue and come back through tokens: a result whose token was overtaken (a newer load
+// or search, or `hide`) is dropped. The key tap's thread reads only the four atomic mirror flags.
+class SearchController final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SearchController)
+    Q_PROPERTY(QString query READ query NOTIFY queryChanged)
+    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectedIndexChanged)
+    Q_PROPERTY(bool isVisible READ isVisible NOTIFY isVisibleChanged)
+    Q_PROPERTY(qb::SearchScope scope READ scope NOTIFY scopeChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool truncated READ truncated NOTIFY truncatedChanged)
+    Q_PROPERTY(int totalInFolder READ totalInFolder NOTIFY totalInFolderChanged)
+    Q_PROPERTY(QString selectedDetail READ selectedDetail NOTIFY selectedDetailChanged)
+    Q_PROPERTY(int focusRequest READ focusRequest NOTIFY focusRequestChanged)
+    Q_PROPERTY(bool openedFromFinder READ openedFromFinder NOTIFY openedFromFinderChanged)
+public:
+    static inline const QString loadQueueLabel = QStringLiteral("com.quillbrook.quicksearch.load");
+    static constexpr double kTeardownDelay = 20.0;
+    static constexpr double kNoticeDuration = 2.5;
+    static constexpr double kSearchDelay = 0.08;
+    static constexpr double kPollInterval = 0.4;
+    static constexpr double kRevealDelay = 0.15;
+    static constexpr double kRefocusDelay = 0.08;
+    // No selection of the file manager is taken this long after the panel moved its folder,
+    // after the panel selected there, and after the user selected a row in the panel.
+    static constexpr double kAfterMoveQuiet = 1.0;
+    static constexpr double kAfterRevealQuiet = 1.2;
+    static constexpr double kAfterPanelSelectQuiet = 2.0;
+
+    using PanelFactory = std::function<std::unique_ptr<SearchPanelHandle>()>;
+
+    SearchController(AppSettings &settings, IndexManager &index, FinderContext &finder, QObject *parent = nullptr);
+    ~SearchController() override;
+
+    // Until the panel's view installs one, the controller runs without a panel.
+    void setPanelFactory(PanelFactory factory) { m_panelFactory = std::move(factory); }
+
+    QString query() const { return m_query; }
+    const FileItems &results() const { return m_results; }
+    int selectedIndex() const { return m_selectedIndex; }
+    bool isVisible() const { return m_isVisible; }
+    SearchScope scope() const { return m_scope; }
+    std::optional<QString> currentFolder() const { return m_currentFolder; }
+    bool isLoading() const { return m_isLoading; }
+    bool truncated() const { return m_truncated; }
+    int totalInFolder() const { return m_totalInFolder; }
+    QString selectedDetail() const { return m_selectedDetail; }
+    int focusRequest() const { return m_focusRequest; }
+    bool openedFromFinder() const { return m_openedFromFinder; }
+    std::optional<QString> notice() const { return m_notice; }
+    SearchPanelHandle *panel() const { return m_panel.get(); }
+
+    std::optional<FileItem> selectedItem() const;
+    std::optional<QString> selectedPath() const;
+    bool canGoUp() const;
+
+    // Read by the key tap's thread.
+    bool tapIsVisible() const { return m_tapIsVisible.load(); }
+    bool tapIsEditing() const { return m_tapIsEditing.load(); }
+    bool tapQueryIsEmpty() const { return m_tapQueryIsEmpty.load(); }
+    bool tapOpenedFromFinder() const { return m_tapOpenedFromFinder.load(); }
+
+    // The panel's life.
+    void show(bool openedFromFinder);
+    void hide();
+    void showNotice(const QString &text);
+
+    // Folder browsing and filtering.
+    void loadFolder(const QString &folder, bool moveFinder, bool resetQuery);
+    void setScope(SearchScope scope);
+    void toggleScope();
+    void setQuery(const QString &text);
+    void typeText(const QString &text);
+    void deleteBackward();
+    void clearQuery();
+    void setEditing(bool editing);
+    void select(int index);
+    void moveSelection(int delta);
+    void goToParent();
+    void enterSelected();
+
+    // Result actions.
+    void openSelected();
+    void revealSelected();
+    void copySelectedPath();
+    void openCurrentFolder();
+
+    // Following the file manager: the answer of one read of its front window, with the panel
+    // selection epoch at the start of the read.
+    void applyFinderState(const std::optional<QString> &folder, const QStringList &selection, int epoch);
+    bool isPolling() const { return m_pollTask.isActive(); }
+    std::optional<QString> lastFinderFolderPath() const { return m_lastFinderFolderPath; }
+
+    // Waits until the work queued on the load queue has run and, unless told not to, its results
+    // were applied (tests).
+    void waitForLoads(bool applyResults = true);
+
+signals:
+    void queryChanged();
+    void resultsChanged();
+    void selectedIndexChanged();
+    void isVisibleChanged();
+    void scopeChanged();
+    void currentFolderChanged();
+    void isLoadingChanged();
+    void truncatedChanged();
+    void totalInFolderChanged();
+    void selectedDetailChanged();
+    void focusRequestChanged();
+    void openedFromFinderChanged();
+    void noticeChanged();
+    // The hidden panel was released after its time; owners of the panel's caches empty them.
+    void panelReleased();
+
+private:
+    template<typename T> void update(T &field, const T &value, void (SearchController::*signal)());
+    void setQueryText(const QString &text);
+    void setResults(const FileItems &rows);
+    void setSelectedIndex(int index);
+    void setLoading(bool loading);
+    void setCurrentFolder(const std::optional<QString> &folder);
+    void setScopeValue(SearchScope scope);
+    void requestFocus();
+    void clearRows();
+
+    void ensurePanel();
+    void scheduleTeardown();
+    void teardownPanel();
+    void handleLanguageChange();
+    void finishShow(const std::optional<QString> &folder, bool fromFinder);
+
+    void refresh();
+    void applyListingBatch(int token, const FileItems &items);
+    void applyListing(int token, const FileItems &items, bool truncated);
+    void applyFilter(bool keepSelection);
+    void restoreSelection(const std::optional<QString> &previous);
+    void updateDetail();
+
+    void runGlobalSearch();
+    void startGlobalSearch(const QString &query, qint64 limit, const QString &home, int token);
+    void applyGlobalResults(int token, const FileItems &rows);
+
+    void startFinderPoll();
+    void stopFinderPoll();
+    void pollFinder();
+    void syncFinderSelection();
+    void revealInFinder(const FileItem &entry);
+    void refocusPanel();
+
+    AppSettings &m_settings;
+    IndexManager &m_index;
+    FinderContext &m_finder;
+    PanelFactory m_panelFactory;
+
+    QString m_query;
+    FileItems m_results;
+    int m_selectedIndex = 0;
+    bool m_isVisible = false;
+    SearchScope m_scope = SearchScope::currentFolder;
+    std::optional<QString> m_currentFolder;
+    bool m_isLoading = false;
+    bool m_truncated = false;
+    int m_totalInFolder = 0;
+    QString m_selectedDetail;
+    int m_focusRequest = 0;
+    bool m_openedFromFinder = false;
+    std::optional<QString> m_notice;
+
+    std::atomic<bool> m_tapIsVisible{false};
+    std::atomic<bool> m_tapIsEditing{false};
+    std::atomic<bool> m_tapQueryIsEmpty{true};
+    std::atomic<bool> m_tapOpenedFromFinder{false};
+
+    FileItems m_allFiles;
+    bool m_listing = false; // a listing of the current folder has not ended yet
+    std::unique_ptr<SearchPanelHandle> m_panel;
+    ScheduledTask m_pollTask;
+    bool m_pollInFlight = false;
+    static constexpr double kDistantPast = -std::numeric_limits<double>::infinity();
+    double m_suppressSelectionPollUntil = kDistantPast; // uptime
+    bool m_finderBaselineSet = false;
+    std::optional<QString> m_lastFinderFolderPath;
+    std::atomic<int> m_loadToken{0}; // read by the listing's cancellation test
+    int m_searchToken = 0;
+    ScheduledTask m_globalTask;
+    std::optional<QString> m_pendingSelectPath;
+    ScheduledTask m_teardownTask;
+    ScheduledTask m_noticeTask;
+    ScheduledTask m_revealTask;
+    ScheduledTask m_refocusTask;
+    std::optional<QString> m_lastRevealedPath;
+    int m_panelSelectionEpoch = 0;
+    double m_lastPanelInteraction = kDistantPast; // uptime
+    std::optional<QString> m_lastPolledFinderSelection;
+    bool m_revealPending = false;
+
+    MainThreadInbox m_inbox;
+    std::unique_ptr<SerialQueue> m_loadQueue; // last: its thread ends first
+};
+
+} // namespace qb

@@ -1,0 +1,38 @@
+#include "DesktopElements.h"
+
+#include "Loc.h"
+
+namespace qb {
+
+QString noDesktopBackEnd()
+{
+    return localized(QStringLiteral("Không có bộ đọc giao diện chương trình khác trong phiên này"));
+}
+
+namespace {
+
+class NoElements final : public DesktopElements
+{
+public:
+    QString unavailableReason() const override { return noDesktopBackEnd(); }
+    AXElementRef application(qint64, std::chrono::milliseconds) override { return nullptr; }
+    AXElementRef elementAt(QPoint, std::chrono::milliseconds) override { return nullptr; }
+    AXElementRef focusedElement(std::chrono::milliseconds) override { return nullptr; }
+};
+
+DesktopElements *g_elements = nullptr;
+
+} // namespace
+
+DesktopElements &desktopElements()
+{
+    static NoElements none;
+    return g_elements ? *g_elements : none;
+}
+
+void setDesktopElements(DesktopElements *elements)
+{
+    g_elements = elements;
+}
+
+} // namespace qb

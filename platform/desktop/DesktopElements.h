@@ -1,0 +1,33 @@
+#pragma once
+
+#include "AXElement.h"
+
+#include <QPoint>
+#include <QString>
+
+namespace qb {
+
+// Other programs' interface trees. Every call may block up to `timeout` per request to a
+// program, so none is made on the GUI thread.
+class DesktopElements
+{
+public:
+    virtual ~DesktopElements() = default;
+    // Why elements cannot be read in this session ("" when they can), as the user reads it.
+    virtual QString unavailableReason() const = 0;
+    // The application element of a running program; none when it shows no interface tree.
+    virtual AXElementRef application(qint64 pid, std::chrono::milliseconds timeout) = 0;
+    // The element under a global point, deepest first; none when nothing answers there.
+    virtual AXElementRef elementAt(QPoint global, std::chrono::milliseconds timeout) = 0;
+    // The element holding the keyboard focus in the active window of any program.
+    virtual AXElementRef focusedElement(std::chrono::milliseconds timeout) = 0;
+};
+
+// The desktop the program runs on; with none installed every question has no answer and the
+// reason says that no desktop back end runs.
+DesktopElements &desktopElements();
+void setDesktopElements(DesktopElements *elements); // nullptr: none
+// The reason every service gives when no desktop back end is installed.
+QString noDesktopBackEnd();
+
+} // namespace qb

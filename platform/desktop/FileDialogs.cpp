@@ -1,0 +1,209 @@
+#include "FileDialogs.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QThread>
+
+namespace qb {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A typed location shows ~300 ms later on a quiet machine; a loaded one takes longer.
+constexpr auto kShowDeadline = 1500ms;
+constexpr auto kFieldDeadline = 600ms;
+constexpr int kMaxWindows = 8;
+
+bool hasRole(const AXElementRef &element, const QString &roleName)
+{
+    return axString(element, ax::roleName) == roleName;
+}
+
+bool isShowing(const AXElementRef &element)
+{
+    return axBool(element, ax::showing).value_or(true);
+}
+
+// Asks until `find` gives something or the deadline passes; the other program updates its
+// tree on its own time.
+AXElementRef waitFor(const std::function<AXElementRef()> &find, std::chrono::milliseconds timeout)
+{
+    const QDeadlineTimer deadline(timeout);
+    forever
+    {
+        if (AXElementRef found = find())
+            return found;
+        if (deadline.hasExpired())
+            return nullptr;
+        QThread::msleep(30);
+    }
+}
+
+bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
+{
+    const QDeadlineTimer deadline(timeout);
+    forever
+    {
+        if (condition())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(30);
+    }
+}
+
+QString lastComponent(const QString &folder)
+{
+    QString trimmed = folder;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QList<AXElementRef> windowsOf(const AXElementRef &application)
+{
+    QList<AXElementRef> windows;
+    if (auto focused = axElement(application, ax::focusedWindow))
+        windows << *focused;
+    for (const AXElementRef &window : axElements(application, ax::windows))
+        if (windows.size() < kMaxWindows && !std::any_of(windows.cbegin(), windows.cend(), [&](const AXElementRef &w) {
+                return axEqual(w, window);
+            }))
+            windows << window;
+    return windows;
+}
+
+std::optional<FileDialog> dialogIn(const AXElementRef &window)
+{
+    // A GTK chooser widget sits inside its dialog window, which may carry the same role.
+    const AXElementRef chooser = axFind(window, [&](const AXElementRef &e) {
+        return hasRole(e, QStringLiteral("file chooser")) && !axEqual(e, window);
+    });
+    if (chooser)
+        return FileDialog{FileDialog::Kind::gtk, window, chooser};
+    // Qt names its location field after the label beside it (the English text: a Qt program in
+    // another language is not recognised).
+    if (hasRole(window, QStringLiteral("dialog")) || hasRole(window, QStringLiteral("file chooser"))) {
+        const AXElementRef field = axFind(window, [](const AXElementRef &e) {
+            return hasRole(e, QStringLiteral("text")) && axString(e, ax::title) == QStringLiteral("File name:");
+        });
+        if (field)
+            return FileDialog{FileDialog::Kind::qt, window, field};
+    }
+    return std::nullopt;
+}
+
+bool messageBoxShown(const FileDialog &dialog)
+{
+    const std::optional<AXElementRef> application = axElement(dialog.window, ax::parent);
+    if (!application)
+        return false;
+    for (const AXElementRef &window : axElements(*application, ax::children))
+        if (hasRole(window, QStringLiteral("alert")) && isShowing(window))
+            return true;
+    return false;
+}
+
+// A name the user typed, as opposed to a location: kept and put back after the move.
+std::optional<QString> typedName(const AXElementRef &field)
+{
+    const QString text = axString(field, ax::value).value_or(QString());
+    if (text.isEmpty() || text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1Char('~')))
+        return std::nullopt;
+    return text;
+}
+
+bool shows(const FileDialog &dialog, const QString &folder)
+{
+    const std::optional<QString> shown = fileDialogFolder(dialog);
+    if (!shown)
+        return false;
+    // A GTK path bar names only the last folder of the path.
+    if (dialog.kind == FileDialog::Kind::gtk)
+        return *shown == lastComponent(folder);
+    return QDir::cleanPath(*shown) == QDir::cleanPath(folder);
+}
+
+AXElementRef gtkLocationField(const FileDialog &dialog)
+{
+    return axFind(dialog.chooser,
+                  [](const AXElementRef &e) { return hasRole(e, QStringLiteral("text")) && isShowing(e); });
+}
+
+FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder)
+{
+    std::optional<QString> name;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        dialog.chooser->performAction(AXAction::showLocation); // refused when the field already shows
+        const AXElementRef field = waitFor([&] { return gtkLocationField(dialog); }, kFieldDeadline);
+        if (!field)
+            return FileDialogMove::noField;
+        if (attempt == 0)
+            name = typedName(field);
+        field->setText(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+        field->performAction(AXAction::activate);
+        if (waitUntil([&] { return shows(dialog, folder); }, kShowDeadline)) {
+            if (name)
+                if (const AXElementRef after = gtkLocationField(dialog))
+                    after->setText(*name);
+            return FileDialogMove::moved;
+        }
+    }
+    return FileDialogMove::notMoved;
+}
+
+FileDialogMove moveQt(const FileDialog &dialog, const QString &folder)
+{
+    const std::optional<QString> name = typedName(dialog.chooser);
+    const AXElementRef accept = axFind(dialog.window, [](const AXElementRef &e) {
+        return hasRole(e, QStringLiteral("push button")) && axBool(e, ax::isDefault).value_or(false);
+    });
+    if (!accept)
+        return FileDialogMove::noField;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        dialog.chooser->setText(folder);
+        accept->performAction(AXAction::press);
+        if (waitUntil([&] { return shows(dialog, folder); }, kShowDeadline)) {
+            if (name)
+                dialog.chooser->setText(*name);
+            return FileDialogMove::moved;
+        }
+    }
+    return FileDialogMove::notMoved;
+}
+
+} // namespace
+
+std::optional<FileDialog> findFileDialog(const AXElementRef &application)
+{
+    for (const AXElementRef &window : windowsOf(application))
+        if (std::optional<FileDialog> dialog = dialogIn(window))
+            return dialog;
+    return std::nullopt;
+}
+
+std::optional<QString> fileDialogFolder(const FileDialog &dialog)
+{
+    if (dialog.kind == FileDialog::Kind::gtk) {
+        // The path bar: one toggle button per folder of the path, the one shown pressed.
+        const AXElementRef current = axFind(dialog.chooser, [](const AXElementRef &e) {
+            return hasRole(e, QStringLiteral("toggle button")) && axBool(e, ax::checked).value_or(false)
+                && isShowing(e);
+        });
+        return axString(current, ax::title);
+    }
+    const AXElementRef lookIn = axFind(dialog.window, [](const AXElementRef &e) {
+        return hasRole(e, QStringLiteral("combo box"))
+            && axString(e, ax::value).value_or(QString()).startsWith(QLatin1Char('/'));
+    });
+    return axString(lookIn, ax::value);
+}
+
+FileDialogMove moveFileDialog(const FileDialog &dialog, const QString &folder)
+{
+    if (messageBoxShown(dialog))
+        return FileDialogMove::blocked;
+    return dialog.kind == FileDialog::Kind::gtk ? moveGtk(dialog, folder) : moveQt(dialog, folder);
+}
+
+} // namespace qb

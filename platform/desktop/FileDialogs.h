@@ -1,0 +1,43 @@
+#pragma once
+
+#include "AXElement.h"
+
+#include <QString>
+#include <optional>
+
+namespace qb {
+
+// The Open or Save dialog of another program, as found in its interface tree.
+struct FileDialog {
+    enum class Kind {
+        gtk, // a GTK file chooser: typed locations go through its location field
+        qt, // a Qt file dialog: typed locations go through its "File name:" field
+    };
+    Kind kind = Kind::gtk;
+    AXElementRef window; // the dialog's window
+    AXElementRef chooser; // GTK: the chooser widget; Qt: the "File name:" field
+};
+
+enum class FileDialogMove {
+    moved, // the dialog shows the folder (checked)
+    notMoved, // the folder was typed twice and the dialog still shows another one
+    blocked, // a message box of the program stands in front of the dialog
+    noField, // the dialog offers no field to type a location into
+};
+
+// The Open or Save dialog `application` shows, if any: a GTK chooser (a "file chooser" with a
+// show-location action) or a Qt dialog (a "dialog" holding a text field named "File name:").
+// Bounded walks; blocks on the program up to its elements' time-out per request.
+std::optional<FileDialog> findFileDialog(const AXElementRef &application);
+
+// Moves the dialog to `folder` (an absolute path) by typing it into the dialog's location field,
+// then checks that the dialog shows it, and types it once more when it does not: a freshly
+// opened GTK chooser ignores its first location. A file name the user typed in a Save dialog
+// is put back afterwards. Waits up to about 3 s for the program; never call on the GUI thread.
+FileDialogMove moveFileDialog(const FileDialog &dialog, const QString &folder);
+
+// The folder the dialog shows, as far as its tree says: a GTK chooser's path bar gives only
+// the folder's name, a Qt dialog's "Look in" box the whole path.
+std::optional<QString> fileDialogFolder(const FileDialog &dialog);
+
+} // namespace qb

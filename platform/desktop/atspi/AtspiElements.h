@@ -1,0 +1,20 @@
+#pragma once
+
+#include "DesktopElements.h"
+
+namespace qb {
+
+// Other programs' interface trees through AT-SPI. Works wherever the accessibility bus does,
+// X11 or Wayland; under Wayland positions are not known, so elementAt finds nothing.
+class AtspiElements final : public DesktopElements
+{
+public:
+    QString unavailableReason() const override;
+    AXElementRef application(qint64 pid, std::chrono::milliseconds timeout) override;
+    AXElementRef elementAt(QPoint global, std::chrono::milliseconds timeout) override;
+    AXElementRef focusedElement(std::chrono::milliseconds timeout) override;
+    // The first running program whose application is named `name` (case ignored).
+    AXElementRef applicationNamed(const QString &name, std::chrono::milliseconds timeout);
+};
+
+} // namespace qb

@@ -1,0 +1,177 @@
+#include <atspi/atspi.h>
+
+#include "ThunarFileManager.h"
+
+#include "AtspiCall.h"
+#include "AtspiElement.h"
+#include "Loc.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QThread>
+
+namespace qb {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kTimeout = 800ms;
+constexpr auto kMoveDeadline = 1500ms;
+constexpr int kMaxRows = 5000;
+
+bool hasRole(const AXElementRef &element, const QString &roleName)
+{
+    return axString(element, ax::roleName) == roleName;
+}
+
+AtspiAccessible *handleOf(const AXElementRef &element)
+{
+    const auto *atspi = dynamic_cast<const AtspiElement *>(element.get());
+    return atspi ? atspi->handle() : nullptr;
+}
+
+// The file name in one row: the text cell inside the row's first (name) column.
+QString rowName(AtspiTable *table, int row)
+{
+    GError *error = nullptr;
+    AtspiAccessible *cell = atspi_table_get_accessible_at(table, row, 0, &error);
+    g_clear_error(&error);
+    if (!cell)
+        return {};
+    const AXElementRef element = AtspiElement::wrap(cell, kTimeout);
+    g_object_unref(cell);
+    const AXElementRef named = axFind(
+        element, [](const AXElementRef &e) { return !axString(e, ax::title).value_or(QString()).isEmpty(); }, 2, 8);
+    return axString(named, ax::title).value_or(QString());
+}
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+ThunarFileManager::ThunarFileManager(AtspiElements &elements)
+    : m_elements(elements)
+{ }
+
+QString ThunarFileManager::unavailableReason() const
+{
+    if (const QString reason = m_elements.unavailableReason(); !reason.isEmpty())
+        return reason;
+    if (!frontWindow())
+        return localized(QStringLiteral("Trình quản lý tệp (Thunar) không mở cửa sổ nào"));
+    return {};
+}
+
+AXElementRef ThunarFileManager::frontWindow() const
+{
+    const AXElementRef application = m_elements.applicationNamed(QStringLiteral("thunar"), kTimeout);
+    if (auto focused = axElement(application, ax::focusedWindow))
+        return *focused;
+    for (const AXElementRef &window : axElements(application, ax::windows))
+        if (hasRole(window, QStringLiteral("frame")))
+            return window;
+    return nullptr;
+}
+
+AXElementRef ThunarFileManager::locationEntry(const AXElementRef &window) const
+{
+    return axFind(window, [](const AXElementRef &e) {
+        return hasRole(e, QStringLiteral("text")) && axBool(e, ax::showing).value_or(false)
+            && axString(e, ax::value).value_or(QString()).startsWith(QLatin1Char('/'));
+    });
+}
+
+AXElementRef ThunarFileManager::itemTable(const AXElementRef &window) const
+{
+    const AXElementRef pane = axFind(window, [](const AXElementRef &e) {
+        return hasRole(e, QStringLiteral("directory pane")) && axBool(e, ax::showing).value_or(false);
+    });
+    return axFind(
+        pane, [](const AXElementRef &e) { return hasRole(e, QStringLiteral("table")); }, 3, 40);
+}
+
+std::optional<QString> ThunarFileManager::currentFolder()
+{
+    const std::optional<QString> text = axString(locationEntry(frontWindow()), ax::value);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return withoutTrailingSlash(*text);
+}
+
+QStringList ThunarFileManager::selection()
+{
+    const AXElementRef window = frontWindow();
+    const std::optional<QString> folder = axString(locationEntry(window), ax::value);
+    AtspiAccessible *table = handleOf(itemTable(window));
+    if (!folder || !table)
+        return {};
+    AtspiCall call(kTimeout);
+    AtspiTable *rows = atspi_accessible_get_table_iface(table);
+    if (!rows)
+        return {};
+    GError *error = nullptr;
+    GArray *selected = atspi_table_get_selected_rows(rows, &error);
+    g_clear_error(&error);
+    QStringList paths;
+    const QDir dir(withoutTrailingSlash(*folder));
+    for (guint i = 0; selected && i < selected->len; ++i)
+        if (const QString name = rowName(rows, g_array_index(selected, gint, i)); !name.isEmpty())
+            paths << dir.filePath(name);
+    if (selected)
+        g_array_free(selected, TRUE);
+    g_object_unref(rows);
+    return paths;
+}
+
+bool ThunarFileManager::selectItem(const QString &name)
+{
+    AtspiAccessible *table = handleOf(itemTable(frontWindow()));
+    if (!table || name.isEmpty())
+        return false;
+    AtspiCall call(kTimeout);
+    AtspiTable *rows = atspi_accessible_get_table_iface(table);
+    AtspiSelection *selection = atspi_accessible_get_selection_iface(table);
+    bool done = false;
+    if (rows && selection) {
+        GError *error = nullptr;
+        const int count = qMin(atspi_table_get_n_rows(rows, &error), kMaxRows);
+        g_clear_error(&error);
+        for (int row = 0; row < count && !done; ++row) {
+            if (rowName(rows, row) != name)
+                continue;
+            atspi_selection_clear_selection(selection, &error);
+            g_clear_error(&error);
+            done = atspi_table_add_row_selection(rows, row, &error);
+            g_clear_error(&error);
+        }
+    }
+    if (rows)
+        g_object_unref(rows);
+    if (selection)
+        g_object_unref(selection);
+    return done;
+}
+
+bool ThunarFileManager::goToFolder(const QString &folder)
+{
+    const QString target = withoutTrailingSlash(QDir::cleanPath(folder));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const AXElementRef entry = locationEntry(frontWindow());
+        if (!entry || !entry->setText(target + QLatin1Char('/')) || !entry->performAction(AXAction::activate))
+            return false;
+        const QDeadlineTimer deadline(kMoveDeadline);
+        while (!deadline.hasExpired()) {
+            if (currentFolder() == target)
+                return true;
+            QThread::msleep(30);
+        }
+    }
+    return false;
+}
+
+} // namespace qb

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "AtspiElements.h"
+#include "FileManagerBridge.h"
+
+namespace qb {
+
+// Thunar's front window through its interface tree: the folder is the text of its location
+// entry, the items are the rows of its list view's table. Thunar's icon and compact views
+// expose no items, so there the selection cannot be read or set; the location bar in its
+// "buttons" style exposes no path, so there the folder cannot be read.
+class ThunarFileManager final : public FileManagerBridge
+{
+public:
+    explicit ThunarFileManager(AtspiElements &elements);
+
+    QString unavailableReason() const override;
+    std::optional<QString> currentFolder() override;
+    QStringList selection() override;
+    bool selectItem(const QString &name) override;
+    bool goToFolder(const QString &folder) override;
+
+private:
+    AXElementRef frontWindow() const;
+    AXElementRef locationEntry(const AXElementRef &window) const;
+    AXElementRef itemTable(const AXElementRef &window) const;
+
+    AtspiElements &m_elements;
+};
+
+} // namespace qb

@@ -1,0 +1,68 @@
+#include "SimElements.h"
+
+namespace qb {
+
+void SimElements::setApplication(qint64 pid, const std::shared_ptr<SimElement> &application)
+{
+    application->setProcessId(pid);
+    QMutexLocker lock(&m_lock);
+    m_applications.insert(pid, application);
+}
+
+void SimElements::removeApplication(qint64 pid)
+{
+    QMutexLocker lock(&m_lock);
+    m_applications.remove(pid);
+}
+
+void SimElements::addElementAt(const QRect &area, const std::shared_ptr<SimElement> &element)
+{
+    QMutexLocker lock(&m_lock);
+    m_areas.append({area, element});
+}
+
+void SimElements::setFocusedElement(const std::shared_ptr<SimElement> &element)
+{
+    QMutexLocker lock(&m_lock);
+    m_focused = element;
+}
+
+void SimElements::setUnavailableReason(const QString &reason)
+{
+    QMutexLocker lock(&m_lock);
+    m_reason = reason;
+}
+
+QString SimElements::unavailableReason() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_reason;
+}
+
+AXElementRef SimElements::application(qint64 pid, std::chrono::milliseconds timeout)
+{
+    QMutexLocker lock(&m_lock);
+    const std::shared_ptr<SimElement> application = m_reason.isEmpty() ? m_applications.value(pid) : nullptr;
+    if (application)
+        application->setTimeout(timeout);
+    return application;
+}
+
+AXElementRef SimElements::elementAt(QPoint global, std::chrono::milliseconds)
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_reason.isEmpty())
+        return nullptr;
+    for (auto it = m_areas.crbegin(); it != m_areas.crend(); ++it)
+        if (it->first.contains(global))
+            return it->second;
+    return nullptr;
+}
+
+AXElementRef SimElements::focusedElement(std::chrono::milliseconds)
+{
+    QMutexLocker lock(&m_lock);
+    return m_reason.isEmpty() ? m_focused : nullptr;
+}
+
+} // namespace qb

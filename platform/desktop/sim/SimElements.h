@@ -1,0 +1,37 @@
+#pragma once
+
+#include "DesktopElements.h"
+#include "SimElement.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QRect>
+
+namespace qb {
+
+// The simulated desktop's interface trees: the application elements, the element under each
+// region of the screen and the focused element a test gives.
+class SimElements final : public DesktopElements
+{
+public:
+    void setApplication(qint64 pid, const std::shared_ptr<SimElement> &application);
+    void removeApplication(qint64 pid);
+    // The element found under any point of `area`; later areas lie on top of earlier ones.
+    void addElementAt(const QRect &area, const std::shared_ptr<SimElement> &element);
+    void setFocusedElement(const std::shared_ptr<SimElement> &element);
+    void setUnavailableReason(const QString &reason);
+
+    QString unavailableReason() const override;
+    AXElementRef application(qint64 pid, std::chrono::milliseconds timeout) override;
+    AXElementRef elementAt(QPoint global, std::chrono::milliseconds timeout) override;
+    AXElementRef focusedElement(std::chrono::milliseconds timeout) override;
+
+private:
+    mutable QMutex m_lock;
+    QHash<qint64, std::shared_ptr<SimElement>> m_applications;
+    QList<std::pair<QRect, std::shared_ptr<SimElement>>> m_areas;
+    std::shared_ptr<SimElement> m_focused;
+    QString m_reason;
+};
+
+} // namespace qb

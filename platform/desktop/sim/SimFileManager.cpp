@@ -1,0 +1,78 @@
+#include "SimFileManager.h"
+
+#include <QDir>
+
+namespace qb {
+namespace {
+
+QString normal(const QString &folder)
+{
+    return folder.isEmpty() ? folder : QDir::cleanPath(folder);
+}
+
+} // namespace
+
+void SimFileManager::addFolder(const QString &folder, const QStringList &items)
+{
+    QMutexLocker lock(&m_lock);
+    m_folders.insert(normal(folder), items);
+}
+
+void SimFileManager::show(const QString &folder)
+{
+    QMutexLocker lock(&m_lock);
+    m_folder = normal(folder);
+    m_selected.clear();
+}
+
+void SimFileManager::setUnavailableReason(const QString &reason)
+{
+    QMutexLocker lock(&m_lock);
+    m_reason = reason;
+}
+
+QString SimFileManager::unavailableReason() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_reason;
+}
+
+std::optional<QString> SimFileManager::currentFolder()
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_reason.isEmpty() || m_folder.isEmpty())
+        return std::nullopt;
+    return m_folder;
+}
+
+QStringList SimFileManager::selection()
+{
+    QMutexLocker lock(&m_lock);
+    QStringList paths;
+    if (m_reason.isEmpty())
+        for (const QString &name : std::as_const(m_selected))
+            paths << (m_folder == QLatin1String("/") ? m_folder + name : m_folder + QLatin1Char('/') + name);
+    return paths;
+}
+
+bool SimFileManager::selectItem(const QString &name)
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_reason.isEmpty() || !m_folders.value(m_folder).contains(name))
+        return false;
+    m_selected = {name};
+    return true;
+}
+
+bool SimFileManager::goToFolder(const QString &folder)
+{
+    QMutexLocker lock(&m_lock);
+    const QString target = normal(folder);
+    if (!m_reason.isEmpty() || m_folder.isEmpty() || !m_folders.contains(target))
+        return false;
+    m_folder = target;
+    m_selected.clear();
+    return true;
+}
+
+} // namespace qb

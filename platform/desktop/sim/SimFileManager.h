@@ -1,0 +1,35 @@
+#pragma once
+
+#include "FileManagerBridge.h"
+
+#include <QHash>
+#include <QMutex>
+
+namespace qb {
+
+// The simulated file manager's front window: the folders a test gives it with their items,
+// the folder it shows and the items selected there.
+class SimFileManager final : public FileManagerBridge
+{
+public:
+    // A folder it can show, listing `items` (names) in this order.
+    void addFolder(const QString &folder, const QStringList &items);
+    // Shows `folder` (one of the added ones) with nothing selected; "" closes the window.
+    void show(const QString &folder);
+    void setUnavailableReason(const QString &reason);
+
+    QString unavailableReason() const override;
+    std::optional<QString> currentFolder() override;
+    QStringList selection() override;
+    bool selectItem(const QString &name) override;
+    bool goToFolder(const QString &folder) override;
+
+private:
+    mutable QMutex m_lock;
+    QHash<QString, QStringList> m_folders;
+    QString m_folder;
+    QStringList m_selected;
+    QString m_reason;
+};
+
+} // namespace qb

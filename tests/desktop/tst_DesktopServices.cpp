@@ -1,0 +1,275 @@
+#include "FileDialogs.h"
+#include "SimElement.h"
+#include "SimElements.h"
+#include "SimFileManager.h"
+
+#include <QTest>
+
+using namespace qb;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Sim = std::shared_ptr<SimElement>;
+
+// A GTK chooser as the tree shows it: a path bar naming the folder shown, and a location field
+// that the show-location action brings up and Return (activate) follows.
+struct GtkChooser {
+    Sim application = SimElement::make(QStringLiteral("application"));
+    Sim window = SimElement::make(QStringLiteral("file chooser"));
+    Sim chooser = SimElement::make(QStringLiteral("file chooser"), QStringLiteral("File Chooser Widget"));
+    Sim pathBar = SimElement::make(QStringLiteral("toggle button"), QStringLiteral("start"));
+    Sim field = SimElement::make(QStringLiteral("text"));
+    int activations = 0;
+
+    GtkChooser(int ignoredActivations, bool withField, const QString &typedName = {})
+    {
+        application->addChild(window);
+        application->set(ax::windows, QList<AXElementRef>{window});
+        window->addChild(chooser);
+        chooser->addChild(pathBar);
+        pathBar->set(ax::checked, true);
+        pathBar->set(ax::showing, true);
+        if (!withField)
+            return;
+        chooser->addChild(field);
+        field->setEditable(true);
+        field->set(ax::showing, !typedName.isEmpty()); // a Save dialog shows its name field
+        field->set(ax::value, typedName);
+        chooser->onAction(AXAction::showLocation, [this] {
+            field->set(ax::showing, true);
+            return true;
+        });
+        field->onAction(AXAction::activate, [this, ignoredActivations] {
+            if (++activations <= ignoredActivations)
+                return true;
+            const QString typed = axString(field, ax::value).value_or(QString());
+            pathBar->set(ax::title, typed.section(QLatin1Char('/'), -2, -2));
+            field->set(ax::value, QString());
+            return true;
+        });
+    }
+};
+
+// A Qt dialog: the "File name:" field, the "Look in" box and the default button that opens
+// a typed folder.
+struct QtDialog {
+    Sim application = SimElement::make(QStringLiteral("application"));
+    Sim window = SimElement::make(QStringLiteral("dialog"));
+    Sim field = SimElement::make(QStringLiteral("text"), QStringLiteral("File name:"));
+    Sim lookIn = SimElement::make(QStringLiteral("combo box"), QStringLiteral("Look in:"));
+    Sim accept = SimElement::make(QStringLiteral("push button"), QStringLiteral("Open"));
+
+    explicit QtDialog(const QString &typedName = {})
+    {
+        application->addChild(window);
+        application->set(ax::windows, QList<AXElementRef>{window});
+        for (const Sim &child : {lookIn, field, accept})
+            window->addChild(child);
+        field->setEditable(true);
+        field->set(ax::value, typedName);
+        lookIn->set(ax::value, QStringLiteral("/start"));
+        accept->set(ax::isDefault, true);
+        accept->onAction(AXAction::press, [this] {
+            lookIn->set(ax::value, axString(field, ax::value).value_or(QString()));
+            field->set(ax::value, QString());
+            return true;
+        });
+    }
+};
+
+} // namespace
+
+class DesktopServicesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void gtkChooserMoves_data()
+    {
+        QTest::addColumn<int>("ignored");
+        QTest::addColumn<bool>("withField");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("activations");
+        QTest::newRow("first location followed") << 0 << true << int(FileDialogMove::moved) << 1;
+        QTest::newRow("first location ignored, typed again") << 1 << true << int(FileDialogMove::moved) << 2;
+        QTest::newRow("never follows: two tries") << 5 << true << int(FileDialogMove::notMoved) << 2;
+        QTest::newRow("no location field") << 0 << false << int(FileDialogMove::noField) << 0;
+    }
+    void gtkChooserMoves()
+    {
+        QFETCH(int, ignored);
+        QFETCH(bool, withField);
+        QFETCH(int, result);
+        QFETCH(int, activations);
+        GtkChooser gtk(ignored, withField);
+        const std::optional<FileDialog> dialog = findFileDialog(gtk.application);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->kind, FileDialog::Kind::gtk);
+        QVERIFY(dialog->chooser == gtk.chooser);
+        QCOMPARE(int(moveFileDialog(*dialog, QStringLiteral("/home/u/Reports"))), result);
+        QCOMPARE(gtk.activations, activations);
+        if (result == int(FileDialogMove::moved))
+            QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("Reports")));
+    }
+
+    void saveNameIsPutBack()
+    {
+        GtkChooser gtk(0, true, QStringLiteral("báo cáo.pdf"));
+        QCOMPARE(moveFileDialog(*findFileDialog(gtk.application), QStringLiteral("/home/u/Reports/")),
+                 FileDialogMove::moved);
+        QCOMPARE(axString(gtk.field, ax::value), std::optional<QString>(QStringLiteral("báo cáo.pdf")));
+
+        QtDialog qt(QStringLiteral("notes.txt"));
+        const std::optional<FileDialog> dialog = findFileDialog(qt.application);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->kind, FileDialog::Kind::qt);
+        QCOMPARE(moveFileDialog(*dialog, QStringLiteral("/home/u/Notes")), FileDialogMove::moved);
+        QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("/home/u/Notes")));
+        QCOMPARE(axString(qt.field, ax::value), std::optional<QString>(QStringLiteral("notes.txt")));
+    }
+
+    void messageBoxBlocksTheMove()
+    {
+        GtkChooser gtk(0, true);
+        Sim alert = SimElement::make(QStringLiteral("alert"));
+        alert->set(ax::showing, true);
+        gtk.application->addChild(alert);
+        QCOMPARE(moveFileDialog(*findFileDialog(gtk.application), QStringLiteral("/tmp")), FileDialogMove::blocked);
+        QCOMPARE(gtk.activations, 0);
+    }
+
+    void findsOnlyFileDialogs_data()
+    {
+        QTest::addColumn<QString>("windowRole");
+        QTest::addColumn<QString>("fieldRole");
+        QTest::addColumn<QString>("fieldTitle");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("Qt dialog") << "dialog"
+                                   << "text"
+                                   << "File name:" << true;
+        QTest::newRow("dialog without a name field") << "dialog"
+                                                     << "text"
+                                                     << "Search:" << false;
+        QTest::newRow("frame with a name field") << "frame"
+                                                 << "text"
+                                                 << "File name:" << false;
+        QTest::newRow("name that is a label") << "dialog"
+                                              << "label"
+                                              << "File name:" << false;
+    }
+    void findsOnlyFileDialogs()
+    {
+        QFETCH(QString, windowRole);
+        QFETCH(QString, fieldRole);
+        QFETCH(QString, fieldTitle);
+        QFETCH(bool, found);
+        Sim application = SimElement::make(QStringLiteral("application"));
+        Sim window = SimElement::make(windowRole);
+        Sim holder = SimElement::make(QStringLiteral("panel"));
+        application->set(ax::windows, QList<AXElementRef>{window});
+        window->addChild(holder);
+        holder->addChild(SimElement::make(fieldRole, fieldTitle));
+        QCOMPARE(findFileDialog(application).has_value(), found);
+    }
+
+    void focusedWindowIsAskedFirst()
+    {
+        QtDialog qt;
+        GtkChooser gtk(0, true);
+        Sim application = SimElement::make(QStringLiteral("application"));
+        application->set(ax::windows, QList<AXElementRef>{qt.window, gtk.window});
+        application->set(ax::focusedWindow, AXElementRef(gtk.window));
+        QCOMPARE(findFileDialog(application)->kind, FileDialog::Kind::gtk);
+        QVERIFY(!findFileDialog(nullptr));
+    }
+
+    void walksAreBounded()
+    {
+        // A chain 20 deep with the match at its end: found within the depth, not beyond.
+        Sim root = SimElement::make(QStringLiteral("panel"));
+        Sim last = root;
+        for (int i = 0; i < 20; ++i) {
+            Sim child = SimElement::make(QStringLiteral("panel"), QString::number(i + 1));
+            last->addChild(child);
+            last = child;
+        }
+        auto isLast = [](const AXElementRef &e) { return axString(e, ax::title) == QStringLiteral("20"); };
+        QVERIFY(axFind(root, isLast, 20));
+        QVERIFY(!axFind(root, isLast, 19));
+        QVERIFY(!axFind(root, isLast, 30, 20)); // 21 elements to look at, 20 allowed
+    }
+
+    void elementEquality()
+    {
+        Sim a = SimElement::make(QStringLiteral("text"));
+        Sim b = SimElement::make(QStringLiteral("text"));
+        QVERIFY(axEqual(a, a));
+        QVERIFY(!axEqual(a, b));
+        a->setIdentity(7);
+        b->setIdentity(7);
+        QVERIFY(axEqual(a, b)); // one object reached twice
+        QVERIFY(!axEqual(a, nullptr));
+        QVERIFY(!axEqual(nullptr, nullptr));
+    }
+
+    void simulatedElementsService()
+    {
+        SimElements elements;
+        Sim application = SimElement::make(QStringLiteral("application"));
+        Sim back = SimElement::make(QStringLiteral("frame"));
+        Sim front = SimElement::make(QStringLiteral("push button"));
+        elements.setApplication(42, application);
+        elements.addElementAt(QRect(0, 0, 100, 100), back);
+        elements.addElementAt(QRect(50, 50, 10, 10), front);
+        elements.setFocusedElement(front);
+
+        QVERIFY(elements.application(42, 250ms) == application);
+        QCOMPARE(application->processId(), 42);
+        QCOMPARE(application->timeout(), 250ms);
+        QVERIFY(!elements.application(43, 250ms));
+        QVERIFY(elements.elementAt(QPoint(55, 55), 250ms) == front);
+        QVERIFY(elements.elementAt(QPoint(10, 10), 250ms) == back);
+        QVERIFY(!elements.elementAt(QPoint(200, 10), 250ms));
+        QVERIFY(elements.focusedElement(250ms) == front);
+
+        elements.setUnavailableReason(QStringLiteral("no accessibility bus"));
+        QVERIFY(!elements.application(42, 250ms));
+        QVERIFY(!elements.elementAt(QPoint(55, 55), 250ms));
+        QVERIFY(!elements.focusedElement(250ms));
+    }
+
+    void simulatedFileManager_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("window open") << QString() << true;
+        QTest::newRow("no window") << QString() << false;
+        QTest::newRow("unavailable") << QStringLiteral("icon view") << true;
+    }
+    void simulatedFileManager()
+    {
+        QFETCH(QString, reason);
+        QFETCH(bool, open);
+        SimFileManager fm;
+        fm.addFolder(QStringLiteral("/home/u"), {QStringLiteral("a.txt"), QStringLiteral("Tài liệu")});
+        fm.addFolder(QStringLiteral("/home/u/Tài liệu"), {QStringLiteral("b.pdf")});
+        fm.show(open ? QStringLiteral("/home/u/") : QString());
+        fm.setUnavailableReason(reason);
+        const bool works = open && reason.isEmpty();
+
+        QCOMPARE(fm.currentFolder(), works ? std::optional<QString>(QStringLiteral("/home/u")) : std::nullopt);
+        QCOMPARE(fm.selectItem(QStringLiteral("Tài liệu")), works);
+        QCOMPARE(fm.selection(), works ? QStringList{QStringLiteral("/home/u/Tài liệu")} : QStringList{});
+        QVERIFY(!fm.selectItem(QStringLiteral("missing")));
+        QCOMPARE(fm.goToFolder(QStringLiteral("/home/u/Tài liệu/")), works);
+        if (works) {
+            QCOMPARE(fm.currentFolder(), std::optional<QString>(QStringLiteral("/home/u/Tài liệu")));
+            QVERIFY(fm.selection().isEmpty()); // a move clears the selection
+            QVERIFY(!fm.goToFolder(QStringLiteral("/nowhere")));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(DesktopServicesTest)
+#include "tst_DesktopServices.moc"

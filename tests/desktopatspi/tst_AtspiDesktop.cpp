@@ -1,0 +1,86 @@
+#include "AtspiElements.h"
+#include "DesktopSession.h"
+#include "FileDialogs.h"
+#include "TestEnvironment.h"
+#include "ThunarFileManager.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace qb;
+using namespace std::chrono_literals;
+
+// The AT-SPI back end against real programs in a private headless session: a GTK file chooser
+// (zenity) and Thunar.
+class AtspiDesktopTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<test::DesktopSession> m_session;
+    AtspiElements m_elements;
+
+    QString folder(const QString &relative) const { return QDir(m_session->home()).filePath(relative); }
+
+private slots:
+    void initTestCase()
+    {
+        m_session = std::make_unique<test::DesktopSession>();
+        QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
+        QVERIFY(m_elements.unavailableReason().isEmpty());
+        for (const char *file : {"docs/a.txt", "docs/b.txt", "docs/sub/inner.txt", "target/t1.txt"})
+            QVERIFY(test::writeFile(folder(QString::fromLatin1(file)), "x"));
+        // Thunar's list view (the one whose items its tree exposes) with the location entry.
+        QVERIFY(test::writeFile(folder(QStringLiteral(".config/xfce4/xfconf/xfce-perchannel-xml/thunar.xml")),
+                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<channel name=\"thunar\" version=\"1.0\">\n"
+                                "  <property name=\"default-view\" type=\"string\" value=\"ThunarDetailsView\"/>\n"
+                                "  <property name=\"last-view\" type=\"string\" value=\"ThunarDetailsView\"/>\n"
+                                "  <property name=\"last-location-bar\" type=\"string\" "
+                                "value=\"ThunarLocationEntry\"/>\n"
+                                "</channel>\n"));
+    }
+    void cleanupTestCase() { m_session.reset(); }
+
+    void gtkChooserIsFoundAndMoved()
+    {
+        const qint64 zenity = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--file-selection")});
+        std::optional<FileDialog> dialog;
+        QVERIFY2(test::waitUntil([&] {
+                     dialog = findFileDialog(m_elements.application(zenity, 500ms));
+                     return dialog.has_value();
+                 }),
+                 qPrintable(m_session->log(zenity)));
+        QCOMPARE(dialog->kind, FileDialog::Kind::gtk);
+        QCOMPARE(dialog->window->processId(), zenity);
+
+        QCOMPARE(moveFileDialog(*dialog, folder(QStringLiteral("target"))), FileDialogMove::moved);
+        QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("target")));
+        QCOMPARE(moveFileDialog(*dialog, folder(QStringLiteral("docs/sub"))), FileDialogMove::moved);
+        QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("sub")));
+        m_session->end(zenity);
+    }
+
+    void thunarFolderSelectionAndMoves()
+    {
+        const qint64 thunar = m_session->start(QStringLiteral("thunar"), {folder(QStringLiteral("docs"))});
+        ThunarFileManager thunarWindow(m_elements);
+        QVERIFY2(test::waitUntil([&] { return thunarWindow.currentFolder() == folder(QStringLiteral("docs")); }),
+                 qPrintable(m_session->log(thunar)));
+        QVERIFY(thunarWindow.unavailableReason().isEmpty());
+        QVERIFY(thunarWindow.selection().isEmpty());
+
+        QVERIFY(test::waitUntil([&] { return thunarWindow.selectItem(QStringLiteral("b.txt")); }));
+        QCOMPARE(thunarWindow.selection(), QStringList{folder(QStringLiteral("docs/b.txt"))});
+        QVERIFY(thunarWindow.selectItem(QStringLiteral("sub")));
+        QCOMPARE(thunarWindow.selection(), QStringList{folder(QStringLiteral("docs/sub"))});
+        QVERIFY(!thunarWindow.selectItem(QStringLiteral("missing.txt")));
+
+        QVERIFY(thunarWindow.goToFolder(folder(QStringLiteral("target"))));
+        QCOMPARE(thunarWindow.currentFolder(), std::optional<QString>(folder(QStringLiteral("target"))));
+        QVERIFY(test::waitUntil([&] { return thunarWindow.selectItem(QStringLiteral("t1.txt")); }));
+        QCOMPARE(thunarWindow.selection(), QStringList{folder(QStringLiteral("target/t1.txt"))});
+        m_session->end(thunar);
+    }
+};
+
+QTEST_GUILESS_MAIN(AtspiDesktopTest)
+#include "tst_AtspiDesktop.moc"

@@ -1,0 +1,696 @@
+#include "Loc.h"
+#include "SearchFixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+
+using namespace qb;
+using Fixture = test::SearchFixture;
+using Key = AppSettings::Key;
+
+class SearchControllerTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // Reveals go to the file manager over the session bus; none is reached from here.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    }
+
+    // A hidden panel is kept 20 s from the hide, then released with the caches.
+    void panelReuse_data()
+    {
+        QTest::addColumn<double>("hiddenFor");
+        QTest::addColumn<int>("panelsBuilt");
+        QTest::newRow("19 s: the same panel") << 19.0 << 1;
+        QTest::newRow("21 s: a new panel") << 21.0 << 2;
+    }
+    void panelReuse()
+    {
+        QFETCH(double, hiddenFor);
+        QFETCH(int, panelsBuilt);
+        Fixture f;
+        QSignalSpy released(&f.controller, &SearchController::panelReleased);
+        f.showAndSettle();
+        f.controller.hide();
+        f.time.advance(10);
+        f.controller.hide(); // already hidden: the 20 s are not restarted
+        f.time.advance(hiddenFor - 10);
+        QCOMPARE(released.size(), panelsBuilt - 1);
+        QCOMPARE(f.controller.panel() == nullptr, panelsBuilt == 2);
+        f.showAndSettle();
+        QCOMPARE(f.panelsBuilt, panelsBuilt);
+        f.time.advance(30); // shown: nothing is released
+        QCOMPARE(released.size(), panelsBuilt - 1);
+        QVERIFY(f.controller.panel());
+    }
+
+    void showWhileVisible()
+    {
+        Fixture f;
+        f.makeTree({"a.txt", "b.txt"});
+        f.showAndSettle();
+        f.controller.setQuery(QStringLiteral("b"));
+        f.settle();
+        const int focus = f.controller.focusRequest();
+        const int keyed = f.panel->madeKey;
+        f.controller.show(true); // typing in the file manager while shown: nothing changes
+        QCOMPARE(f.controller.focusRequest(), focus);
+        QCOMPARE(f.panel->madeKey, keyed);
+        f.controller.show(false);
+        QCOMPARE(f.controller.focusRequest(), focus + 1);
+        QCOMPARE(f.panel->madeKey, keyed + 1);
+        QCOMPARE(f.controller.query(), QStringLiteral("b"));
+        QCOMPARE(f.names(), QStringList{"b.txt"});
+    }
+
+    void startLocations_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<bool>("fromFinder");
+        QTest::addColumn<QString>("fileManagerAt"); // null: no window
+        QTest::addColumn<QString>("listed"); // null: nothing (global scope)
+        QTest::addColumn<bool>("notice");
+        QTest::addColumn<bool>("keyboard");
+        const int global = int(QSStartLocation::global), home = int(QSStartLocation::home),
+                  finder = int(QSStartLocation::finder);
+        QTest::newRow("global from the tray") << global << false << "A" << QString() << false << true;
+        // Typing in the file manager always starts in its folder, and leaves it the keyboard.
+        QTest::newRow("global by typing") << global << true << "A"
+                                          << "A" << false << false;
+        QTest::newRow("global by typing, no window") << global << true << QString() << "" << true << false;
+        QTest::newRow("home reads nothing") << home << false << "A"
+                                            << "" << false << true;
+        QTest::newRow("file manager's folder") << finder << false << "A"
+                                               << "A" << false << true;
+        QTest::newRow("file manager, no window") << finder << false << QString() << "" << true << true;
+    }
+    void startLocations()
+    {
+        QFETCH(int, start);
+        QFETCH(bool, fromFinder);
+        QFETCH(QString, fileManagerAt);
+        QFETCH(QString, listed);
+        QFETCH(bool, notice);
+        QFETCH(bool, keyboard);
+        Fixture f;
+        f.makeTree({"one.txt", "A/two.txt"});
+        f.listInFileManager(QString());
+        f.listInFileManager(QStringLiteral("A"));
+        if (!fileManagerAt.isNull())
+            f.fileManager.show(f.home(fileManagerAt));
+        QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation(start)));
+        f.showAndSettle(fromFinder);
+        QCOMPARE(f.controller.scope(), listed.isNull() ? SearchScope::global : SearchScope::currentFolder);
+        QCOMPARE(f.controller.currentFolder(), listed.isNull() ? std::nullopt : std::optional(f.home(listed)));
+        if (!listed.isNull())
+            QCOMPARE(f.names(), (listed.isEmpty() ? QStringList{"A", "one.txt", "two.txt"} : QStringList{"two.txt"}));
+        QCOMPARE(f.controller.isLoading(), false);
+        QVERIFY(f.controller.isPolling());
+        QCOMPARE(f.controller.notice().has_value(), notice);
+        QCOMPARE(f.panel->key, keyboard);
+        QCOMPARE(f.controller.tapOpenedFromFinder(), fromFinder);
+        QVERIFY(f.controller.tapIsVisible());
+        f.time.advance(2.39); // polls of an unmoved file manager change nothing
+        f.settle();
+        QCOMPARE(f.controller.notice().has_value(), notice);
+        QCOMPARE(f.controller.currentFolder(), listed.isNull() ? std::nullopt : std::optional(f.home(listed)));
+        f.time.advance(0.2);
+        QVERIFY(!f.controller.notice());
+    }
+
+    void noticeReplaced()
+    {
+        Fixture f;
+        f.controller.showNotice(QStringLiteral("one"));
+        f.time.advance(2.0);
+        f.controller.showNotice(QStringLiteral("two"));
+        f.time.advance(2.4);
+        QCOMPARE(f.controller.notice(), QStringLiteral("two"));
+        f.time.advance(0.2);
+        QVERIFY(!f.controller.notice());
+    }
+
+    void languageChange()
+    {
+        Fixture f;
+        QSignalSpy released(&f.controller, &SearchController::panelReleased);
+        f.showAndSettle();
+        emit Loc::shared().appLanguageChanged();
+        QVERIFY(f.controller.panel()); // shown: kept
+        f.controller.hide();
+        emit Loc::shared().appLanguageChanged();
+        QVERIFY(!f.controller.panel()); // hidden: released at once, the caches left alone
+        QCOMPARE(released.size(), 0);
+    }
+
+    void filterOrder_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("rep") << QStringLiteral("rep") << QStringList{"Reports", "Report.pdf", "prep.txt"};
+        QTest::newRow("empty: listing order")
+            << QString() << QStringList{"Reports", "Report.pdf", "zeta.txt", "prep.txt"};
+        QTest::newRow("nothing") << QStringLiteral("qqq") << QStringList();
+        QTest::newRow("tones") << QStringLiteral("ZÊTA") << QStringList{"zeta.txt"};
+    }
+    void filterOrder()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        Fixture f;
+        f.makeTree({"Reports/prep.txt", "Report.pdf", "zeta.txt"});
+        f.showAndSettle();
+        f.controller.setQuery(query);
+        f.settle();
+        QCOMPARE(f.names(), expected);
+        QCOMPARE(f.controller.selectedIndex(), 0);
+        QCOMPARE(f.controller.selectedDetail().isEmpty(), expected.isEmpty());
+        QCOMPARE(f.controller.totalInFolder(), 4);
+    }
+
+    // Typed before the listing ended, the query filters the first batch and the whole listing,
+    // and a row selected meanwhile stays selected.
+    void typingWhileListing()
+    {
+        Fixture f;
+        f.makeTree({"sub/deep-note.txt", "note.txt", "other.txt"});
+        QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::home));
+        f.controller.typeText(QStringLiteral("n")); // opens by typing, in the file manager's folder (home here)
+        f.controller.typeText(QStringLiteral("ote"));
+        QVERIFY(f.controller.results().isEmpty());
+        f.settle();
+        QCOMPARE(f.names(), (QStringList{"note.txt", "deep-note.txt"}));
+        QVERIFY(!f.controller.isLoading());
+        f.controller.select(1);
+        f.controller.loadFolder(f.home(), false, false);
+        f.settle();
+        QCOMPARE(f.controller.selectedPath(), f.home(QStringLiteral("note.txt"))); // a new load selects the first row
+    }
+
+    void staleListingsDropped()
+    {
+        Fixture f;
+        f.makeTree({"a/old.txt", "b/new.txt"});
+        f.showAndSettle();
+        QStringList seen;
+        connect(&f.controller, &SearchController::resultsChanged, &f.controller, [&] { seen << f.names(); });
+        // The first listing ends, and posts its rows, before the second load starts.
+        f.controller.loadFolder(f.home(QStringLiteral("a")), false, false);
+        f.controller.waitForLoads(false);
+        f.controller.loadFolder(f.home(QStringLiteral("b")), false, false);
+        f.settle();
+        QVERIFY(!seen.contains(QStringLiteral("old.txt")));
+        QCOMPARE(f.names(), QStringList{"new.txt"});
+
+        f.controller.loadFolder(f.home(QStringLiteral("a")), false, false);
+        f.controller.waitForLoads(false);
+        f.controller.hide();
+        f.settle();
+        QVERIFY(f.controller.results().isEmpty());
+        QVERIFY(!seen.contains(QStringLiteral("old.txt")));
+    }
+
+    void browsing()
+    {
+        Fixture f;
+        f.makeTree({"Docs/inner.txt", "Apps/", "file.txt"});
+        f.showAndSettle();
+        QCOMPARE(f.names(), (QStringList{"Apps", "Docs", "file.txt", "inner.txt"}));
+        // A file is not entered; a folder is, with an empty query.
+        f.controller.select(f.indexOf(QStringLiteral("file.txt")));
+        f.controller.enterSelected();
+        QCOMPARE(f.controller.currentFolder(), f.home());
+        f.controller.setQuery(QStringLiteral("do"));
+        f.settle();
+        f.controller.enterSelected();
+        f.settle();
+        QCOMPARE(f.controller.currentFolder(), f.home(QStringLiteral("Docs")));
+        QCOMPARE(f.controller.query(), QString());
+        QCOMPARE(f.names(), QStringList{"inner.txt"});
+        // Back up: the folder left is selected once the parent is listed.
+        f.controller.goToParent();
+        f.settle();
+        QCOMPARE(f.controller.currentFolder(), f.home());
+        QCOMPARE(f.controller.selectedPath(), f.home(QStringLiteral("Docs")));
+        // The selection stops at both ends.
+        f.controller.moveSelection(-5);
+        QCOMPARE(f.controller.selectedIndex(), 0);
+        f.controller.moveSelection(1);
+        f.controller.moveSelection(10);
+        QCOMPARE(f.controller.selectedIndex(), 3);
+        f.controller.loadFolder(QStringLiteral("/"), false, false);
+        QVERIFY(!f.controller.canGoUp());
+        f.controller.goToParent();
+        QCOMPARE(f.controller.currentFolder(), QStringLiteral("/"));
+    }
+
+    void deleteBackward()
+    {
+        Fixture f;
+        f.showAndSettle();
+        f.controller.typeText(QStringLiteral("ab"));
+        f.controller.deleteBackward();
+        QCOMPARE(f.controller.query(), QStringLiteral("a"));
+        QVERIFY(!f.controller.tapQueryIsEmpty());
+        f.controller.deleteBackward();
+        QVERIFY(f.controller.tapQueryIsEmpty());
+        QVERIFY(f.controller.isVisible());
+        f.controller.setEditing(true);
+        f.settle();
+        QVERIFY(f.controller.tapIsEditing());
+        f.controller.deleteBackward();
+        QVERIFY(!f.controller.isVisible());
+        QVERIFY(!f.controller.tapIsVisible());
+        QVERIFY(!f.controller.tapIsEditing());
+    }
+
+    void detailLine()
+    {
+        Fixture f;
+        f.makeTree({"Folder/", "data.txt"});
+        f.showAndSettle();
+        QCOMPARE(f.names(), (QStringList{"Folder", "data.txt"}));
+        const QString folder = f.controller.selectedDetail();
+        f.controller.select(1);
+        const QString file = f.controller.selectedDetail();
+        QCOMPARE(folder.split(QStringLiteral(" · ")).size(), 2); // type, date: no size for a folder
+        QCOMPARE(file.split(QStringLiteral(" · ")).size(), 3);
+        QVERIFY(file.split(QStringLiteral(" · ")).last().startsWith(QStringLiteral("Sửa ")));
+    }
+
+    // From global scope with no folder listed yet, the folder scope lists the home folder.
+    void scopeSwitch()
+    {
+        Fixture f;
+        f.makeTree({"x.txt"});
+        QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::global));
+        f.showAndSettle();
+        f.controller.toggleScope();
+        f.settle();
+        QCOMPARE(f.controller.scope(), SearchScope::currentFolder);
+        QCOMPARE(f.controller.currentFolder(), f.home());
+        QCOMPARE(f.names(), QStringList{"x.txt"});
+    }
+
+    // Switching to the folder scope while a global search waits leaves no spinner behind, and
+    // the search's rows never arrive.
+    void scopeSwitchDuringSearch()
+    {
+        Fixture f;
+        f.makeTree({"match.txt", "other.txt"});
+        f.indexNow({f.home()});
+        f.showAndSettle();
+        f.controller.toggleScope();
+        f.controller.setQuery(QStringLiteral("match"));
+        f.settle();
+        QVERIFY(f.controller.isLoading());
+        f.controller.toggleScope();
+        QVERIFY(!f.controller.isLoading());
+        f.time.advance(0.1);
+        f.settle();
+        QVERIFY(!f.controller.isLoading());
+        QCOMPARE(f.names(), QStringList{"match.txt"}); // the folder's own filter
+        QCOMPARE(f.controller.results().first().inCurrentFolder, true);
+    }
+
+    void globalSearchDebounced()
+    {
+        Fixture f;
+        f.makeTree({"abc.txt", "abd.txt", "abx/"});
+        f.indexNow({f.home()});
+        QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::global));
+        f.showAndSettle();
+        QSignalSpy results(&f.controller, &SearchController::resultsChanged);
+        for (const char *key : {"a", "b", "c"}) {
+            f.controller.typeText(QString::fromLatin1(key));
+            f.time.advance(0.05);
+            f.settle();
+        }
+        QCOMPARE(results.size(), 0);
+        f.time.advance(0.05);
+        f.settle();
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(f.names(), QStringList{"abc.txt"});
+        QVERIFY(!f.controller.isLoading());
+        // Blanks fold to blanks and are searched; an empty query clears at once.
+        f.controller.clearQuery();
+        QVERIFY(f.controller.results().isEmpty());
+        QCOMPARE(results.size(), 2);
+        f.controller.typeText(QStringLiteral(" "));
+        QVERIFY(f.controller.isLoading());
+    }
+
+    void staleSearchAfterHide()
+    {
+        Fixture f;
+        f.makeTree({"abc.txt"});
+        f.indexNow({f.home()});
+        QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::global));
+        f.showAndSettle();
+        f.controller.typeText(QStringLiteral("abc"));
+        f.time.advance(0.1); // the search runs on the load queue
+        f.controller.hide();
+        f.settle();
+        QVERIFY(f.controller.results().isEmpty());
+        QVERIFY(!f.controller.isLoading());
+    }
+
+    void homeShownAsTilde_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown"); // "@" stands for the other root
+        QTest::newRow("in home") << QStringLiteral("tophit.txt") << QStringLiteral("~");
+        QTest::newRow("below home") << QStringLiteral("deephit.txt") << QStringLiteral("~/Docs/Sub");
+        QTest::newRow("elsewhere") << QStringLiteral("farhit.txt") << QStringLiteral("@/Volume");
+    }
+    void homeShownAsTilde()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        Fixture f;
+        const QString other = f.env.path(QStringLiteral("other"));
+        f.makeTree({"tophit.txt", "Docs/Sub/deephit.txt"});
+        QVERIFY(test::writeFile(other + QStringLiteral("/Volume/farhit.txt"), "x"));
+        f.indexNow({f.home(), other});
+        QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::global));
+        f.showAndSettle();
+        f.controller.typeText(name);
+        f.time.advance(0.1);
+        f.settle();
+        QCOMPARE(f.names(), QStringList{name});
+        const FileItem hit = f.controller.results().first();
+        QCOMPARE(hit.relativeDir, QString(shown).replace(QLatin1Char('@'), other));
+        QVERIFY(!hit.inCurrentFolder);
+        QVERIFY(hit.id.endsWith(QLatin1Char('/') + name));
+    }
+
+    void resultActions()
+    {
+        Fixture f;
+        f.makeTree({"Found/inside.txt", "paper.txt"});
+        f.indexNow({f.home()});
+        QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::global));
+        f.showAndSettle();
+        // Nothing selected: no copy, no notice.
+        f.controller.copySelectedPath();
+        QVERIFY(!f.controller.notice());
+        // A folder of the global results is listed in the folder scope with an empty query.
+        f.controller.typeText(QStringLiteral("found"));
+        f.time.advance(0.1);
+        f.settle();
+        QCOMPARE(f.names(), QStringList{"Found"});
+        f.controller.openSelected();
+        f.settle();
+        QCOMPARE(f.controller.scope(), SearchScope::currentFolder);
+        QCOMPARE(f.controller.currentFolder(), f.home(QStringLiteral("Found")));
+        QCOMPARE(f.controller.query(), QString());
+        QCOMPARE(f.names(), QStringList{"inside.txt"});
+        f.controller.copySelectedPath();
+        QCOMPARE(QGuiApplication::clipboard()->text(), f.home(QStringLiteral("Found/inside.txt")));
+        QVERIFY(f.controller.notice());
+        QVERIFY(f.controller.isVisible());
+        f.controller.openCurrentFolder();
+        QCOMPARE(f.opened.urls.value(0), QUrl::fromLocalFile(f.home(QStringLiteral("Found"))));
+        // A file opens with the desktop and the panel hides.
+        f.controller.openSelected();
+        QCOMPARE(f.opened.urls.value(1), QUrl::fromLocalFile(f.home(QStringLiteral("Found/inside.txt"))));
+        QVERIFY(!f.controller.isVisible());
+        // Revealing hides the panel too; with no file manager on the bus its folder is opened.
+        f.showAndSettle();
+        f.controller.typeText(QStringLiteral("paper"));
+        f.time.advance(0.1);
+        f.settle();
+        f.controller.revealSelected();
+        QVERIFY(!f.controller.isVisible());
+        QCOMPARE(f.opened.urls.last(), QUrl::fromLocalFile(f.home()));
+    }
+
+    // The panel follows the file manager's folder only in the folder scope and with its setting.
+    void panelFollowsFolder_data()
+    {
+        QTest::addColumn<bool>("global");
+        QTest::addColumn<bool>("follow");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("folder scope") << false << true << true;
+        QTest::newRow("global scope keeps its list") << true << true << false;
+        QTest::newRow("setting off") << false << false << false;
+    }
+    void panelFollowsFolder()
+    {
+        QFETCH(bool, global);
+        QFETCH(bool, follow);
+        QFETCH(bool, moved);
+        Fixture f;
+        f.makeTree({"A/a.txt", "B/b.txt"});
+        QVERIFY(f.settings.setValue(Key::qsPanelFollowsFinder, follow));
+        f.showAndSettle();
+        f.controller.loadFolder(f.home(QStringLiteral("A")), false, false);
+        f.settle();
+        f.controller.applyFinderState(f.home(QStringLiteral("A")), {}, 0); // the baseline
+        if (global)
+            f.controller.toggleScope();
+        f.controller.setQuery(QStringLiteral("a"));
+        f.settle();
+        f.controller.applyFinderState(f.home(QStringLiteral("B")), {}, 0);
+        f.settle();
+        QCOMPARE(f.controller.lastFinderFolderPath(), f.home(QStringLiteral("B")));
+        QCOMPARE(f.controller.currentFolder(), f.home(moved ? QStringLiteral("B") : QStringLiteral("A")));
+        QCOMPARE(f.controller.query(), moved ? QString() : QStringLiteral("a"));
+        if (moved)
+            QCOMPARE(f.names(), QStringList{"b.txt"});
+    }
+
+    // Opened at home while the file manager shows A: the first answer is only the baseline.
+    void firstAnswerIsBaseline()
+    {
+        Fixture f;
+        f.makeTree({"A/", "h.txt"});
+        QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::home));
+        f.showAndSettle();
+        f.controller.applyFinderState(f.home(QStringLiteral("A")), {}, 0);
+        f.settle();
+        QCOMPARE(f.controller.currentFolder(), f.home());
+        QCOMPARE(f.controller.lastFinderFolderPath(), f.home(QStringLiteral("A")));
+    }
+
+    // The file manager follows the panel only when it showed the folder the panel left.
+    void finderFollowsPanel_data()
+    {
+        QTest::addColumn<bool>("finderElsewhere");
+        QTest::newRow("in step: moved") << false;
+        QTest::newRow("taken elsewhere: left alone") << true;
+    }
+    void finderFollowsPanel()
+    {
+        QFETCH(bool, finderElsewhere);
+        Fixture f;
+        f.makeTree({"C/c.txt", "D/"});
+        QVERIFY(f.settings.setValue(Key::qsPanelFollowsFinder, false));
+        QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::home));
+        for (const QString &folder : {QString(), QStringLiteral("C"), QStringLiteral("D")})
+            f.listInFileManager(folder);
+        f.fileManager.show(f.home(finderElsewhere ? QStringLiteral("D") : QString()));
+        f.showAndSettle();
+        f.controller.applyFinderState(f.home(), {}, 0);
+        if (finderElsewhere)
+            f.controller.applyFinderState(f.home(QStringLiteral("D")), {}, 0);
+        f.controller.select(f.indexOf(QStringLiteral("C")));
+        f.controller.enterSelected();
+        f.settle();
+        QCOMPARE(f.controller.currentFolder(), f.home(QStringLiteral("C")));
+        QCOMPARE(f.controller.lastFinderFolderPath(),
+                 f.home(finderElsewhere ? QStringLiteral("D") : QStringLiteral("C")));
+        // The next answer reports the commanded folder: no move, no reload.
+        QSignalSpy results(&f.controller, &SearchController::resultsChanged);
+        f.controller.applyFinderState(f.controller.lastFinderFolderPath(), {}, 0);
+        f.settle();
+        QCOMPARE(results.size(), 0);
+    }
+
+    // When a selection made in the file manager is taken into the panel: not for 1.0 s after the
+    // panel moved its folder, 1.2 s after the panel selected there, 2.0 s after a selection made
+    // in the panel, nor by a read that began before the last panel selection.
+    void selectionFollow_data()
+    {
+        QTest::addColumn<QString>("after"); // what happened last
+        QTest::addColumn<double>("delay");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("moved folder, 0.9 s") << "move" << 0.9 << false;
+        QTest::newRow("moved folder, 1.1 s") << "move" << 1.1 << true;
+        QTest::newRow("revealed, 1.1 s") << "reveal" << 1.1 << false;
+        QTest::newRow("revealed, 1.3 s") << "reveal" << 1.3 << true;
+        QTest::newRow("panel selection, 1.9 s") << "select" << 1.9 << false;
+        QTest::newRow("panel selection, 2.1 s") << "select" << 2.1 << true;
+        QTest::newRow("read began before it, 3 s") << "stale" << 3.0 << false;
+    }
+    void selectionFollow()
+    {
+        QFETCH(QString, after);
+        QFETCH(double, delay);
+        QFETCH(bool, taken);
+        Fixture f;
+        f.makeTree({"Sub/s.txt", "a.txt", "b.txt", "c.txt"});
+        QVERIFY(f.settings.setValue(Key::qsIncludeSubfolders, false));
+        QVERIFY(f.settings.setValue(Key::qsSyncFinderSelection, after == QLatin1String("reveal")));
+        QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::home));
+        if (after == QLatin1String("move")) {
+            f.showAndSettle();
+            f.controller.loadFolder(f.home(QStringLiteral("Sub")), false, false);
+            f.settle();
+            f.controller.applyFinderState(f.home(QStringLiteral("Sub")), {}, 0);
+            f.controller.goToParent(); // the file manager showed Sub: it follows to home
+            f.settle();
+            QCOMPARE(f.controller.lastFinderFolderPath(), f.home());
+        } else {
+            f.showAndSettle(); // with the sync on, the first row is revealed 0.15 s from here
+            f.controller.applyFinderState(f.home(), {}, 0);
+            f.time.advance(0.15);
+        }
+        const int epoch = 0;
+        if (after == QLatin1String("select") || after == QLatin1String("stale"))
+            f.controller.select(f.indexOf(QStringLiteral("a.txt")));
+        const int answerEpoch = after == QLatin1String("stale") ? epoch : (after == QLatin1String("select") ? 1 : 0);
+        f.time.advance(delay);
+        const int before = f.controller.selectedIndex();
+        f.controller.applyFinderState(f.home(), {f.home(QStringLiteral("c.txt"))}, answerEpoch);
+        QCOMPARE(f.controller.selectedIndex(), taken ? f.indexOf(QStringLiteral("c.txt")) : before);
+        // A selection taken from the file manager is not revealed back.
+        const qsizetype opened = f.opened.urls.size();
+        f.time.advance(1);
+        QCOMPARE(f.opened.urls.size(), opened);
+    }
+
+    void finderSelectionNotListed()
+    {
+        Fixture f;
+        f.makeTree({"a.txt", "b.txt"});
+        QVERIFY(f.settings.setValue(Key::qsSyncFinderSelection, false));
+        f.showAndSettle();
+        f.controller.applyFinderState(f.home(), {}, 0);
+        f.controller.select(1);
+        f.time.advance(3);
+        f.controller.applyFinderState(f.home(), {QStringLiteral("/elsewhere/x.txt")}, 1);
+        QCOMPARE(f.controller.selectedIndex(), 1);
+    }
+
+    // Holding an arrow key reveals only the row reached last, 0.15 s after the last change.
+    void revealCoalesced()
+    {
+        Fixture f;
+        f.makeTree({"a.txt", "b.txt", "c.txt", "d.txt"});
+        f.listInFileManager(QString());
+        f.fileManager.show(f.home());
+        f.showAndSettle();
+        f.time.advance(1); // the first row's reveal
+        f.settle();
+        const QStringList first{f.home(QStringLiteral("a.txt"))};
+        QCOMPARE(f.fileManager.selection(), first);
+        for (int i = 0; i < 3; ++i) {
+            f.controller.moveSelection(1);
+            f.time.advance(0.1);
+            f.settle();
+            QCOMPARE(f.fileManager.selection(), first);
+        }
+        f.time.advance(0.05);
+        f.settle();
+        QCOMPARE(f.fileManager.selection(), QStringList{f.home(QStringLiteral("d.txt"))});
+        QVERIFY(f.opened.urls.isEmpty());
+    }
+
+    void hideStopsFollowing()
+    {
+        Fixture f;
+        f.makeTree({"B/"});
+        f.showAndSettle();
+        f.controller.applyFinderState(f.home(), {}, 0);
+        QVERIFY(f.controller.isPolling());
+        f.controller.hide();
+        QVERIFY(!f.controller.isPolling());
+        f.controller.applyFinderState(f.home(QStringLiteral("B")), {}, 0);
+        f.settle();
+        QVERIFY(!f.controller.currentFolder());
+        QVERIFY(f.controller.results().isEmpty());
+    }
+
+    // The whole loop through the poll: the user opens B in the file manager, the panel lists B.
+    void pollFollowsFileManager()
+    {
+        Fixture f;
+        f.makeTree({"A/a.txt", "B/b.txt"});
+        f.listInFileManager(QStringLiteral("A"));
+        f.listInFileManager(QStringLiteral("B"));
+        f.fileManager.show(f.home(QStringLiteral("A")));
+        f.showAndSettle();
+        QCOMPARE(f.controller.currentFolder(), f.home(QStringLiteral("A")));
+        f.fileManager.show(f.home(QStringLiteral("B")));
+        f.time.advance(0.39);
+        f.settle();
+        QCOMPARE(f.controller.currentFolder(), f.home(QStringLiteral("A")));
+        f.time.advance(0.02);
+        f.settle();
+        QCOMPARE(f.controller.currentFolder(), f.home(QStringLiteral("B")));
+        QCOMPARE(f.names(), QStringList{"b.txt"});
+        // A file selected there 3 s later is selected in the panel.
+        f.time.advance(3);
+        QVERIFY(f.fileManager.selectItem(QStringLiteral("b.txt")));
+        f.fileManager.goToFolder(f.home(QStringLiteral("B")));
+        QVERIFY(f.fileManager.selectItem(QStringLiteral("b.txt")));
+        f.time.advance(0.4);
+        f.settle();
+        QCOMPARE(f.controller.selectedPath(), f.home(QStringLiteral("B/b.txt")));
+    }
+
+    // Selecting a row shows it selected in the file manager 0.15 s later: in place when the file
+    // manager shows its folder, after taking the window there otherwise, and through D-Bus when
+    // the bridge cannot drive the file manager.
+    void revealThroughBridge_data()
+    {
+        QTest::addColumn<QString>("fileManagerAt");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<bool>("selectedThere");
+        QTest::newRow("same folder") << "A" << true << true;
+        QTest::newRow("other folder") << "B" << true << true;
+        QTest::newRow("bridge unavailable") << "A" << false << false;
+    }
+    void revealThroughBridge()
+    {
+        QFETCH(QString, fileManagerAt);
+        QFETCH(bool, available);
+        QFETCH(bool, selectedThere);
+        Fixture f;
+        f.makeTree({"A/a1.txt", "A/a2.txt", "B/"});
+        f.listInFileManager(QStringLiteral("A"));
+        f.listInFileManager(QStringLiteral("B"));
+        f.fileManager.show(f.home(fileManagerAt));
+        if (!available)
+            f.fileManager.setUnavailableReason(QStringLiteral("denied"));
+        f.showAndSettle();
+        f.controller.loadFolder(f.home(QStringLiteral("A")), false, false);
+        f.settle();
+        const int focus = f.controller.focusRequest();
+        f.controller.select(1);
+        f.time.advance(0.14);
+        f.settle();
+        QCOMPARE(f.opened.urls.size(), 0);
+        f.time.advance(0.01); // the reveal
+        f.settle();
+        f.time.advance(FinderContext::kRetargetDelay);
+        f.settle();
+        if (available)
+            QCOMPARE(f.fileManager.currentFolder(), f.home(QStringLiteral("A")));
+        QCOMPARE(f.fileManager.selection(),
+                 selectedThere ? QStringList{f.home(QStringLiteral("A/a2.txt"))} : QStringList());
+        // Without the bridge the desktop is asked; with no file manager on the bus it opens the folder.
+        QCOMPARE(f.opened.urls,
+                 (selectedThere ? QList<QUrl>() : QList{QUrl::fromLocalFile(f.home(QStringLiteral("A")))}));
+        // The panel had the keyboard: it takes it back.
+        f.time.advance(SearchController::kRefocusDelay);
+        QCOMPARE(f.controller.focusRequest(), focus + 1);
+    }
+};
+
+QTEST_MAIN(SearchControllerTest)
+#include "tst_SearchController.moc"

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "ProcessResult.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <xcb/xcb.h>
+
+namespace qb::test {
+
+// A private headless desktop for tests that drive real programs: an X server on a free display,
+// its own session bus, the accessibility bus with accessibility switched on, a window manager
+// (openbox) and a panel (tint2), with a private runtime folder and home.
+//
+// While it lives, this process's DISPLAY, session bus, runtime folder, HOME and XDG folders point
+// at it, so X11 and AT-SPI code under test talks to it; start it before anything in the process
+// opens the session bus or the accessibility bus (libatspi keeps its first connection). One
+// session per process. Every process it started is ended by its pid when it goes, together with
+// what that process started.
+class DesktopSession final
+{
+    Q_DISABLE_COPY_MOVE(DesktopSession)
+public:
+    DesktopSession();
+    ~DesktopSession();
+
+    bool isReady() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; } // why the session could not start
+    QString display() const { return m_display; } // ":N"
+    QString busAddress() const { return m_busAddress; }
+    QString home() const; // the session's HOME, an empty folder at start
+    // The variables every program of the session gets (on top of this process's own).
+    QList<QPair<QString, QString>> environment() const { return m_environment; }
+
+    // Starts a program in the session, in a process group of its own, its output kept in a log
+    // (see log()). The pid, or -1 when it could not start.
+    qint64 start(const QString &program, const QStringList &arguments = {});
+    // Ends a program started by start(): its group gets SIGTERM, then SIGKILL after a grace.
+    void end(qint64 pid);
+    bool isRunning(qint64 pid) const;
+    QString log(qint64 pid) const;
+
+    // Runs a short command in the session to its end (xdotool, xprop, …).
+    ProcessResult run(const QString &program, const QStringList &arguments,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+
+    // Whether the X server shows a window of this process (its _NET_WM_PID).
+    bool hasWindow(qint64 pid) const;
+
+private:
+    struct Child {
+        qint64 pid = -1;
+        QString name;
+        QString log;
+    };
+    bool startServer();
+    bool startBus();
+    bool startAccessibility();
+    bool startWindowManager();
+    qint64 spawn(const QString &program, const QStringList &arguments, int keepFd = -1);
+    QString fail(const QString &why);
+    void exportToThisProcess();
+    void restoreThisProcess();
+    void endOrphans();
+
+    QTemporaryDir m_root;
+    QString m_error;
+    QString m_display;
+    QString m_busAddress;
+    QList<QPair<QString, QString>> m_environment;
+    QList<Child> m_children;
+    QList<QPair<QByteArray, std::optional<QByteArray>>> m_savedEnvironment; // none: was not set
+    xcb_window_t rootWindow() const;
+    xcb_connection_t *m_x = nullptr; // this process's connection to the session's X server
+    int m_screen = 0;
+};
+
+// Asks `condition` until it holds or `timeout` passes, handling this thread's events between
+// the questions; true when it held. For conditions another process brings about.
+bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+} // namespace qb::test
