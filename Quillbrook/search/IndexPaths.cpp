@@ -152,16 +152,6 @@ QString readableName(const QString &name)
     return text;
 }
 
-QUrl fileUrl(const QString &path)
-{
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        if (isEscapedByte(path, i))
-            return QUrl::fromEncoded(QByteArrayLiteral("file://") + pathToBytes(path).toPercentEncoding("/"),
-                                     QUrl::StrictMode);
-    }
-    return QUrl::fromLocalFile(path);
-}
-
 int openFolder(const QByteArray &path)
 {
     constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;

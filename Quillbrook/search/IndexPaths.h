@@ -35,10 +35,6 @@ QUrl fileUrl(const QString &path);
 QString pathFromUrl(const QUrl &url);
 // The text to show or fold: every kept non-UTF-8 byte becomes U+FFFD.
 QString readableName(const QString &name);
-// The file URL of a path that keeps its exact bytes: a byte that is not UTF-8 is percent-encoded
-// as itself, so the URL's encoded form (what other programs are handed) names the same file.
-// Its toLocalFile() is lossy for such names; use the path itself to open the file.
-QUrl fileUrl(const QString &path);
 
 // A file descriptor of the folder at `path` (O_DIRECTORY, read only), also for paths longer than
 // the kernel takes in one call: those are opened one piece at a time with openat. -1 on failure
