@@ -2,6 +2,7 @@
 
 #include "AppPanes.h"
 #include "AppSettings.h"
+#include "AtspiElements.h"
 #include "BundleInfo.h"
 #include "ConvertHUD.h"
 #include "FeatureOverview.h"
@@ -11,9 +12,10 @@
 #include "MemoryRelief.h"
 #include "PasswordPromptDialog.h"
 #include "Permissions.h"
+#include "SessionPermissions.h"
 #include "SettingsWindowController.h"
-#include "SimDesktop.h"
 #include "StatusItem.h"
+#include "ThunarFileManager.h"
 #include "UpdateChecker.h"
 
 namespace qb {
@@ -21,14 +23,24 @@ namespace qb {
 AppFeatures::AppFeatures(QObject *parent)
     : QObject(parent)
 {
-    // No desktop back end exists on Linux yet: the simulated desktop starts empty, so the
-    // features that need one stay idle.
-    static SimDesktop desktop;
-    setDesktopPermissions(&desktop);
+    installDesktop();
     registerAppViews();
     installFeatureOverview();
     installPurgeSteps();
     installPasswordPromptDialog(); // extraction asks for archive passwords with this dialog
+}
+
+void AppFeatures::installDesktop()
+{
+    // Other programs' trees through AT-SPI, on X11 and under Wayland alike; each service says
+    // why it is idle where the session cannot give it.
+    static AtspiElements elements;
+    static ThunarFileManager fileManager(elements);
+    static SessionPermissions permissions(elements, [] { return IndexSettings::shared().roots(); });
+    setDesktopElements(&elements);
+    setFileManagerBridge(&fileManager);
+    setDesktopPermissions(&permissions);
+    Permissions::shared().followDesktop();
 }
 
 void AppFeatures::installPurgeSteps()
