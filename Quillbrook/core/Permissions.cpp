@@ -123,4 +123,37 @@ void Permissions::openPrivacySettings(PrivacyPane pane)
     desktopPermissions().openPrivacySettings(rawValue(pane));
 }
 
+bool Permissions::hasPrivacySettings(PrivacyPane pane)
+{
+    return desktopPermissions().hasPrivacySettings(rawValue(pane));
+}
+
+bool Permissions::canRequest(PrivacyPane pane)
+{
+    return desktopPermissions().canRequest(rawValue(pane));
+}
+
+QString Permissions::note(PrivacyPane pane)
+{
+    return desktopPermissions().note(rawValue(pane));
+}
+
+void Permissions::request(PrivacyPane pane)
+{
+    if (pane == PrivacyPane::automation) {
+        requestAutomation();
+        return;
+    }
+    desktopPermissions().request(rawValue(pane));
+    refresh();
+}
+
+void Permissions::followDesktop()
+{
+    DesktopPermissions &desktop = desktopPermissions();
+    m_announces = desktop.announcesChanges();
+    if (m_announces)
+        desktop.setChangeHandler([this] { refresh(); });
+}
+
 } // namespace qb

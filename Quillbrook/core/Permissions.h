@@ -56,6 +56,18 @@ public:
     // The measurement itself; blocking, never on the GUI thread.
     static AutomationStatus automationStatus(bool prompt);
     static void openPrivacySettings(PrivacyPane pane);
+    // What the desktop offers for an area: its settings to open, asking from here, a note.
+    static bool hasPrivacySettings(PrivacyPane pane);
+    static bool canRequest(PrivacyPane pane);
+    static QString note(PrivacyPane pane);
+    // Asks the desktop for the area, then measures again.
+    void request(PrivacyPane pane);
+
+    // Whether the desktop announces its changes (then refresh() runs on each announcement and
+    // nothing needs to poll). followDesktop() listens to the installed desktop.
+    bool announcesChanges() const { return m_announces; }
+    void followDesktop();
+    void setAnnouncesChanges(bool announces) { m_announces = announces; }
 
 signals:
     void accessibilityChanged(bool);
@@ -69,6 +81,7 @@ private:
     std::function<PermissionState()> m_source;
     PermissionState m_state;
     AutomationStatus m_automation = AutomationStatus::unknown;
+    bool m_announces = false;
     QMutex m_automationCacheLock;
     double m_automationCheckedAt = -100;
     bool m_automationCachedGranted = false;

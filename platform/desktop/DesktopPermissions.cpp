@@ -12,6 +12,8 @@ public:
     bool fullDiskAccess() const override { return false; }
     DesktopAutomationAnswer fileManagerAutomation(bool) override { return DesktopAutomationAnswer::targetNotRunning; }
     bool openPrivacySettings(const QString &) override { return false; }
+    bool hasPrivacySettings(const QString &) const override { return false; }
+    bool canRequest(const QString &) const override { return false; }
 };
 
 DesktopPermissions *&current()

@@ -37,11 +37,12 @@ struct Frame {
     PermissionState granted;
     std::unique_ptr<AppDelegate> delegate;
 
-    explicit Frame(PermissionState initial = {})
+    explicit Frame(PermissionState initial = {}, bool announced = false)
         : granted(initial)
     {
         MenuTrackingGate::shared().ended();
         permissions.setSource([this] { return granted; });
+        permissions.setAnnouncesChanges(announced);
         delegate = std::make_unique<AppDelegate>(hub, permissions, MenuTrackingGate::shared(), scheduler);
         delegate->applicationDidFinishLaunching();
         QCoreApplication::sendPostedEvents();
@@ -85,6 +86,30 @@ private slots:
         QCOMPARE(frame.hub.count("reapply"), 2);
         frame.granted.screenRecording = true;
         frame.scheduler.advance(2.0);
+        QVERIFY(!frame.delegate->isPermissionTimerRunning());
+    }
+
+    // A desktop that announces its changes: nothing polls, and each grant announced re-applies.
+    void announcedGrantsReapplyWithoutATimer()
+    {
+        Frame frame({}, true);
+        QVERIFY(!frame.delegate->isPermissionTimerRunning());
+        frame.granted.accessibility = true;
+        frame.scheduler.advance(10.0);
+        QCOMPARE(frame.hub.count("reapply"), 0); // nobody asked: nothing announced yet
+        frame.permissions.refresh(); // what an announcement runs
+        QCOMPARE(frame.hub.count("reapply"), 1);
+        frame.permissions.refresh();
+        QCOMPARE(frame.hub.count("reapply"), 1);
+        frame.granted.accessibility = false;
+        frame.permissions.refresh();
+        frame.granted.accessibility = true;
+        frame.permissions.refresh();
+        QCOMPARE(frame.hub.count("reapply"), 2);
+        // The end of a menu's tracking still measures once, and does not re-apply twice.
+        frame.delegate->menuTrackingBegan();
+        frame.delegate->menuTrackingEnded();
+        QCOMPARE(frame.hub.count("reapply"), 2);
         QVERIFY(!frame.delegate->isPermissionTimerRunning());
     }
 

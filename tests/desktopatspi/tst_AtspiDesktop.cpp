@@ -1,10 +1,17 @@
+#include "AccessibilityBus.h"
 #include "AtspiElements.h"
 #include "DesktopSession.h"
 #include "FileDialogs.h"
+#include "SessionPermissions.h"
 #include "TestEnvironment.h"
 #include "ThunarFileManager.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
+#include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace qb;
@@ -79,6 +86,92 @@ private slots:
         QVERIFY(test::waitUntil([&] { return thunarWindow.selectItem(QStringLiteral("t1.txt")); }));
         QCOMPARE(thunarWindow.selection(), QStringList{folder(QStringLiteral("target/t1.txt"))});
         m_session->end(thunar);
+    }
+
+    // The accessibility switch is followed through the bus's own announcements, and the
+    // autostart entry that keeps it on lives exactly as long as it is on.
+    void accessibilitySwitchIsFollowed()
+    {
+        AccessibilityBus bus;
+        QVERIFY(bus.isReachable());
+        QVERIFY(bus.isEnabled()); // the session switched it on
+        QSignalSpy changes(&bus, &AccessibilityBus::enabledChanged);
+
+        setElsewhere(false);
+        QVERIFY(test::waitUntil([&] { return changes.count() == 1; }));
+        QCOMPARE(changes.last().first().toBool(), false);
+        QVERIFY(!bus.isEnabled());
+
+        QVERIFY(bus.setEnabled(true));
+        QVERIFY(bus.isEnabled());
+        QFile entry(AccessibilityBus::autostartEntryPath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QByteArray text = entry.readAll();
+        QVERIFY(text.contains("Exec=dbus-send --session"));
+        QVERIFY(text.contains("IsEnabled variant:boolean:true"));
+        entry.close();
+
+        setElsewhere(false); // switched off in the desktop's settings: the entry goes too
+        QVERIFY(test::waitUntil([&] { return !bus.isEnabled(); }));
+        QVERIFY(!QFile::exists(AccessibilityBus::autostartEntryPath()));
+        setElsewhere(true);
+        QVERIFY(test::waitUntil([&] { return bus.isEnabled(); }));
+        QVERIFY(!QFile::exists(AccessibilityBus::autostartEntryPath())); // not ours to add
+    }
+
+    void sessionPermissions()
+    {
+        const QString missing = folder(QStringLiteral("gone"));
+        QStringList indexed{folder(QStringLiteral("docs"))};
+        SessionPermissions permissions(m_elements, [&] { return indexed; });
+        int announced = 0;
+        permissions.setChangeHandler([&] { ++announced; });
+        QVERIFY(permissions.announcesChanges());
+
+        QVERIFY(permissions.accessibilityTrusted());
+        QVERIFY(!permissions.canRequest(QStringLiteral("accessibility")));
+        QVERIFY(permissions.bus().setEnabled(false));
+        QCOMPARE(announced, 1);
+        QVERIFY(!permissions.accessibilityTrusted());
+        QVERIFY(permissions.canRequest(QStringLiteral("accessibility")));
+        QVERIFY(permissions.request(QStringLiteral("accessibility")));
+        QVERIFY(permissions.accessibilityTrusted());
+        QCOMPARE(announced, 2);
+        QVERIFY(!permissions.note(QStringLiteral("accessibility")).isEmpty()); // running programs may need a restart
+        QVERIFY(QFile::exists(AccessibilityBus::autostartEntryPath()));
+
+        // Nothing else can be asked for or opened from here.
+        for (const QString &area :
+             {QStringLiteral("screenRecording"), QStringLiteral("automation"), QStringLiteral("fullDiskAccess")}) {
+            QVERIFY(!permissions.canRequest(area));
+            QVERIFY(!permissions.hasPrivacySettings(area));
+        }
+        // This test process draws offscreen: no X11 session to capture from, and it says so.
+        QVERIFY(!permissions.screenCaptureAllowed());
+        QVERIFY(!permissions.note(QStringLiteral("screenRecording")).isEmpty());
+
+        QVERIFY(permissions.fullDiskAccess());
+        indexed << missing;
+        QVERIFY(!permissions.fullDiskAccess());
+        QVERIFY(permissions.note(QStringLiteral("fullDiskAccess")).contains(missing));
+
+        QCOMPARE(permissions.fileManagerAutomation(false), DesktopAutomationAnswer::targetNotRunning);
+        const qint64 thunar = m_session->start(QStringLiteral("thunar"), {folder(QStringLiteral("docs"))});
+        QVERIFY(test::waitUntil(
+            [&] { return permissions.fileManagerAutomation(false) == DesktopAutomationAnswer::granted; }));
+        m_session->end(thunar);
+    }
+
+private:
+    void setElsewhere(bool enabled)
+    {
+        QDBusConnection other = QDBusConnection::connectToBus(m_session->busAddress(), QStringLiteral("elsewhere"));
+        QDBusMessage set
+            = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+            << QVariant::fromValue(QDBusVariant(enabled));
+        QCOMPARE(other.call(set).type(), QDBusMessage::ReplyMessage);
     }
 };
 

@@ -263,6 +263,34 @@ private slots:
         QVERIFY(!view->permissionRows()[3]->requestButton());
     }
 
+    // A desktop with no privacy settings, where only accessibility can be asked for from here
+    // and screen capture cannot be had: no button that would do nothing, and the reason shown.
+    void rowsOfferOnlyWhatTheDesktopOffers()
+    {
+        const QString noCapture = QStringLiteral("Không có phiên X11");
+        for (const QString area : {QStringLiteral("accessibility"), QStringLiteral("screenRecording"),
+                                   QStringLiteral("automation"), QStringLiteral("fullDiskAccess")})
+            m_desktop.setOffer(area, false, area == QStringLiteral("accessibility"),
+                               area == QStringLiteral("screenRecording") ? noCapture : QString());
+        m_desktop.setAccessibilityTrusted(false);
+        m_desktop.setScreenCaptureAllowed(false);
+        m_desktop.setFullDiskAccess(false);
+        Permissions::shared().refresh();
+        SettingsWindowController::shared().show(SettingsPane::general);
+        settle();
+        const QList<PermissionRow *> rows = pane()->permissionRows();
+        for (PermissionRow *row : rows)
+            QVERIFY(!row->settingsButton());
+        QVERIFY(rows[0]->requestButton());
+        QVERIFY(!rows[1]->requestButton());
+        QCOMPARE(rows[1]->pill()->text(), noCapture);
+        QVERIFY(!rows[2]->requestButton());
+        QVERIFY(!rows[3]->requestButton());
+        for (const QString area : {QStringLiteral("accessibility"), QStringLiteral("screenRecording"),
+                                   QStringLiteral("automation"), QStringLiteral("fullDiskAccess")})
+            m_desktop.setOffer(area, true, true);
+    }
+
     void purgeReportsFreedMemory()
     {
         const QString status = m_env.path(QStringLiteral("status"));

@@ -29,7 +29,7 @@ void AppDelegate::applicationDidFinishLaunching()
     connect(&Loc::shared(), &Loc::languageChanged, this, &AppDelegate::refreshStatusItem);
     installIndexObservers();
     m_features.startFeatures();
-    startPermissionTimer();
+    followPermissions();
     postToMain([this] { m_features.startUpdateChecker(); });
     emit launchFinished();
 }
@@ -70,6 +70,20 @@ void AppDelegate::installIndexObservers()
     // The count moves fast during a scan: at most one refresh a second, for its latest value.
     m_fileCountThrottle.push();
     connect(m_index, &IndexManager::fileCountChanged, this, [this] { m_fileCountThrottle.push(); });
+}
+
+void AppDelegate::followPermissions()
+{
+    if (!m_permissions.announcesChanges()) {
+        startPermissionTimer();
+        return;
+    }
+    // The desktop tells of each change, so nothing wakes the program to ask.
+    connect(&m_permissions, &Permissions::accessibilityChanged, this, [this](bool granted) {
+        if (granted && !m_lastAXState)
+            m_features.reapplyTrustedFeatures();
+        m_lastAXState = granted;
+    });
 }
 
 void AppDelegate::startPermissionTimer()

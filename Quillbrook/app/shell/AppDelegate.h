@@ -43,6 +43,7 @@ signals:
     void launchFinished();
 
 private:
+    void followPermissions();
     void startPermissionTimer();
     void installIndexObservers();
 

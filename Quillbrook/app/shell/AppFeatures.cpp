@@ -3,6 +3,7 @@
 #include "AppIcon.h"
 #include "AppPanes.h"
 #include "AppSettings.h"
+#include "AtspiElements.h"
 #include "BundleInfo.h"
 #include "CompressDialogController.h"
 #include "CompressDialogHost.h"
@@ -16,9 +17,10 @@
 #include "PDFMergeWindowController.h"
 #include "PasswordPromptDialog.h"
 #include "Permissions.h"
+#include "SessionPermissions.h"
 #include "SettingsWindowController.h"
-#include "SimDesktop.h"
 #include "StatusItem.h"
+#include "ThunarFileManager.h"
 #include "UpdateChecker.h"
 #include "UpdateWindowController.h"
 
@@ -27,10 +29,7 @@ namespace qb {
 AppFeatures::AppFeatures(QObject *parent)
     : QObject(parent)
 {
-    // No desktop back end exists on Linux yet: the simulated desktop starts empty, so the
-    // features that need one stay idle.
-    static SimDesktop desktop;
-    setDesktopPermissions(&desktop);
+    installDesktop();
     registerAppViews();
     installFeatureOverview();
     installPurgeSteps();
@@ -51,6 +50,19 @@ void AppFeatures::installCompressDialog()
          [](const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int okCount, const QString &target) {
              ConvertHUD::shared().finish(outputs, failures, 0, okCount, target);
          }});
+}
+
+void AppFeatures::installDesktop()
+{
+    // Other programs' trees through AT-SPI, on X11 and under Wayland alike; each service says
+    // why it is idle where the session cannot give it.
+    static AtspiElements elements;
+    static ThunarFileManager fileManager(elements);
+    static SessionPermissions permissions(elements, [] { return IndexSettings::shared().roots(); });
+    setDesktopElements(&elements);
+    setFileManagerBridge(&fileManager);
+    setDesktopPermissions(&permissions);
+    Permissions::shared().followDesktop();
 }
 
 void AppFeatures::installPurgeSteps()

@@ -26,6 +26,7 @@ public:
     StatusItem *statusItem() const { return m_statusItem; }
 
 private:
+    void installDesktop();
     void installPurgeSteps();
     void installFeatureOverview();
     void installCompressDialog();

@@ -306,31 +306,48 @@ void GeneralSettingsView::refreshPermissions()
     m_permissionWidgets.clear();
     m_permissionRows.clear();
     Permissions &perms = Permissions::shared();
-    auto open = [](PrivacyPane pane) { return [pane] { Permissions::openPrivacySettings(pane); }; };
+    // Only what the desktop offers gets a button.
+    auto open = [](PrivacyPane pane) -> std::function<void()> {
+        if (!Permissions::hasPrivacySettings(pane))
+            return {};
+        return [pane] { Permissions::openPrivacySettings(pane); };
+    };
+    auto ask = [](PrivacyPane pane) -> std::function<void()> {
+        if (!Permissions::canRequest(pane))
+            return {};
+        return [pane] { Permissions::shared().request(pane); };
+    };
+    // The desktop's note, when it has one, says more than granted or not.
+    auto status = [](PrivacyPane pane, std::optional<QString> otherwise) -> std::optional<QString> {
+        const QString note = Permissions::note(pane);
+        return note.isEmpty() ? otherwise : std::optional<QString>(note);
+    };
     const QString request = localized(QStringLiteral("Cấp quyền"));
     m_permissionRows
         << new PermissionRow(
                localized(QStringLiteral("Trợ năng (Accessibility)")),
                localized(QStringLiteral("Bắt buộc – Tìm kiếm nhanh, Tallowin, Brisknav, lắc chuột của Drop Shelf")),
-               QStringLiteral("accessibility"), perms.accessibility(), std::nullopt, request,
-               open(PrivacyPane::accessibility), open(PrivacyPane::accessibility), m_permissionsCard)
+               QStringLiteral("accessibility"), perms.accessibility(), status(PrivacyPane::accessibility, std::nullopt),
+               request, ask(PrivacyPane::accessibility), open(PrivacyPane::accessibility), m_permissionsCard)
         << new PermissionRow(localized(QStringLiteral("Ghi màn hình (Screen Recording)")),
                              localized(QStringLiteral("Ảnh xem trước cửa sổ của Tallowin và ⌥Tab")),
-                             QStringLiteral("rectangle.dashed.badge.record"), perms.screenRecording(), std::nullopt,
-                             request, open(PrivacyPane::screenRecording), open(PrivacyPane::screenRecording),
-                             m_permissionsCard)
+                             QStringLiteral("rectangle.dashed.badge.record"), perms.screenRecording(),
+                             status(PrivacyPane::screenRecording, std::nullopt), request,
+                             ask(PrivacyPane::screenRecording), open(PrivacyPane::screenRecording), m_permissionsCard)
         << new PermissionRow(
                localized(QStringLiteral("Tự động hoá ▸ Finder")),
                localized(QStringLiteral("Brisknav đọc tab Finder; Tìm kiếm nhanh cho Finder đi theo thư mục")),
                QStringLiteral("applescript"), perms.automation() == AutomationStatus::granted,
-               displayText(perms.automation()), request, [] { Permissions::shared().requestAutomation(); },
+               status(PrivacyPane::automation, displayText(perms.automation())), request, ask(PrivacyPane::automation),
                open(PrivacyPane::automation), m_permissionsCard)
         << new PermissionRow(
                localized(QStringLiteral("Toàn quyền truy cập ổ đĩa")),
                localized(QStringLiteral("Khuyến nghị – để index toàn cục quét được Mail, Desktop, iCloud…")),
                QStringLiteral("externaldrive.badge.checkmark"), perms.fullDiskAccess(),
-               localized(perms.fullDiskAccess() ? QStringLiteral("Đã cấp") : QStringLiteral("Chưa cấp (tuỳ chọn)")),
-               localized(QStringLiteral("Mở cài đặt")), open(PrivacyPane::fullDiskAccess),
+               status(PrivacyPane::fullDiskAccess,
+                      localized(perms.fullDiskAccess() ? QStringLiteral("Đã cấp")
+                                                       : QStringLiteral("Chưa cấp (tuỳ chọn)"))),
+               localized(QStringLiteral("Mở cài đặt")), ask(PrivacyPane::fullDiskAccess),
                open(PrivacyPane::fullDiskAccess), m_permissionsCard);
     for (int i = 0; i < m_permissionRows.size(); ++i) {
         if (i > 0) {

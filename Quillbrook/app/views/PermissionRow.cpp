@@ -31,7 +31,7 @@ PermissionRow::PermissionRow(const QString &title, const QString &subtitle, cons
     controls->setSpacing(8);
     m_pill = new StatusPill(state.pillOk, state.pillText, trailing());
     controls->addWidget(m_pill);
-    if (state.showsRequest) {
+    if (state.showsRequest && onRequest) {
         m_request = makeProminentButton(requestTitle, accentColor(parent), trailing());
         connect(m_request, &QPushButton::clicked, this, [onRequest] {
             if (onRequest)
@@ -39,12 +39,11 @@ PermissionRow::PermissionRow(const QString &title, const QString &subtitle, cons
         });
         controls->addWidget(m_request);
     }
+    if (!onOpenSettings)
+        return; // the desktop has no settings for it
     m_settings = makeSymbolButton(QStringLiteral("arrow.up.forward.square"), 13, Colors::secondary(), trailing());
     m_settings->setToolTip(localized(QStringLiteral("Mở System Settings")));
-    connect(m_settings, &QPushButton::clicked, this, [onOpenSettings] {
-        if (onOpenSettings)
-            onOpenSettings();
-    });
+    connect(m_settings, &QPushButton::clicked, this, [onOpenSettings] { onOpenSettings(); });
     controls->addWidget(m_settings);
 }
 

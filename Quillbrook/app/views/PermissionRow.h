@@ -20,7 +20,7 @@ struct PermissionRowState {
 PermissionRowState permissionRowState(bool granted, const std::optional<QString> &statusText);
 
 // A row for one system permission: its state as a pill, a request button while it is missing,
-// and a button that opens the desktop's settings for it.
+// and a button that opens the desktop's settings for it. A missing action shows no button.
 class PermissionRow final : public SettingsRow
 {
     Q_OBJECT

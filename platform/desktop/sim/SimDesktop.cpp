@@ -47,6 +47,30 @@ std::optional<SimProgram> SimDesktop::program(const QString &bundleIdentifier) c
     return std::nullopt;
 }
 
+void SimDesktop::setOffer(const QString &area, bool hasSettings, bool canRequest, const QString &note)
+{
+    QMutexLocker lock(&m_lock);
+    m_offers.insert(area, {hasSettings, canRequest, note});
+}
+
+bool SimDesktop::hasPrivacySettings(const QString &area) const
+{
+    QMutexLocker lock(&m_lock);
+    return m_offers.value(area).hasSettings;
+}
+
+bool SimDesktop::canRequest(const QString &area) const
+{
+    QMutexLocker lock(&m_lock);
+    return m_offers.value(area).canRequest;
+}
+
+QString SimDesktop::note(const QString &area) const
+{
+    QMutexLocker lock(&m_lock);
+    return m_offers.value(area).note;
+}
+
 int SimDesktop::automationQueries() const
 {
     QMutexLocker lock(&m_lock);

@@ -30,6 +30,10 @@ public:
     void removeProgram(const QString &bundleIdentifier);
     std::optional<SimProgram> program(const QString &bundleIdentifier) const;
 
+    // What the desktop offers for one area: settings to open, asking from the program, a note.
+    // Unset areas offer both buttons and no note.
+    void setOffer(const QString &area, bool hasSettings, bool canRequest, const QString &note = {});
+
     int automationQueries() const;
     QStringList openedSettings() const;
 
@@ -38,6 +42,9 @@ public:
     bool fullDiskAccess() const override;
     DesktopAutomationAnswer fileManagerAutomation(bool prompt) override;
     bool openPrivacySettings(const QString &area) override;
+    bool hasPrivacySettings(const QString &area) const override;
+    bool canRequest(const QString &area) const override;
+    QString note(const QString &area) const override;
 
     static constexpr const char *kFileManagerId = "org.freedesktop.FileManager1";
 
@@ -50,6 +57,12 @@ private:
     QList<SimProgram> m_programs;
     int m_automationQueries = 0;
     QStringList m_openedSettings;
+    struct Offer {
+        bool hasSettings = true;
+        bool canRequest = true;
+        QString note;
+    };
+    QHash<QString, Offer> m_offers;
 };
 
 } // namespace qb

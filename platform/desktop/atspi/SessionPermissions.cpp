@@ -1,0 +1,115 @@
+#include "SessionPermissions.h"
+
+#include "AtspiElements.h"
+#include "Loc.h"
+
+#include <QDir>
+#include <QGuiApplication>
+
+#include <dirent.h>
+
+namespace qb {
+namespace {
+
+const QString kAccessibility = QStringLiteral("accessibility");
+const QString kScreen = QStringLiteral("screenRecording");
+const QString kFullDisk = QStringLiteral("fullDiskAccess");
+
+bool canList(const QString &folder)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    ::closedir(dir);
+    return true;
+}
+
+} // namespace
+
+SessionPermissions::SessionPermissions(AtspiElements &elements, std::function<QStringList()> indexedFolders)
+    : m_elements(elements)
+    , m_indexedFolders(std::move(indexedFolders))
+{
+    QObject::connect(&m_bus, &AccessibilityBus::enabledChanged, &m_bus, [this] { announceChange(); });
+}
+
+bool SessionPermissions::accessibilityTrusted() const
+{
+    return m_bus.isEnabled();
+}
+
+bool SessionPermissions::screenCaptureAllowed() const
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+QStringList SessionPermissions::unreadable(const QStringList &folders)
+{
+    QStringList missing;
+    for (const QString &folder : folders)
+        if (!canList(folder))
+            missing << folder;
+    return missing;
+}
+
+bool SessionPermissions::fullDiskAccess() const
+{
+    return unreadable(m_indexedFolders ? m_indexedFolders() : QStringList()).isEmpty();
+}
+
+DesktopAutomationAnswer SessionPermissions::fileManagerAutomation(bool)
+{
+    // Nothing to ask: the file manager can be followed when its tree can be read.
+    if (!m_elements.unavailableReason().isEmpty())
+        return DesktopAutomationAnswer::denied;
+    return m_elements.applicationNamed(QStringLiteral("thunar"), std::chrono::milliseconds(500))
+        ? DesktopAutomationAnswer::granted
+        : DesktopAutomationAnswer::targetNotRunning;
+}
+
+bool SessionPermissions::openPrivacySettings(const QString &)
+{
+    return false; // Linux desktops have no privacy settings for these
+}
+
+bool SessionPermissions::hasPrivacySettings(const QString &) const
+{
+    return false;
+}
+
+bool SessionPermissions::canRequest(const QString &area) const
+{
+    return area == kAccessibility && m_bus.isReachable() && !m_bus.isEnabled();
+}
+
+bool SessionPermissions::request(const QString &area)
+{
+    if (!canRequest(area))
+        return false;
+    m_switchedOnHere = m_bus.setEnabled(true);
+    return m_switchedOnHere;
+}
+
+QString SessionPermissions::note(const QString &area) const
+{
+    if (area == kAccessibility) {
+        if (!m_bus.isReachable())
+            return localized(QStringLiteral("Phiên này không có bus trợ năng (AT-SPI)"));
+        if (m_switchedOnHere && m_bus.isEnabled())
+            return localized(QStringLiteral("Đã bật – chương trình đang mở có thể cần mở lại"));
+        return {};
+    }
+    if (area == kScreen && !screenCaptureAllowed()) {
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            return localized(QStringLiteral("Wayland không cho chụp cửa sổ của chương trình khác"));
+        return localized(QStringLiteral("Không có phiên X11"));
+    }
+    if (area == kFullDisk) {
+        const QStringList missing = unreadable(m_indexedFolders ? m_indexedFolders() : QStringList());
+        if (!missing.isEmpty())
+            return localizedFormat(QStringLiteral("Không đọc được %@"), {missing.join(QStringLiteral(", "))});
+    }
+    return {};
+}
+
+} // namespace qb
