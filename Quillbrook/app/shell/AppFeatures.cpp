@@ -11,6 +11,7 @@
 #include "MemoryRelief.h"
 #include "PasswordPromptDialog.h"
 #include "Permissions.h"
+#include "PlatformDesktop.h"
 #include "SettingsWindowController.h"
 #include "SimDesktop.h"
 #include "StatusItem.h"
@@ -25,11 +26,16 @@ AppFeatures::AppFeatures(QObject *parent)
     // features that need one stay idle.
     static SimDesktop desktop;
     setDesktopPermissions(&desktop);
+    // Windows, the panel, global input and key grabs: the X11 back end on an X11 session, and
+    // otherwise services that say why they cannot run.
+    m_desktop = PlatformDesktop::install();
     registerAppViews();
     installFeatureOverview();
     installPurgeSteps();
     installPasswordPromptDialog(); // extraction asks for archive passwords with this dialog
 }
+
+AppFeatures::~AppFeatures() = default;
 
 void AppFeatures::installPurgeSteps()
 {
