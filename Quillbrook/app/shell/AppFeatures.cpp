@@ -18,6 +18,7 @@
 #include "PasswordPromptDialog.h"
 #include "Permissions.h"
 #include "SessionPermissions.h"
+#include "PlatformDesktop.h"
 #include "SettingsWindowController.h"
 #include "StatusItem.h"
 #include "ThunarFileManager.h"
@@ -30,6 +31,9 @@ AppFeatures::AppFeatures(QObject *parent)
     : QObject(parent)
 {
     installDesktop();
+    // Windows, the panel, global input and key grabs: the X11 back end on an X11 session, and
+    // otherwise services that say why they cannot run.
+    m_desktop = PlatformDesktop::install();
     registerAppViews();
     installFeatureOverview();
     installPurgeSteps();
@@ -64,6 +68,8 @@ void AppFeatures::installDesktop()
     setDesktopPermissions(&permissions);
     Permissions::shared().followDesktop();
 }
+
+AppFeatures::~AppFeatures() = default;
 
 void AppFeatures::installPurgeSteps()
 {

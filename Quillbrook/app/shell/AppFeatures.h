@@ -5,8 +5,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
 
 namespace qb {
+
+class PlatformDesktop;
 
 // The program's feature hub: calls each subsystem's controller in the frame's order.
 class AppFeatures final : public QObject, public FeatureHub
@@ -14,6 +17,7 @@ class AppFeatures final : public QObject, public FeatureHub
     Q_OBJECT
 public:
     explicit AppFeatures(QObject *parent = nullptr);
+    ~AppFeatures() override;
 
     void setupStatusItem() override;
     void refreshStatusItem() override;
@@ -32,6 +36,7 @@ private:
     void installCompressDialog();
 
     QPointer<StatusItem> m_statusItem;
+    std::unique_ptr<PlatformDesktop> m_desktop;
 };
 
 } // namespace qb

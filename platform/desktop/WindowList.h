@@ -1,0 +1,43 @@
+#pragma once
+
+#include "DesktopAvailability.h"
+
+#include <QList>
+#include <QRect>
+#include <QString>
+
+namespace qb {
+
+// One top-level window of a program on the desktop.
+struct DesktopWindow {
+    DesktopWindowId id = 0;
+    qint64 pid = 0; // 0 when the program does not say
+    QString program; // the program's class name ("Thunar"), empty when it gives none
+    QString title;
+    QRect frame; // with the window manager's decorations; global coordinates, origin top-left
+    bool minimized = false;
+};
+
+// The desktop's application windows and what can be done to them. Calls talk only to the display
+// server, never wait on the programs, and may come from any thread.
+class WindowList
+{
+public:
+    virtual ~WindowList() = default;
+    virtual DesktopAvailability availability() const = 0;
+    // Application windows front to back, this program's own included (callers filter by pid);
+    // panels, desktops and windows that ask to stay off the taskbar are left out.
+    virtual QList<DesktopWindow> windows() = 0;
+    // The window with the keyboard focus, 0 when none or unknown.
+    virtual DesktopWindowId activeWindow() = 0;
+    // Brings the window to the front with the focus, restoring it when minimized.
+    virtual DesktopResult<void> activate(DesktopWindowId window) = 0;
+    virtual DesktopResult<void> minimize(DesktopWindowId window) = 0;
+    // Asks the window to close, as its close button does (the program may ask first).
+    virtual DesktopResult<void> close(DesktopWindowId window) = 0;
+};
+
+// The installed window list (see DesktopServices.h).
+WindowList &windowList();
+
+} // namespace qb

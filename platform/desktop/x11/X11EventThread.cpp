@@ -1,0 +1,96 @@
+#include "X11EventThread.h"
+
+#include <QSemaphore>
+
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace qb {
+
+X11EventThread::X11EventThread(std::unique_ptr<X11Display> display, Handler handler, std::function<void()> idle)
+    : m_display(std::move(display))
+    , m_handler(std::move(handler))
+    , m_idle(std::move(idle))
+    , m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+    m_thread = std::thread([this] { loop(); });
+}
+
+X11EventThread::~X11EventThread()
+{
+    {
+        QMutexLocker lock(&m_lock);
+        m_stopping = true;
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(m_wake, &one, sizeof one);
+    m_thread.join();
+    ::close(m_wake);
+}
+
+void X11EventThread::post(std::function<void()> task)
+{
+    {
+        QMutexLocker lock(&m_lock);
+        m_tasks.push_back(std::move(task));
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(m_wake, &one, sizeof one);
+}
+
+void X11EventThread::run(const std::function<void()> &task)
+{
+    if (std::this_thread::get_id() == m_thread.get_id()) {
+        task();
+        return;
+    }
+    QSemaphore done;
+    post([&] {
+        task();
+        done.release();
+    });
+    done.acquire();
+}
+
+void X11EventThread::drainEvents()
+{
+    Display *display = m_display->get();
+    bool any = false;
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        m_handler(event);
+        any = true;
+    }
+    if (any && m_idle)
+        m_idle();
+}
+
+void X11EventThread::loop()
+{
+    Display *display = m_display->get();
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {m_wake, POLLIN, 0}};
+    for (;;) {
+        std::vector<std::function<void()>> tasks;
+        {
+            QMutexLocker lock(&m_lock);
+            if (m_stopping && m_tasks.empty())
+                return;
+            tasks.swap(m_tasks);
+        }
+        for (auto &task : tasks)
+            task();
+        drainEvents();
+        XFlush(display);
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            return;
+        if (fds[1].revents & POLLIN) {
+            uint64_t count;
+            [[maybe_unused]] ssize_t got = ::read(m_wake, &count, sizeof count);
+        }
+    }
+}
+
+} // namespace qb

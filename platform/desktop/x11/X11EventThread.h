@@ -1,0 +1,46 @@
+#pragma once
+
+#include "X11Display.h"
+
+#include <QMutex>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace qb {
+
+// Runs one connection's events and calls on a thread of its own, so no other thread ever touches
+// that connection and the GUI thread never waits for the X server's events.
+class X11EventThread final
+{
+public:
+    using Handler = std::function<void(XEvent &event)>;
+
+    // `handler` runs for every event; `idle` (optional) after each batch of events.
+    X11EventThread(std::unique_ptr<X11Display> display, Handler handler, std::function<void()> idle = {});
+    ~X11EventThread();
+    X11EventThread(const X11EventThread &) = delete;
+    X11EventThread &operator=(const X11EventThread &) = delete;
+
+    X11Display &display() { return *m_display; }
+    // Runs `task` on the thread, later.
+    void post(std::function<void()> task);
+    // Runs `task` on the thread and waits for it (at once when called there).
+    void run(const std::function<void()> &task);
+
+private:
+    void loop();
+    void drainEvents();
+
+    std::unique_ptr<X11Display> m_display;
+    Handler m_handler;
+    std::function<void()> m_idle;
+    int m_wake = -1;
+    QMutex m_lock;
+    std::vector<std::function<void()>> m_tasks;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+} // namespace qb

@@ -1,0 +1,137 @@
+#include "X11SwitcherTrigger.h"
+
+#include "DesktopTexts.h"
+#include "X11Keys.h"
+
+#include <QKeySequence>
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+namespace qb {
+
+X11SwitcherTrigger::X11SwitcherTrigger(std::unique_ptr<X11Display> display)
+    : m_thread(std::make_unique<X11EventThread>(std::move(display), [this](XEvent &event) { handle(event); }))
+{ }
+
+X11SwitcherTrigger::~X11SwitcherTrigger()
+{
+    stop();
+    m_thread.reset();
+}
+
+DesktopResult<void> X11SwitcherTrigger::start(const KeyChord &chord)
+{
+    DesktopResult<void> result;
+    m_thread->run([&] {
+        ungrab();
+        m_chord = chord;
+        result = grab();
+        if (!result.ok())
+            ungrab();
+    });
+    m_running = result.ok();
+    return result;
+}
+
+void X11SwitcherTrigger::stop()
+{
+    m_thread->run([this] { ungrab(); });
+    m_running = false;
+}
+
+DesktopResult<void> X11SwitcherTrigger::grab()
+{
+    X11Display &display = m_thread->display();
+    X11ErrorTrap trap(display.get());
+    m_code = XKeysymToKeycode(display.get(), keysymForKey(m_chord.key));
+    const QString chordText = QKeySequence(m_chord.key | m_chord.modifiers).toString();
+    if (m_code == 0)
+        return DesktopError{keyTakenText(chordText)};
+    const unsigned int base = modifierMask(m_chord.modifiers & ~Qt::ShiftModifier);
+    for (unsigned int mask : grabVariants(base, numLockMask(display.get())))
+        XGrabKey(display.get(), m_code, mask, display.root(), False, GrabModeAsync, GrabModeAsync);
+    if (trap.sync() != 0)
+        return DesktopError{keyTakenText(chordText)};
+    return {};
+}
+
+void X11SwitcherTrigger::ungrab()
+{
+    if (m_code == 0)
+        return;
+    X11Display &display = m_thread->display();
+    X11ErrorTrap trap(display.get());
+    // Only our own grabs go: a key another client grabbed is not ours to release.
+    const unsigned int base = modifierMask(m_chord.modifiers & ~Qt::ShiftModifier);
+    for (unsigned int mask : grabVariants(base, numLockMask(display.get())))
+        XUngrabKey(display.get(), m_code, mask, display.root());
+    endSession();
+    m_code = 0;
+}
+
+bool X11SwitcherTrigger::modifierHeld()
+{
+    X11Display &display = m_thread->display();
+    Window root = None;
+    Window child = None;
+    int rootX = 0;
+    int rootY = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int state = 0;
+    XQueryPointer(display.get(), display.root(), &root, &child, &rootX, &rootY, &x, &y, &state);
+    const Qt::KeyboardModifiers needed = m_chord.modifiers & ~Qt::ShiftModifier;
+    return (modifiersFromState(state) & needed) == needed;
+}
+
+void X11SwitcherTrigger::endSession()
+{
+    if (!m_session)
+        return;
+    m_session = false;
+    XUngrabKeyboard(m_thread->display().get(), CurrentTime);
+    XFlush(m_thread->display().get());
+}
+
+void X11SwitcherTrigger::handle(XEvent &event)
+{
+    if (event.type == MappingNotify) {
+        XRefreshKeyboardMapping(&event.xmapping);
+        return;
+    }
+    if (event.type != KeyPress && event.type != KeyRelease)
+        return;
+    Display *display = m_thread->display().get();
+    const KeySym keysym = XkbKeycodeToKeysym(display, KeyCode(event.xkey.keycode), 0, 0);
+    if (event.type == KeyRelease) {
+        if (m_session && releasesModifier(keysym, m_chord.modifiers & ~Qt::ShiftModifier)) {
+            endSession();
+            QMetaObject::invokeMethod(
+                this, [this] { emit modifierReleased(); }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (event.xkey.keycode == m_code) {
+        const bool backward = event.xkey.state & ShiftMask;
+        if (!m_session) {
+            m_session = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync,
+                                      event.xkey.time)
+                == GrabSuccess;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, backward] { emit stepped(backward); }, Qt::QueuedConnection);
+        // Let go before the grab was in place: no release will come, so end here.
+        if (m_session && !modifierHeld()) {
+            endSession();
+            QMetaObject::invokeMethod(
+                this, [this] { emit modifierReleased(); }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (m_session && keysym == XK_Escape)
+        QMetaObject::invokeMethod(
+            this, [this] { emit cancelRequested(); }, Qt::QueuedConnection);
+}
+
+} // namespace qb

@@ -1,0 +1,300 @@
+#include "DesktopSession.h"
+#include "DockPanel.h"
+#include "DragProbe.h"
+#include "InputMonitor.h"
+#include "KeyInterceptor.h"
+#include "PlatformDesktop.h"
+#include "SwitcherTrigger.h"
+#include "WindowCapture.h"
+#include "WindowList.h"
+#include "X11Display.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <X11/Xlib.h>
+
+using namespace qb;
+using namespace std::chrono_literals;
+
+// The X11 back end against real programs in a headless session: Thunar's window is listed,
+// brought forward, captured, found under its taskbar button, dragged from, and typed into.
+class X11DesktopTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test::DesktopSession> m_session;
+    std::unique_ptr<PlatformDesktop> m_desktop;
+    QString m_folder;
+    qint64 m_thunar = -1;
+    DesktopWindow m_window;
+
+    ProcessResult xdotool(const QStringList &arguments) { return m_session->run(QStringLiteral("xdotool"), arguments); }
+
+    std::optional<DesktopWindow> thunarWindow()
+    {
+        for (const DesktopWindow &window : windowList().windows())
+            if (window.pid == m_thunar && window.program == QLatin1String("Thunar"))
+                return window;
+        return std::nullopt;
+    }
+
+    bool thunarHasFocus()
+    {
+        if (windowList().activeWindow() != m_window.id)
+            return false;
+        std::unique_ptr<X11Display> x = X11Display::open();
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(x->get(), &focus, &revert);
+        // GTK focuses a small child of its top-level window.
+        for (Window at = focus; at != None && at != x->root();) {
+            if (at == m_window.id)
+                return true;
+            Window root = None;
+            Window parent = None;
+            Window *children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(x->get(), at, &root, &parent, &children, &count))
+                return false;
+            if (children)
+                XFree(children);
+            at = parent;
+        }
+        return false;
+    }
+
+    // The top of the highest selected row in Thunar's window (a line mostly in the selection's
+    // blue), -1 when no row is selected.
+    int selectionTop()
+    {
+        const std::optional<QImage> image = windowCapture().capture(m_window.id, 4096);
+        for (int y = 0; image && y < image->height(); ++y) {
+            int blue = 0;
+            for (int x = 0; x < image->width(); ++x) {
+                const QColor colour = image->pixelColor(x, y);
+                blue += colour.blue() > 180 && colour.red() < 110 && colour.green() > 100 && colour.green() < 170;
+            }
+            if (blue > image->width() / 3)
+                return y;
+        }
+        return -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_session = std::make_unique<test::DesktopSession>();
+        QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
+        m_desktop = PlatformDesktop::installX11();
+        QVERIFY(m_desktop->isX11());
+        QVERIFY(windowList().availability().available);
+
+        m_folder = QDir(m_session->home()).filePath(QStringLiteral("Tài liệu"));
+        QVERIFY(QDir().mkpath(m_folder));
+        for (int i = 0; i < 60; ++i) {
+            QFile file(QStringLiteral("%1/tệp %2.txt").arg(m_folder).arg(i, 2, 10, QLatin1Char('0')));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        m_thunar = m_session->start(QStringLiteral("thunar"), {m_folder});
+        QVERIFY(m_thunar > 0);
+        QVERIFY2(test::waitUntil([&] { return thunarWindow().has_value(); }), qPrintable(m_session->log(m_thunar)));
+        m_window = *thunarWindow();
+    }
+
+    void cleanupTestCase()
+    {
+        m_desktop.reset();
+        m_session.reset();
+    }
+
+    void listsThunarWithItsPid()
+    {
+        QCOMPARE(m_window.pid, m_thunar);
+        QCOMPARE(m_window.program, QStringLiteral("Thunar"));
+        QVERIFY2(m_window.title.contains(QStringLiteral("Tài liệu")), qPrintable(m_window.title));
+        QVERIFY(m_window.frame.width() > 100 && m_window.frame.height() > 100);
+        QVERIFY(!m_window.minimized);
+    }
+
+    void activatesAndCapturesThunar()
+    {
+        QVERIFY(windowList().activate(m_window.id).ok());
+        QVERIFY(test::waitUntil([&] { return windowList().activeWindow() == m_window.id; }, 10s));
+        std::optional<QImage> image;
+        // The window draws itself after it is mapped: ask until the picture shows something.
+        QVERIFY(test::waitUntil(
+            [&] {
+                image = windowCapture().capture(m_window.id, 420);
+                if (!image)
+                    return false;
+                QSet<QRgb> colours;
+                for (int y = 0; y < image->height(); y += 7)
+                    for (int x = 0; x < image->width(); x += 7)
+                        colours.insert(image->pixel(x, y));
+                return colours.size() > 4;
+            },
+            10s));
+        QVERIFY(image->width() <= 420 && image->height() <= 420);
+
+        // Minimized, it keeps the last picture; activated again, it comes back.
+        QVERIFY(windowList().minimize(m_window.id).ok());
+        QVERIFY(test::waitUntil([&] { return thunarWindow() && thunarWindow()->minimized; }, 10s));
+        const std::optional<QImage> kept = windowCapture().capture(m_window.id, 420);
+        QVERIFY(kept);
+        QCOMPARE(kept->size(), image->size());
+        QVERIFY(windowList().activate(m_window.id).ok());
+        QVERIFY(test::waitUntil([&] { return thunarWindow() && !thunarWindow()->minimized; }, 10s));
+    }
+
+    void findsThunarsTaskbarButton()
+    {
+        QList<QRect> zones;
+        QVERIFY(test::waitUntil([&] { return !(zones = dockPanel().zones()).isEmpty(); }, 10s));
+        std::optional<TaskbarButton> found;
+        QVERIFY(test::waitUntil(
+            [&] {
+                for (const QRect &zone : std::as_const(zones))
+                    for (int x = zone.left(); x <= zone.right() && !found; x += 6)
+                        if (auto button = dockPanel().buttonAt({x, zone.center().y()});
+                            button && button->window == m_window.id)
+                            found = button;
+                return found.has_value();
+            },
+            10s));
+        QCOMPARE(found->pid, m_thunar);
+        QVERIFY(dockPanel().inDockZone(found->frame.center()));
+        QVERIFY(!dockPanel().inDockZone(m_window.frame.center()));
+    }
+
+    void seesAShiftDragOutOfThunar()
+    {
+        QVERIFY(inputMonitor().start().ok());
+        QList<InputEvent> events;
+        QObject listener;
+        connect(&inputMonitor(), &InputMonitor::inputEvent, &listener,
+                [&](const InputEvent &event) { events.append(event); });
+        const quint64 before = dragProbe().changeCount();
+        QVERIFY(!dragProbe().dragInProgress());
+
+        QVERIFY(windowList().activate(m_window.id).ok());
+        QVERIFY(test::waitUntil([&] { return thunarHasFocus(); }, 10s));
+        // The detailed list fills the view with rows; select them all so a press on any row drags.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+2")}).succeeded());
+        // A click on a file's name selects it; a press further along the name (too far from the
+        // click to make a double click) drags it. Pressing beside a name draws a rubber band instead.
+        const QRect frame = thunarWindow()->frame;
+        const QPoint start(frame.left() + 240, frame.center().y());
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(start.x() - 25), QString::number(start.y()),
+                         QStringLiteral("click"), QStringLiteral("1")})
+                    .succeeded());
+        QVERIFY(
+            xdotool({QStringLiteral("mousemove"), QString::number(start.x()), QString::number(start.y())}).succeeded());
+        QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}).succeeded());
+        QVERIFY(test::waitUntil([&] {
+            return std::any_of(events.cbegin(), events.cend(), [](const InputEvent &event) {
+                return event.type == InputEvent::Type::buttonPress && event.button == 1;
+            });
+        }));
+        // Relative motion only: absolute XTest motion makes no raw events. Shift is held over
+        // several motions, so a check between two of them cannot miss it.
+        QStringList drag{QStringLiteral("keydown"), QStringLiteral("shift")};
+        for (int step = 0; step < 12; ++step)
+            drag << QStringLiteral("mousemove_relative") << QStringLiteral("--") << QStringLiteral("-12")
+                 << QStringLiteral("4");
+        QVERIFY(xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("-10"),
+                         QStringLiteral("0")})
+                    .succeeded());
+        QVERIFY(xdotool(drag).succeeded());
+        const bool dragged = test::waitUntil([&] { return dragProbe().changeCount() > before; }, 10s);
+        QList<QUrl> urls;
+        const bool carried = dragged && test::waitUntil([&] { return !(urls = dragProbe().fileUrls()).isEmpty(); }, 5s);
+        const bool shiftSeen = test::waitUntil([&] {
+            return std::any_of(events.cbegin(), events.cend(), [](const InputEvent &event) {
+                return event.type == InputEvent::Type::motion && (event.modifiers & Qt::ShiftModifier)
+                    && (event.buttons & Qt::LeftButton);
+            });
+        });
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        xdotool({QStringLiteral("keyup"), QStringLiteral("shift")});
+        QVERIFY(dragged);
+        QVERIFY(carried);
+        QVERIFY(shiftSeen);
+        QVERIFY(!urls.isEmpty());
+        for (const QUrl &url : std::as_const(urls))
+            QCOMPARE(QFileInfo(url.toLocalFile()).absolutePath(), m_folder);
+        QVERIFY(test::waitUntil([&] { return !dragProbe().dragInProgress(); }, 10s));
+        inputMonitor().stop();
+    }
+
+    void takesLettersTypedIntoThunar()
+    {
+        QVERIFY(windowList().activate(m_window.id).ok());
+        QVERIFY(test::waitUntil([&] { return thunarHasFocus(); }, 10s));
+        QMutex lock;
+        QString taken;
+        // Letters are taken, except "t", which goes on to Thunar.
+        QVERIFY(keyInterceptor()
+                    .intercept(m_window.id, letterAndDigitChords(),
+                               [&](const InterceptedKey &key) {
+                                   if (key.key == Qt::Key_T)
+                                       return KeyDecision::replay;
+                                   QMutexLocker locked(&lock);
+                                   taken += key.text;
+                                   return KeyDecision::take;
+                               })
+                    .ok());
+        QCOMPARE(keyInterceptor().interceptedWindow(), m_window.id);
+        const int topBefore = selectionTop();
+        QVERIFY(
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("qbXt")})
+                .succeeded());
+        QVERIFY(test::waitUntil([&] {
+            QMutexLocker locked(&lock);
+            return taken == QLatin1String("qbX");
+        }));
+        // Thunar's type-ahead selects the first name starting with what it was typed: "t" finds
+        // "tệp 00.txt", while "qbxt" (had the letters reached it) would find nothing.
+        QVERIFY(test::waitUntil(
+            [&] {
+                const int top = selectionTop();
+                return top >= 0 && (topBefore < 0 || top < topBefore);
+            },
+            10s));
+        keyInterceptor().release();
+        QCOMPARE(keyInterceptor().interceptedWindow(), DesktopWindowId(0));
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    }
+
+    void theSwitcherChordSaysWhenTheWindowManagerOwnsIt()
+    {
+        SwitcherTrigger &trigger = switcherTrigger();
+        // openbox binds Alt+Tab itself.
+        const DesktopResult<void> refused = trigger.start({Qt::Key_Tab, Qt::AltModifier});
+        QVERIFY(!refused.ok());
+        QVERIFY2(refused.error().message.contains(QStringLiteral("Alt+Tab")), qPrintable(refused.error().message));
+        QVERIFY(!trigger.isRunning());
+
+        QVERIFY(trigger.start({Qt::Key_QuoteLeft, Qt::AltModifier}).ok());
+        QSignalSpy steps(&trigger, &SwitcherTrigger::stepped);
+        QSignalSpy released(&trigger, &SwitcherTrigger::modifierReleased);
+        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("key"),
+                         QStringLiteral("grave"), QStringLiteral("key"), QStringLiteral("shift+grave"),
+                         QStringLiteral("keyup"), QStringLiteral("alt")})
+                    .succeeded());
+        QVERIFY(test::waitUntil([&] { return released.size() == 1; }));
+        QCOMPARE(steps.size(), 2);
+        QCOMPARE(steps.at(0).first().toBool(), false);
+        QCOMPARE(steps.at(1).first().toBool(), true);
+        trigger.stop();
+    }
+};
+
+QTEST_MAIN(X11DesktopTest)
+#include "tst_X11Desktop.moc"
