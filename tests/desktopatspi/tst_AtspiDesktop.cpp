@@ -35,15 +35,7 @@ private slots:
         QVERIFY(m_elements.unavailableReason().isEmpty());
         for (const char *file : {"docs/a.txt", "docs/b.txt", "docs/sub/inner.txt", "target/t1.txt"})
             QVERIFY(test::writeFile(folder(QString::fromLatin1(file)), "x"));
-        // Thunar's list view (the one whose items its tree exposes) with the location entry.
-        QVERIFY(test::writeFile(folder(QStringLiteral(".config/xfce4/xfconf/xfce-perchannel-xml/thunar.xml")),
-                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                "<channel name=\"thunar\" version=\"1.0\">\n"
-                                "  <property name=\"default-view\" type=\"string\" value=\"ThunarDetailsView\"/>\n"
-                                "  <property name=\"last-view\" type=\"string\" value=\"ThunarDetailsView\"/>\n"
-                                "  <property name=\"last-location-bar\" type=\"string\" "
-                                "value=\"ThunarLocationEntry\"/>\n"
-                                "</channel>\n"));
+        QVERIFY(m_session->useThunarListView());
     }
     void cleanupTestCase() { m_session.reset(); }
 

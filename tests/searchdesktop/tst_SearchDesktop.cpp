@@ -32,15 +32,7 @@ private slots:
         QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
         for (const char *file : {"A/first.txt", "A/second.txt", "B/target.txt"})
             QVERIFY(test::writeFile(home(QString::fromLatin1(file)), "x"));
-        // Thunar's list view (whose items its interface tree exposes) with the location entry.
-        QVERIFY(test::writeFile(home(QStringLiteral(".config/xfce4/xfconf/xfce-perchannel-xml/thunar.xml")),
-                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                "<channel name=\"thunar\" version=\"1.0\">\n"
-                                "  <property name=\"default-view\" type=\"string\" value=\"ThunarDetailsView\"/>\n"
-                                "  <property name=\"last-view\" type=\"string\" value=\"ThunarDetailsView\"/>\n"
-                                "  <property name=\"last-location-bar\" type=\"string\" "
-                                "value=\"ThunarLocationEntry\"/>\n"
-                                "</channel>\n"));
+        QVERIFY(m_session->useThunarListView());
     }
     void cleanupTestCase() { m_session.reset(); }
 

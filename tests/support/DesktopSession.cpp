@@ -1,6 +1,7 @@
 #include "DesktopSession.h"
 
 #include "ProcessRunner.h"
+#include "TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -482,6 +483,17 @@ bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(20);
     }
+}
+
+bool DesktopSession::useThunarListView() const
+{
+    return writeFile(QDir(home()).filePath(QStringLiteral(".config/xfce4/xfconf/xfce-perchannel-xml/thunar.xml")),
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<channel name=\"thunar\" version=\"1.0\">\n"
+                     "  <property name=\"default-view\" type=\"string\" value=\"ThunarDetailsView\"/>\n"
+                     "  <property name=\"last-view\" type=\"string\" value=\"ThunarDetailsView\"/>\n"
+                     "  <property name=\"last-location-bar\" type=\"string\" value=\"ThunarLocationEntry\"/>\n"
+                     "</channel>\n");
 }
 
 } // namespace qb::test

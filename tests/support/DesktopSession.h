@@ -53,6 +53,10 @@ public:
     // Whether the X server shows a window of this process (its _NET_WM_PID).
     bool hasWindow(qint64 pid) const;
 
+    // Makes Thunar, started after this, open in its list view (the one whose items its interface
+    // tree exposes) with the location entry (a path to read, not buttons).
+    bool useThunarListView() const;
+
 private:
     struct Child {
         qint64 pid = -1;
