@@ -1,5 +1,4 @@
 #include "AppPaths.h"
-#include "ArchiveListingHelper.h"
 #include "CurrentLanguage.h"
 #include "DefaultsStore.h"
 #include "Loc.h"
@@ -9,7 +8,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QTextStream>
-#include <cstring>
 
 namespace {
 
@@ -25,13 +23,10 @@ void adoptProgramLanguage()
 } // namespace
 
 // The extension's process: `Lanternglass PATH` shows the preview window of a folder or an
-// archive. Started with kListArchiveOption it is instead the helper that lists one archive
-// within a memory limit and prints the rows.
+// archive. Archives are listed by the small helper executable placed next to this one.
 int main(int argc, char *argv[])
 {
     qb::setLocRole(qb::LocRole::extension);
-    if (argc > 1 && std::strcmp(argv[1], qb::FolderScanner::kListArchiveOption) == 0)
-        return qb::FolderScanner::runListArchiveHelper(argc, argv);
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lanternglass"));
@@ -41,7 +36,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     adoptProgramLanguage();
-    const QString helper = QCoreApplication::applicationFilePath();
+    const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/lanternglass-list");
     qb::PreviewWindow window([helper](const QUrl &url) { return qb::buildPreviewResult(url, helper); });
     window.preparePreview(QUrl::fromLocalFile(QFileInfo(arguments[1]).absoluteFilePath()));
     window.show();

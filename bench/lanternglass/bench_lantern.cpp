@@ -113,7 +113,7 @@ int main(int argc, char *argv[])
     }
 
     // The window's way: the listing helper, then the whole tree laid out in the window.
-    const QString helper = QStringLiteral(LANTERNGLASS_PROGRAM);
+    const QString helper = QStringLiteral(LANTERNGLASS_LIST_PROGRAM);
     for (const QString &archive : {tar, zip}) {
         const double helped = medianMs([&] {
             FolderScanner::listArchiveInHelper(QUrl::fromLocalFile(archive), FolderScanner::kArchiveEntryLimit,

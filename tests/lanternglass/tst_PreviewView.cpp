@@ -24,7 +24,7 @@ using namespace qb;
 
 namespace {
 
-const QString kHelper = QStringLiteral(LANTERNGLASS_PROGRAM);
+const QString kHelper = QStringLiteral(LANTERNGLASS_LIST_PROGRAM);
 
 bool run(const QString &folder, const QString &program, const QStringList &arguments)
 {
