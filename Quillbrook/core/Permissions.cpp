@@ -14,7 +14,7 @@ QString displayText(AutomationStatus status)
     case AutomationStatus::granted: return localized(QStringLiteral("Đã cho phép"));
     case AutomationStatus::denied: return localized(QStringLiteral("Bị từ chối"));
     case AutomationStatus::notDetermined: return localized(QStringLiteral("Chưa hỏi quyền"));
-    case AutomationStatus::finderNotRunning: return localized(QStringLiteral("Finder chưa chạy"));
+    case AutomationStatus::finderNotRunning: return localized(QStringLiteral("Trình quản lý file chưa chạy"));
     case AutomationStatus::unknown: break;
     }
     return localized(QStringLiteral("Không xác định"));

@@ -138,7 +138,7 @@ private slots:
         QTest::newRow("granted") << int(AutomationStatus::granted) << "Đã cho phép";
         QTest::newRow("denied") << int(AutomationStatus::denied) << "Bị từ chối";
         QTest::newRow("not asked") << int(AutomationStatus::notDetermined) << "Chưa hỏi quyền";
-        QTest::newRow("not running") << int(AutomationStatus::finderNotRunning) << "Finder chưa chạy";
+        QTest::newRow("not running") << int(AutomationStatus::finderNotRunning) << "Trình quản lý file chưa chạy";
         QTest::newRow("unknown") << int(AutomationStatus::unknown) << "Không xác định";
     }
     void displayTexts()

@@ -6,11 +6,45 @@
 #include "TranslationTable.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 
 using namespace qb;
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Words that send a Linux user to a program, place or key they do not have. The key sense of
+// "Space" (the space bar) stays; the workspace sense does not.
+QStringList foreignWordsIn(const QString &text)
+{
+    static const QStringList foreign = {
+        u"\\bmacOS\\b"_s,       u"\\bMac\\b"_s,           u"\\bFinder\\b"_s,      u"System Settings"_s,
+        u"Cài đặt hệ thống"_s,   u"Privacy & Security"_s,  u"Quyền riêng tư"_s,     u"Tự động ho[áa]"_s,
+        u"\\bAutomation\\b"_s,  u"Login Items"_s,         u"mục đăng nhập"_s,      u"/Applications"_s,
+        u"\\.app\\b"_s,         u"Activity Monitor"_s,    u"autoreleasepool"_s,    u"\\bbrew\\b"_s,
+        u"AppleScript"_s,        u"Quick Look"_s,          u"qlmanage"_s,           u"Mission Control"_s,
+        u"AirDrop"_s,            u"⌘"_s,                   u"⌥"_s,                  u"⇧"_s,
+        u"⏎"_s,                  u"\\bOption\\b"_s,       u"\\bCmd\\b"_s,           u"\\bSpaces?\\b"_s,
+    };
+    // Texts that may keep a word above, and why.
+    static const QStringList allowed = {
+        // The space bar opens the previewer and types into the search field.
+        u"(?:[Nn]hấn|phím|[Pp]ress(?:ing)?) Space|Space key"_s,
+    };
+    QString rest = text;
+    for (const QString &allow : allowed)
+        rest.remove(QRegularExpression(allow));
+    QStringList found;
+    for (const QString &word : foreign) {
+        if (rest.contains(QRegularExpression(word)))
+            found << word;
+    }
+    return found;
+}
+
+} // namespace
 
 class TranslationTableTest : public QObject
 {
@@ -54,6 +88,42 @@ private slots:
         Loc::shared().setLanguage(AppLanguage::vi);
         for (const TranslationPair &pair : translationPairs())
             QCOMPARE(localized(pair.vietnamese), pair.vietnamese);
+    }
+
+    void noTextNamesAnotherPlatform()
+    {
+        QStringList found;
+        for (const TranslationPair &pair : translationPairs()) {
+            for (const QString &text : {pair.vietnamese, pair.english}) {
+                for (const QString &word : foreignWordsIn(text))
+                    found << u"%1: “%2”"_s.arg(word, text);
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    void foreignWordsAreFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("foreign");
+        QTest::newRow("workspace") << u"Kéo sang cửa sổ hoặc Space khác"_s << true;
+        QTest::newRow("workspace en") << u"drag to another window or Space"_s << true;
+        QTest::newRow("space bar vi") << u"Nhấn Space để xem"_s << false;
+        QTest::newRow("space bar en") << u"Preview with the Space key"_s << false;
+        QTest::newRow("space bar and workspace") << u"Press Space in another Space"_s << true;
+        QTest::newRow("finder") << u"Open in Finder"_s << true;
+        QTest::newRow("file manager") << u"Open in file manager"_s << false;
+        QTest::newRow("key glyph") << u"Hoàn tác (⌘Z)"_s << true;
+        QTest::newRow("brew") << u"Cài bằng: brew install unar"_s << true;
+        QTest::newRow("apt") << u"Cài bằng: sudo apt install unar"_s << false;
+        QTest::newRow("macos dropped files") << u"__MACOSX, .DS_Store"_s << false;
+    }
+
+    void foreignWordsAreFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, foreign);
+        QCOMPARE(!foreignWordsIn(text).isEmpty(), foreign);
     }
 
     void checkerFindsEachDefect_data()

@@ -80,10 +80,10 @@ private slots:
         s.dockPreviewsRunning = true;
         QTest::newRow("dock previews") << s << 1 << true << "Preview Dock đang bật";
         s.switcherRunning = true;
-        QTest::newRow("dock both") << s << 1 << true << "Preview Dock + ⌥Tab đang bật";
+        QTest::newRow("dock both") << s << 1 << true << "Preview Dock + Alt+Tab đang bật";
         s = {};
         s.switcherRunning = true;
-        QTest::newRow("switcher") << s << 1 << true << "⌥Tab đang bật";
+        QTest::newRow("switcher") << s << 1 << true << "Alt+Tab đang bật";
         s = {};
         QTest::newRow("dock without accessibility") << s << 1 << false << "Thiếu quyền Trợ năng";
         s.accessibility = true;
@@ -94,9 +94,9 @@ private slots:
         s.trackedDialogApp = QStringLiteral("Mousepad");
         QTest::newRow("dialogs tracking") << s << 2 << true << "Đang theo dõi: Mousepad";
         s = {};
-        QTest::newRow("no extension") << s << 3 << false << "Chưa nhúng extension";
+        QTest::newRow("no extension") << s << 3 << false << "Chưa cài plug-in";
         s.previewExtensionEmbedded = true;
-        QTest::newRow("extension") << s << 3 << true << "Quick Look extension";
+        QTest::newRow("extension") << s << 3 << true << "Đã cài plug-in xem trước";
         s = {};
         QTest::newRow("shelf off") << s << 4 << false << "Đang tắt";
         s.dropShelfEnabled = true;
@@ -108,7 +108,7 @@ private slots:
         s.donutEnabled = true;
         QTest::newRow("donut without trigger") << s << 5 << false << "Thiếu quyền Trợ năng";
         s.donutActive = true;
-        QTest::newRow("donut active") << s << 5 << true << "Giữ ⇧ hoặc ⌥ khi kéo file";
+        QTest::newRow("donut active") << s << 5 << true << "Giữ Shift hoặc Alt khi kéo file";
     }
     void tiles()
     {

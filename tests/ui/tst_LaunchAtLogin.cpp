@@ -74,8 +74,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("0") << 0 << "Chưa đăng ký";
         QTest::newRow("1") << 1 << "Đang bật";
-        QTest::newRow("2") << 2 << "Cần duyệt trong System Settings ▸ General ▸ Login Items";
-        QTest::newRow("3") << 3 << "Không tìm thấy app (hãy chạy bản đã copy vào /Applications)";
+        QTest::newRow("2") << 2 << "Cần bật trong cài đặt ▸ Ứng dụng khởi động cùng phiên";
+        QTest::newRow("3") << 3 << "Không tìm thấy app (hãy chạy bản đã cài trong thư mục cài đặt)";
         QTest::newRow("other") << 7 << "Không xác định";
     }
     void statusTexts()

@@ -85,9 +85,9 @@ QString LaunchAtLogin::statusText(Status status)
     case Status::notRegistered: return localized(QStringLiteral("Chưa đăng ký"));
     case Status::enabled: return localized(QStringLiteral("Đang bật"));
     case Status::requiresApproval:
-        return localized(QStringLiteral("Cần duyệt trong System Settings ▸ General ▸ Login Items"));
+        return localized(QStringLiteral("Cần bật trong cài đặt ▸ Ứng dụng khởi động cùng phiên"));
     case Status::notFound:
-        return localized(QStringLiteral("Không tìm thấy app (hãy chạy bản đã copy vào /Applications)"));
+        return localized(QStringLiteral("Không tìm thấy app (hãy chạy bản đã cài trong thư mục cài đặt)"));
     }
     return localized(QStringLiteral("Không xác định"));
 }

@@ -21,11 +21,11 @@ QString tr(const char *text)
 QString dockText(const FeatureStatus &s)
 {
     if (s.dockPreviewsRunning && s.switcherRunning)
-        return tr("Preview Dock + ⌥Tab đang bật");
+        return tr("Preview Dock + Alt+Tab đang bật");
     if (s.dockPreviewsRunning)
         return tr("Preview Dock đang bật");
     if (s.switcherRunning)
-        return tr("⌥Tab đang bật");
+        return tr("Alt+Tab đang bật");
     return s.accessibility ? tr("Đang tắt") : tr("Thiếu quyền Trợ năng");
 }
 
@@ -45,8 +45,8 @@ QList<FeatureTile> featureTiles(const FeatureStatus &s)
                              ? localizedFormat(QStringLiteral("Đang theo dõi: %@"), {*s.trackedDialogApp})
                              : tr("Sẵn sàng")};
     tiles << FeatureTile{SettingsPane::lantern, s.previewExtensionEmbedded,
-                         s.previewExtensionEmbedded ? QStringLiteral("Quick Look extension")
-                                                    : tr("Chưa nhúng extension")};
+                         s.previewExtensionEmbedded ? tr("Đã cài plug-in xem trước")
+                                                    : tr("Chưa cài plug-in")};
     QString shelf = tr("Sẵn sàng");
     if (!s.dropShelfEnabled)
         shelf = tr("Đang tắt");
@@ -57,7 +57,7 @@ QList<FeatureTile> featureTiles(const FeatureStatus &s)
     tiles << FeatureTile{SettingsPane::dropShelf, s.dropShelfEnabled, shelf};
     tiles << FeatureTile{SettingsPane::donut, s.donutEnabled && s.donutActive,
                          !s.donutEnabled     ? tr("Đang tắt")
-                             : s.donutActive ? tr("Giữ ⇧ hoặc ⌥ khi kéo file")
+                             : s.donutActive ? tr("Giữ Shift hoặc Alt khi kéo file")
                                              : tr("Thiếu quyền Trợ năng")};
     return tiles;
 }

@@ -20,9 +20,9 @@ const PaneInfo &info(SettingsPane pane)
         {"general", "Chung", true, "Khởi động, quyền hệ thống và bộ nhớ", SystemColor::gray, "gearshape.fill"},
         {"quickSearch", "Tìm kiếm nhanh", true, "Tìm file tức thì trong thư mục đang mở hoặc toàn bộ ổ đĩa",
          SystemColor::blue, "magnifyingglass"},
-        {"tallowin", "Tallowin", false, "Xem trước cửa sổ khi rê chuột lên Dock và chuyển cửa sổ bằng ⌥ Tab",
+        {"tallowin", "Tallowin", false, "Xem trước cửa sổ khi rê chuột lên Dock và chuyển cửa sổ bằng Alt+Tab",
          SystemColor::purple, "dock.rectangle"},
-        {"brisknav", "Brisknav", false, "Click vào cửa sổ Finder để chuyển hộp thoại Open/Save tới thư mục đó",
+        {"brisknav", "Brisknav", false, "Click vào cửa sổ trình quản lý file để chuyển hộp thoại Open/Save tới thư mục đó",
          SystemColor::orange, "cursorarrow.click.2"},
         {"lantern", "Lantern", false, "Xem nội dung thư mục và file nén ngay từ trình quản lý tệp",
          SystemColor::teal, "eye.fill"},
@@ -30,7 +30,7 @@ const PaneInfo &info(SettingsPane pane)
          "Kệ tạm để kéo thả file giữa các ứng dụng – lắc chuột khi kéo file hoặc thả lên icon menu bar",
          SystemColor::pink, "tray.full.fill"},
         {"donut", "Donut chuyển đổi", true,
-         "Kéo file + giữ ⇧ (giữ file gốc) hoặc ⌥ (thay thế file gốc) → vòng tròn định dạng hiện "
+         "Kéo file + giữ Shift (giữ file gốc) hoặc Alt (thay thế file gốc) → vòng tròn định dạng hiện "
          "tại con trỏ, thả lên 1 định dạng để chuyển đổi (ảnh, PDF, tài liệu, âm thanh, video, "
          "Swift → TXT…)",
          SystemColor::green, "arrow.triangle.2.circlepath.circle.fill"},

@@ -81,9 +81,9 @@ QString moduleCaption(SettingsPane pane)
     case SettingsPane::quickSearch:
         return localized(QStringLiteral("Tìm file theo tên trong thư mục đang mở hoặc cả ổ đĩa"));
     case SettingsPane::tallowin:
-        return localized(QStringLiteral("Xem trước cửa sổ trên Dock, chuyển cửa sổ bằng ⌥ Tab"));
+        return localized(QStringLiteral("Xem trước cửa sổ trên Dock, chuyển cửa sổ bằng Alt+Tab"));
     case SettingsPane::brisknav:
-        return localized(QStringLiteral("Đưa hộp thoại Open/Save tới thư mục Finder bạn click"));
+        return localized(QStringLiteral("Đưa hộp thoại Open/Save tới thư mục trình quản lý file bạn click"));
     case SettingsPane::lantern: return localized(QStringLiteral("Xem nhanh thư mục và file nén bằng phím Space"));
     case SettingsPane::dropShelf: return localized(QStringLiteral("Mới: kệ tạm để gom file rồi kéo thả sang app khác"));
     case SettingsPane::donut: return localized(QStringLiteral("Mới: vòng tròn chuyển đổi định dạng ngay khi kéo file"));

@@ -269,14 +269,14 @@ void GeneralSettingsView::refreshStartup()
     if (needsApproval && !m_approvalRow) {
         m_approvalDivider = new RowDivider(m_startupCard);
         m_startupCard->addRow(m_approvalDivider);
-        QPushButton *open = makeSmallButton(localized(QStringLiteral("Mở Login Items")));
+        QPushButton *open = makeSmallButton(localized(QStringLiteral("Mở thư mục khởi động")));
         // The desktop keeps its startup entries in this folder; show it.
         connect(open, &QPushButton::clicked, this, [] {
             QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(LaunchAtLogin::entryPath()).absolutePath()));
         });
         m_approvalRow
-            = new SettingsRow(localized(QStringLiteral("Cần duyệt trong Login Items")),
-                              localized(QStringLiteral("macOS yêu cầu bạn bật app trong danh sách mục đăng nhập.")),
+            = new SettingsRow(localized(QStringLiteral("Cần bật khởi động cùng phiên")),
+                              localized(QStringLiteral("Hãy bật app trong danh sách ứng dụng khởi động cùng phiên.")),
                               QStringLiteral("exclamationmark.triangle"), open, m_startupCard);
         m_startupCard->addRow(m_approvalRow);
     } else if (!needsApproval && m_approvalRow) {
@@ -292,7 +292,7 @@ SettingsCard *GeneralSettingsView::makePermissionsCard()
         localized(QStringLiteral("Quyền hệ thống")), QStringLiteral("lock.shield"),
         localizedFormat(
             QStringLiteral(
-                "Bấm “Cấp quyền” để mở đúng mục trong System Settings rồi bật %@ trong danh sách (chưa thấy trong danh sách: bấm dấu + rồi chọn app). Trạng thái tự cập nhật trong vài giây; nếu vẫn chưa nhận, hãy thoát rồi mở lại %@."),
+                "Bấm “Cấp quyền” để %@ tự bật quyền khi máy tính cho phép (vd: hỗ trợ tiếp cận); nút bên cạnh mở cài đặt của máy tính nếu có. Trạng thái tự cập nhật trong vài giây; nếu vẫn chưa nhận, hãy thoát rồi mở lại %@."),
             {name, name}),
         this);
     m_permissionsCard = card;
@@ -330,13 +330,13 @@ void GeneralSettingsView::refreshPermissions()
                QStringLiteral("accessibility"), perms.accessibility(), status(PrivacyPane::accessibility, std::nullopt),
                request, ask(PrivacyPane::accessibility), open(PrivacyPane::accessibility), m_permissionsCard)
         << new PermissionRow(localized(QStringLiteral("Ghi màn hình (Screen Recording)")),
-                             localized(QStringLiteral("Ảnh xem trước cửa sổ của Tallowin và ⌥Tab")),
+                             localized(QStringLiteral("Ảnh xem trước cửa sổ của Tallowin và Alt+Tab")),
                              QStringLiteral("rectangle.dashed.badge.record"), perms.screenRecording(),
                              status(PrivacyPane::screenRecording, std::nullopt), request,
                              ask(PrivacyPane::screenRecording), open(PrivacyPane::screenRecording), m_permissionsCard)
         << new PermissionRow(
-               localized(QStringLiteral("Tự động hoá ▸ Finder")),
-               localized(QStringLiteral("Brisknav đọc tab Finder; Tìm kiếm nhanh cho Finder đi theo thư mục")),
+               localized(QStringLiteral("Trợ năng ▸ trình quản lý file")),
+               localized(QStringLiteral("Brisknav đọc tab trình quản lý file; Tìm kiếm nhanh cho trình quản lý file đi theo thư mục")),
                QStringLiteral("applescript"), perms.automation() == AutomationStatus::granted,
                status(PrivacyPane::automation, displayText(perms.automation())), request, ask(PrivacyPane::automation),
                open(PrivacyPane::automation), m_permissionsCard)
@@ -365,7 +365,7 @@ SettingsCard *GeneralSettingsView::makeMemoryCard()
     auto *card = new SettingsCard(
         localized(QStringLiteral("Bộ nhớ")), QStringLiteral("memorychip"),
         localized(QStringLiteral(
-            "Tối ưu RAM: 1 tiến trình cho mọi tính năng · bảng tìm kiếm/Cài đặt/kệ bị huỷ hẳn khi đóng · ảnh thumbnail giải phóng ngay khi ẩn · icon dùng chung theo loại file · SQLite giới hạn 4 MB cache · quét index theo lô có autoreleasepool.")),
+            "Tối ưu RAM: 1 tiến trình cho mọi tính năng · bảng tìm kiếm/Cài đặt/kệ bị huỷ hẳn khi đóng · ảnh thumbnail giải phóng ngay khi ẩn · icon dùng chung theo loại file · SQLite giới hạn 4 MB cache · quét index theo từng lô nhỏ.")),
         this);
     m_memoryLabel = makeLabel(m_memory, uiFont(15, QFont::DemiBold, FontDesign::rounded), Colors::primary());
     m_memoryLabel->setObjectName(QStringLiteral("memoryValue"));
@@ -381,7 +381,7 @@ SettingsCard *GeneralSettingsView::makeMemoryCard()
     m_purgeButton = makeSmallButton(localized(QStringLiteral("Giải phóng")));
     connect(m_purgeButton, &QPushButton::clicked, this, &GeneralSettingsView::purge);
     m_purgeRow = new SettingsRow(localized(QStringLiteral("Giải phóng bộ nhớ đệm")),
-                                 localized(QStringLiteral("Xoá icon/ảnh tạm, trả bộ nhớ rảnh về cho macOS")),
+                                 localized(QStringLiteral("Xoá icon/ảnh tạm, trả bộ nhớ rảnh về cho hệ thống")),
                                  QStringLiteral("sparkles"), m_purgeButton, card);
     card->addRow(m_purgeRow);
     return card;

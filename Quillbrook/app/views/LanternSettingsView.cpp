@@ -111,7 +111,7 @@ LanternSettingsView::LanternSettingsView(QWidget *parent)
 
 SettingsCard *LanternSettingsView::makeStatusCard()
 {
-    return new SettingsCard(localized(QStringLiteral("Trạng thái extension")), QStringLiteral("puzzlepiece.extension"),
+    return new SettingsCard(localized(QStringLiteral("Trạng thái plug-in")), QStringLiteral("puzzlepiece.extension"),
                             std::nullopt, this);
 }
 

@@ -42,7 +42,7 @@ PermissionRow::PermissionRow(const QString &title, const QString &subtitle, cons
     if (!onOpenSettings)
         return; // the desktop has no settings for it
     m_settings = makeSymbolButton(QStringLiteral("arrow.up.forward.square"), 13, Colors::secondary(), trailing());
-    m_settings->setToolTip(localized(QStringLiteral("Mở System Settings")));
+    m_settings->setToolTip(localized(QStringLiteral("Mở cài đặt máy tính")));
     connect(m_settings, &QPushButton::clicked, this, [onOpenSettings] { onOpenSettings(); });
     controls->addWidget(m_settings);
 }

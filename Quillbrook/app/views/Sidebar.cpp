@@ -205,7 +205,7 @@ Sidebar::Sidebar(SettingsRouter &router, QWidget *parent)
 
     auto *footer = new MemoryFooter(this);
     footer->setToolTip(localizedFormat(
-        QStringLiteral("Bộ nhớ thực tế của %@ (giống cột Memory trong Activity Monitor)"), {appDisplayName()}));
+        QStringLiteral("Bộ nhớ thực tế của %@ (như cột RSS trong System Monitor)"), {appDisplayName()}));
     auto *footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(12, 7, 12, 7);
     footerRow->setSpacing(7);
