@@ -46,8 +46,8 @@ PreviewResult listArchiveInHelper(const QUrl &archive, int limit, const ListingH
 {
     ProcessRequest request;
     request.program = helper.program;
-    request.arguments = {QString::fromLatin1(kListArchiveOption), QString::number(limit),
-                         rawValue(currentLanguage()), archive.toLocalFile()};
+    request.arguments = {QString::fromLatin1(kListArchiveOption), QString::number(limit), rawValue(currentLanguage()),
+                         archive.toLocalFile()};
     request.output = ProcessOutput::separate;
     request.outputCap = kMaxListingBytes;
     request.timeout = helper.timeout;
@@ -64,8 +64,8 @@ PreviewResult listArchiveInHelper(const QUrl &archive, int limit, const ListingH
             return *result;
         }
     }
-    return unreadable(archive, localized(QStringLiteral(
-                                   "Trình đọc file nén dừng giữa chừng (vượt giới hạn bộ nhớ hoặc file hỏng)")));
+    return unreadable(
+        archive, localized(QStringLiteral("Trình đọc file nén dừng giữa chừng (vượt giới hạn bộ nhớ hoặc file hỏng)")));
 }
 
 int runListArchiveHelper(int argc, char **argv)

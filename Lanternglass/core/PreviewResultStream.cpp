@@ -9,16 +9,14 @@ namespace {
 // Bumped whenever the layout changes; a helper of another build is refused, not misread.
 constexpr quint32 kMagic = 0x4C47'5201;
 
-template<typename T>
-void writeOptional(QDataStream &out, const std::optional<T> &value)
+template<typename T> void writeOptional(QDataStream &out, const std::optional<T> &value)
 {
     out << bool(value);
     if (value)
         out << *value;
 }
 
-template<typename T>
-void readOptional(QDataStream &in, std::optional<T> &value)
+template<typename T> void readOptional(QDataStream &in, std::optional<T> &value)
 {
     bool present = false;
     in >> present;

@@ -10,12 +10,25 @@ namespace {
 // The archive types the library reads, as the MIME database names them (by content first).
 bool isArchiveType(const QMimeType &type)
 {
-    static const QStringList archives = {
-        "application/zip", "application/x-tar", "application/x-compressed-tar", "application/x-bzip-compressed-tar",
-        "application/x-xz-compressed-tar", "application/x-zstd-compressed-tar", "application/x-7z-compressed",
-        "application/vnd.rar", "application/x-rar", "application/gzip", "application/x-bzip", "application/x-bzip2",
-        "application/x-xz", "application/x-cd-image", "application/vnd.ms-cab-compressed", "application/x-cpio",
-        "application/x-lha", "application/x-archive", "application/x-iso9660-image"};
+    static const QStringList archives = {"application/zip",
+                                         "application/x-tar",
+                                         "application/x-compressed-tar",
+                                         "application/x-bzip-compressed-tar",
+                                         "application/x-xz-compressed-tar",
+                                         "application/x-zstd-compressed-tar",
+                                         "application/x-7z-compressed",
+                                         "application/vnd.rar",
+                                         "application/x-rar",
+                                         "application/gzip",
+                                         "application/x-bzip",
+                                         "application/x-bzip2",
+                                         "application/x-xz",
+                                         "application/x-cd-image",
+                                         "application/vnd.ms-cab-compressed",
+                                         "application/x-cpio",
+                                         "application/x-lha",
+                                         "application/x-archive",
+                                         "application/x-iso9660-image"};
     for (const QString &name : archives) {
         if (type.inherits(name))
             return true;
@@ -32,8 +45,8 @@ ListingKind listingKind(const QString &path)
         return ListingKind::folder;
     if (info.isFile() && isArchiveType(QMimeDatabase().mimeTypeForFile(info)))
         return ListingKind::archive;
-    static const QSet<QString> extensions = {"zip", "rar", "7z", "tar", "gz", "tgz",
-                                             "bz2", "xz", "iso", "cab", "cpio", "lha"};
+    static const QSet<QString> extensions
+        = {"zip", "rar", "7z", "tar", "gz", "tgz", "bz2", "xz", "iso", "cab", "cpio", "lha"};
     return extensions.contains(info.suffix().toLower()) ? ListingKind::archive : ListingKind::folder;
 }
 

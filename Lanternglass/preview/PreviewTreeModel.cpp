@@ -89,28 +89,17 @@ QVariant PreviewTreeModel::data(const QModelIndex &index, int role) const
     const PreviewItem &item = m_result.items[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-    case NameRole:
-        return item.name;
-    case RelativePathRole:
-        return item.relativePath;
-    case DepthRole:
-        return item.depth;
-    case IsDirectoryRole:
-        return item.isDirectory;
-    case SymbolRole:
-        return iconForExtension(item);
-    case DateTextRole:
-        return item.modified ? formatDate(*item.modified) : QStringLiteral("--");
-    case SizeTextRole:
-        return item.isDirectory ? QStringLiteral("--") : formatByteCount(item.size);
-    case CollapsedRole:
-        return isCollapsed(index.row());
-    case ParentLocationRole:
-        return parentLocation(item, m_result);
-    case IdRole:
-        return item.id;
-    default:
-        return {};
+    case NameRole: return item.name;
+    case RelativePathRole: return item.relativePath;
+    case DepthRole: return item.depth;
+    case IsDirectoryRole: return item.isDirectory;
+    case SymbolRole: return iconForExtension(item);
+    case DateTextRole: return item.modified ? formatDate(*item.modified) : QStringLiteral("--");
+    case SizeTextRole: return item.isDirectory ? QStringLiteral("--") : formatByteCount(item.size);
+    case CollapsedRole: return isCollapsed(index.row());
+    case ParentLocationRole: return parentLocation(item, m_result);
+    case IdRole: return item.id;
+    default: return {};
     }
 }
 

@@ -88,17 +88,10 @@ void EntryPreviewPanel::showFile(const QUrl &url)
     m_content = nullptr;
     m_kind = entryPreviewKind(path);
     switch (m_kind) {
-    case EntryPreviewKind::image:
-        m_content = makeImage(path);
-        break;
-    case EntryPreviewKind::text:
-        m_content = makeText(path);
-        break;
-    case EntryPreviewKind::pdf:
-        m_content = makePdf(path);
-        break;
-    case EntryPreviewKind::other:
-        break;
+    case EntryPreviewKind::image: m_content = makeImage(path); break;
+    case EntryPreviewKind::text: m_content = makeText(path); break;
+    case EntryPreviewKind::pdf: m_content = makePdf(path); break;
+    case EntryPreviewKind::other: break;
     }
     if (!m_content) {
         m_kind = EntryPreviewKind::other; // a file that cannot be drawn is described instead

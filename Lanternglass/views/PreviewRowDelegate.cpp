@@ -36,8 +36,8 @@ int PreviewRowDelegate::indentation(const QModelIndex &index) const
 
 QRect PreviewRowDelegate::nameRect(const QRect &row) const
 {
-    return QRect(row.left() + kPadding, row.top(),
-                 row.width() - 2 * kPadding - 2 * kSpacing - kDateWidth - kSizeWidth, row.height());
+    return QRect(row.left() + kPadding, row.top(), row.width() - 2 * kPadding - 2 * kSpacing - kDateWidth - kSizeWidth,
+                 row.height());
 }
 
 QRect PreviewRowDelegate::chevronRect(const QRect &row, const QModelIndex &index) const
@@ -90,8 +90,8 @@ void PreviewRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setPen(text);
     const QFontMetrics metrics(nameFont);
     const int textWidth = qMax(0, textRight - x);
-    const QString nameText = metrics.elidedText(index.data(PreviewTreeModel::NameRole).toString(), Qt::ElideMiddle,
-                                                textWidth);
+    const QString nameText
+        = metrics.elidedText(index.data(PreviewTreeModel::NameRole).toString(), Qt::ElideMiddle, textWidth);
     if (filtering) {
         painter->drawText(QRect(x, row.top() + 3, textWidth, 17), Qt::AlignLeft | Qt::AlignVCenter, nameText);
         const QFont placeFont = uiFont(10);

@@ -159,18 +159,10 @@ PreviewView::PreviewView(const PreviewResult &result, EntryPreviewController::Ex
     column->addWidget(makeHeader());
     column->addWidget(divider(this));
     switch (m_content) {
-    case PreviewContent::password:
-        column->addWidget(makePasswordView(), 1);
-        break;
-    case PreviewContent::unreadable:
-        column->addWidget(makeUnreadableView(), 1);
-        break;
-    case PreviewContent::list:
-        column->addWidget(makeListState(), 1);
-        break;
-    case PreviewContent::empty:
-        column->addWidget(makeEmptyView(), 1);
-        break;
+    case PreviewContent::password: column->addWidget(makePasswordView(), 1); break;
+    case PreviewContent::unreadable: column->addWidget(makeUnreadableView(), 1); break;
+    case PreviewContent::list: column->addWidget(makeListState(), 1); break;
+    case PreviewContent::empty: column->addWidget(makeEmptyView(), 1); break;
     }
     m_panel = new EntryPreviewPanel(this);
     m_panel->hide();
@@ -194,9 +186,9 @@ QWidget *PreviewView::makeHeader()
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(14);
     const bool password = result.isPasswordProtected;
-    const QColor color = password         ? Colors::system(SystemColor::orange)
-        : result.isArchive                ? Colors::system(SystemColor::purple)
-                                          : Colors::system(SystemColor::blue);
+    const QColor color = password ? Colors::system(SystemColor::orange)
+        : result.isArchive        ? Colors::system(SystemColor::purple)
+                                  : Colors::system(SystemColor::blue);
     const QString symbol = password ? QStringLiteral("lock.fill")
         : result.isArchive          ? QStringLiteral("doc.zipper")
                                     : QStringLiteral("folder.fill");
@@ -222,8 +214,9 @@ QWidget *PreviewView::makeHeader()
                                  Colors::secondary(), header)
                 << new CountChip(QStringLiteral("internaldrive"), size, Colors::secondary(), header);
         if (result.truncated)
-            m_chips << new CountChip(QStringLiteral("exclamationmark.triangle"), localized(QStringLiteral("đã rút gọn")),
-                                     Colors::system(SystemColor::orange), header);
+            m_chips << new CountChip(QStringLiteral("exclamationmark.triangle"),
+                                     localized(QStringLiteral("đã rút gọn")), Colors::system(SystemColor::orange),
+                                     header);
         for (QLabel *chip : m_chips)
             chips->addWidget(chip);
         chips->addStretch();
@@ -269,9 +262,8 @@ QWidget *PreviewView::makeListState()
         const int row = m_rows->mapToSource(index).row();
         changeRows([this, row] { m_tree->toggleCollapsed(row); });
     });
-    connect(m_delegate, &PreviewRowDelegate::eyeClicked, this, [this](const QModelIndex &index) {
-        startPreview(m_tree->item(m_rows->mapToSource(index).row()));
-    });
+    connect(m_delegate, &PreviewRowDelegate::eyeClicked, this,
+            [this](const QModelIndex &index) { startPreview(m_tree->item(m_rows->mapToSource(index).row())); });
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
         if (current.isValid() && !m_changingRows) {
             m_selectedID = m_tree->item(m_rows->mapToSource(current).row()).id;
@@ -306,7 +298,8 @@ QWidget *PreviewView::makeFilterBar()
     auto *fieldRow = new QHBoxLayout(field);
     fieldRow->setContentsMargins(8, 4, 8, 4);
     fieldRow->setSpacing(5);
-    fieldRow->addWidget(symbolLabel(QStringLiteral("line.3.horizontal.decrease.circle"), 12, Colors::secondary(), field));
+    fieldRow->addWidget(
+        symbolLabel(QStringLiteral("line.3.horizontal.decrease.circle"), 12, Colors::secondary(), field));
     m_filter = new QLineEdit(field);
     m_filter->setFrame(false);
     m_filter->setFont(uiFont(12));
@@ -360,8 +353,8 @@ QWidget *PreviewView::makeFooter()
     row->setSpacing(10);
     const QFont font = uiFont(10.5);
     m_footerCount = textLabel(QString(), font, Colors::secondary(), footer);
-    m_footerNote = textLabel(localized(QStringLiteral("· danh sách giới hạn để luôn mượt")), font, Colors::secondary(),
-                             footer);
+    m_footerNote
+        = textLabel(localized(QStringLiteral("· danh sách giới hạn để luôn mượt")), font, Colors::secondary(), footer);
     m_footerNote->setVisible(result().truncated);
     m_footerStatus = textLabel(QString(), font, Colors::secondary(), footer);
     row->addWidget(m_footerCount);
@@ -394,7 +387,8 @@ QWidget *PreviewView::makePasswordView()
     column->addWidget(centredText(localized(QStringLiteral("File nén có mật khẩu")), uiFont(17, QFont::Bold),
                                   Colors::primary(), box));
     column->addWidget(centredText(
-        localized(QStringLiteral("Nội dung được mã hoá nên không thể xem trước.\nHãy giải nén bằng một chương trình nén hỗ trợ mật khẩu để xem các tệp bên trong.")),
+        localized(QStringLiteral(
+            "Nội dung được mã hoá nên không thể xem trước.\nHãy giải nén bằng một chương trình nén hỗ trợ mật khẩu để xem các tệp bên trong.")),
         uiFont(12), Colors::secondary(), box));
     if (!result().items.isEmpty()) {
         QLabel *count = centredText(localizedFormat(QStringLiteral("Đọc được tên %@ mục trước khi gặp phần mã hoá."),
@@ -411,9 +405,9 @@ QWidget *PreviewView::makeUnreadableView()
 {
     QVBoxLayout *column = nullptr;
     QWidget *box = centredColumn(this, 10, &column);
-    column->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"), 40, Colors::system(SystemColor::orange),
-                                  box),
-                      0, Qt::AlignHCenter);
+    column->addWidget(
+        symbolLabel(QStringLiteral("exclamationmark.triangle"), 40, Colors::system(SystemColor::orange), box), 0,
+        Qt::AlignHCenter);
     column->addWidget(centredText(localized(QStringLiteral("Không đọc được nội dung")), uiFont(13, QFont::DemiBold),
                                   Colors::primary(), box));
     QLabel *detail = centredText(result().errorMessage.value_or(QString()), uiFont(11.5), Colors::secondary(), box);
@@ -430,9 +424,9 @@ QWidget *PreviewView::makeEmptyView()
     QWidget *box = centredColumn(this, 10, &column);
     column->addWidget(symbolLabel(QStringLiteral("tray"), 44, Colors::secondary(), box, QFont::Light), 0,
                       Qt::AlignHCenter);
-    QLabel *title = centredText(localized(result().isArchive ? QStringLiteral("File nén trống")
-                                                             : QStringLiteral("Thư mục trống")),
-                                uiFont(13, QFont::DemiBold), Colors::secondary(), box);
+    QLabel *title = centredText(
+        localized(result().isArchive ? QStringLiteral("File nén trống") : QStringLiteral("Thư mục trống")),
+        uiFont(13, QFont::DemiBold), Colors::secondary(), box);
     title->setObjectName(QStringLiteral("emptyTitle"));
     column->addWidget(title);
     column->addStretch();
@@ -454,8 +448,8 @@ QWidget *PreviewView::makePreparingOverlay()
     spinner->setTextVisible(false);
     spinner->setFixedHeight(6);
     column->addWidget(spinner);
-    column->addWidget(textLabel(localized(QStringLiteral("Đang chuẩn bị xem trước…")), uiFont(12), Colors::secondary(),
-                                overlay));
+    column->addWidget(
+        textLabel(localized(QStringLiteral("Đang chuẩn bị xem trước…")), uiFont(12), Colors::secondary(), overlay));
     overlay->adjustSize();
     return overlay;
 }

@@ -5,8 +5,8 @@
 #include "PreviewRows.h"
 
 #include <QUuid>
-#include <functional>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QLineEdit;

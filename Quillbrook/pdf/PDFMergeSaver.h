@@ -2,10 +2,10 @@
 
 #include "MainThreadInbox.h"
 
+#include "MergeMessageKind.h"
 #include "MergeSource.h"
 #include "PDFCompressLevel.h"
 #include "PDFCompressor.h"
-#include "MergeMessageKind.h"
 
 #include <QObject>
 #include <memory>

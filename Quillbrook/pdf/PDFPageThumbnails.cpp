@@ -21,7 +21,8 @@ QImage PDFPageThumbnails::thumbnail(const MergePage &page)
         return {};
     if (m_queued.contains(key)) {
         // Asked for again: it is on screen, so it moves to the front.
-        const auto it = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const Request &r) { return r.key == key; });
+        const auto it
+            = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const Request &r) { return r.key == key; });
         if (it != m_waiting.end() && it != m_waiting.begin()) {
             const Request moved = *it;
             m_waiting.erase(it);
@@ -62,8 +63,8 @@ void PDFPageThumbnails::startNext()
         }
         const QSize pixels = shown.scaled(QSizeF(240, 320), Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
         m_rendering = true;
-        runInBackground([sender = m_inbox.sender(), generation = m_generation, key = next.key,
-                         document = s->document, index = next.pageIndex, pixels, this] {
+        runInBackground([sender = m_inbox.sender(), generation = m_generation, key = next.key, document = s->document,
+                         index = next.pageIndex, pixels, this] {
             const QImage image = document.renderPage(index, pixels);
             // The document goes back with the result, so its file is closed on the GUI thread.
             sender.post([this, generation, key, image, document] { finish(generation, key, image); });

@@ -11,13 +11,13 @@
 #include "PreviewWindow.h"
 
 #include <QApplication>
-#include <QListView>
-#include <QSignalSpy>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QListView>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>

@@ -112,8 +112,8 @@ void breakdown(const char *name, const QStringList &paths)
     const qint64 build = timer.restart();
     const auto bytes = model.preview().writeToMemory();
     const qint64 write = timer.restart();
-    std::printf("%s, model alone: open %lld ms, build preview %lld ms, write preview %lld ms (%lld bytes)\n", name,
-                add, build, write, bytes ? qint64(bytes->size()) : qint64(-1));
+    std::printf("%s, model alone: open %lld ms, build preview %lld ms, write preview %lld ms (%lld bytes)\n", name, add,
+                build, write, bytes ? qint64(bytes->size()) : qint64(-1));
 }
 
 } // namespace

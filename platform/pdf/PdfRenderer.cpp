@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 #include <QIODevice>
-#include <QThread>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QThread>
 
 namespace qb {
 

@@ -19,10 +19,11 @@ int actionCount(const QByteArray &xml)
     return reader.hasError() ? -1 : count;
 }
 
-const QByteArray kTwoOfTheUsers = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n"
-                                  "<action>\n\t<name>One</name>\n\t<unique-id>1</unique-id>\n\t<command>a %f</command>\n</action>\n"
-                                  "<action>\n\t<name>Two</name>\n\t<unique-id>2</unique-id>\n\t<command>b %f</command>\n</action>\n"
-                                  "</actions>\n";
+const QByteArray kTwoOfTheUsers
+    = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n"
+      "<action>\n\t<name>One</name>\n\t<unique-id>1</unique-id>\n\t<command>a %f</command>\n</action>\n"
+      "<action>\n\t<name>Two</name>\n\t<unique-id>2</unique-id>\n\t<command>b %f</command>\n</action>\n"
+      "</actions>\n";
 
 } // namespace
 
@@ -37,9 +38,11 @@ private slots:
         QTest::addColumn<int>("withoutOurs");
         QTest::newRow("no file yet") << QByteArray() << 1 << 0;
         QTest::newRow("the user's actions") << kTwoOfTheUsers << 3 << 2;
-        const QByteArray withOld = QByteArray(kTwoOfTheUsers).replace(
-            "</actions>", "<action>\n\t<unique-id>quillbrook-lanternglass</unique-id>\n\t<command>old %f</command>\n"
-                          "</action>\n</actions>");
+        const QByteArray withOld
+            = QByteArray(kTwoOfTheUsers)
+                  .replace("</actions>",
+                           "<action>\n\t<unique-id>quillbrook-lanternglass</unique-id>\n\t<command>old %f</command>\n"
+                           "</action>\n</actions>");
         QTest::newRow("an earlier one of ours is replaced") << withOld << 3 << 2;
         QTest::newRow("not XML") << QByteArray("<actions><action>") << -1 << -1;
         QTest::newRow("another document") << QByteArray("<?xml version=\"1.0\"?><config/>") << -1 << -1;

@@ -32,38 +32,50 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::addColumn<int>("method");
 
-        QTest::newRow("one folder keeps its whole name")
-            << QStringList{"Desktop/Photos.2024/"} << "" << "zip" << qint64(3) << QStringList{} << "Photos.2024"
-            << "Desktop" << "zip" << 3;
-        QTest::newRow("one file loses its last extension")
-            << QStringList{"Desktop/report.final.pdf"} << "" << "zip" << qint64(3) << QStringList{} << "report.final"
-            << "Desktop" << "zip" << 3;
-        QTest::newRow("photos.tar.gz gives photos.tar")
-            << QStringList{"Desktop/photos.tar.gz"} << "" << "zip" << qint64(3) << QStringList{} << "photos.tar"
-            << "Desktop" << "zip" << 3;
-        QTest::newRow("two files take their folder's name")
-            << QStringList{"Desktop/a.txt", "Desktop/b.txt"} << "" << "zip" << qint64(3) << QStringList{}
-            << "Desktop" << "Desktop" << "zip" << 3;
-        QTest::newRow("remembered tar.zst without zstd starts on zip")
-            << QStringList{"Desktop/a.txt"} << "" << "tar.zst" << qint64(3) << QStringList{} << "a" << "Desktop"
-            << "zip" << 3;
-        QTest::newRow("remembered tar.zst with zstd")
-            << QStringList{"Desktop/a.txt"} << "" << "tar.zst" << qint64(5) << QStringList{"zstd"} << "a"
-            << "Desktop" << "tar.zst" << 5;
-        QTest::newRow("remembered text that is no format starts on zip")
-            << QStringList{"Desktop/a.txt"} << "" << "cab" << qint64(3) << QStringList{} << "a" << "Desktop" << "zip"
-            << 3;
-        QTest::newRow("remembered method 9 starts on normal")
-            << QStringList{"Desktop/a.txt"} << "" << "zip" << qint64(9) << QStringList{} << "a" << "Desktop" << "zip"
-            << 3;
-        QTest::newRow("requested format wins over the remembered one")
-            << QStringList{"Desktop/a.txt"} << "tar.gz" << "zip" << qint64(0) << QStringList{} << "a" << "Desktop"
-            << "tar.gz" << 0;
-        QTest::newRow("requested 7z without 7-Zip becomes zip")
-            << QStringList{"Desktop/a.txt"} << "7z" << "zip" << qint64(3) << QStringList{} << "a" << "Desktop" << "zip"
-            << 3;
-        QTest::newRow("no items: home folder and its name")
-            << QStringList{} << "" << "zip" << qint64(3) << QStringList{} << "HOME" << "~" << "zip" << 3;
+        QTest::newRow("one folder keeps its whole name") << QStringList{"Desktop/Photos.2024/"} << ""
+                                                         << "zip" << qint64(3) << QStringList{} << "Photos.2024"
+                                                         << "Desktop"
+                                                         << "zip" << 3;
+        QTest::newRow("one file loses its last extension") << QStringList{"Desktop/report.final.pdf"} << ""
+                                                           << "zip" << qint64(3) << QStringList{} << "report.final"
+                                                           << "Desktop"
+                                                           << "zip" << 3;
+        QTest::newRow("photos.tar.gz gives photos.tar") << QStringList{"Desktop/photos.tar.gz"} << ""
+                                                        << "zip" << qint64(3) << QStringList{} << "photos.tar"
+                                                        << "Desktop"
+                                                        << "zip" << 3;
+        QTest::newRow("two files take their folder's name") << QStringList{"Desktop/a.txt", "Desktop/b.txt"} << ""
+                                                            << "zip" << qint64(3) << QStringList{} << "Desktop"
+                                                            << "Desktop"
+                                                            << "zip" << 3;
+        QTest::newRow("remembered tar.zst without zstd starts on zip") << QStringList{"Desktop/a.txt"} << ""
+                                                                       << "tar.zst" << qint64(3) << QStringList{} << "a"
+                                                                       << "Desktop"
+                                                                       << "zip" << 3;
+        QTest::newRow("remembered tar.zst with zstd") << QStringList{"Desktop/a.txt"} << ""
+                                                      << "tar.zst" << qint64(5) << QStringList{"zstd"} << "a"
+                                                      << "Desktop"
+                                                      << "tar.zst" << 5;
+        QTest::newRow("remembered text that is no format starts on zip") << QStringList{"Desktop/a.txt"} << ""
+                                                                         << "cab" << qint64(3) << QStringList{} << "a"
+                                                                         << "Desktop"
+                                                                         << "zip" << 3;
+        QTest::newRow("remembered method 9 starts on normal") << QStringList{"Desktop/a.txt"} << ""
+                                                              << "zip" << qint64(9) << QStringList{} << "a"
+                                                              << "Desktop"
+                                                              << "zip" << 3;
+        QTest::newRow("requested format wins over the remembered one") << QStringList{"Desktop/a.txt"} << "tar.gz"
+                                                                       << "zip" << qint64(0) << QStringList{} << "a"
+                                                                       << "Desktop"
+                                                                       << "tar.gz" << 0;
+        QTest::newRow("requested 7z without 7-Zip becomes zip") << QStringList{"Desktop/a.txt"} << "7z"
+                                                                << "zip" << qint64(3) << QStringList{} << "a"
+                                                                << "Desktop"
+                                                                << "zip" << 3;
+        QTest::newRow("no items: home folder and its name") << QStringList{} << ""
+                                                            << "zip" << qint64(3) << QStringList{} << "HOME"
+                                                            << "~"
+                                                            << "zip" << 3;
     }
 
     void construction()
@@ -121,52 +133,93 @@ private slots:
         const double inf = std::numeric_limits<double>::infinity();
         const double nan = std::numeric_limits<double>::quiet_NaN();
 
-        QTest::newRow("all good") << "a" << "zip" << false << 100.0 << 0 << false << "" << "" << "" << kNone
-                                  << kNoPassword;
-        QTest::newRow("only spaces and tabs") << " \t\u3000 " << "zip" << true << 0.0 << 0 << true << "" << ""
+        QTest::newRow("all good") << "a"
+                                  << "zip" << false << 100.0 << 0 << false << ""
+                                  << ""
+                                  << "" << kNone << kNoPassword;
+        QTest::newRow("only spaces and tabs") << " \t\u3000 "
+                                              << "zip" << true << 0.0 << 0 << true << ""
+                                              << ""
                                               << "Hãy nhập tên file nén" << kNone << kNoPassword;
-        QTest::newRow("a line end is not trimmed")
-            << "\n" << "zip" << false << 0.0 << 0 << false << "" << "" << "" << kNone << kNoPassword;
+        QTest::newRow("a line end is not trimmed") << "\n"
+                                                   << "zip" << false << 0.0 << 0 << false << ""
+                                                   << ""
+                                                   << "" << kNone << kNoPassword;
         QTest::newRow("unavailable format hides split and password")
-            << "a" << "7z" << true << 0.0 << 0 << true << "" << ""
+            << "a"
+            << "7z" << true << 0.0 << 0 << true << ""
+            << ""
             << "Định dạng này chưa dùng được – hãy cài công cụ tương ứng" << kNone << kNoPassword;
-        QTest::newRow("split of 0") << "a" << "zip" << true << 0.0 << 0 << true << "" << ""
+        QTest::newRow("split of 0") << "a"
+                                    << "zip" << true << 0.0 << 0 << true << ""
+                                    << ""
                                     << "Dung lượng mỗi phần phải lớn hơn 0" << kNone << kNoPassword;
-        QTest::newRow("split of 0 with dmg") << "a" << "dmg" << true << 0.0 << 0 << false << "" << ""
-                                             << "Định dạng này chưa dùng được – hãy cài công cụ tương ứng" << kNone
-                                             << kNoPassword;
-        QTest::newRow("split off with 0") << "a" << "zip" << false << 0.0 << 0 << false << "" << "" << "" << kNone
-                                          << kNoPassword;
-        QTest::newRow("25 MB") << "a" << "zip" << true << 25.0 << 0 << false << "" << "" << "" << qint64(26214400)
-                               << kNoPassword;
-        QTest::newRow("1.5 GB truncated") << "a" << "zip" << true << 1.5 << 1 << false << "" << "" << ""
-                                          << qint64(1610612736) << kNoPassword;
-        QTest::newRow("unit 2 is megabytes") << "a" << "zip" << true << 2.0 << 2 << false << "" << "" << ""
-                                             << qint64(2097152) << kNoPassword;
-        QTest::newRow("under 64 KiB") << "a" << "zip" << true << 0.06 << 0 << false << "" << ""
+        QTest::newRow("split of 0 with dmg")
+            << "a"
+            << "dmg" << true << 0.0 << 0 << false << ""
+            << ""
+            << "Định dạng này chưa dùng được – hãy cài công cụ tương ứng" << kNone << kNoPassword;
+        QTest::newRow("split off with 0") << "a"
+                                          << "zip" << false << 0.0 << 0 << false << ""
+                                          << ""
+                                          << "" << kNone << kNoPassword;
+        QTest::newRow("25 MB") << "a"
+                               << "zip" << true << 25.0 << 0 << false << ""
+                               << ""
+                               << "" << qint64(26214400) << kNoPassword;
+        QTest::newRow("1.5 GB truncated") << "a"
+                                          << "zip" << true << 1.5 << 1 << false << ""
+                                          << ""
+                                          << "" << qint64(1610612736) << kNoPassword;
+        QTest::newRow("unit 2 is megabytes") << "a"
+                                             << "zip" << true << 2.0 << 2 << false << ""
+                                             << ""
+                                             << "" << qint64(2097152) << kNoPassword;
+        QTest::newRow("under 64 KiB") << "a"
+                                      << "zip" << true << 0.06 << 0 << false << ""
+                                      << ""
                                       << "Mỗi phần phải từ 64 KB trở lên" << qint64(62914) << kNoPassword;
-        QTest::newRow("exactly 64 KiB") << "a" << "zip" << true << 0.0625 << 0 << false << "" << "" << ""
-                                        << qint64(65536) << kNoPassword;
-        QTest::newRow("infinite") << "a" << "zip" << true << inf << 0 << false << "" << ""
+        QTest::newRow("exactly 64 KiB") << "a"
+                                        << "zip" << true << 0.0625 << 0 << false << ""
+                                        << ""
+                                        << "" << qint64(65536) << kNoPassword;
+        QTest::newRow("infinite") << "a"
+                                  << "zip" << true << inf << 0 << false << ""
+                                  << ""
                                   << "Dung lượng mỗi phần quá lớn" << kNone << kNoPassword;
-        QTest::newRow("past 2^63 bytes") << "a" << "zip" << true << 1e13 << 1 << false << "" << ""
+        QTest::newRow("past 2^63 bytes") << "a"
+                                         << "zip" << true << 1e13 << 1 << false << ""
+                                         << ""
                                          << "Dung lượng mỗi phần quá lớn" << kNone << kNoPassword;
-        QTest::newRow("not a number") << "a" << "zip" << true << nan << 0 << false << "" << ""
+        QTest::newRow("not a number") << "a"
+                                      << "zip" << true << nan << 0 << false << ""
+                                      << ""
                                       << "Dung lượng mỗi phần phải lớn hơn 0" << kNone << kNoPassword;
         QTest::newRow("bad split hides the password messages")
-            << "a" << "zip" << true << -1.0 << 0 << true << "" << "" << "Dung lượng mỗi phần phải lớn hơn 0" << kNone
-            << kNoPassword;
-        QTest::newRow("password on with tar.gz is ignored")
-            << "a" << "tar.gz" << false << 0.0 << 0 << true << "pw" << "other" << "" << kNone << kNoPassword;
-        QTest::newRow("empty password") << "a" << "zip" << false << 0.0 << 0 << true << "" << ""
+            << "a"
+            << "zip" << true << -1.0 << 0 << true << ""
+            << ""
+            << "Dung lượng mỗi phần phải lớn hơn 0" << kNone << kNoPassword;
+        QTest::newRow("password on with tar.gz is ignored") << "a"
+                                                            << "tar.gz" << false << 0.0 << 0 << true << "pw"
+                                                            << "other"
+                                                            << "" << kNone << kNoPassword;
+        QTest::newRow("empty password") << "a"
+                                        << "zip" << false << 0.0 << 0 << true << ""
+                                        << ""
                                         << "Hãy nhập mật khẩu" << kNone << kNoPassword;
-        QTest::newRow("repeat empty") << "a" << "zip" << false << 0.0 << 0 << true << "pw" << ""
+        QTest::newRow("repeat empty") << "a"
+                                      << "zip" << false << 0.0 << 0 << true << "pw"
+                                      << ""
                                       << "Hai lần nhập mật khẩu chưa khớp" << kNone << "pw";
-        QTest::newRow("repeat equal under canonical equivalence")
-            << "a" << "zip" << false << 0.0 << 0 << true << "m\u1EADt" << "ma\u0323\u0302t" << "" << kNone
-            << "m\u1EADt";
-        QTest::newRow("password off keeps none") << "a" << "zip" << false << 0.0 << 0 << false << "pw" << "pw" << ""
-                                                 << kNone << kNoPassword;
+        QTest::newRow("repeat equal under canonical equivalence") << "a"
+                                                                  << "zip" << false << 0.0 << 0 << true << "m\u1EADt"
+                                                                  << "ma\u0323\u0302t"
+                                                                  << "" << kNone << "m\u1EADt";
+        QTest::newRow("password off keeps none") << "a"
+                                                 << "zip" << false << 0.0 << 0 << false << "pw"
+                                                 << "pw"
+                                                 << "" << kNone << kNoPassword;
     }
 
     void rules()

@@ -76,8 +76,8 @@ class CompressDialogViewTest : public QObject
             else
                 QVERIFY(test::writeFile(paths.last(), "x"));
         }
-        m_model = std::make_unique<CompressDialogModel>(paths, std::nullopt, m_fixture->settings(),
-                                                        m_fixture->engines());
+        m_model
+            = std::make_unique<CompressDialogModel>(paths, std::nullopt, m_fixture->settings(), m_fixture->engines());
         m_view = std::make_unique<CompressDialogView>(
             *m_model, m_fixture->engines(), [this] { ++m_cancelled; }, [this] { ++m_confirmed; });
         m_view->show();
@@ -138,8 +138,9 @@ private slots:
     {
         open({"a.txt"});
         m_model->setPasswordOn(true);
-        QCOMPARE(text(view(), "strength"),
-                 QStringLiteral("ZIP đang dùng mã hoá ZipCrypto (yếu). Cài 7-Zip để dùng AES-256: sudo apt install 7zip"));
+        QCOMPARE(
+            text(view(), "strength"),
+            QStringLiteral("ZIP đang dùng mã hoá ZipCrypto (yếu). Cài 7-Zip để dùng AES-256: sudo apt install 7zip"));
         m_fixture->install("7zz");
         QCOMPARE(text(view(), "strength"), QStringLiteral("Mã hoá AES-256"));
     }

@@ -29,8 +29,8 @@ QByteArray noise(qsizetype size)
 QString sevenZipListing(const QString &archive, const QString &password = QString())
 {
     QProcess tool;
-    tool.start(installedTools().sevenZip, {"l", "-slt", "-p" + (password.isEmpty() ? QString("-") : password),
-                                          archive});
+    tool.start(installedTools().sevenZip,
+               {"l", "-slt", "-p" + (password.isEmpty() ? QString("-") : password), archive});
     tool.waitForFinished(60000);
     QStringList names;
     bool entries = false; // the archive's own block comes first, then "----------"
@@ -45,8 +45,7 @@ QString sevenZipListing(const QString &archive, const QString &password = QStrin
 
 QStringList entries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 CompressJobInput jobFor(const QStringList &items, const QString &destination, const QString &name, ArchiveFormat format)
@@ -79,13 +78,13 @@ class CompressJobTest : public QObject
 private slots:
     void init()
     {
-        CompressDialogController::setWindowFactory([this](CompressDialogModel &, Engines &,
-                                                          CompressDialogActions actions) {
-            auto window = std::make_unique<RecordedWindow>();
-            window->actions = std::move(actions);
-            m_window = window.get();
-            return std::unique_ptr<CompressDialogWindow>(std::move(window));
-        });
+        CompressDialogController::setWindowFactory(
+            [this](CompressDialogModel &, Engines &, CompressDialogActions actions) {
+                auto window = std::make_unique<RecordedWindow>();
+                window->actions = std::move(actions);
+                m_window = window.get();
+                return std::unique_ptr<CompressDialogWindow>(std::move(window));
+            });
     }
     void cleanup()
     {
@@ -115,7 +114,8 @@ private slots:
     {
         test::CompressFixture fixture;
         QVERIFY(test::writeFile(fixture.path("in/bí mật.txt"), "nội dung"));
-        CompressJobInput input = jobFor({fixture.path("in/bí mật.txt")}, fixture.root(), "Kín", ArchiveFormat::sevenZip);
+        CompressJobInput input
+            = jobFor({fixture.path("in/bí mật.txt")}, fixture.root(), "Kín", ArchiveFormat::sevenZip);
         input.options.password = QStringLiteral("mật khẩu");
         input.options.encryptNames = true;
         const CompressJobOutcome outcome = runCompressJob(input);
@@ -140,8 +140,8 @@ private slots:
         QCOMPARE(outcome.moved,
                  QStringList({fixture.path("out/b 2.7z.001"), fixture.path("out/b 2.7z.002"),
                               fixture.path("out/b 2.7z.003"), fixture.path("out/b 2.7z.004")}));
-        QCOMPARE(entries(fixture.path("out")), QStringList({"b 2.7z.001", "b 2.7z.002", "b 2.7z.003",
-                                                            "b 2.7z.004", "b.7z.002"}));
+        QCOMPARE(entries(fixture.path("out")),
+                 QStringList({"b 2.7z.001", "b 2.7z.002", "b 2.7z.003", "b 2.7z.004", "b.7z.002"}));
         QFile other(fixture.path("out/b.7z.002"));
         QVERIFY(other.open(QIODevice::ReadOnly));
         QCOMPARE(other.readAll(), QByteArray("someone else's"));
@@ -298,8 +298,9 @@ private slots:
         m_window->actions.confirm();
         QVERIFY(!controller.isOpen());
         QVERIFY(finished.wait(60000));
-        QCOMPARE(calls, showProgress ? QStringList({"begin ZIP Báo cáo 2.zip", "finish Báo cáo 2.zip 0 1 ZIP"})
-                                     : QStringList());
+        QCOMPARE(calls,
+                 showProgress ? QStringList({"begin ZIP Báo cáo 2.zip", "finish Báo cáo 2.zip 0 1 ZIP"})
+                              : QStringList());
         QCOMPARE(revealed, reveal ? QList<QUrl>{QUrl::fromLocalFile(fixture.path("Báo cáo 2.zip"))} : QList<QUrl>());
         QVERIFY(QFileInfo::exists(fixture.path("Báo cáo 2.zip")));
         QCOMPARE(fixture.settings().value<QString>(AppSettings::Key::dnArchiveFormat), QStringLiteral("zip"));

@@ -167,8 +167,9 @@ private slots:
         QVERIFY(test::writeFile(source + QStringLiteral("/Dự án/tool"), "#!/bin/sh\n"));
         QVERIFY(QFile::setPermissions(source + QStringLiteral("/Dự án/tool"),
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        QCOMPARE(QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("u+s"), source + QStringLiteral("/Dự án/tool")}),
-                 0);
+        QCOMPARE(
+            QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("u+s"), source + QStringLiteral("/Dự án/tool")}),
+            0);
         QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {source + QStringLiteral("/Dự án/pipe")}), 0);
         const QString tar = env.path(QStringLiteral("Dự án.tar"));
         QCOMPARE(QProcess::execute(QStringLiteral("bsdtar"),

@@ -112,10 +112,12 @@ private slots:
         QTest::addColumn<quint64>("memoryLimit");
         QTest::addColumn<QString>("message");
         // So little memory that the helper cannot even load its libraries.
-        QTest::newRow("over its memory") << kHelper << quint64(32) << QString(
-            "Trình đọc file nén dừng giữa chừng (vượt giới hạn bộ nhớ hoặc file hỏng)");
-        QTest::newRow("not a helper") << QString("/bin/true") << quint64(512)
-                                      << QString("Trình đọc file nén dừng giữa chừng (vượt giới hạn bộ nhớ hoặc file hỏng)");
+        QTest::newRow("over its memory")
+            << kHelper << quint64(32)
+            << QString("Trình đọc file nén dừng giữa chừng (vượt giới hạn bộ nhớ hoặc file hỏng)");
+        QTest::newRow("not a helper")
+            << QString("/bin/true") << quint64(512)
+            << QString("Trình đọc file nén dừng giữa chừng (vượt giới hạn bộ nhớ hoặc file hỏng)");
         QTest::newRow("missing") << QString("/nonexistent/Lanternglass") << quint64(512)
                                  << QString("Không chạy được /nonexistent/Lanternglass");
     }

@@ -35,10 +35,10 @@ PreviewItem row(const QString &path, bool folder = false)
 // đồ.txt, top.txt
 QList<PreviewItem> sampleTree()
 {
-    return {row("A", true),          row("A/B", true),  row("A/B/x.txt"),
-            row("A/x.txt"),          row("AB", true),   row("AB/y.txt"),
-            row("Docs", true),       row("Docs/2024", true), row("Docs/2024/Tài liệu.txt"),
-            row("đồ.txt"),           row("top.txt")};
+    return {row("A", true),    row("A/B", true),       row("A/B/x.txt"),
+            row("A/x.txt"),    row("AB", true),        row("AB/y.txt"),
+            row("Docs", true), row("Docs/2024", true), row("Docs/2024/Tài liệu.txt"),
+            row("đồ.txt"),     row("top.txt")};
 }
 
 QStringList pathsOf(const QList<PreviewItem> &items, const QList<int> &rows)
@@ -76,19 +76,21 @@ private slots:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("collapsed");
         QTest::addColumn<QStringList>("shown");
-        const QStringList all = {"A", "A/B", "A/B/x.txt", "A/x.txt", "AB", "AB/y.txt", "Docs", "Docs/2024",
-                                 "Docs/2024/Tài liệu.txt", "đồ.txt", "top.txt"};
+        const QStringList all = {
+            "A",      "A/B",    "A/B/x.txt", "A/x.txt", "AB", "AB/y.txt", "Docs", "Docs/2024", "Docs/2024/Tài liệu.txt",
+            "đồ.txt", "top.txt"};
         QTest::newRow("nothing folded") << "" << QStringList() << all;
         QTest::newRow("spaces are no filter") << "  \t " << QStringList() << all;
         QTest::newRow("folding A spares its sibling AB")
             << "" << QStringList{"A"}
             << QStringList{"A", "AB", "AB/y.txt", "Docs", "Docs/2024", "Docs/2024/Tài liệu.txt", "đồ.txt", "top.txt"};
-        QTest::newRow("a nested fold")
-            << "" << QStringList{"A/B"}
-            << QStringList{"A", "A/B", "A/x.txt", "AB", "AB/y.txt", "Docs", "Docs/2024", "Docs/2024/Tài liệu.txt",
-                           "đồ.txt", "top.txt"};
+        QTest::newRow("a nested fold") << "" << QStringList{"A/B"}
+                                       << QStringList{"A",        "A/B",    "A/x.txt",   "AB",
+                                                      "AB/y.txt", "Docs",   "Docs/2024", "Docs/2024/Tài liệu.txt",
+                                                      "đồ.txt",   "top.txt"};
         QTest::newRow("filter ignores folds") << "x." << QStringList{"A"} << QStringList{"A/B/x.txt", "A/x.txt"};
-        QTest::newRow("accents and case ignored") << " tai LIEU " << QStringList() << QStringList{"Docs/2024/Tài liệu.txt"};
+        QTest::newRow("accents and case ignored")
+            << " tai LIEU " << QStringList() << QStringList{"Docs/2024/Tài liệu.txt"};
         QTest::newRow("TAI matches tài") << "TAI" << QStringList() << QStringList{"Docs/2024/Tài liệu.txt"};
         QTest::newRow("d is not đ") << "do.txt" << QStringList() << QStringList();
         QTest::newRow("đ matches đ") << "Đồ" << QStringList() << QStringList{"đồ.txt"};
@@ -108,12 +110,11 @@ private slots:
         tree.setResult(resultOf(items));
         PreviewRowFilter rows(&tree);
         for (const QString &path : collapsed)
-            tree.toggleCollapsed(tree.rowOf(items[int(std::find_if(items.cbegin(), items.cend(),
-                                                                   [&](const PreviewItem &i) {
-                                                                       return i.relativePath == path;
-                                                                   })
-                                                      - items.cbegin())]
-                                                .id));
+            tree.toggleCollapsed(
+                tree.rowOf(items[int(std::find_if(items.cbegin(), items.cend(),
+                                                  [&](const PreviewItem &i) { return i.relativePath == path; })
+                                     - items.cbegin())]
+                               .id));
         rows.setFilterText(filter);
         QCOMPARE(shownPaths(rows), shown);
     }
@@ -262,7 +263,11 @@ private slots:
         QTest::newRow("pdf") << "d.pdf" << QByteArray("%PDF-1.4\n%%EOF\n") << folder << int(EntryPreviewKind::pdf);
         QTest::newRow("source code") << "main.cpp" << QByteArray("int main() {}\n") << folder
                                      << int(EntryPreviewKind::text);
-        QTest::newRow("binary") << "x.bin" << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10) << folder << other;
+        QTest::newRow("binary") << "x.bin"
+                                << QByteArray("\x7f"
+                                              "ELF\x02\x01\x01\0\0\0",
+                                              10)
+                                << folder << other;
     }
     void kindDecision()
     {

@@ -248,8 +248,8 @@ private slots:
         unreadable.isArchive = true;
         unreadable.errorMessage = "Unrecognized archive format";
         unreadable.items = {item("a.txt")};
-        QTest::newRow("unreadable, even with rows") << unreadable << int(PreviewContent::unreadable)
-                                                    << "Unrecognized archive format";
+        QTest::newRow("unreadable, even with rows")
+            << unreadable << int(PreviewContent::unreadable) << "Unrecognized archive format";
         PreviewResult emptyArchive;
         emptyArchive.isArchive = true;
         QTest::newRow("empty archive") << emptyArchive << int(PreviewContent::empty) << "File nén trống";

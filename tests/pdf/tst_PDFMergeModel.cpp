@@ -641,9 +641,12 @@ private:
     }
     static bool isOpen(const QString &path)
     {
-        const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-        return std::any_of(fds.cbegin(), fds.cend(),
-                           [&](const QFileInfo &fd) { return fd.symLinkTarget() == QFileInfo(path).canonicalFilePath(); });
+        const QFileInfoList fds
+            = QDir(QStringLiteral("/proc/self/fd"))
+                  .entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        return std::any_of(fds.cbegin(), fds.cend(), [&](const QFileInfo &fd) {
+            return fd.symLinkTarget() == QFileInfo(path).canonicalFilePath();
+        });
     }
     static int undoDepth(PDFMergeModel &model)
     {

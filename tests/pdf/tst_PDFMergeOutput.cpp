@@ -417,9 +417,9 @@ private slots:
         const auto restore = qScopeGuard([before] { setrlimit(RLIMIT_NOFILE, &before); });
 
         QDir().mkpath(m_env->path("many"));
-        const QByteArray onePage = rawPdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"});
+        const QByteArray onePage
+            = rawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"});
         for (int i = 0; i < 600; ++i)
             QVERIFY(writeFile(m_env->path(QStringLiteral("many/p%1.pdf").arg(i, 3, 10, QLatin1Char('0'))), onePage));
         FakePanels panels;

@@ -18,8 +18,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLabel>
 #include <QDragEnterEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -135,14 +135,15 @@ private slots:
         QTest::addColumn<bool>("select");
         QTest::addColumn<bool>("clear");
         QTest::addColumn<QList<PageTool>>("enabled");
-        const QList<PageTool> all{PageTool::rotateLeft,  PageTool::rotateRight, PageTool::duplicate,  PageTool::remove,
-                                  PageTool::insertBlank, PageTool::reverse,     PageTool::moveToStart, PageTool::moveToEnd,
-                                  PageTool::selectMenu,  PageTool::undo};
+        const QList<PageTool> all{PageTool::rotateLeft,  PageTool::rotateRight, PageTool::duplicate,
+                                  PageTool::remove,      PageTool::insertBlank, PageTool::reverse,
+                                  PageTool::moveToStart, PageTool::moveToEnd,   PageTool::selectMenu,
+                                  PageTool::undo};
         QTest::newRow("empty") << 0 << false << false << QList<PageTool>{};
         QTest::newRow("pages, no selection")
             << 3 << false << false
-            << QList<PageTool>{PageTool::rotateLeft, PageTool::rotateRight, PageTool::insertBlank, PageTool::reverse,
-                               PageTool::selectMenu, PageTool::undo};
+            << QList<PageTool>{PageTool::rotateLeft, PageTool::rotateRight, PageTool::insertBlank,
+                               PageTool::reverse,    PageTool::selectMenu,  PageTool::undo};
         QTest::newRow("selection") << 3 << true << false << all;
         // Undo follows the history alone: after clearing, it brings the files back.
         QTest::newRow("cleared") << 3 << false << true << QList<PageTool>{PageTool::undo};
@@ -175,9 +176,13 @@ private slots:
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("selection");
-        QTest::newRow("vi") << AppLanguage::vi << "1 file · 4 trang" << "Dùng 4/3 trang" << "doc · tr. 1"
+        QTest::newRow("vi") << AppLanguage::vi << "1 file · 4 trang"
+                            << "Dùng 4/3 trang"
+                            << "doc · tr. 1"
                             << "· đã chọn 1";
-        QTest::newRow("en") << AppLanguage::en << "1 files · 4 pages" << "Using 4/3 pages" << "doc · p. 1"
+        QTest::newRow("en") << AppLanguage::en << "1 files · 4 pages"
+                            << "Using 4/3 pages"
+                            << "doc · p. 1"
                             << "· 1 selected";
     }
     void textsInBothLanguages()
@@ -345,8 +350,9 @@ private slots:
     {
         PDFMergeWindowController &controller = PDFMergeWindowController::shared();
         QList<std::pair<QString, MergeMessageKind>> reports;
-        controller.setClosedWindowReport(
-            [&reports](const QString &text, MergeMessageKind kind) { reports.append({text, kind}); });
+        controller.setClosedWindowReport([&reports](const QString &text, MergeMessageKind kind) {
+            reports.append({text, kind});
+        });
         auto [view, model] = openWindow(3);
         FakePanels panels;
         model->setPanels(&panels);

@@ -2,8 +2,8 @@
 #include "OpenFileLimit.h"
 #include "ProcessRunner.h"
 #include "RawNames.h"
-#include "ToolTags.h"
 #include "TestEnvironment.h"
+#include "ToolTags.h"
 
 #include <QDir>
 #include <QFile>
@@ -382,8 +382,7 @@ private slots:
         QFETCH(QString, start);
         test::TestEnvironment env;
         const QString pidFile = env.path("helper.pid");
-        const ProcessResult result = runProcess(
-            shell(QStringLiteral("%1 & echo $! > '%2'").arg(start, pidFile)));
+        const ProcessResult result = runProcess(shell(QStringLiteral("%1 & echo $! > '%2'").arg(start, pidFile)));
         QVERIFY(result.succeeded());
         const pid_t helper = readFile(pidFile).trimmed().toInt();
         QVERIFY(helper > 0);
@@ -396,8 +395,8 @@ private slots:
         const QString pidFile = env.path("helper.pid");
         CancelToken token;
         // The shell ends on SIGTERM; its helper ignores it.
-        ProcessRequest request = shell(
-            QStringLiteral("(trap '' TERM; exec sleep 600) & echo $! > '%1'; wait").arg(pidFile));
+        ProcessRequest request
+            = shell(QStringLiteral("(trap '' TERM; exec sleep 600) & echo $! > '%1'; wait").arg(pidFile));
         request.cancel = &token;
         QFuture<ProcessResult> future = QtConcurrent::run([request] { return runProcess(request); });
         QTRY_VERIFY_WITH_TIMEOUT(!readFile(pidFile).trimmed().isEmpty(), 20000);
@@ -416,9 +415,10 @@ private slots:
         const pid_t program = fork();
         QVERIFY(program >= 0);
         if (program == 0) {
-            runProcess(shell(QStringLiteral("setsid sh -c 'echo $$ > \"%1.part\"; mv \"%1.part\" \"%1\"; exec sleep 600' & "
-                                            "exec sleep 600")
-                                 .arg(pidFile)));
+            runProcess(
+                shell(QStringLiteral("setsid sh -c 'echo $$ > \"%1.part\"; mv \"%1.part\" \"%1\"; exec sleep 600' & "
+                                     "exec sleep 600")
+                          .arg(pidFile)));
             _exit(0);
         }
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidFile), 20000);

@@ -197,7 +197,8 @@ private slots:
         view.testButton()->click();
         QCOMPARE(launched, (QList<QStringList>{{kPlugIns + "/Lanternglass.appex/Lanternglass", env.root()}}));
 
-        view.model()->setLauncher([](const QString &, const QStringList &) { return std::optional<QString>("no exec"); });
+        view.model()->setLauncher(
+            [](const QString &, const QStringList &) { return std::optional<QString>("no exec"); });
         view.testButton()->click();
         QCOMPARE(view.footerText(), QString("Lỗi: no exec"));
     }

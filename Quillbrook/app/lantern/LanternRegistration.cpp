@@ -147,14 +147,17 @@ std::optional<QByteArray> mergedThunarActions(const QByteArray &existing, const 
         QString command = shellQuoted(*executable);
         command.replace(QLatin1Char('%'), QLatin1String("%%"));
         const QString action
-            = QStringLiteral("<action>\n\t<icon>system-search</icon>\n\t<name>%1</name>\n\t<submenu></submenu>\n"
-                             "\t<unique-id>%2</unique-id>\n\t<command>%3 %f</command>\n\t<description>%4</description>\n"
-                             "\t<range>1</range>\n\t<patterns>*</patterns>\n\t<directories/>\n\t<other-files/>\n"
-                             "</action>\n")
-                  .arg(actionName().toHtmlEscaped(), QLatin1String(kActionId), command.toHtmlEscaped(),
-                       localized(QStringLiteral(
-                                     "Xem cây nội dung thư mục/file nén: tên, ngày sửa, dung lượng – thu gọn/mở rộng từng thư mục"))
-                           .toHtmlEscaped());
+            = QStringLiteral(
+                  "<action>\n\t<icon>system-search</icon>\n\t<name>%1</name>\n\t<submenu></submenu>\n"
+                  "\t<unique-id>%2</unique-id>\n\t<command>%3 %f</command>\n\t<description>%4</description>\n"
+                  "\t<range>1</range>\n\t<patterns>*</patterns>\n\t<directories/>\n\t<other-files/>\n"
+                  "</action>\n")
+                  .arg(
+                      actionName().toHtmlEscaped(), QLatin1String(kActionId), command.toHtmlEscaped(),
+                      localized(
+                          QStringLiteral(
+                              "Xem cây nội dung thư mục/file nén: tên, ngày sửa, dung lượng – thu gọn/mở rộng từng thư mục"))
+                          .toHtmlEscaped());
         const qsizetype end = text.lastIndexOf(QLatin1String("</actions>"));
         if (end < 0)
             return std::nullopt;
@@ -208,10 +211,8 @@ std::optional<QString> install(const ExtInfo &ext)
     if (auto error = writeFile(script, nautilusScript(ext.executable), readWrite | QFileDevice::ExeOwner))
         return error;
 
-    const QJsonObject record{{"identifier", ext.id},
-                             {"executable", ext.executable},
-                             {"thunarAction", true},
-                             {"nautilusScript", script}};
+    const QJsonObject record{
+        {"identifier", ext.id}, {"executable", ext.executable}, {"thunarAction", true}, {"nautilusScript", script}};
     return writeFile(recordPath(), QJsonDocument(record).toJson(), readWrite);
 }
 

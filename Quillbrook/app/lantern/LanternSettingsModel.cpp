@@ -44,12 +44,9 @@ void refreshDesktopDatabase()
 QString registrationStateText(RegistrationState state)
 {
     switch (state) {
-    case RegistrationState::notRegistered:
-        return localized(QStringLiteral("Chưa đăng ký"));
-    case RegistrationState::off:
-        return localized(QStringLiteral("Đang tắt"));
-    case RegistrationState::on:
-        return localized(QStringLiteral("Đang bật"));
+    case RegistrationState::notRegistered: return localized(QStringLiteral("Chưa đăng ký"));
+    case RegistrationState::off: return localized(QStringLiteral("Đang tắt"));
+    case RegistrationState::on: return localized(QStringLiteral("Đang bật"));
     }
     return {};
 }

@@ -45,8 +45,7 @@ QList<FeatureTile> featureTiles(const FeatureStatus &s)
                              ? localizedFormat(QStringLiteral("Đang theo dõi: %@"), {*s.trackedDialogApp})
                              : tr("Sẵn sàng")};
     tiles << FeatureTile{SettingsPane::lantern, s.previewExtensionEmbedded,
-                         s.previewExtensionEmbedded ? tr("Đã cài plug-in xem trước")
-                                                    : tr("Chưa cài plug-in")};
+                         s.previewExtensionEmbedded ? tr("Đã cài plug-in xem trước") : tr("Chưa cài plug-in")};
     QString shelf = tr("Sẵn sàng");
     if (!s.dropShelfEnabled)
         shelf = tr("Đang tắt");

@@ -336,7 +336,8 @@ void GeneralSettingsView::refreshPermissions()
                              ask(PrivacyPane::screenRecording), open(PrivacyPane::screenRecording), m_permissionsCard)
         << new PermissionRow(
                localized(QStringLiteral("Trợ năng ▸ trình quản lý file")),
-               localized(QStringLiteral("Brisknav đọc tab trình quản lý file; Tìm kiếm nhanh cho trình quản lý file đi theo thư mục")),
+               localized(QStringLiteral(
+                   "Brisknav đọc tab trình quản lý file; Tìm kiếm nhanh cho trình quản lý file đi theo thư mục")),
                QStringLiteral("applescript"), perms.automation() == AutomationStatus::granted,
                status(PrivacyPane::automation, displayText(perms.automation())), request, ask(PrivacyPane::automation),
                open(PrivacyPane::automation), m_permissionsCard)

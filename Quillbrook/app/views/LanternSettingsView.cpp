@@ -90,8 +90,20 @@ void LanternSettingsView::setPathChooser(PathChooser chooser)
 
 QStringList LanternSettingsView::formats()
 {
-    return {localized(QStringLiteral("thư mục")), "zip", "rar", "rar5", "7z", "tar", "tar.gz", "tgz", "bz2", "xz",
-            "iso", "cab", "cpio", "lha"};
+    return {localized(QStringLiteral("thư mục")),
+            "zip",
+            "rar",
+            "rar5",
+            "7z",
+            "tar",
+            "tar.gz",
+            "tgz",
+            "bz2",
+            "xz",
+            "iso",
+            "cab",
+            "cpio",
+            "lha"};
 }
 
 LanternSettingsView::LanternSettingsView(QWidget *parent)
@@ -126,10 +138,11 @@ SettingsCard *LanternSettingsView::makeActionsCard()
     card->addRow(new RowDivider(card));
     m_reset = makeSmallButton(localized(QStringLiteral("Làm mới")), card);
     connect(m_reset, &QPushButton::clicked, m_model, &LanternSettingsModel::resetRegistration);
-    card->addRow(new SettingsRow(
-        localized(QStringLiteral("Làm mới đăng ký")),
-        localized(QStringLiteral("Ghi lại mục đăng ký và chạy “update-desktop-database” khi Lanternglass chưa có hiệu lực")),
-        QStringLiteral("arrow.clockwise"), m_reset, card));
+    card->addRow(
+        new SettingsRow(localized(QStringLiteral("Làm mới đăng ký")),
+                        localized(QStringLiteral(
+                            "Ghi lại mục đăng ký và chạy “update-desktop-database” khi Lanternglass chưa có hiệu lực")),
+                        QStringLiteral("arrow.clockwise"), m_reset, card));
     card->addRow(new RowDivider(card));
     m_test = makeSmallButton(localized(QStringLiteral("Chọn…")), card);
     connect(m_test, &QPushButton::clicked, this, &LanternSettingsView::testPreview);
@@ -146,7 +159,8 @@ SettingsCard *LanternSettingsView::makeActionsCard()
 
 SettingsCard *LanternSettingsView::makeFeaturesCard()
 {
-    auto *card = new SettingsCard(localized(QStringLiteral("Tính năng")), QStringLiteral("sparkles"), std::nullopt, this);
+    auto *card
+        = new SettingsCard(localized(QStringLiteral("Tính năng")), QStringLiteral("sparkles"), std::nullopt, this);
     auto *features = new QWidget(card);
     auto *list = new QVBoxLayout(features);
     list->setContentsMargins(0, 12, 0, 12);
@@ -157,13 +171,14 @@ SettingsCard *LanternSettingsView::makeFeaturesCard()
             "Xem cây nội dung thư mục/file nén: tên, ngày sửa, dung lượng – thu gọn/mở rộng từng thư mục")),
         features));
     list->addWidget(featureLabel(QStringLiteral("line.3.horizontal.decrease.circle"),
-                                 localized(QStringLiteral("Lọc nhanh theo tên ngay trong cửa sổ xem trước")), features));
+                                 localized(QStringLiteral("Lọc nhanh theo tên ngay trong cửa sổ xem trước")),
+                                 features));
     list->addWidget(featureLabel(
         QStringLiteral("eye"),
         localized(QStringLiteral("Nút con mắt / double-click: xem trước 1 file bên trong (kể cả file trong file nén)")),
         features));
-    list->addWidget(
-        featureLabel(QStringLiteral("lock.doc"), localized(QStringLiteral("Phát hiện file nén có mật khẩu")), features));
+    list->addWidget(featureLabel(QStringLiteral("lock.doc"),
+                                 localized(QStringLiteral("Phát hiện file nén có mật khẩu")), features));
     list->addWidget(featureLabel(
         QStringLiteral("bolt"),
         localized(QStringLiteral("Không giới hạn dung lượng – chỉ đọc danh sách, không giải nén toàn bộ")), features));
@@ -183,8 +198,8 @@ SettingsCard *LanternSettingsView::makeFeaturesCard()
 
 SettingsCard *LanternSettingsView::makeStepsCard()
 {
-    auto *card = new SettingsCard(localized(QStringLiteral("Nếu chưa thấy hiệu lực")), QStringLiteral("questionmark.circle"),
-                                  std::nullopt, this);
+    auto *card = new SettingsCard(localized(QStringLiteral("Nếu chưa thấy hiệu lực")),
+                                  QStringLiteral("questionmark.circle"), std::nullopt, this);
     const QStringList steps = {
         localizedFormat(QStringLiteral("Cài %@ rồi mở chương trình 1 lần."), {appDisplayName()}),
         localized(QStringLiteral("Bấm “Bật” ở trên để thêm Lanternglass vào trình quản lý tệp.")),

@@ -204,8 +204,8 @@ Sidebar::Sidebar(SettingsRouter &router, QWidget *parent)
     column->addStretch(1);
 
     auto *footer = new MemoryFooter(this);
-    footer->setToolTip(localizedFormat(
-        QStringLiteral("Bộ nhớ thực tế của %@ (như cột RSS trong System Monitor)"), {appDisplayName()}));
+    footer->setToolTip(localizedFormat(QStringLiteral("Bộ nhớ thực tế của %@ (như cột RSS trong System Monitor)"),
+                                       {appDisplayName()}));
     auto *footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(12, 7, 12, 7);
     footerRow->setSpacing(7);

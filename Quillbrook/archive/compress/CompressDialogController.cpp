@@ -102,7 +102,7 @@ void CompressDialogController::close()
     std::shared_ptr<CompressDialogModel> model(std::move(m_model));
     window->close();
     // The window and its model go once the events of this close have been handled.
-    postToMain(this, [closing, model] { });
+    postToMain(this, [closing, model] {});
 }
 
 void CompressDialogController::release()
@@ -110,7 +110,7 @@ void CompressDialogController::release()
     ++m_generation;
     std::shared_ptr<CompressDialogWindow> closed(std::move(m_window));
     std::shared_ptr<CompressDialogModel> model(std::move(m_model));
-    postToMain(this, [closed, model] { });
+    postToMain(this, [closed, model] {});
 }
 
 void CompressDialogController::confirm(CompressDialogModel &model)

@@ -50,8 +50,7 @@ CompressDialogModel::CompressDialogModel(const QStringList &paths, std::optional
     using Key = AppSettings::Key;
     m_destination = paths.isEmpty() ? QDir::homePath() : QFileInfo(withoutTrailingSlash(paths.first())).absolutePath();
     m_name = proposedName(paths, m_destination);
-    const std::optional<ArchiveFormat> remembered
-        = archiveFormatFromRaw(settings.value<QString>(Key::dnArchiveFormat));
+    const std::optional<ArchiveFormat> remembered = archiveFormatFromRaw(settings.value<QString>(Key::dnArchiveFormat));
     m_format = format.value_or(remembered.value_or(ArchiveFormat::zip));
     if (!isFormatAvailable(m_format))
         m_format = ArchiveFormat::zip;

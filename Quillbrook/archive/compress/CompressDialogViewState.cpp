@@ -24,7 +24,9 @@ CompressDialogViewState compressDialogViewState(const CompressDialogModel &model
     if (!model.isFormatAvailable(format) && installHint(format))
         view.installLine = installText(format);
     switch (model.method()) {
-    case CompressMethod::store: view.methodCaption = localized(QStringLiteral("Chỉ gom file, không nén – nhanh nhất")); break;
+    case CompressMethod::store:
+        view.methodCaption = localized(QStringLiteral("Chỉ gom file, không nén – nhanh nhất"));
+        break;
     case CompressMethod::best: view.methodCaption = localized(QStringLiteral("Nhỏ nhất nhưng chậm nhất")); break;
     default: view.methodCaption = localized(QStringLiteral("Cân bằng giữa tốc độ và dung lượng")); break;
     }
@@ -38,7 +40,7 @@ CompressDialogViewState compressDialogViewState(const CompressDialogModel &model
     if (view.showsPasswordFields) {
         if (format == ArchiveFormat::zip)
             view.strength = model.engines().snapshot().sevenZip.isEmpty() ? PasswordStrength::zipCrypto
-                                                                           : PasswordStrength::aes256;
+                                                                          : PasswordStrength::aes256;
         else if (format == ArchiveFormat::sevenZip)
             view.strength = PasswordStrength::aes256;
     }

@@ -110,8 +110,7 @@ CompressJobOutcome runCompressJob(const CompressJobInput &input)
         fail(localized(QStringLiteral("Không tạo được thư mục tạm để nén")));
         return outcome;
     }
-    const auto produced
-        = ArchiveCompressor::create(input.items, input.finalName, *work, input.options, input.engines);
+    const auto produced = ArchiveCompressor::create(input.items, input.finalName, *work, input.options, input.engines);
     if (!produced) {
         fail(messageOf(produced.error()));
     } else if (input.options.cancel && input.options.cancel->isCancelled()) {

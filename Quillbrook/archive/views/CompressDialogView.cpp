@@ -77,8 +77,8 @@ protected:
         const QRectF tile(6, 4, 48, 48);
         const QPainterPath shape = continuousRect(tile, 14);
         drawShadow(painter, shape, Colors::at(purple(), 0.35), 6, QPointF(0, 2));
-        painter.fillPath(shape, linearGradient(tile, Colors::at(purple(), 0.8), purple(),
-                                               GradientDirection::topLeftToBottomRight));
+        painter.fillPath(
+            shape, linearGradient(tile, Colors::at(purple(), 0.8), purple(), GradientDirection::topLeftToBottomRight));
         drawSymbol(painter, tile, QStringLiteral("doc.zipper"), 22, Qt::white, QFont::DemiBold);
     }
 };
@@ -176,8 +176,8 @@ CompressDialogView::CompressDialogView(CompressDialogModel &model, Engines &engi
 
     connect(&model, &CompressDialogModel::changed, this, &CompressDialogView::refresh);
     const auto redraw = [this] { refresh(); };
-    for (auto signal : {&Engines::sevenZipChanged, &Engines::rarChanged, &Engines::zstdChanged,
-                        &Engines::brotliChanged, &Engines::lrzipChanged, &Engines::wimlibChanged})
+    for (auto signal : {&Engines::sevenZipChanged, &Engines::rarChanged, &Engines::zstdChanged, &Engines::brotliChanged,
+                        &Engines::lrzipChanged, &Engines::wimlibChanged})
         connect(&engines, signal, this, redraw);
     refresh();
     m_name->setFocus();
@@ -428,8 +428,8 @@ QWidget *CompressDialogView::buildNote()
         {
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
-            const QRectF area = QRectF(rect()).adjusted(CardBackground::kShadowMargin, 0,
-                                                        -CardBackground::kShadowMargin, 0);
+            const QRectF area
+                = QRectF(rect()).adjusted(CardBackground::kShadowMargin, 0, -CardBackground::kShadowMargin, 0);
             painter.fillPath(continuousRect(area, 10), Colors::at(purple(), 0.07));
         }
     };
@@ -481,12 +481,12 @@ QWidget *CompressDialogView::buildFooter()
     m_compress->setFont(uiFont(13, QFont::DemiBold));
     m_compress->setMinimumSize(70, 30);
     m_compress->setDefault(true);
-    m_compress->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %2;"
-                                             " border-radius: 6px; padding: 3px 14px; }"
-                                             "QPushButton:pressed { background: %2; }"
-                                             "QPushButton:disabled { background: %3; border-color: %3; }")
-                                  .arg(purple().name(), purple().darker(115).name(),
-                                       Colors::at(purple(), 0.4).name(QColor::HexArgb)));
+    m_compress->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %2;"
+                       " border-radius: 6px; padding: 3px 14px; }"
+                       "QPushButton:pressed { background: %2; }"
+                       "QPushButton:disabled { background: %3; border-color: %3; }")
+            .arg(purple().name(), purple().darker(115).name(), Colors::at(purple(), 0.4).name(QColor::HexArgb)));
     connect(m_compress, &QPushButton::clicked, this, [this] {
         if (m_onConfirm && m_compress->isEnabled())
             m_onConfirm();
@@ -544,7 +544,7 @@ void CompressDialogView::refresh()
     const double shown = locale().toDouble(m_splitValue->text().trimmed(), &ok);
     if (!ok || shown != model.splitValue())
         m_splitValue->setText(std::isfinite(model.splitValue()) ? locale().toString(model.splitValue(), 'g', 12)
-                                                                 : QString());
+                                                                : QString());
     m_splitUnit->setCurrentIndex(model.splitUnit() == 1 ? 1 : 0);
     m_dmgNote->setVisible(view.showsDmgSplitNote);
 

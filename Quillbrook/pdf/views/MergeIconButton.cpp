@@ -25,8 +25,7 @@ void MergeIconButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const bool on = isEnabled();
     const QRectF frame = rect();
-    p.fillPath(continuousRect(frame, 8),
-               Colors::at(Colors::primary(), on ? (isDown() ? 0.14 : 0.07) : 0.03));
+    p.fillPath(continuousRect(frame, 8), Colors::at(Colors::primary(), on ? (isDown() ? 0.14 : 0.07) : 0.03));
     drawSymbol(p, frame, m_symbol, m_points, on ? m_tint : Colors::at(Colors::secondary(), 0.5), QFont::Medium);
 }
 

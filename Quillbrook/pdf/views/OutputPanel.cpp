@@ -35,10 +35,7 @@ public:
         setFixedHeight(36);
         setCursor(Qt::PointingHandCursor);
     }
-    QString sizeText() const
-    {
-        return m_model.estimator().estimateText(m_level).value_or(QStringLiteral("…"));
-    }
+    QString sizeText() const { return m_model.estimator().estimateText(m_level).value_or(QStringLiteral("…")); }
     QString savingText() const
     {
         const auto saving = m_model.estimator().estimateSaving(m_level);
@@ -81,8 +78,8 @@ protected:
         p.setFont(detailFont);
         p.setPen(Colors::secondary());
         p.drawText(QRectF(left, 19, textRight - left, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(detailFont).elidedText(PDFCompressLevels::detail(m_level), Qt::ElideRight,
-                                                       int(textRight - left)));
+                   QFontMetrics(detailFont)
+                       .elidedText(PDFCompressLevels::detail(m_level), Qt::ElideRight, int(textRight - left)));
     }
 
 private:
@@ -94,9 +91,10 @@ QPushButton *prominent(const QString &title, QWidget *parent)
 {
     auto *button = new QPushButton(title, parent);
     button->setFont(uiFont(13, QFont::DemiBold));
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 7px; padding: 7px 14px; }"
-                                         "QPushButton:disabled { background: rgba(0,0,0,30); color: rgba(0,0,0,90); }")
-                              .arg(Colors::accent().name()));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border-radius: 7px; padding: 7px 14px; }"
+                       "QPushButton:disabled { background: rgba(0,0,0,30); color: rgba(0,0,0,90); }")
+            .arg(Colors::accent().name()));
     return button;
 }
 
@@ -113,8 +111,8 @@ OutputPanel::OutputPanel(PDFMergeModel &model, QWidget *parent)
     auto *compression = new QVBoxLayout;
     compression->setSpacing(4);
     auto *header = new QHBoxLayout;
-    header->addWidget(makeLabel(localized(QStringLiteral("Nén dung lượng")), uiFont(11.5, QFont::DemiBold),
-                                Colors::primary(), this));
+    header->addWidget(
+        makeLabel(localized(QStringLiteral("Nén dung lượng")), uiFont(11.5, QFont::DemiBold), Colors::primary(), this));
     header->addStretch();
     m_status = makeLabel(QString(), uiFont(10), Colors::secondary(), this);
     header->addWidget(m_status);

@@ -97,8 +97,8 @@ void PDFMergeView::setDropTargeted(bool on)
         outline = new QWidget(this);
         outline->setObjectName(QStringLiteral("dropOutline"));
         outline->setAttribute(Qt::WA_TransparentForMouseEvents);
-        outline->setStyleSheet(QStringLiteral("#dropOutline { border: 3px solid %1; border-radius: 12px; }")
-                                   .arg(Colors::accent().name()));
+        outline->setStyleSheet(
+            QStringLiteral("#dropOutline { border: 3px solid %1; border-radius: 12px; }").arg(Colors::accent().name()));
     }
     outline->setGeometry(rect().adjusted(4, 4, -4, -4));
     outline->raise();

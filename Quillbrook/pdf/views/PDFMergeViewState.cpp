@@ -28,9 +28,9 @@ bool isEnabled(const PDFMergeModel &model, PageTool tool)
 
 QString sourceCountLine(const PDFMergeModel &model)
 {
-    return localizedFormat(QStringLiteral("%@ file · %@ trang"),
-                           {QString::number(model.document().sources().size()),
-                            QString::number(model.document().pages().size())});
+    return localizedFormat(
+        QStringLiteral("%@ file · %@ trang"),
+        {QString::number(model.document().sources().size()), QString::number(model.document().pages().size())});
 }
 
 QString totalSizeLine(const PDFMergeModel &model)
@@ -121,9 +121,10 @@ QString savingText(int saving)
 
 QString ghostscriptNote(bool found)
 {
-    return found ? localized(QStringLiteral("Dùng Ghostscript: chữ vẫn chọn/tìm kiếm được."))
-                 : localized(QStringLiteral(
-                     "Chưa cài Ghostscript: trang được nén thành ảnh (chữ không chọn được). Cài “sudo apt install ghostscript” để giữ chữ."));
+    return found
+        ? localized(QStringLiteral("Dùng Ghostscript: chữ vẫn chọn/tìm kiếm được."))
+        : localized(QStringLiteral(
+            "Chưa cài Ghostscript: trang được nén thành ảnh (chữ không chọn được). Cài “sudo apt install ghostscript” để giữ chữ."));
 }
 
 QColor messageColor(const PDFMergeModel &model)

@@ -24,7 +24,8 @@ QRectF pageArea(const QRect &cell, qreal t)
     return QRectF(cell.center().x() + 0.5 - t / 2, cell.top() + topInset, t, 1.1 * t);
 }
 
-void paintSheet(QPainter &p, const QRectF &area, qreal t, const QImage &thumb, bool pending, bool selected, int rotation)
+void paintSheet(QPainter &p, const QRectF &area, qreal t, const QImage &thumb, bool pending, bool selected,
+                int rotation)
 {
     const QRectF sheet(area.center().x() - 0.37 * t, area.center().y() - 0.49 * t, 0.74 * t, 0.98 * t);
     p.save();

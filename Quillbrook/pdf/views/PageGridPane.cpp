@@ -93,8 +93,9 @@ QWidget *dropHint(PDFMergeModel &model, QWidget *parent)
                                 Colors::secondary(), box),
                       0, Qt::AlignHCenter);
     auto *add = new QPushButton(localized(QStringLiteral("Thêm file PDF…")), box);
-    add->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 7px; padding: 7px 16px; }")
-                           .arg(Colors::accent().name()));
+    add->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border-radius: 7px; padding: 7px 16px; }")
+            .arg(Colors::accent().name()));
     add->setFont(uiFont(13));
     QObject::connect(add, &QPushButton::clicked, &model, &PDFMergeModel::presentOpenPanel);
     column->addWidget(add, 0, Qt::AlignHCenter);

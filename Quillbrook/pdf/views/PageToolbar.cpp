@@ -61,17 +61,18 @@ PageToolbar::PageToolbar(PDFMergeModel &model, QWidget *parent)
     row->addSpacing(2);
     row->addWidget(divider(this));
     row->addSpacing(2);
-    addButton(PageTool::duplicate, "plus.square.on.square", localized(QStringLiteral("Nhân bản trang đã chọn (Ctrl+D)")),
-              [m] { m->duplicatePages(); });
-    addButton(PageTool::remove, "trash", localized(QStringLiteral("Xoá trang đã chọn (Ctrl+Backspace)")),
-              [m] { m->deletePages(); }, Colors::system(SystemColor::red));
+    addButton(PageTool::duplicate, "plus.square.on.square",
+              localized(QStringLiteral("Nhân bản trang đã chọn (Ctrl+D)")), [m] { m->duplicatePages(); });
+    addButton(
+        PageTool::remove, "trash", localized(QStringLiteral("Xoá trang đã chọn (Ctrl+Backspace)")),
+        [m] { m->deletePages(); }, Colors::system(SystemColor::red));
     addButton(PageTool::insertBlank, "doc.badge.plus", localized(QStringLiteral("Chèn trang trắng sau trang đã chọn")),
               [m] { m->insertBlankPage(); });
     row->addSpacing(2);
     row->addWidget(divider(this));
     row->addSpacing(2);
-    addButton(PageTool::reverse, "arrow.up.arrow.down", localized(QStringLiteral("Đảo ngược thứ tự (trang đã chọn, hoặc tất cả)")),
-              [m] { m->reverseOrder(); });
+    addButton(PageTool::reverse, "arrow.up.arrow.down",
+              localized(QStringLiteral("Đảo ngược thứ tự (trang đã chọn, hoặc tất cả)")), [m] { m->reverseOrder(); });
     addButton(PageTool::moveToStart, "arrow.up.to.line", localized(QStringLiteral("Đưa trang đã chọn lên đầu")),
               [m] { m->moveSelected(true); });
     addButton(PageTool::moveToEnd, "arrow.down.to.line", localized(QStringLiteral("Đưa trang đã chọn xuống cuối")),
@@ -91,7 +92,8 @@ PageToolbar::PageToolbar(PDFMergeModel &model, QWidget *parent)
     menu->addAction(localized(QStringLiteral("Bỏ chọn")), [m] { m->selection().set({}); });
     menu->addSeparator();
     menu->addAction(localized(QStringLiteral("Chọn trang lẻ (1, 3, 5…)")), [m] { m->selection().selectParity(true); });
-    menu->addAction(localized(QStringLiteral("Chọn trang chẵn (2, 4, 6…)")), [m] { m->selection().selectParity(false); });
+    menu->addAction(localized(QStringLiteral("Chọn trang chẵn (2, 4, 6…)")),
+                    [m] { m->selection().selectParity(false); });
     select->setMenu(menu);
     m_buttons.insert(PageTool::selectMenu, select);
     row->addWidget(select);

@@ -27,10 +27,12 @@ QWidget *placeholder(QWidget *parent)
     column->setSpacing(6);
     column->addStretch();
     auto *icon = new QLabel(box);
-    icon->setPixmap(symbolPixmap(QStringLiteral("doc.text.magnifyingglass"), 30, Colors::secondary(), QFont::Light, 2.0));
+    icon->setPixmap(
+        symbolPixmap(QStringLiteral("doc.text.magnifyingglass"), 30, Colors::secondary(), QFont::Light, 2.0));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    auto *text = makeLabel(localized(QStringLiteral("Kết quả hợp nhất sẽ hiện ở đây")), uiFont(12), Colors::secondary(), box);
+    auto *text
+        = makeLabel(localized(QStringLiteral("Kết quả hợp nhất sẽ hiện ở đây")), uiFont(12), Colors::secondary(), box);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     column->addStretch();
@@ -65,9 +67,8 @@ PreviewPane::PreviewPane(PDFMergeModel &model, QWidget *parent)
     m_box->setStyleSheet(QStringLiteral("QStackedWidget { background: #e6e6ea; border: 1px solid rgba(0,0,0,25); "
                                         "border-radius: 14px; }"));
     m_view = new PDFPreviewView(m_box);
-    m_view->setScaleReport([this](double scale, bool automatic) {
-        MergeViewState::previewScaleChanged(m_model, scale, automatic);
-    });
+    m_view->setScaleReport(
+        [this](double scale, bool automatic) { MergeViewState::previewScaleChanged(m_model, scale, automatic); });
     m_box->addWidget(m_view);
     m_box->addWidget(placeholder(m_box));
     auto *boxRow = new QHBoxLayout;
@@ -79,7 +80,8 @@ PreviewPane::PreviewPane(PDFMergeModel &model, QWidget *parent)
     auto *zoom = new QHBoxLayout(m_zoomBar);
     zoom->setContentsMargins(14, 8, 14, 0);
     zoom->setSpacing(6);
-    auto *out = new MergeIconButton(QStringLiteral("minus.magnifyingglass"), Colors::primary(), QSize(28, 24), 12, m_zoomBar);
+    auto *out
+        = new MergeIconButton(QStringLiteral("minus.magnifyingglass"), Colors::primary(), QSize(28, 24), 12, m_zoomBar);
     out->setToolTip(localized(QStringLiteral("Thu nhỏ (Ctrl+−)")));
     connect(out, &QAbstractButton::clicked, &m_model, &PDFMergeModel::zoomOut);
     zoom->addWidget(out);
@@ -87,7 +89,8 @@ PreviewPane::PreviewPane(PDFMergeModel &model, QWidget *parent)
     m_scale->setMinimumWidth(46);
     m_scale->setAlignment(Qt::AlignCenter);
     zoom->addWidget(m_scale);
-    auto *in = new MergeIconButton(QStringLiteral("plus.magnifyingglass"), Colors::primary(), QSize(28, 24), 12, m_zoomBar);
+    auto *in
+        = new MergeIconButton(QStringLiteral("plus.magnifyingglass"), Colors::primary(), QSize(28, 24), 12, m_zoomBar);
     in->setToolTip(localized(QStringLiteral("Phóng to (Ctrl++)")));
     connect(in, &QAbstractButton::clicked, &m_model, &PDFMergeModel::zoomIn);
     zoom->addWidget(in);

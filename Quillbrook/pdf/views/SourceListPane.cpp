@@ -34,7 +34,8 @@ QWidget *emptyState(QWidget *parent)
     icon->setPixmap(symbolPixmap(QStringLiteral("tray.and.arrow.down"), 30, Colors::secondary(), QFont::Light, 2.0));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    auto *text = makeLabel(localized(QStringLiteral("Chưa có file nào")), uiFont(12, QFont::Medium), Colors::secondary(), box);
+    auto *text
+        = makeLabel(localized(QStringLiteral("Chưa có file nào")), uiFont(12, QFont::Medium), Colors::secondary(), box);
     text->setObjectName(QStringLiteral("emptyText"));
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
@@ -74,9 +75,11 @@ SourceListPane::SourceListPane(PDFMergeModel &model, QWidget *parent)
     m_add = new QPushButton(QIcon(symbolPixmap(QStringLiteral("plus"), 12, Qt::white, QFont::Normal, 2.0)),
                             localized(QStringLiteral("Thêm file")), this);
     m_add->setObjectName(QStringLiteral("prominent"));
-    m_add->setToolTip(localized(QStringLiteral("Thêm file PDF hoặc thư mục (Ctrl+O) – cũng có thể kéo thả vào cửa sổ")));
-    m_add->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 5px 10px; }")
-                             .arg(Colors::accent().name()));
+    m_add->setToolTip(
+        localized(QStringLiteral("Thêm file PDF hoặc thư mục (Ctrl+O) – cũng có thể kéo thả vào cửa sổ")));
+    m_add->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 5px 10px; }")
+            .arg(Colors::accent().name()));
     connect(m_add, &QPushButton::clicked, &m_model, &PDFMergeModel::presentOpenPanel);
     actions->addWidget(m_add, 1);
     m_actions = new QToolButton(this);
@@ -228,7 +231,8 @@ bool SourceListPane::eventFilter(QObject *watched, QEvent *event)
                 from = i;
         drop->acceptProposedAction();
         const int destination = destinationAt(drop->position().toPoint().y());
-        QMetaObject::invokeMethod(this, [this, from, destination] { moveRow(from, destination); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, from, destination] { moveRow(from, destination); }, Qt::QueuedConnection);
         return true;
     }
     default: return false;
