@@ -12,11 +12,13 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
 namespace qb {
 
@@ -115,6 +117,12 @@ OutputPanel::OutputPanel(PDFMergeModel &model, QWidget *parent)
         makeLabel(localized(QStringLiteral("Nén dung lượng")), uiFont(11.5, QFont::DemiBold), Colors::primary(), this));
     header->addStretch();
     m_status = makeLabel(QString(), uiFont(10), Colors::secondary(), this);
+    // Room for the longer status from the start, so a status set between layouts is never cut.
+    const QFontMetrics statusMetrics(m_status->font());
+    m_status->setMinimumWidth(
+        std::max(statusMetrics.horizontalAdvance(localized(QStringLiteral("Đang ước tính…"))),
+                 statusMetrics.horizontalAdvance(localized(QStringLiteral("≈ ước tính từ mẫu trang")))));
+    m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     header->addWidget(m_status);
     compression->addLayout(header);
     for (PDFCompressLevel level : PDFCompressLevels::allCases) {
