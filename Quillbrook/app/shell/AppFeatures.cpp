@@ -8,6 +8,10 @@
 #include "CompressDialogController.h"
 #include "CompressDialogHost.h"
 #include "ConvertHUD.h"
+#include "DonutController.h"
+#include "DonutPanel.h"
+#include "DonutSettingsView.h"
+#include "Engines.h"
 #include "FeatureOverview.h"
 #include "IconCache.h"
 #include "IndexManager.h"
@@ -15,6 +19,7 @@
 #include "Localized.h"
 #include "MemoryRelief.h"
 #include "PDFMergeWindowController.h"
+#include "PaneViewRegistry.h"
 #include "PasswordPromptDialog.h"
 #include "Permissions.h"
 #include "PlatformDesktop.h"
@@ -39,6 +44,7 @@ AppFeatures::AppFeatures(QObject *parent)
     installPurgeSteps();
     installPasswordPromptDialog(); // extraction asks for archive passwords with this dialog
     installCompressDialog();
+    installDonut();
     installUpdateWindow(appIcon()); // the update checker's phases are shown in this window
 }
 
@@ -54,6 +60,29 @@ void AppFeatures::installCompressDialog()
          [](const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int okCount, const QString &target) {
              ConvertHUD::shared().finish(outputs, failures, 0, okCount, target);
          }});
+}
+
+void AppFeatures::installDonut()
+{
+    // Made after the desktop back end, whose input monitor and drag probe the trigger keeps.
+    DonutPanel::install();
+    DonutController &donut = DonutController::shared();
+    donut.setResultPanel(
+        {[](int count, const QString &target, const QString &detail, std::function<void()> cancel) {
+             ConvertHUD::shared().begin(count, target, detail, std::move(cancel));
+         },
+         [] { return ConvertHUD::shared().reporter(); },
+         [](const ConvertOutcome &outcome, const QString &target) {
+             QList<QUrl> outputs;
+             for (const QString &path : outcome.outputs)
+                 outputs.append(QUrl::fromLocalFile(path));
+             ConvertHUD::shared().finish(outputs, outcome.failures, outcome.trashed, outcome.okCount, target,
+                                         outcome.notes);
+         },
+         [](const QString &title, const QString &detail) { ConvertHUD::shared().showMessage(title, detail); }});
+    PaneViewRegistry::registerView(SettingsPane::donut, [] {
+        return new DonutSettingsView(AppSettings::shared(), DonutController::shared(), Engines::shared());
+    });
 }
 
 void AppFeatures::installDesktop()
@@ -126,16 +155,20 @@ void AppFeatures::startFeatures()
         index.sync(roots);
         index.schedulePeriodicSync();
     }
+    DonutController::shared().apply();
 }
 
 void AppFeatures::reapplyTrustedFeatures()
 {
     // In order: Dock previews, key tap, shake detector, Donut.
+    DonutController::shared().apply();
 }
 
 void AppFeatures::stopFeatures()
 {
     // In order: Dock previews and switcher, Drop Shelf, Donut, compression dialog, result panel.
+    DonutController::shared().trigger().stop();
+    DonutController::shared().hide();
     CompressDialogController::shared().close();
     ConvertHUD::shared().hide();
 }

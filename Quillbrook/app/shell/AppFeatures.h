@@ -34,6 +34,7 @@ private:
     void installPurgeSteps();
     void installFeatureOverview();
     void installCompressDialog();
+    void installDonut();
 
     QPointer<StatusItem> m_statusItem;
     std::unique_ptr<PlatformDesktop> m_desktop;

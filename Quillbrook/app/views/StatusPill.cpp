@@ -18,6 +18,16 @@ StatusPill::StatusPill(bool ok, const QString &text, QWidget *parent)
     setFixedSize(sizeHint());
 }
 
+void StatusPill::setState(bool ok, const QString &text)
+{
+    if (ok == m_ok && text == m_text)
+        return;
+    m_ok = ok;
+    m_text = text;
+    setFixedSize(sizeHint());
+    update();
+}
+
 QColor StatusPill::color() const
 {
     return Colors::system(m_ok ? SystemColor::green : SystemColor::orange);

@@ -13,6 +13,8 @@ public:
     bool isOk() const { return m_ok; }
     QString text() const { return m_text; }
     QColor color() const;
+    // Shows another state; the pill takes the new text's size.
+    void setState(bool ok, const QString &text);
     QSize sizeHint() const override;
 
 protected:
