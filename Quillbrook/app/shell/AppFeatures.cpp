@@ -4,6 +4,8 @@
 #include "AppPanes.h"
 #include "AppSettings.h"
 #include "AtspiElements.h"
+#include "BrisknavSettingsView.h"
+#include "BrisknavState.h"
 #include "BundleInfo.h"
 #include "CompressDialogController.h"
 #include "CompressDialogHost.h"
@@ -14,6 +16,7 @@
 #include "IndexSettings.h"
 #include "Localized.h"
 #include "MemoryRelief.h"
+#include "NavigationCoverPanel.h"
 #include "PDFMergeWindowController.h"
 #include "PasswordPromptDialog.h"
 #include "Permissions.h"
@@ -40,6 +43,8 @@ AppFeatures::AppFeatures(QObject *parent)
     installPasswordPromptDialog(); // extraction asks for archive passwords with this dialog
     installCompressDialog();
     installUpdateWindow(appIcon()); // the update checker's phases are shown in this window
+    installDialogNavigationViews(BrisknavState::shared());
+    registerBrisknavPane();
 }
 
 void AppFeatures::installCompressDialog()
@@ -92,6 +97,9 @@ void AppFeatures::installFeatureOverview()
         status.previewExtensionEmbedded = !builtInPlugInURLs().isEmpty();
         status.dropShelfEnabled = AppSettings::shared().value<bool>(AppSettings::Key::dsEnabled);
         status.donutEnabled = AppSettings::shared().value<bool>(AppSettings::Key::dnEnabled);
+        status.dialogNavigationEnabled = BrisknavState::shared().enabled();
+        if (const QString app = BrisknavState::shared().dialogAppName(); !app.isEmpty())
+            status.trackedDialogApp = app;
         return status;
     });
 }
@@ -126,6 +134,7 @@ void AppFeatures::startFeatures()
         index.sync(roots);
         index.schedulePeriodicSync();
     }
+    BrisknavState::shared().startPolling();
 }
 
 void AppFeatures::reapplyTrustedFeatures()
