@@ -13,6 +13,9 @@ using namespace std::chrono_literals;
 constexpr auto kShowDeadline = 1500ms;
 constexpr auto kFieldDeadline = 600ms;
 constexpr int kMaxWindows = 8;
+// How long a name put back must stay before the move counts as done, and the longest wait.
+constexpr int kNameSteadyPolls = 20;
+constexpr auto kNameDeadline = 2500ms;
 
 bool hasRole(const AXElementRef &element, const QString &roleName)
 {
@@ -124,6 +127,22 @@ bool shows(const FileDialog &dialog, const QString &folder)
     return QDir::cleanPath(*shown) == QDir::cleanPath(folder);
 }
 
+// A GTK Save chooser copies the name of the file it selects in the folder it just listed into its
+// name field, some time after the folder shows: the user's name is put back until it stays.
+void keepName(const std::function<AXElementRef()> &field, const QString &name)
+{
+    const QDeadlineTimer deadline(kNameDeadline);
+    for (int steady = 0; steady < kNameSteadyPolls && !deadline.hasExpired(); QThread::msleep(30)) {
+        const AXElementRef current = field();
+        if (current && axString(current, ax::value) != name) {
+            current->setText(name);
+            steady = 0;
+        } else {
+            ++steady;
+        }
+    }
+}
+
 AXElementRef gtkLocationField(const FileDialog &dialog)
 {
     return axFind(dialog.chooser,
@@ -132,20 +151,20 @@ AXElementRef gtkLocationField(const FileDialog &dialog)
 
 FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder)
 {
-    std::optional<QString> name;
+    // A Save chooser shows its name field before any location is asked for; show-location may
+    // then bring another field, so the name is read (and later put back) where the user typed it.
+    const AXElementRef nameField = gtkLocationField(dialog);
+    const std::optional<QString> name = typedName(nameField);
     for (int attempt = 0; attempt < 2; ++attempt) {
         dialog.chooser->performAction(AXAction::showLocation); // refused when the field already shows
         const AXElementRef field = waitFor([&] { return gtkLocationField(dialog); }, kFieldDeadline);
         if (!field)
             return FileDialogMove::noField;
-        if (attempt == 0)
-            name = typedName(field);
         field->setText(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
         field->performAction(AXAction::activate);
         if (waitUntil([&] { return shows(dialog, folder); }, kShowDeadline)) {
             if (name)
-                if (const AXElementRef after = gtkLocationField(dialog))
-                    after->setText(*name);
+                keepName([&] { return nameField; }, *name);
             return FileDialogMove::moved;
         }
     }
@@ -165,7 +184,7 @@ FileDialogMove moveQt(const FileDialog &dialog, const QString &folder)
         accept->performAction(AXAction::press);
         if (waitUntil([&] { return shows(dialog, folder); }, kShowDeadline)) {
             if (name)
-                dialog.chooser->setText(*name);
+                keepName([&] { return dialog.chooser; }, *name);
             return FileDialogMove::moved;
         }
     }

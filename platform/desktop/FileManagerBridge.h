@@ -1,11 +1,32 @@
 #pragma once
 
+#include "DesktopAvailability.h"
+
+#include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <chrono>
 #include <optional>
 
 namespace qb {
+
+// One tab of a file-manager window.
+struct FileManagerTab {
+    QString title;
+    QRect frame; // global coordinates, origin top-left
+    bool selected = false;
+    QString folder; // the absolute path it shows; "" when the tree does not say
+};
+
+// One window of the file manager, as its interface tree shows it. Names are kept as they are
+// (a folder name may hold a tab or a line feed).
+struct FileManagerWindow {
+    QString title;
+    QRect frame; // global coordinates, origin top-left
+    QString folder; // the absolute path its shown tab shows; "" when it shows no folder
+    QList<FileManagerTab> tabs; // empty when the window has no tab bar
+};
 
 // The front window of the desktop's file manager: the folder it shows and the items selected
 // in it, and moving it. Every call may block on the file manager, so none is made on the GUI
@@ -25,6 +46,9 @@ public:
     virtual bool selectItem(const QString &name) = 0;
     // Makes the front window show `folder`; true once it does.
     virtual bool goToFolder(const QString &folder) = 0;
+    // Every window of the file manager; an empty list when it does not run, the reason when its
+    // windows cannot be read.
+    virtual DesktopResult<QList<FileManagerWindow>> windows() { return DesktopError{unavailableReason()}; }
 };
 
 // The file manager of the desktop the program runs on; with none installed nothing is known.

@@ -107,6 +107,10 @@ private slots:
         row(Key::tlPeekEnabled, "tl.peekEnabled", true);
         row(Key::tlHoverDelay, "tl.hoverDelay", 0.18);
         row(Key::tlThumbSize, "tl.thumbSize", qint64(1));
+        row(Key::bkEnabled, "bk.enabled", true);
+        row(Key::bkExtendedDetection, "bk.extendedDetection", true);
+        row(Key::bkCoveredEnabled, "bk.coveredEnabled", true);
+        row(Key::bkHoverEnabled, "bk.hoverEnabled", true);
         row(Key::dsEnabled, "ds.enabled", true);
         row(Key::dsShakeEnabled, "ds.shake", true);
         row(Key::dsShakeSensitivity, "ds.shakeSensitivity", qint64(1));

@@ -4,6 +4,8 @@
 #include "AppPanes.h"
 #include "AppSettings.h"
 #include "AtspiElements.h"
+#include "BrisknavSettingsView.h"
+#include "BrisknavState.h"
 #include "BundleInfo.h"
 #include "CompressDialogController.h"
 #include "CompressDialogHost.h"
@@ -18,6 +20,7 @@
 #include "IndexSettings.h"
 #include "Localized.h"
 #include "MemoryRelief.h"
+#include "NavigationCoverPanel.h"
 #include "PDFMergeWindowController.h"
 #include "PaneViewRegistry.h"
 #include "PasswordPromptDialog.h"
@@ -46,6 +49,8 @@ AppFeatures::AppFeatures(QObject *parent)
     installCompressDialog();
     installDonut();
     installUpdateWindow(appIcon()); // the update checker's phases are shown in this window
+    installDialogNavigationViews(BrisknavState::shared());
+    registerBrisknavPane();
 }
 
 void AppFeatures::installCompressDialog()
@@ -121,6 +126,9 @@ void AppFeatures::installFeatureOverview()
         status.previewExtensionEmbedded = !builtInPlugInURLs().isEmpty();
         status.dropShelfEnabled = AppSettings::shared().value<bool>(AppSettings::Key::dsEnabled);
         status.donutEnabled = AppSettings::shared().value<bool>(AppSettings::Key::dnEnabled);
+        status.dialogNavigationEnabled = BrisknavState::shared().enabled();
+        if (const QString app = BrisknavState::shared().dialogAppName(); !app.isEmpty())
+            status.trackedDialogApp = app;
         return status;
     });
 }
@@ -156,6 +164,7 @@ void AppFeatures::startFeatures()
         index.schedulePeriodicSync();
     }
     DonutController::shared().apply();
+    BrisknavState::shared().startPolling();
 }
 
 void AppFeatures::reapplyTrustedFeatures()

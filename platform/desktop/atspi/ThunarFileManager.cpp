@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QRectF>
 #include <QThread>
 
 namespace qb {
@@ -18,6 +19,8 @@ using namespace std::chrono_literals;
 constexpr auto kTimeout = 800ms;
 constexpr auto kMoveDeadline = 1500ms;
 constexpr int kMaxRows = 5000;
+constexpr int kMaxWindows = 40;
+constexpr int kMaxTabs = 100;
 
 bool hasRole(const AXElementRef &element, const QString &roleName)
 {
@@ -50,6 +53,47 @@ QString withoutTrailingSlash(QString path)
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path;
+}
+
+QRect frameOf(const AXElementRef &element)
+{
+    const std::optional<QPointF> position = axPosition(element);
+    const std::optional<QSizeF> size = axSize(element);
+    if (!position || !size)
+        return {};
+    return QRectF(*position, *size).toRect();
+}
+
+// Only an absolute path names a folder; anything else the tree says is not one.
+QString absoluteOrEmpty(const std::optional<QString> &text)
+{
+    if (!text || !text->startsWith(QLatin1Char('/')))
+        return {};
+    return withoutTrailingSlash(*text);
+}
+
+QList<FileManagerTab> tabsOf(const AXElementRef &window)
+{
+    const AXElementRef bar = axFind(
+        window, [](const AXElementRef &e) { return hasRole(e, QStringLiteral("page tab list")); }, 10, 300);
+    QList<FileManagerTab> tabs;
+    for (const AXElementRef &page : axElements(bar, ax::children)) {
+        if (!hasRole(page, QStringLiteral("page tab")) || tabs.size() >= kMaxTabs)
+            continue;
+        FileManagerTab tab;
+        tab.title = axString(page, ax::title).value_or(QString());
+        tab.frame = frameOf(page);
+        tab.selected = axBool(page, ax::selected).value_or(false);
+        const AXElementRef described = axFind(
+            page,
+            [](const AXElementRef &e) {
+                return axString(e, ax::description).value_or(QString()).startsWith(QLatin1Char('/'));
+            },
+            3, 12);
+        tab.folder = absoluteOrEmpty(axString(described, ax::description));
+        tabs << tab;
+    }
+    return tabs;
 }
 
 } // namespace
@@ -172,6 +216,25 @@ bool ThunarFileManager::goToFolder(const QString &folder)
         }
     }
     return false;
+}
+
+DesktopResult<QList<FileManagerWindow>> ThunarFileManager::windows()
+{
+    if (const QString reason = m_elements.unavailableReason(); !reason.isEmpty())
+        return DesktopError{reason};
+    QList<FileManagerWindow> windows;
+    const AXElementRef application = m_elements.applicationNamed(QStringLiteral("thunar"), kTimeout);
+    for (const AXElementRef &element : axElements(application, ax::windows)) {
+        if (!hasRole(element, QStringLiteral("frame")) || windows.size() >= kMaxWindows)
+            continue;
+        FileManagerWindow window;
+        window.title = axString(element, ax::title).value_or(QString());
+        window.frame = frameOf(element);
+        window.folder = absoluteOrEmpty(axString(locationEntry(element), ax::value));
+        window.tabs = tabsOf(element);
+        windows << window;
+    }
+    return windows;
 }
 
 } // namespace qb

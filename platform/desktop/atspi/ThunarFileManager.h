@@ -19,6 +19,9 @@ public:
     QStringList selection() override;
     bool selectItem(const QString &name) override;
     bool goToFolder(const QString &folder) override;
+    // Each frame of Thunar: its title, frame, the location entry's folder and its tab bar's tabs
+    // (a tab's folder is the tooltip Thunar gives its label, the full path).
+    DesktopResult<QList<FileManagerWindow>> windows() override;
 
 private:
     AXElementRef frontWindow() const;

@@ -75,4 +75,25 @@ bool SimFileManager::goToFolder(const QString &folder)
     return true;
 }
 
+void SimFileManager::setWindows(const QList<FileManagerWindow> &windows)
+{
+    QMutexLocker lock(&m_lock);
+    m_windows = windows;
+}
+
+int SimFileManager::windowListings() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_listings;
+}
+
+DesktopResult<QList<FileManagerWindow>> SimFileManager::windows()
+{
+    QMutexLocker lock(&m_lock);
+    ++m_listings;
+    if (!m_reason.isEmpty())
+        return DesktopError{m_reason};
+    return m_windows;
+}
+
 } // namespace qb

@@ -17,12 +17,16 @@ public:
     // Shows `folder` (one of the added ones) with nothing selected; "" closes the window.
     void show(const QString &folder);
     void setUnavailableReason(const QString &reason);
+    // What windows() lists (the front window's folder is kept apart, in show()).
+    void setWindows(const QList<FileManagerWindow> &windows);
+    int windowListings() const;
 
     QString unavailableReason() const override;
     std::optional<QString> currentFolder() override;
     QStringList selection() override;
     bool selectItem(const QString &name) override;
     bool goToFolder(const QString &folder) override;
+    DesktopResult<QList<FileManagerWindow>> windows() override;
 
 private:
     mutable QMutex m_lock;
@@ -30,6 +34,8 @@ private:
     QString m_folder;
     QStringList m_selected;
     QString m_reason;
+    QList<FileManagerWindow> m_windows;
+    int m_listings = 0;
 };
 
 } // namespace qb

@@ -1,0 +1,411 @@
+#include "BrisknavState.h"
+
+#include "BundleInfo.h"
+#include "DesktopElements.h"
+#include "DesktopPermissions.h"
+#include "FinderBridge.h"
+#include "Localized.h"
+#include "MenuTrackingGate.h"
+#include "Permissions.h"
+#include "Runtime.h"
+#include "SerialQueue.h"
+#include "WindowList.h"
+
+#include <QCoreApplication>
+
+namespace qb {
+
+BrisknavState &BrisknavState::shared()
+{
+    static BrisknavState *instance = new BrisknavState(AppSettings::shared());
+    return *instance;
+}
+
+BrisknavState::BrisknavState(AppSettings &settings, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_lastMessage(localized(QStringLiteral("Sẵn sàng.")))
+    , m_lastDialogName(localized(QStringLiteral("chưa từng nhận diện")))
+    , m_lastClickInfo(localized(QStringLiteral("Chưa có cú click nào vào trình quản lý file khi đang mở hộp thoại.")))
+    , m_lastDownReason(localized(QStringLiteral("Chưa có click nào.")))
+    , m_ownPid(QCoreApplication::applicationPid())
+    , m_detector(std::make_shared<DialogDetector>())
+    , m_detectQueue(std::make_unique<SerialQueue>(detectQueueLabel))
+{ }
+
+BrisknavState::~BrisknavState() = default;
+
+bool BrisknavState::enabled() const
+{
+    return m_settings.value<bool>(AppSettings::Key::bkEnabled);
+}
+
+bool BrisknavState::extendedDetection() const
+{
+    return m_settings.value<bool>(AppSettings::Key::bkExtendedDetection);
+}
+
+bool BrisknavState::coveredEnabled() const
+{
+    return m_settings.value<bool>(AppSettings::Key::bkCoveredEnabled);
+}
+
+bool BrisknavState::hoverEnabled() const
+{
+    return m_settings.value<bool>(AppSettings::Key::bkHoverEnabled);
+}
+
+void BrisknavState::storeFlag(AppSettings::Key key, bool value)
+{
+    const bool before = m_settings.value<bool>(key);
+    m_settings.setValue(key, value);
+    if (before != value)
+        emit changed();
+}
+
+void BrisknavState::setEnabled(bool on)
+{
+    storeFlag(AppSettings::Key::bkEnabled, on);
+    if (!on) {
+        emit hoverHideRequested();
+        setActiveDialog(std::nullopt);
+    }
+    tick();
+}
+
+void BrisknavState::setExtendedDetection(bool on)
+{
+    storeFlag(AppSettings::Key::bkExtendedDetection, on);
+}
+
+void BrisknavState::setCoveredEnabled(bool on)
+{
+    storeFlag(AppSettings::Key::bkCoveredEnabled, on);
+    emit hoverHideRequested();
+}
+
+void BrisknavState::setHoverEnabled(bool on)
+{
+    storeFlag(AppSettings::Key::bkHoverEnabled, on);
+    if (!on)
+        emit hoverHideRequested();
+}
+
+void BrisknavState::setOwnPanelSource(std::function<std::optional<OwnFileDialog>()> source)
+{
+    m_ownPanels = std::move(source);
+}
+
+void BrisknavState::startPolling()
+{
+    if (m_poll.isActive())
+        return;
+    setAxTrusted(desktopPermissions().accessibilityTrusted());
+    m_poll.startRepeating(
+        scheduler(), kPollInterval, this, [this] { tick(); }, kPollTolerance);
+}
+
+void BrisknavState::tick()
+{
+    if (isMenuTrackingPaused())
+        return;
+    setAxTrusted(desktopPermissions().accessibilityTrusted());
+    detectDialog();
+}
+
+std::optional<BrisknavState::FrontProgram> BrisknavState::frontProgram() const
+{
+    WindowList &windows = windowList();
+    if (!windows.availability().available)
+        return std::nullopt;
+    const DesktopWindowId active = windows.activeWindow();
+    if (!active)
+        return std::nullopt;
+    for (const DesktopWindow &window : windows.windows())
+        if (window.id == active && window.pid > 0)
+            return FrontProgram{window.pid,
+                                window.program.isEmpty() ? localized(QStringLiteral("Ứng dụng")) : window.program,
+                                window.program, window.id};
+    return std::nullopt;
+}
+
+void BrisknavState::detectDialog()
+{
+    if (m_isNavigating)
+        return; // the tracked dialog stays as it is for the whole navigation
+    if (!m_axTrusted || !enabled()) {
+        setActiveDialog(std::nullopt);
+        return;
+    }
+    const std::optional<FrontProgram> front = frontProgram();
+    if (!front) {
+        setActiveDialog(std::nullopt);
+        return;
+    }
+    if (front->pid == m_ownPid) {
+        const std::optional<OwnFileDialog> panel = m_ownPanels ? m_ownPanels() : std::nullopt;
+        if (!panel) {
+            setActiveDialog(std::nullopt);
+            return;
+        }
+        ActiveDialog own;
+        own.pid = m_ownPid;
+        own.appName = appDisplayName();
+        own.window = front->window;
+        own.frame = panel->frame;
+        own.ownPanel = panel;
+        setActiveDialog(own);
+        m_dialogFrame = panel->frame;
+        m_lastDialogName = own.appName;
+        return;
+    }
+    // The file manager's own dialogs are never tracked: its windows are what the user clicks.
+    if (FinderBridge::isFileManager(front->program)) {
+        setActiveDialog(std::nullopt);
+        return;
+    }
+    if (m_activeDialog && m_activeDialog->pid != front->pid)
+        setActiveDialog(std::nullopt);
+    if (m_detectInFlight)
+        return;
+    m_detectInFlight = true;
+    const bool extended = extendedDetection();
+    m_detectQueue->async([detector = m_detector, front = *front, extended, sender = m_inbox.sender(), this] {
+        DialogProbe probe;
+        const AXElementRef application = desktopElements().application(front.pid, kDetectTimeout);
+        if (!application)
+            probe.noTree = true;
+        else
+            probe.dialog = detector->findDialog(application, extended);
+        if (probe.dialog) {
+            const std::optional<QPointF> position = axPosition(probe.dialog->window);
+            const std::optional<QSizeF> size = axSize(probe.dialog->window);
+            if (position && size)
+                probe.frame = QRectF(*position, *size).toRect();
+        }
+        // `this` is reached only through the inbox, which goes with it.
+        sender.post([this, front, probe] { applyDetection(front, probe); });
+    });
+}
+
+void BrisknavState::applyDetection(const FrontProgram &probed, const DialogProbe &probe)
+{
+    m_detectInFlight = false;
+    if (!m_axTrusted || !enabled() || m_isNavigating)
+        return;
+    // An answer that arrives after the user switched programs is dropped; the next tick asks.
+    const std::optional<FrontProgram> front = frontProgram();
+    if (!front || front->pid != probed.pid)
+        return;
+    const QString unreadable = QStringLiteral(
+        "“%@” không cho đọc giao diện nên không thấy được hộp thoại của nó. Chương trình Qt mở trước khi bật trợ năng cần được mở lại.");
+    setNotice(probe.noTree ? localizedFormat(unreadable, {probed.name}) : QString());
+    if (!probe.dialog) {
+        setActiveDialog(std::nullopt);
+        return;
+    }
+    ActiveDialog dialog;
+    dialog.pid = probed.pid;
+    dialog.dialog = *probe.dialog;
+    dialog.appName = probed.name;
+    dialog.window = probed.window;
+    dialog.frame = probe.frame;
+    setActiveDialog(dialog);
+    m_dialogFrame = probe.frame;
+    m_lastDialogName = probed.name;
+}
+
+void BrisknavState::setActiveDialog(std::optional<ActiveDialog> dialog)
+{
+    if (dialog && !m_activeDialog)
+        emit hoverCacheResetRequested();
+    if (!dialog) {
+        if (m_activeDialog)
+            emit hoverHideRequested();
+        m_dialogFrame.reset();
+    }
+    const QString before = dialogAppName();
+    m_activeDialog = std::move(dialog);
+    if (dialogAppName() != before)
+        emit changed();
+}
+
+void BrisknavState::switchDialog(const FinderEntry &entry)
+{
+    if (!m_activeDialog) {
+        setLastMessage(localized(QStringLiteral("Chưa có hộp thoại Open/Save nào đang mở.")));
+        return;
+    }
+    if (entry.path.isEmpty()) {
+        setLastMessage(FinderBridgeError::notFolder(entry.name).message());
+        return;
+    }
+    if (m_isNavigating)
+        return;
+    setNavigating(true);
+    navigateDialog(*m_activeDialog, entry.path, [this] { setNavigating(false); });
+}
+
+void BrisknavState::navigateDialog(const ActiveDialog &dialog, const QString &path, std::function<void()> finished)
+{
+    const QString moved = localizedFormat(QStringLiteral("Đã chuyển %@ tới: %@"), {dialog.appName, path});
+    if (dialog.ownPanel) {
+        dialog.ownPanel->showFolder(path);
+        setLastMessage(moved);
+        finished();
+        return;
+    }
+    m_navigator.navigate(path, dialog, [this, dialog, path, moved, finished](NavigationResult result) {
+        switch (result) {
+        case NavigationResult::moved: setLastMessage(moved); break;
+        case NavigationResult::blocked:
+            setLastMessage(
+                localizedFormat(QStringLiteral("Một hộp thông báo của %@ đang chặn hộp thoại."), {dialog.appName}));
+            break;
+        case NavigationResult::refused: setLastMessage(FinderBridgeError::notFolder(path).message()); break;
+        case NavigationResult::notMoved:
+        case NavigationResult::noField:
+            setLastMessage(localizedFormat(QStringLiteral("Không mở được ô “Đi tới thư mục” (Ctrl+L) trong %@."),
+                                           {dialog.appName}));
+            break;
+        }
+        finished();
+    });
+}
+
+void BrisknavState::drainDetection()
+{
+    m_detectQueue->drain();
+}
+
+void BrisknavState::setLastMessage(const QString &message)
+{
+    if (m_lastMessage == message)
+        return;
+    m_lastMessage = message;
+    emit changed();
+}
+
+void BrisknavState::setNotice(const QString &notice)
+{
+    if (m_notice == notice)
+        return;
+    m_notice = notice;
+    emit changed();
+}
+
+void BrisknavState::setAxTrusted(bool trusted)
+{
+    if (m_axTrusted == trusted)
+        return;
+    m_axTrusted = trusted;
+    emit changed();
+}
+
+void BrisknavState::setDiagnostics(const QString &report)
+{
+    if (m_diagnostics == report)
+        return;
+    m_diagnostics = report;
+    emit changed();
+}
+
+void BrisknavState::setFinderGroups(const QList<FinderGroup> &groups)
+{
+    if (m_finderGroups == groups)
+        return;
+    m_finderGroups = groups;
+    emit changed();
+}
+
+void BrisknavState::refreshFinderGroups()
+{
+    m_listing.list([this](const FinderListOutcome &outcome) {
+        if (!outcome) {
+            setFinderGroups({});
+            setLastMessage(outcome.error().message());
+        } else {
+            setFinderGroups(FinderBridge::groupByFrame(outcome->entries));
+            if (outcome->reportedCount >= 1 && outcome->entries.isEmpty())
+                setLastMessage(localizedFormat(
+                    QStringLiteral(
+                        "Trình quản lý file báo %@ cửa sổ nhưng không đọc được. Bấm “Chẩn đoán trình quản lý file”."),
+                    {QString::number(outcome->reportedCount)}));
+        }
+        Permissions::shared().refreshAutomation(false);
+    });
+}
+
+void BrisknavState::checkFinderPermission()
+{
+    m_listing.list([this](const FinderListOutcome &outcome) {
+        if (!outcome) {
+            setLastMessage(outcome.error().message());
+        } else {
+            setFinderGroups(FinderBridge::groupByFrame(outcome->entries));
+            setLastMessage(
+                localizedFormat(QStringLiteral("Quyền trình quản lý file OK – báo %@ cửa sổ/tab, đọc được %@."),
+                                {QString::number(outcome->reportedCount), QString::number(outcome->entries.size())}));
+        }
+        Permissions::shared().refreshAutomation(false);
+    });
+}
+
+QStringList BrisknavState::diagnosticLines() const
+{
+    QStringList lines;
+    qint64 fileManager = 0;
+    for (const DesktopWindow &window : windowList().windows())
+        if (FinderBridge::isFileManager(window.program) && window.pid > 0)
+            fileManager = window.pid;
+    lines << QStringLiteral("Trình quản lý file đang chạy: ")
+            + (fileManager ? QStringLiteral("có (pid %1)").arg(fileManager) : QStringLiteral("KHÔNG"));
+    lines << QStringLiteral("Bus trợ năng: ")
+            + (desktopPermissions().accessibilityTrusted() ? QStringLiteral("bật") : QStringLiteral("TẮT"));
+    const DesktopAvailability windows = windowList().availability();
+    lines << QStringLiteral("Danh sách cửa sổ: ") + (windows.available ? QStringLiteral("có") : windows.reason);
+    lines << QStringLiteral("Hộp thoại đang theo dõi: ")
+            + (m_activeDialog ? m_activeDialog->appName : QStringLiteral("không có"));
+    lines << QStringLiteral("Hộp thoại nhận diện gần nhất: ") + m_lastDialogName;
+    lines << QStringLiteral("Theo dõi click chuột: ")
+            + (m_tapActive ? QStringLiteral("đang chạy") : QStringLiteral("KHÔNG chạy"));
+    lines << m_lastClickInfo;
+    lines << QStringLiteral("Click chuột gần nhất: ") + m_lastDownReason;
+    if (!m_notice.isEmpty())
+        lines << m_notice;
+    return lines;
+}
+
+void BrisknavState::runDiagnostics()
+{
+    QStringList lines = diagnosticLines();
+    m_listing.list([this, lines](const FinderListOutcome &outcome) mutable {
+        lines << QStringLiteral("--- Cửa sổ trình quản lý file ---");
+        if (!outcome) {
+            lines << QStringLiteral("Danh sách LỖI: ") + outcome.error().message();
+        } else {
+            lines << QStringLiteral("Danh sách OK – trình quản lý file báo %1 cửa sổ/tab, đọc được %2.")
+                         .arg(outcome->reportedCount)
+                         .arg(outcome->entries.size());
+            for (const FinderEntry &entry : outcome->entries) {
+                QString line
+                    = QStringLiteral("#%1 “%2” → %3")
+                          .arg(entry.index)
+                          .arg(entry.name, entry.path.isEmpty() ? QStringLiteral("(không có path)") : entry.path);
+                if (entry.frame)
+                    line += QStringLiteral(" khung %1,%2,%3,%4")
+                                .arg(entry.frame->left())
+                                .arg(entry.frame->top())
+                                .arg(entry.frame->right() + 1)
+                                .arg(entry.frame->bottom() + 1);
+                if (!entry.error.isEmpty())
+                    line += QStringLiteral(" | LỖI: ") + entry.error;
+                lines << line;
+            }
+            setFinderGroups(FinderBridge::groupByFrame(outcome->entries));
+        }
+        setDiagnostics(lines.join(QLatin1Char('\n')));
+    });
+}
+
+} // namespace qb

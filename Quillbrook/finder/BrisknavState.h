@@ -1,0 +1,159 @@
+#pragma once
+
+#include "ActiveDialog.h"
+#include "AppSettings.h"
+#include "DialogDetector.h"
+#include "DialogNavigator.h"
+#include "FinderEntry.h"
+#include "FinderListing.h"
+#include "MainThreadInbox.h"
+#include "Scheduler.h"
+
+#include <QObject>
+#include <QPoint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qb {
+
+class SerialQueue;
+
+// The one controller of Open/Save-dialog navigation. It keeps the four "bk." settings, polls
+// every 0.35 s, tracks the Open or Save dialog of the front program (found in its interface tree
+// on the detection queue, at most one job at a time) and moves that dialog to a folder. GUI
+// thread.
+class BrisknavState final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY changed)
+    Q_PROPERTY(bool extendedDetection READ extendedDetection WRITE setExtendedDetection NOTIFY changed)
+    Q_PROPERTY(bool coveredEnabled READ coveredEnabled WRITE setCoveredEnabled NOTIFY changed)
+    Q_PROPERTY(bool hoverEnabled READ hoverEnabled WRITE setHoverEnabled NOTIFY changed)
+    Q_PROPERTY(bool axTrusted READ axTrusted NOTIFY changed)
+    Q_PROPERTY(bool tapActive READ tapActive NOTIFY changed)
+    Q_PROPERTY(QString dialogAppName READ dialogAppName NOTIFY changed)
+    Q_PROPERTY(QString lastMessage READ lastMessage NOTIFY changed)
+    Q_PROPERTY(QString notice READ notice NOTIFY changed)
+    Q_PROPERTY(QString diagnostics READ diagnostics WRITE setDiagnostics NOTIFY changed)
+public:
+    static inline const QString detectQueueLabel = QStringLiteral("com.quillbrook.brisknav.detect");
+    static constexpr double kPollInterval = 0.35;
+    static constexpr double kPollTolerance = 0.05;
+    static constexpr std::chrono::milliseconds kDetectTimeout{250};
+
+    static BrisknavState &shared();
+    explicit BrisknavState(AppSettings &settings, QObject *parent = nullptr);
+    ~BrisknavState() override;
+
+    bool enabled() const;
+    bool extendedDetection() const;
+    bool coveredEnabled() const;
+    bool hoverEnabled() const;
+    // Each assignment is stored at once, also when the value did not change.
+    void setEnabled(bool enabled);
+    void setExtendedDetection(bool on);
+    void setCoveredEnabled(bool on);
+    void setHoverEnabled(bool on);
+
+    bool axTrusted() const { return m_axTrusted; }
+    bool tapActive() const { return m_tapActive; }
+    // The program whose dialog is tracked; "" when none is.
+    QString dialogAppName() const { return m_activeDialog ? m_activeDialog->appName : QString(); }
+    QString lastMessage() const { return m_lastMessage; }
+    // Why the front program's dialogs cannot be seen ("" when they can): a program that shows no
+    // interface tree, such as a Qt program started before accessibility was switched on.
+    QString notice() const { return m_notice; }
+    QString lastDialogName() const { return m_lastDialogName; }
+    const std::optional<ActiveDialog> &activeDialog() const { return m_activeDialog; }
+    std::optional<QRect> dialogFrame() const { return m_dialogFrame; }
+    bool isNavigating() const { return m_isNavigating; }
+    QString lastClickInfo() const { return m_lastClickInfo; }
+    QString lastDownReason() const { return m_lastDownReason; }
+    // The file manager's windows, each the list of its tabs, as last listed for the pane.
+    const QList<FinderGroup> &finderGroups() const { return m_finderGroups; }
+    // The last diagnostics report; "" before the first and once hidden.
+    QString diagnostics() const { return m_diagnostics; }
+    void setDiagnostics(const QString &report);
+    void setLastMessage(const QString &message);
+
+    DialogNavigator &navigator() { return m_navigator; }
+    DialogDetector &detector() { return *m_detector; }
+    // This program's own visible Open or Save dialog, if any (the views install it).
+    void setOwnPanelSource(std::function<std::optional<OwnFileDialog>()> source);
+    // The process this program runs as (tests play another).
+    void setOwnProcessId(qint64 pid) { m_ownPid = pid; }
+
+    void startPolling();
+    void tick();
+    // Moves the tracked dialog to an entry's folder, saying the outcome in lastMessage.
+    void switchDialog(const FinderEntry &entry);
+    // Moves `dialog` to `path`; `finished` runs on the GUI thread once it is done.
+    void navigateDialog(const ActiveDialog &dialog, const QString &path, std::function<void()> finished);
+
+    // The settings pane's services. The listings run off the GUI thread (see FinderListing);
+    // results arrive in finderGroups, lastMessage and diagnostics.
+    void refreshFinderGroups();
+    void checkFinderPermission();
+    // Always in Vietnamese, whatever the interface language, so reports read alike.
+    void runDiagnostics();
+    FinderListing &listing() { return m_listing; }
+
+    // Waits until detection jobs queued so far have run (tests).
+    void drainDetection();
+
+signals:
+    void changed();
+    // The hover overlay should hide now (a setting or the tracked dialog changed).
+    void hoverHideRequested();
+    // A dialog began to be tracked while none was: the overlay reads the file manager afresh.
+    void hoverCacheResetRequested();
+
+private:
+    struct FrontProgram {
+        qint64 pid = 0;
+        QString name;
+        QString program;
+        DesktopWindowId window = 0;
+    };
+    struct DialogProbe {
+        std::optional<FileDialog> dialog;
+        std::optional<QRect> frame;
+        bool noTree = false; // the program shows no interface tree
+    };
+    std::optional<FrontProgram> frontProgram() const;
+    void detectDialog();
+    void applyDetection(const FrontProgram &front, const DialogProbe &probe);
+    void setActiveDialog(std::optional<ActiveDialog> dialog);
+    void setNotice(const QString &notice);
+    void setAxTrusted(bool trusted);
+    void setNavigating(bool navigating) { m_isNavigating = navigating; }
+    void storeFlag(AppSettings::Key key, bool value);
+    void setFinderGroups(const QList<FinderGroup> &groups);
+    QStringList diagnosticLines() const;
+
+    AppSettings &m_settings;
+    bool m_axTrusted = false;
+    bool m_tapActive = false;
+    QString m_lastMessage;
+    QString m_notice;
+    QString m_lastDialogName;
+    std::optional<QRect> m_dialogFrame;
+    std::optional<ActiveDialog> m_activeDialog;
+    QString m_lastClickInfo;
+    QString m_lastDownReason;
+    QList<FinderGroup> m_finderGroups;
+    QString m_diagnostics;
+    bool m_detectInFlight = false;
+    bool m_isNavigating = false;
+    qint64 m_ownPid;
+    std::function<std::optional<OwnFileDialog>()> m_ownPanels;
+    DialogNavigator m_navigator;
+    FinderListing m_listing;
+    ScheduledTask m_poll;
+    std::shared_ptr<DialogDetector> m_detector; // shared with detection jobs
+    MainThreadInbox m_inbox;
+    std::unique_ptr<SerialQueue> m_detectQueue; // last: its thread ends first
+};
+
+} // namespace qb

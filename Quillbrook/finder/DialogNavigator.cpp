@@ -1,0 +1,58 @@
+#include "DialogNavigator.h"
+
+#include "FinderBridge.h"
+#include "SerialQueue.h"
+#include "WindowList.h"
+
+namespace qb {
+namespace {
+
+NavigationResult resultOf(FileDialogMove move)
+{
+    switch (move) {
+    case FileDialogMove::moved: return NavigationResult::moved;
+    case FileDialogMove::notMoved: return NavigationResult::notMoved;
+    case FileDialogMove::blocked: return NavigationResult::blocked;
+    case FileDialogMove::noField: return NavigationResult::noField;
+    }
+    return NavigationResult::notMoved;
+}
+
+} // namespace
+
+DialogNavigator::DialogNavigator(QObject *parent)
+    : QObject(parent)
+    , m_queue(std::make_unique<SerialQueue>(queueLabel))
+{ }
+
+DialogNavigator::~DialogNavigator() = default;
+
+void DialogNavigator::navigate(const QString &path, const ActiveDialog &dialog,
+                               std::function<void(NavigationResult)> done)
+{
+    // What reaches the other program's field is a location: never a relative or empty one.
+    const QString folder = path.startsWith(QLatin1Char('/')) ? FinderBridge::normalizedPath(path) : QString();
+    if (folder.isEmpty()) {
+        done(NavigationResult::refused);
+        return;
+    }
+    if (dialog.frame)
+        m_cover.show(FinderBridge::folderName(folder), folder, *dialog.frame);
+    // The user sees the dialog come forward; its tree takes the location either way.
+    if (dialog.window && windowList().activeWindow() != dialog.window)
+        (void)windowList().activate(dialog.window);
+    m_queue->async([folder, fileDialog = dialog.dialog, done = std::move(done), sender = m_inbox.sender(), this] {
+        const NavigationResult result = resultOf(moveFileDialog(fileDialog, folder));
+        sender.post([this, done, result] {
+            m_cover.hide();
+            done(result);
+        });
+    });
+}
+
+void DialogNavigator::drain()
+{
+    m_queue->drain();
+}
+
+} // namespace qb

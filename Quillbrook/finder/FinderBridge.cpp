@@ -1,0 +1,134 @@
+#include "FinderBridge.h"
+
+#include "DesktopPermissions.h"
+#include "FileManagerBridge.h"
+
+#include <QUrl>
+
+namespace qb::FinderBridge {
+namespace {
+
+constexpr int kFrameTolerance = 30;
+
+FinderEntry makeEntry(int index, const QRect &frame, const QString &name, const QString &path)
+{
+    FinderEntry entry;
+    entry.index = index;
+    if (frame.isValid())
+        entry.frame = frame;
+    entry.path = normalizedPath(path);
+    entry.name = name.isEmpty() ? folderName(entry.path) : name;
+    return entry;
+}
+
+} // namespace
+
+bool isFileManager(const QString &program)
+{
+    return program.compare(QLatin1String("thunar"), Qt::CaseInsensitive) == 0;
+}
+
+FinderListOutcome listWindows(FileManagerBridge &bridge)
+{
+    const DesktopResult<QList<FileManagerWindow>> windows = bridge.windows();
+    if (!windows) {
+        if (!desktopPermissions().accessibilityTrusted())
+            return FinderBridgeError::notAuthorized();
+        return FinderBridgeError::scriptFailed(windows.error().message);
+    }
+    return entriesFrom(*windows);
+}
+
+FinderListResult entriesFrom(const QList<FileManagerWindow> &windows)
+{
+    FinderListResult result;
+    int index = 0;
+    for (const FileManagerWindow &window : windows) {
+        if (window.tabs.isEmpty()) {
+            // A window showing no folder (recent files, the network) is named by its title.
+            const QString name = normalizedPath(window.folder).isEmpty() ? window.title : QString();
+            result.entries << makeEntry(++index, window.frame, name, window.folder);
+            continue;
+        }
+        // Only the shown tab's folder is in the location entry; the others say theirs themselves.
+        for (const FileManagerTab &tab : window.tabs) {
+            const QString folder = !tab.folder.isEmpty() ? tab.folder : tab.selected ? window.folder : QString();
+            result.entries << makeEntry(++index, window.frame, tab.title, folder);
+        }
+    }
+    result.reportedCount = index;
+    return result;
+}
+
+QString normalizedPath(const QString &text)
+{
+    QString path = text;
+    if (path.startsWith(QLatin1String("file://"))) {
+        const QUrl url(path);
+        if (!url.isValid() || !url.isLocalFile())
+            return {};
+        path = url.toLocalFile();
+    } else if (path.contains(QLatin1String("://"))) {
+        return {};
+    }
+    if (!path.startsWith(QLatin1Char('/')))
+        return {};
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+QList<FinderGroup> groupByFrame(const QList<FinderEntry> &entries)
+{
+    QList<FinderGroup> groups;
+    for (const FinderEntry &entry : entries) {
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const FinderGroup &g) {
+            return entry.frame && g.first().frame && framesMatch(*g.first().frame, *entry.frame);
+        });
+        if (group == groups.end())
+            groups.append(FinderGroup{entry});
+        else
+            group->append(entry);
+    }
+    return groups;
+}
+
+std::optional<FinderEntry> entryForTitle(const std::optional<QString> &title, const QList<FinderEntry> &entries,
+                                         const std::optional<QRect> &frame)
+{
+    if (!title || title->isEmpty())
+        return entries.size() == 1 ? std::optional<FinderEntry>(entries.first()) : std::nullopt;
+    QList<FinderEntry> candidates;
+    for (const FinderEntry &entry : entries)
+        if (entry.name == *title)
+            candidates << entry;
+    if (frame) {
+        QList<FinderEntry> framed;
+        for (const FinderEntry &entry : std::as_const(candidates))
+            if (entry.frame && framesMatch(*entry.frame, *frame))
+                framed << entry;
+        if (!framed.isEmpty())
+            candidates = framed;
+    }
+    if (candidates.isEmpty())
+        return std::nullopt;
+    for (const FinderEntry &entry : std::as_const(candidates))
+        if (!entry.path.isEmpty())
+            return entry;
+    return candidates.first();
+}
+
+bool framesMatch(const QRect &a, const QRect &b)
+{
+    return qAbs(a.x() - b.x()) < kFrameTolerance && qAbs(a.y() - b.y()) < kFrameTolerance
+        && qAbs(a.width() - b.width()) < kFrameTolerance && qAbs(a.height() - b.height()) < kFrameTolerance;
+}
+
+QString folderName(const QString &folder)
+{
+    if (folder == QLatin1String("/"))
+        return folder;
+    return folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace qb::FinderBridge

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "FinderBridgeError.h"
+#include "FinderEntry.h"
+#include "Result.h"
+
+#include <optional>
+
+namespace qb {
+
+class FileManagerBridge;
+struct FileManagerWindow;
+
+using FinderListOutcome = Result<FinderListResult, FinderBridgeError>;
+
+// Stateless operations on the file manager's windows and tabs for dialog navigation: listing
+// them as entries, grouping entries back into windows, and matching a window or tab to its entry.
+namespace FinderBridge {
+
+// Whether a window's program (its class name) is the file manager.
+bool isFileManager(const QString &program);
+
+// Every window and tab of the file manager, read through its interface tree. Blocks on the file
+// manager: never on the GUI thread (FinderListing runs it with a time-out). Not running: an
+// empty result, no error.
+FinderListOutcome listWindows(FileManagerBridge &bridge);
+// The entries of the windows as the bridge read them: one per tab, or one per window without tabs.
+FinderListResult entriesFrom(const QList<FileManagerWindow> &windows);
+
+// A folder path as entries keep it: a file URL becomes its path, any other URL and any path that
+// is not absolute become "", trailing slashes go ("/" stays). Nothing else is trimmed: a name may
+// end in a blank, a tab or a line feed.
+QString normalizedPath(const QString &text);
+
+// Entries in windows: an entry joins the first group whose first entry's frame matches its own;
+// others (and entries without a frame) start a group. Listing order is kept.
+QList<FinderGroup> groupByFrame(const QList<FinderEntry> &entries);
+
+// The entry a title stands for: among the entries named exactly so, those whose frame matches
+// `frame` (when given) first, then one with a path, then the first. No title: the only entry
+// when there is exactly one.
+std::optional<FinderEntry> entryForTitle(const std::optional<QString> &title, const QList<FinderEntry> &entries,
+                                         const std::optional<QRect> &frame = std::nullopt);
+
+// Each of x, y, width and height differs by less than 30.
+bool framesMatch(const QRect &a, const QRect &b);
+
+// The last component of a folder path ("/" for the root).
+QString folderName(const QString &folder);
+
+} // namespace FinderBridge
+} // namespace qb

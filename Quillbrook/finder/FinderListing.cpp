@@ -1,0 +1,45 @@
+#include "FinderListing.h"
+
+#include "FileManagerBridge.h"
+#include "Runtime.h"
+#include "SerialQueue.h"
+
+namespace qb {
+
+FinderListing::FinderListing(FileManagerBridge *bridge, QObject *parent)
+    : QObject(parent)
+    , m_bridge(bridge)
+    , m_queue(std::make_unique<SerialQueue>(queueLabel))
+{ }
+
+FinderListing::~FinderListing() = default;
+
+void FinderListing::list(std::function<void(const FinderListOutcome &)> done)
+{
+    // Whichever comes first, the answer or the time-out, is the one `done` hears.
+    struct Pending {
+        bool answered = false;
+        Scheduler::TaskId timeout = 0;
+    };
+    auto pending = std::make_shared<Pending>();
+    auto answer = [pending, done = std::move(done)](const FinderListOutcome &outcome) {
+        if (pending->answered)
+            return;
+        pending->answered = true;
+        scheduler().cancel(pending->timeout);
+        done(outcome);
+    };
+    pending->timeout = scheduler().after(kTimeout, this, [answer] { answer(FinderBridgeError::timedOut()); });
+    FileManagerBridge *bridge = m_bridge;
+    m_queue->async([bridge, answer, sender = m_inbox.sender()] {
+        FinderListOutcome outcome = FinderBridge::listWindows(bridge ? *bridge : fileManagerBridge());
+        sender.post([answer, outcome = std::move(outcome)] { answer(outcome); });
+    });
+}
+
+void FinderListing::drain()
+{
+    m_queue->drain();
+}
+
+} // namespace qb

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "FinderBridge.h"
+#include "MainThreadInbox.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+namespace qb {
+
+class FileManagerBridge;
+class SerialQueue;
+
+// Lists the file manager's windows off the GUI thread: the listing blocks on the file manager,
+// so it runs on a serial queue of its own, and a listing that has not answered after kTimeout
+// is reported as timed out (its late answer is dropped).
+class FinderListing final : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString queueLabel = QStringLiteral("com.quillbrook.brisknav.finder");
+    static constexpr double kTimeout = 3.0;
+
+    // With no bridge given, the desktop's own (fileManagerBridge()) at each listing. GUI thread.
+    explicit FinderListing(FileManagerBridge *bridge = nullptr, QObject *parent = nullptr);
+    ~FinderListing() override;
+
+    // `done` runs once on the GUI thread, with the listing or the time-out.
+    void list(std::function<void(const FinderListOutcome &)> done);
+    // Waits until the listings queued so far have run (tests).
+    void drain();
+
+private:
+    FileManagerBridge *m_bridge;
+    MainThreadInbox m_inbox;
+    std::unique_ptr<SerialQueue> m_queue; // last: its thread ends first
+};
+
+} // namespace qb

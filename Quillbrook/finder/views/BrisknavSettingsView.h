@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace qb {
+
+class BrisknavState;
+class Permissions;
+class SettingsCard;
+class ToggleRow;
+
+// The dialog-navigation pane: the feature's switches, its live state, the file manager's
+// windows and tabs with a button each that moves the open dialog there, the permission check
+// and the diagnostics report, and how to use it. It keeps no state: everything comes from the
+// controller, and every action goes to it. Each time it is shown it lists the windows again.
+class BrisknavSettingsView final : public QWidget
+{
+    Q_OBJECT
+public:
+    BrisknavSettingsView(BrisknavState &state, Permissions &permissions, QWidget *parent = nullptr);
+
+    ToggleRow *enabledRow() const { return m_enabled; }
+    ToggleRow *extendedRow() const { return m_extended; }
+    QLabel *summaryLabel() const { return m_summary; }
+    QLabel *messageLabel() const { return m_message; }
+    // The entry rows, in listing order.
+    QList<QPushButton *> entryButtons() const { return m_entryButtons; }
+    QPushButton *diagnoseButton() const { return m_diagnose; }
+    QPlainTextEdit *reportView() const { return m_report; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    SettingsCard *makeOptionsCard();
+    SettingsCard *makeStatusCard();
+    SettingsCard *makeWindowsCard();
+    SettingsCard *makeToolsCard();
+    SettingsCard *makeTipsCard();
+    void refresh();
+    void rebuildWindows();
+    QWidget *entryRow(const struct FinderEntry &entry);
+
+    BrisknavState &m_state;
+    Permissions &m_permissions;
+    ToggleRow *m_enabled = nullptr;
+    ToggleRow *m_extended = nullptr;
+    QWidget *m_statusRows = nullptr;
+    QLabel *m_message = nullptr;
+    QLabel *m_notice = nullptr;
+    QLabel *m_summary = nullptr;
+    QWidget *m_windowList = nullptr;
+    QVBoxLayout *m_windowLayout = nullptr;
+    QList<QPushButton *> m_entryButtons;
+    QPushButton *m_diagnose = nullptr;
+    QWidget *m_reportBlock = nullptr;
+    QPlainTextEdit *m_report = nullptr;
+};
+
+// Registers the pane with the settings window (done by AppFeatures).
+void registerBrisknavPane();
+
+} // namespace qb

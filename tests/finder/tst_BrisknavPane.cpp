@@ -1,0 +1,156 @@
+#include "AppSettings.h"
+#include "BrisknavSettingsView.h"
+#include "BrisknavState.h"
+#include "DefaultsStore.h"
+#include "DesktopElements.h"
+#include "DesktopServices.h"
+#include "Loc.h"
+#include "ManualTime.h"
+#include "Permissions.h"
+#include "SimDesktop.h"
+#include "SimDialogs.h"
+#include "SimElements.h"
+#include "SimFileManager.h"
+#include "SimWindows.h"
+#include "TestEnvironment.h"
+#include "ToggleRow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace qb;
+
+// The dialog-navigation pane built on the controller over a simulated desktop: what it lists,
+// which rows can be pressed, and what a press does.
+class BrisknavPaneTest : public QObject
+{
+    Q_OBJECT
+    test::TestEnvironment m_environment;
+
+    struct Desktop {
+        test::ManualTime time;
+        DefaultsStore store;
+        AppSettings settings{store};
+        SimDesktop desktop;
+        SimWindows windows;
+        SimElements elements;
+        SimFileManager fileManager;
+        test::SimGtkChooser zenity{500};
+        BrisknavState state{settings};
+        Permissions permissions;
+
+        explicit Desktop(const QString &file)
+            : store(file)
+        {
+            desktop.setAccessibilityTrusted(true);
+            setDesktopPermissions(&desktop);
+            setDesktopElements(&elements);
+            setFileManagerBridge(&fileManager);
+            DesktopServices services;
+            services.windows = &windows;
+            installDesktopServices(services);
+            elements.setApplication(500, zenity.application);
+            fileManager.setWindows(
+                {{QStringLiteral("C"),
+                  QRect(0, 0, 800, 600),
+                  QStringLiteral("/home/a/C"),
+                  {{QStringLiteral("C"), {}, true, {}}, {QStringLiteral("D"), {}, false, QStringLiteral("/home/a/D")}}},
+                 {QStringLiteral("Gần đây"), QRect(900, 0, 400, 400), QStringLiteral("recent:///"), {}}});
+        }
+        ~Desktop()
+        {
+            resetDesktopServices();
+            setFileManagerBridge(nullptr);
+            setDesktopElements(nullptr);
+            setDesktopPermissions(nullptr);
+        }
+        void settle()
+        {
+            state.listing().drain();
+            state.drainDetection();
+            QCoreApplication::sendPostedEvents();
+            state.navigator().drain();
+            QCoreApplication::sendPostedEvents();
+        }
+    };
+
+private slots:
+    void listsWindowsAndMovesTheDialog()
+    {
+        Desktop d(m_environment.path(QStringLiteral("one.plist")));
+        BrisknavSettingsView view(d.state, d.permissions);
+        view.resize(620, 1100);
+        view.show();
+        d.settle();
+        QCOMPARE(view.summaryLabel()->text(), QStringLiteral("2 cửa sổ · 3 tab"));
+        QCOMPARE(view.entryButtons().size(), 3);
+        for (QPushButton *button : view.entryButtons()) {
+            QVERIFY(!button->isEnabled());
+            QCOMPARE(button->toolTip(), QStringLiteral("Hãy mở hộp thoại Open/Save trước"));
+        }
+
+        d.windows.open(DesktopWindow{1, 500, QStringLiteral("Zenity"), QStringLiteral("Zenity"), QRect(), false});
+        d.state.tick();
+        d.settle();
+        QList<QPushButton *> buttons = view.entryButtons();
+        QVERIFY(buttons[0]->isEnabled());
+        QVERIFY(buttons[1]->isEnabled());
+        QVERIFY(!buttons[2]->isEnabled()); // the recent-files view is no folder
+        QCOMPARE(buttons[1]->toolTip(), QStringLiteral("Chuyển hộp thoại tới thư mục này"));
+        QTest::mouseClick(buttons[1], Qt::LeftButton);
+        d.settle();
+        QCOMPARE(d.zenity.shownFolderName(), QStringLiteral("D"));
+        QCOMPARE(view.messageLabel()->text(), QStringLiteral("Đã chuyển Zenity tới: /home/a/D"));
+
+        view.extendedRow()->setOn(true);
+        d.state.setEnabled(false);
+        QVERIFY(!view.extendedRow()->isEnabled());
+        QVERIFY(!view.enabledRow()->isOn());
+
+        QVERIFY(!view.reportView()->isVisibleTo(&view));
+        QTest::mouseClick(view.diagnoseButton(), Qt::LeftButton);
+        d.settle();
+        QVERIFY(view.reportView()->isVisibleTo(&view));
+        QVERIFY(view.reportView()->toPlainText().contains(QStringLiteral("đọc được 3.")));
+    }
+
+    void emptyListAndPictures_data()
+    {
+        QTest::addColumn<AppLanguage>("language");
+        QTest::newRow("vi") << AppLanguage::vi;
+        QTest::newRow("en") << AppLanguage::en;
+    }
+    void emptyListAndPictures()
+    {
+        QFETCH(AppLanguage, language);
+        Loc::shared().setLanguage(language);
+        {
+            Desktop d(m_environment.path(QStringLiteral("two.plist")));
+            d.fileManager.setWindows({});
+            BrisknavSettingsView empty(d.state, d.permissions);
+            empty.show();
+            d.settle();
+            QCOMPARE(empty.summaryLabel()->text(), localized(QStringLiteral("Không có cửa sổ trình quản lý file nào")));
+            QVERIFY(empty.entryButtons().isEmpty());
+
+            d.fileManager.setWindows({{QStringLiteral("C"), QRect(0, 0, 800, 600), QStringLiteral("/home/a/C"), {}}});
+            d.windows.open(DesktopWindow{1, 500, QStringLiteral("Zenity"), QStringLiteral("Zenity"), QRect(), false});
+            d.state.tick();
+            BrisknavSettingsView view(d.state, d.permissions);
+            view.resize(620, 1000);
+            view.show();
+            d.settle();
+            const QString name = QStringLiteral("brisknav-pane-%1.png")
+                                     .arg(language == AppLanguage::vi ? QStringLiteral("vi") : QStringLiteral("en"));
+            QVERIFY(view.grab().save(QDir(test::outputFolder()).filePath(name)));
+        }
+        Loc::shared().setLanguage(AppLanguage::vi);
+    }
+};
+
+QTEST_MAIN(BrisknavPaneTest)
+#include "tst_BrisknavPane.moc"

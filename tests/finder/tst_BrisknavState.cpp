@@ -1,0 +1,373 @@
+#include "AppSettings.h"
+#include "BrisknavState.h"
+#include "BundleInfo.h"
+#include "DefaultsStore.h"
+#include "DesktopElements.h"
+#include "DesktopServices.h"
+#include "Loc.h"
+#include "ManualTime.h"
+#include "MenuTrackingGate.h"
+#include "SimDesktop.h"
+#include "SimDialogs.h"
+#include "SimElements.h"
+#include "SimFileManager.h"
+#include "SimWindows.h"
+#include "TestEnvironment.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace qb;
+
+namespace {
+
+constexpr qint64 kZenity = 500;
+constexpr qint64 kThunar = 600;
+constexpr qint64 kEditor = 700;
+constexpr qint64 kSelf = 42;
+
+FinderEntry folderEntry(const QString &path, const QString &name = {})
+{
+    FinderEntry entry;
+    entry.index = 1;
+    entry.path = path;
+    entry.name = name.isEmpty() ? path.mid(path.lastIndexOf(QLatin1Char('/')) + 1) : name;
+    return entry;
+}
+
+// The controller on a simulated desktop, on manual time: a GTK chooser in "Zenity", Thunar,
+// and an editor.
+struct Fixture {
+    test::TestEnvironment environment;
+    test::ManualTime time;
+    DefaultsStore store{environment.path(QStringLiteral("config/defaults.plist"))};
+    AppSettings settings{store};
+    SimDesktop desktop;
+    SimWindows windows;
+    SimElements elements;
+    SimFileManager fileManager;
+    test::SimGtkChooser zenity{kZenity};
+    BrisknavState state{settings};
+
+    Fixture()
+    {
+        desktop.setAccessibilityTrusted(true);
+        setDesktopPermissions(&desktop);
+        setDesktopElements(&elements);
+        setFileManagerBridge(&fileManager);
+        DesktopServices services;
+        services.windows = &windows;
+        installDesktopServices(services);
+        elements.setApplication(kZenity, zenity.application);
+        auto editor = SimElement::make(QStringLiteral("application"));
+        editor->set(ax::focusedWindow, AXElementRef(SimElement::make(QStringLiteral("frame"), QStringLiteral("doc"))));
+        elements.setApplication(kEditor, editor);
+        state.setOwnProcessId(kSelf);
+    }
+    ~Fixture()
+    {
+        resetDesktopServices();
+        setDesktopElements(nullptr);
+        setFileManagerBridge(nullptr);
+        setDesktopPermissions(nullptr);
+    }
+    void listed()
+    {
+        state.listing().drain();
+        QCoreApplication::sendPostedEvents();
+    }
+    void front(DesktopWindowId id, qint64 pid, const QString &program)
+    {
+        windows.open(DesktopWindow{id, pid, program, program, QRect(0, 0, 640, 480), false});
+    }
+    void settle()
+    {
+        state.drainDetection();
+        QCoreApplication::sendPostedEvents();
+        state.navigator().drain();
+        QCoreApplication::sendPostedEvents();
+    }
+    void tick()
+    {
+        state.tick();
+        settle();
+    }
+    void trackZenity()
+    {
+        front(1, kZenity, QStringLiteral("Zenity"));
+        tick();
+    }
+};
+
+} // namespace
+
+// Tracking the front program's Open or Save dialog, and moving it to a folder.
+class BrisknavStateTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void settingsAreOnUntilChangedAndStoredOnEachAssignment()
+    {
+        Fixture f;
+        QVERIFY(f.state.enabled() && f.state.extendedDetection() && f.state.coveredEnabled() && f.state.hoverEnabled());
+        QVERIFY(!f.store.contains(QStringLiteral("bk.coveredEnabled")));
+        QSignalSpy hides(&f.state, &BrisknavState::hoverHideRequested);
+        f.state.setCoveredEnabled(true); // unchanged, still stored, and the overlay hides
+        QVERIFY(f.store.contains(QStringLiteral("bk.coveredEnabled")));
+        QCOMPARE(hides.count(), 1);
+        f.state.setHoverEnabled(true);
+        QCOMPARE(hides.count(), 1);
+        f.state.setHoverEnabled(false);
+        QCOMPARE(hides.count(), 2);
+        QCOMPARE(f.store.boolValue(QStringLiteral("bk.hoverEnabled"), true), false);
+        f.store.setBool(QStringLiteral("bk.extendedDetection"), false);
+        AppSettings again(f.store);
+        QVERIFY(!BrisknavState(again).extendedDetection());
+    }
+
+    void tracksTheFrontDialogAndLetsGo()
+    {
+        Fixture f;
+        f.trackZenity();
+        QVERIFY(f.state.activeDialog());
+        QCOMPARE(f.state.dialogAppName(), QStringLiteral("Zenity"));
+        QCOMPARE(f.state.lastDialogName(), QStringLiteral("Zenity"));
+        QCOMPARE(f.state.dialogFrame(), std::optional<QRect>(QRect(100, 200, 600, 400)));
+        QCOMPARE(f.state.activeDialog()->dialog.kind, FileDialog::Kind::gtk);
+
+        // The file manager in front: its windows are what gets clicked, nothing is tracked.
+        f.front(2, kThunar, QStringLiteral("Thunar"));
+        f.state.tick();
+        QVERIFY(!f.state.activeDialog());
+        QVERIFY(!f.state.dialogFrame());
+
+        f.front(1, kZenity, QStringLiteral("Zenity"));
+        f.tick();
+        QVERIFY(f.state.activeDialog());
+        // Another program in front: the dialog is let go at once, before its own answer.
+        f.front(3, kEditor, QStringLiteral("Editor"));
+        f.state.tick();
+        QVERIFY(!f.state.activeDialog());
+        f.settle();
+        QVERIFY(!f.state.activeDialog()); // the editor shows no dialog
+        QCOMPARE(f.state.lastDialogName(), QStringLiteral("Zenity"));
+    }
+
+    void anAnswerForAProgramNoLongerInFrontIsDropped()
+    {
+        Fixture f;
+        f.front(1, kZenity, QStringLiteral("Zenity"));
+        f.state.tick();
+        f.state.drainDetection(); // answered, not yet applied
+        f.front(3, kEditor, QStringLiteral("Editor"));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!f.state.activeDialog());
+        f.front(1, kZenity, QStringLiteral("Zenity"));
+        f.tick(); // a new job was sent: the dropped answer freed the way
+        QVERIFY(f.state.activeDialog());
+    }
+
+    // A program without an interface tree (a Qt program started before accessibility was on)
+    // is named in the notice.
+    void aProgramWithoutATreeIsNamed()
+    {
+        Fixture f;
+        f.front(4, 800, QStringLiteral("qtcreator"));
+        f.tick();
+        QVERIFY(f.state.notice().contains(QStringLiteral("“qtcreator”")));
+        QVERIFY(f.state.notice().contains(QStringLiteral("Qt")));
+        f.trackZenity();
+        QCOMPARE(f.state.notice(), QString());
+    }
+
+    void nothingIsTrackedWithoutTrustOrWhenOff()
+    {
+        Fixture f;
+        f.trackZenity();
+        QSignalSpy hides(&f.state, &BrisknavState::hoverHideRequested);
+        f.state.setEnabled(false);
+        QVERIFY(!f.state.activeDialog());
+        QVERIFY(hides.count() >= 1);
+        f.tick();
+        QVERIFY(!f.state.activeDialog());
+        f.state.setEnabled(true);
+        f.settle();
+        QVERIFY(f.state.activeDialog());
+
+        f.desktop.setAccessibilityTrusted(false);
+        f.state.tick();
+        QVERIFY(!f.state.axTrusted());
+        QVERIFY(!f.state.activeDialog());
+    }
+
+    void anOpenMenuPausesTheTick()
+    {
+        Fixture f;
+        MenuTrackingGate::shared().began();
+        f.front(1, kZenity, QStringLiteral("Zenity"));
+        f.time.clock.advance(30);
+        f.tick();
+        QVERIFY(!f.state.activeDialog());
+        f.time.clock.advance(61); // a gate older than 90 s is cleared
+        f.tick();
+        QVERIFY(f.state.activeDialog());
+        MenuTrackingGate::shared().ended();
+    }
+
+    void pollsEveryInterval()
+    {
+        Fixture f;
+        f.front(1, kZenity, QStringLiteral("Zenity"));
+        f.state.startPolling();
+        f.state.startPolling(); // once
+        f.time.advance(BrisknavState::kPollInterval - 0.01);
+        f.settle();
+        QVERIFY(!f.state.activeDialog());
+        f.time.advance(0.02);
+        f.settle();
+        QVERIFY(f.state.activeDialog());
+    }
+
+    // This program's own dialog is tracked and moved without reading any tree.
+    void ownDialogIsMovedDirectly()
+    {
+        Fixture f;
+        QString shown;
+        f.state.setOwnPanelSource([&]() -> std::optional<OwnFileDialog> {
+            return OwnFileDialog{QRect(10, 20, 500, 300), [&](const QString &folder) { shown = folder; }};
+        });
+        f.front(9, kSelf, QStringLiteral("Quillbrook"));
+        f.state.tick();
+        QCOMPARE(f.state.dialogAppName(), appDisplayName());
+        QCOMPARE(f.state.dialogFrame(), std::optional<QRect>(QRect(10, 20, 500, 300)));
+        f.state.switchDialog(folderEntry(QStringLiteral("/home/a/C")));
+        QCOMPARE(shown, QStringLiteral("/home/a/C"));
+        QCOMPARE(f.state.lastMessage(), QStringLiteral("Đã chuyển %1 tới: /home/a/C").arg(appDisplayName()));
+        QVERIFY(!f.state.isNavigating());
+    }
+
+    void switchingNeedsADialogAndAFolder()
+    {
+        Fixture f;
+        QCOMPARE(f.state.lastMessage(), QStringLiteral("Sẵn sàng."));
+        f.state.switchDialog(folderEntry(QStringLiteral("/home/a/C")));
+        QCOMPARE(f.state.lastMessage(), QStringLiteral("Chưa có hộp thoại Open/Save nào đang mở."));
+        f.trackZenity();
+        f.state.switchDialog(folderEntry(QString(), QStringLiteral("Gần đây")));
+        QCOMPARE(f.state.lastMessage(),
+                 QStringLiteral("“Gần đây” không phải thư mục thật (vd: Gần đây, Thùng rác, Mạng)."));
+        QVERIFY(f.zenity.typed.isEmpty());
+    }
+
+    // The chooser is moved under the cover; the tracked dialog stays while the navigation runs,
+    // and a second switch meanwhile does nothing.
+    void movesTheChooserUnderTheCover()
+    {
+        Fixture f;
+        f.trackZenity();
+        f.state.switchDialog(folderEntry(QStringLiteral("/home/a/x\ty")));
+        QVERIFY(f.state.isNavigating());
+        CoverModel &cover = f.state.navigator().cover();
+        QCOMPARE(cover.state(), CoverModel::State::shown);
+        QCOMPARE(cover.frame(), QRect(96, 196, 608, 408));
+        QCOMPARE(cover.name(), QStringLiteral("x\ty"));
+        QCOMPARE(cover.path(), QStringLiteral("/home/a/x\ty"));
+        const QString before = f.state.lastMessage();
+        f.state.switchDialog(folderEntry(QStringLiteral("/elsewhere")));
+        QCOMPARE(f.state.lastMessage(), before);
+        f.front(3, kEditor, QStringLiteral("Editor"));
+        f.state.tick();
+        QVERIFY(f.state.activeDialog()); // frozen while navigating
+
+        f.settle();
+        QVERIFY(!f.state.isNavigating());
+        QCOMPARE(f.zenity.typed, QStringLiteral("/home/a/x\ty/"));
+        QCOMPARE(f.zenity.shownFolderName(), QStringLiteral("x\ty"));
+        QCOMPARE(f.state.lastMessage(), QStringLiteral("Đã chuyển Zenity tới: /home/a/x\ty"));
+        QCOMPARE(cover.state(), CoverModel::State::fading);
+        f.time.advance(CoverModel::kFade);
+        QCOMPARE(cover.state(), CoverModel::State::hidden);
+    }
+
+    void aMessageBoxOrARelativePathStopsTheMove()
+    {
+        Fixture f;
+        f.trackZenity();
+        f.state.navigateDialog(*f.state.activeDialog(), QStringLiteral("home/a"), [] {});
+        QCOMPARE(f.state.lastMessage(),
+                 QStringLiteral("“home/a” không phải thư mục thật (vd: Gần đây, Thùng rác, Mạng)."));
+        QCOMPARE(f.state.navigator().cover().state(), CoverModel::State::hidden);
+
+        f.zenity.showMessageBox();
+        bool finished = false;
+        f.state.navigateDialog(*f.state.activeDialog(), QStringLiteral("/home/a/C"), [&] { finished = true; });
+        f.settle();
+        QVERIFY(finished);
+        QCOMPARE(f.state.lastMessage(), QStringLiteral("Một hộp thông báo của Zenity đang chặn hộp thoại."));
+        QVERIFY(f.zenity.typed.isEmpty());
+    }
+
+    // The pane's services: the windows grouped with their tabs, the permission check's counts,
+    // and a report that stays Vietnamese in an English interface.
+    void paneServices()
+    {
+        Fixture f;
+        f.fileManager.setWindows(
+            {{QStringLiteral("C"),
+              QRect(0, 0, 800, 600),
+              QStringLiteral("/home/a/C"),
+              {{QStringLiteral("C"), {}, true, {}}, {QStringLiteral("D"), {}, false, QStringLiteral("/home/a/D")}}},
+             {QStringLiteral("Gần đây"), QRect(900, 0, 400, 400), QStringLiteral("recent:///"), {}}});
+        f.state.refreshFinderGroups();
+        f.listed();
+        QCOMPARE(f.state.finderGroups().size(), 2);
+        QCOMPARE(f.state.finderGroups()[0].size(), 2);
+        QCOMPARE(f.state.finderGroups()[0][1].path, QStringLiteral("/home/a/D"));
+        QCOMPARE(f.state.finderGroups()[1][0].path, QString());
+        QCOMPARE(f.state.lastMessage(), QStringLiteral("Sẵn sàng."));
+
+        f.state.checkFinderPermission();
+        f.listed();
+        QCOMPARE(f.state.lastMessage(), QStringLiteral("Quyền trình quản lý file OK – báo 3 cửa sổ/tab, đọc được 3."));
+
+        Loc::shared().setLanguage(AppLanguage::en);
+        f.state.runDiagnostics();
+        f.listed();
+        const QString report = f.state.diagnostics();
+        Loc::shared().setLanguage(AppLanguage::vi);
+        QVERIFY2(report.contains(QStringLiteral("\nHộp thoại đang theo dõi: không có\n")), qPrintable(report));
+        QVERIFY(report.contains(QStringLiteral("Danh sách OK – trình quản lý file báo 3 cửa sổ/tab, đọc được 3.")));
+        QVERIFY(report.contains(QStringLiteral("#3 “Gần đây” → (không có path) khung 900,0,1300,400")));
+        QVERIFY(report.contains(QStringLiteral("Click chuột gần nhất: Chưa có click nào.")));
+
+        f.fileManager.setUnavailableReason(QStringLiteral("bus gone"));
+        f.state.checkFinderPermission();
+        f.listed();
+        QCOMPARE(f.state.finderGroups().size(), 2); // kept by the check
+        f.state.refreshFinderGroups();
+        f.listed();
+        QVERIFY(f.state.finderGroups().isEmpty());
+        QCOMPARE(f.state.lastMessage(), QStringLiteral("Lỗi trợ năng trình quản lý file: bus gone"));
+    }
+
+    // A cover shown again while the last one fades stays up.
+    void aFadeNeverHidesANewerCover()
+    {
+        test::ManualTime time;
+        CoverModel cover;
+        cover.hide(); // never shown: nothing
+        QCOMPARE(cover.state(), CoverModel::State::hidden);
+        cover.show(QString(), QStringLiteral("/a"), QRect(100, 200, 600, 400));
+        QCOMPARE(cover.name(), QStringLiteral("/a"));
+        cover.hide();
+        time.advance(0.1);
+        cover.show(QStringLiteral("b"), QStringLiteral("/b"), QRect(0, 0, 10, 10));
+        time.advance(1);
+        QCOMPARE(cover.state(), CoverModel::State::shown);
+        QCOMPARE(cover.name(), QStringLiteral("b"));
+    }
+};
+
+QTEST_GUILESS_MAIN(BrisknavStateTest)
+#include "tst_BrisknavState.moc"
