@@ -26,6 +26,7 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 
 using namespace qb;
@@ -112,7 +113,9 @@ int main(int argc, char *argv[])
         const QString name = maker.fileName().toLower();
         const int at = maker.pick(int(qMax<qsizetype>(1, name.size() - 3)));
         const QString query = name.mid(at, 3);
-        if (query.size() == 3 && !query.contains(QLatin1Char(' ')) && !query.contains(QLatin1Char('.')))
+        const bool plain
+            = std::all_of(query.begin(), query.end(), [](QChar c) { return c.isLower() && c.unicode() < 128; });
+        if (query.size() == 3 && plain) // typed as plain keys
             queries << query;
     }
     QList<double> panel, alone;
