@@ -14,7 +14,9 @@
 #include "DonutPanel.h"
 #include "DonutSettingsView.h"
 #include "Engines.h"
+#include "DefaultsStore.h"
 #include "FeatureOverview.h"
+#include "FinderContext.h"
 #include "IconCache.h"
 #include "IndexManager.h"
 #include "IndexSettings.h"
@@ -26,6 +28,8 @@
 #include "PasswordPromptDialog.h"
 #include "Permissions.h"
 #include "PlatformDesktop.h"
+#include "SearchController.h"
+#include "SearchPanelHost.h"
 #include "SessionPermissions.h"
 #include "SettingsWindowController.h"
 #include "StatusItem.h"
@@ -51,6 +55,17 @@ AppFeatures::AppFeatures(QObject *parent)
     installUpdateWindow(appIcon()); // the update checker's phases are shown in this window
     installDialogNavigationViews(BrisknavState::shared());
     registerBrisknavPane();
+    installQuickSearch();
+}
+
+void AppFeatures::installQuickSearch()
+{
+    // The file manager is reached through the desktop's bridge installed above.
+    m_finder = std::make_unique<FinderContext>();
+    m_quickSearch = std::make_unique<SearchController>(AppSettings::shared(), IndexManager::shared(), *m_finder);
+    installSearchPanel(*m_quickSearch, {IndexManager::shared(), IndexSettings::shared(), DefaultsStore::standard(), [] {
+                                            SettingsWindowController::shared().show(SettingsPane::quickSearch);
+                                        }});
 }
 
 void AppFeatures::installCompressDialog()
@@ -139,6 +154,12 @@ void AppFeatures::setupStatusItem()
         m_statusItem = new StatusItem(this);
         connect(m_statusItem, &StatusItem::settingsRequested, this, [this] { showSettings(); });
         m_statusItem->actions().openPDFMerge = [] { PDFMergeWindowController::shared().show(); };
+        m_statusItem->actions().toggleQuickSearch = [this] {
+            if (m_quickSearch->isVisible())
+                m_quickSearch->hide();
+            else
+                m_quickSearch->show(false);
+        };
         // A merge saved while its window closes reports through the result panel.
         PDFMergeWindowController::shared().setClosedWindowReport([](const QString &text, MergeMessageKind) {
             ConvertHUD::shared().showMessage(localized(QStringLiteral("Hợp nhất PDF")), text);
@@ -178,6 +199,7 @@ void AppFeatures::stopFeatures()
     // In order: Dock previews and switcher, Drop Shelf, Donut, compression dialog, result panel.
     DonutController::shared().trigger().stop();
     DonutController::shared().hide();
+    m_quickSearch->hide();
     CompressDialogController::shared().close();
     ConvertHUD::shared().hide();
 }

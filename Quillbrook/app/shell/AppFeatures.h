@@ -9,7 +9,9 @@
 
 namespace qb {
 
+class FinderContext;
 class PlatformDesktop;
+class SearchController;
 
 // The program's feature hub: calls each subsystem's controller in the frame's order.
 class AppFeatures final : public QObject, public FeatureHub
@@ -28,6 +30,7 @@ public:
     void showSettings() override;
 
     StatusItem *statusItem() const { return m_statusItem; }
+    SearchController &quickSearch() const { return *m_quickSearch; }
 
 private:
     void installDesktop();
@@ -35,9 +38,12 @@ private:
     void installFeatureOverview();
     void installCompressDialog();
     void installDonut();
+    void installQuickSearch();
 
     QPointer<StatusItem> m_statusItem;
     std::unique_ptr<PlatformDesktop> m_desktop;
+    std::unique_ptr<FinderContext> m_finder;
+    std::unique_ptr<SearchController> m_quickSearch;
 };
 
 } // namespace qb

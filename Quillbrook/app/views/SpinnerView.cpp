@@ -6,10 +6,10 @@
 
 namespace qb {
 
-SpinnerView::SpinnerView(QWidget *parent)
+SpinnerView::SpinnerView(QWidget *parent, int side)
     : QWidget(parent)
 {
-    setFixedSize(16, 16);
+    setFixedSize(side, side);
     m_timer.setInterval(80);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         m_step = (m_step + 1) % 12;
@@ -34,6 +34,7 @@ void SpinnerView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(QRectF(rect()).center());
+    painter.scale(width() / qreal(kSmall), height() / qreal(kSmall));
     for (int i = 0; i < 12; ++i) {
         const int age = (m_step - i + 12) % 12;
         painter.setPen(

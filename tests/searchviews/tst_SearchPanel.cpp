@@ -1,0 +1,432 @@
+#include "Breadcrumb.h"
+#include "DetailBar.h"
+#include "ElidedLabel.h"
+#include "HeaderRow.h"
+#include "Loc.h"
+#include "PanelPlacement.h"
+#include "ResultArea.h"
+#include "ResultListModel.h"
+#include "SearchFieldRow.h"
+#include "SearchFixture.h"
+#include "SearchFooter.h"
+#include "SearchPanel.h"
+#include "SearchPanelHost.h"
+#include "SearchPopupView.h"
+#include "SymbolButton.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace qb;
+
+namespace {
+
+// The search controller with its real panel and view.
+struct PanelFixture : test::SearchFixture {
+    int settingsOpened = 0;
+    SearchPanelHost *host = nullptr;
+
+    PanelFixture()
+    {
+        // The simulated desktop shows no file-manager window: start in the home folder.
+        settings.setValue(AppSettings::Key::qsStartLocation, QSStartLocation::home);
+        controller.setPanelFactory([this] {
+            auto made = std::make_unique<SearchPanelHost>(
+                controller, SearchPanelHost::Services{index, folders, store, [this] { ++settingsOpened; }});
+            host = made.get();
+            return made;
+        });
+    }
+    SearchPopupView &view() const { return *host->view(); }
+    SearchPanel &window() const { return *host->panel(); }
+    QLineEdit &field() const { return *view().field(); }
+    // Runs the deferred actions of keys and clicks, then what they started.
+    void run()
+    {
+        QCoreApplication::sendPostedEvents();
+        settle();
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(&field(), Qt::Key(key), modifiers);
+        run();
+    }
+    void type(const QString &text)
+    {
+        QTest::keyClicks(&field(), text);
+        run();
+    }
+    void layOut(QSize size)
+    {
+        window().resize(size);
+        window().layout()->activate();
+        view().layout()->activate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    void savePNG(const QString &name)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QString language
+            = Loc::shared().language() == AppLanguage::en ? QStringLiteral("en") : QStringLiteral("vi");
+        QVERIFY(
+            window().grab().save(test::outputFolder() + QStringLiteral("/search-panel-%1-%2.png").arg(name, language)));
+    }
+};
+
+QStringList modelNames(const ResultListModel &model)
+{
+    QStringList out;
+    for (int row = 0; row < model.rowCount(); ++row)
+        out << model.index(row).data(ResultListModel::nameRole).toString();
+    return out;
+}
+
+} // namespace
+
+class SearchPanelTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void cleanup() { Loc::shared().setLanguage(AppLanguage::vi); }
+
+    // The keys of the field, each acting on the next turn: arrows, Tab, ← and →, Escape twice.
+    void keysDriveTheController()
+    {
+        PanelFixture f;
+        f.makeTree({"Docs/", "Docs/inner.txt", "b.txt", "c.txt"});
+        f.showAndSettle();
+        QCOMPARE(f.names(), (QStringList{"Docs", "b.txt", "c.txt", "inner.txt"}));
+        QCOMPARE(f.controller.selectedIndex(), 0);
+        f.key(Qt::Key_Down);
+        f.key(Qt::Key_Down);
+        QCOMPARE(f.controller.selectedIndex(), 2);
+        f.key(Qt::Key_Up, Qt::ShiftModifier); // Shift changes nothing
+        QCOMPARE(f.controller.selectedIndex(), 1);
+        f.key(Qt::Key_Up);
+        f.key(Qt::Key_Up); // the first row stays selected
+        QCOMPARE(f.controller.selectedIndex(), 0);
+
+        f.key(Qt::Key_Right); // into the selected folder
+        QCOMPARE(f.controller.currentFolder(), f.home("Docs"));
+        f.key(Qt::Key_Left); // back up, the folder selected again
+        QCOMPARE(f.controller.currentFolder(), f.home());
+        QCOMPARE(f.controller.selectedItem()->name, QStringLiteral("Docs"));
+
+        f.type(QStringLiteral("c."));
+        QCOMPARE(f.controller.query(), QStringLiteral("c."));
+        QCOMPARE(f.names(), QStringList{"c.txt"});
+        f.key(Qt::Key_Left); // with text: the caret moves, nothing else
+        QCOMPARE(f.controller.currentFolder(), f.home());
+        QCOMPARE(f.field().cursorPosition(), 1);
+
+        f.key(Qt::Key_Tab);
+        QCOMPARE(f.controller.scope(), SearchScope::global);
+        f.key(Qt::Key_Tab);
+        QCOMPARE(f.controller.scope(), SearchScope::currentFolder);
+
+        f.key(Qt::Key_Escape); // the text goes, the panel stays
+        QCOMPARE(f.controller.query(), QString());
+        QCOMPARE(f.field().text(), QString());
+        QVERIFY(f.controller.isVisible());
+        f.key(Qt::Key_Escape);
+        QVERIFY(!f.controller.isVisible());
+        QVERIFY(!f.window().isVisible());
+    }
+
+    // One Return opens once, though both the key handler and the field's submit see it; a submit
+    // on its own opens.
+    void returnOpensOnce()
+    {
+        PanelFixture f;
+        f.makeTree({"a.txt"});
+        f.showAndSettle();
+        f.key(Qt::Key_Return);
+        f.view().submit();
+        f.run();
+        QCOMPARE(f.opened.urls.size(), 1);
+        QVERIFY(!f.controller.isVisible()); // opening a file hides the panel
+
+        f.showAndSettle();
+        f.time.advance(kSubmitAfterReturn + 0.01);
+        f.view().submit();
+        f.run();
+        QCOMPARE(f.opened.urls.size(), 2);
+    }
+
+    // The list model follows the controller row by row, and stays a sound model throughout.
+    void modelFollowsController()
+    {
+        PanelFixture f;
+        f.makeTree({"alpha.txt", "beta.txt", "gamma/", "gamma/alpine.txt"});
+        f.showAndSettle();
+        QAbstractItemModelTester tester(f.view().model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(f.view().model(), &QAbstractItemModel::modelReset);
+        QCOMPARE(modelNames(*f.view().model()), f.names());
+        f.type(QStringLiteral("al"));
+        QCOMPARE(modelNames(*f.view().model()), (QStringList{"alpha.txt", "alpine.txt"}));
+        f.key(Qt::Key_Down);
+        QCOMPARE(f.view().model()->selectedRow(), 1);
+        f.key(Qt::Key_Backspace);
+        QCOMPARE(modelNames(*f.view().model()), f.names());
+        f.controller.hide();
+        QCOMPARE(f.view().model()->rowCount(), 0);
+        QCOMPARE(resets.size(), 0);
+    }
+
+    // Clicking a row selects it; the context menu's open selects the row first, then opens it.
+    void rowClicksAndMenu()
+    {
+        PanelFixture f;
+        f.makeTree({"a.txt", "b.txt", "c.txt"});
+        f.showAndSettle();
+        f.layOut({720, 520});
+        QListView *list = f.view().resultArea()->list();
+        const QRect second = list->visualRect(f.view().model()->index(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+        f.run();
+        QCOMPARE(f.controller.selectedIndex(), 1);
+        f.view().resultArea()->showRowMenu(f.view().model()->index(2), QPoint(10, 10));
+        QMenu *menu = f.view().resultArea()->rowMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 4); // open, reveal, a divider, copy path
+        QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Mở"));
+        menu->actions().at(0)->trigger();
+        menu->close();
+        f.run();
+        QCOMPARE(f.opened.urls, QList<QUrl>{QUrl::fromLocalFile(f.home("c.txt"))});
+    }
+
+    void textsInBothLanguages_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("vi") << int(AppLanguage::vi)
+                            << QStringList{"Tìm trong “Ảnh”…",
+                                           "2 mục",
+                                           "2 kết quả",
+                                           "Tìm trong toàn bộ index…",
+                                           "Toàn bộ index · 0 mục",
+                                           "0 kết quả",
+                                           "Gõ để tìm trong toàn bộ index",
+                                           "Đã sao chép đường dẫn"};
+        QTest::newRow("en") << int(AppLanguage::en)
+                            << QStringList{"Search in “Ảnh”…",
+                                           "2 items",
+                                           "2 results",
+                                           "Search the entire index…",
+                                           "Entire index · 0 items",
+                                           "0 results",
+                                           "Type to search the entire index",
+                                           "Path copied"};
+    }
+    void textsInBothLanguages()
+    {
+        QFETCH(int, language);
+        QFETCH(QStringList, expected);
+        Loc::shared().setLanguage(AppLanguage(language));
+        PanelFixture f;
+        f.makeTree({"Ảnh/", "Ảnh/a.png", "Ảnh/b.png"});
+        f.showAndSettle();
+        f.controller.loadFolder(f.home("Ảnh"), false, false);
+        f.settle();
+        QStringList got{f.field().placeholderText(), f.view().headerRow()->countLabel()->text(),
+                        f.view().footer()->statusText()};
+        f.key(Qt::Key_Tab);
+        got << f.field().placeholderText() << f.view().headerRow()->locationLabel()->text()
+            << f.view().footer()->statusText() << f.view().resultArea()->message().title;
+        f.key(Qt::Key_Tab);
+        f.view().detailBar()->copyButton()->click();
+        f.run();
+        got << f.view().footer()->statusText();
+        QVERIFY(f.view().footer()->showsNotice());
+        QCOMPARE(got, expected);
+        f.time.advance(SearchController::kNoticeDuration);
+        QVERIFY(!f.view().footer()->showsNotice());
+    }
+
+    // The rows of a selected entry: its folder line, "~" for the home folder, the open button's
+    // symbol for files and folders, and no bar without a selection.
+    void detailBar()
+    {
+        PanelFixture f;
+        f.makeTree({"Sub/", "Sub/x.txt", "a.txt"});
+        f.showAndSettle();
+        DetailBar *bar = f.view().detailBar();
+        QCOMPARE(bar->nameLabel()->text(), QStringLiteral("Sub"));
+        QCOMPARE(bar->pathLabel()->text(), QStringLiteral("~"));
+        QCOMPARE(bar->openButton()->symbol(), QStringLiteral("arrow.right.circle"));
+        f.key(Qt::Key_Down);
+        f.key(Qt::Key_Down);
+        QCOMPARE(bar->nameLabel()->text(), QStringLiteral("x.txt"));
+        QCOMPARE(bar->pathLabel()->text(), QStringLiteral("~/Sub"));
+        QCOMPARE(bar->openButton()->symbol(), QStringLiteral("arrow.up.right.square"));
+        QVERIFY(!bar->isHidden());
+        f.type(QStringLiteral("zzz"));
+        QVERIFY(bar->isHidden());
+        QCOMPARE(f.view().resultArea()->message().hint, QStringLiteral("Nhấn Tab để tìm trong toàn bộ index"));
+    }
+
+    // The path bar: clicking a level loads it, clears the query and lets the parent button work.
+    void breadcrumbAndHeader()
+    {
+        PanelFixture f;
+        f.makeTree({"a/b/c/d/", "a/b/c/d/e.txt"});
+        f.showAndSettle();
+        f.controller.loadFolder(f.home("a/b/c/d"), false, false);
+        f.settle();
+        Breadcrumb *crumbs = f.view().headerRow()->breadcrumb();
+        QVERIFY(crumbs->row().elided);
+        QCOMPARE(crumbs->levelButtons().size(), 4);
+        f.type(QStringLiteral("e"));
+        static_cast<QAbstractButton *>(crumbs->levelButtons().first())->click();
+        f.run();
+        QCOMPARE(f.controller.currentFolder(), f.home("a"));
+        QCOMPARE(f.controller.query(), QString());
+        QVERIFY(f.view().headerRow()->parentButton()->isEnabled());
+        f.key(Qt::Key_Tab); // the whole index: no parent button, no folder part
+        QVERIFY(!f.view().headerRow()->parentButton()->isEnabled());
+        QVERIFY(f.view().headerRow()->countLabel()->isHidden());
+    }
+
+    // Placing the panel writes nothing; a move by the user is remembered and used at the next
+    // show; Escape outside the field hides the panel.
+    void windowFrame()
+    {
+        PanelFixture f;
+        f.showAndSettle();
+        SearchPanel &panel = f.window();
+        QVERIFY(panel.isVisible());
+        QVERIFY(panel.windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(panel.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(panel.minimumSize(), QSize(520, 340));
+        f.time.advance(1);
+        QVERIFY(!f.store.contains(SearchPanel::frameKey));
+
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect moved(screen.left() + 30, screen.top() + 20, 600, 400);
+        panel.setGeometry(moved);
+        f.time.advance(SearchPanel::kSaveDelay);
+        QVERIFY(f.store.contains(SearchPanel::frameKey));
+        QCOMPARE(SearchPanel::savedFrame(f.store), moved);
+        f.controller.hide();
+        panel.move(panel.pos() + QPoint(5, 5)); // hidden: not remembered
+        f.time.advance(1);
+        QCOMPARE(SearchPanel::savedFrame(f.store), moved);
+        f.showAndSettle();
+        QCOMPARE(panel.geometry(), moved);
+
+        QTest::keyClick(&panel, Qt::Key_Escape);
+        QVERIFY(!f.controller.isVisible());
+    }
+
+    // Opened by typing in the file manager the panel leaves the keyboard there; from the tray it
+    // takes it.
+    void focusPerShow()
+    {
+        PanelFixture f;
+        f.showAndSettle(true);
+        QVERIFY(!f.window().acceptsFocus());
+        f.controller.hide();
+        f.showAndSettle(false);
+        QVERIFY(f.window().acceptsFocus());
+    }
+
+    // A hidden panel is released when the language changes and comes back in the new one.
+    void languageChangeReleasesHiddenPanel()
+    {
+        PanelFixture f;
+        f.showAndSettle();
+        f.controller.hide();
+        QVERIFY(f.controller.panel());
+        Loc::shared().setLanguage(AppLanguage::en);
+        QVERIFY(!f.controller.panel());
+        f.showAndSettle();
+        QCOMPARE(f.field().placeholderText(), QStringLiteral("Search in “%1”…").arg(QDir(f.home()).dirName()));
+    }
+
+    // In the whole index with no folder indexed, the button opens the settings' quick-search pane.
+    void addFoldersButton()
+    {
+        PanelFixture f;
+        f.showAndSettle();
+        f.key(Qt::Key_Tab);
+        QPushButton *add = f.view().resultArea()->addFoldersButton();
+        QVERIFY(!add->isHidden());
+        add->click();
+        QCOMPARE(f.settingsOpened, 1);
+    }
+
+    void pictures_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("vi") << int(AppLanguage::vi);
+        QTest::newRow("en") << int(AppLanguage::en);
+    }
+    // Pictures of the panel's states for people to look at, wide and narrow.
+    void pictures()
+    {
+        QFETCH(int, language);
+        Loc::shared().setLanguage(AppLanguage(language));
+        PanelFixture f;
+        f.makeTree({"Báo cáo/", "Báo cáo/Báo cáo quý 1.pdf", "Báo cáo/Báo cáo quý 2.pdf", "Ảnh/", "Ảnh/biển.jpg",
+                    "bao gia.xlsx", "ghi chu.txt", "Trống/"});
+        f.showAndSettle();
+        f.layOut({720, 520});
+        f.type(QStringLiteral("bao"));
+        f.key(Qt::Key_Down);
+        QVERIFY(f.view().footer()->keyHints()->showsFull());
+        f.savePNG(QStringLiteral("folder"));
+        f.layOut({520, 400});
+        QVERIFY(!f.view().footer()->keyHints()->showsFull());
+        f.savePNG(QStringLiteral("folder-narrow"));
+
+        f.layOut({720, 520});
+        f.key(Qt::Key_Escape);
+        f.controller.loadFolder(f.home(QStringLiteral("Trống")), false, false);
+        f.settle();
+        QCOMPARE(f.view().resultArea()->message().symbol, QStringLiteral("folder"));
+        f.savePNG(QStringLiteral("empty-folder"));
+        f.controller.loadFolder(f.home(), false, false); // still listing
+        f.savePNG(QStringLiteral("loading"));
+        f.settle();
+
+        f.key(Qt::Key_Tab);
+        f.savePNG(QStringLiteral("global-no-folders"));
+        f.indexNow({f.home()});
+        f.type(QStringLiteral("bao cao"));
+        f.time.advance(SearchController::kSearchDelay);
+        f.settle();
+        QVERIFY(f.view().resultArea()->showsList());
+        f.savePNG(QStringLiteral("global-hits"));
+
+        // While the index is built the row under the header shows its progress.
+        bool caught = false;
+        QObject::connect(&f.index, &IndexManager::progressTextChanged, &f.view(), [&] {
+            if (!f.index.isIndexing() || caught)
+                return;
+            caught = true;
+            f.view().layout()->activate();
+            QVERIFY(!f.view().indexingRow()->isHidden());
+            f.savePNG(QStringLiteral("global-indexing"));
+        });
+        f.indexNow({});
+        QVERIFY(caught);
+    }
+};
+
+QTEST_MAIN(SearchPanelTest)
+#include "tst_SearchPanel.moc"

@@ -1,0 +1,113 @@
+#include "DesktopSession.h"
+#include "TestEnvironment.h"
+
+#include <QImage>
+#include <QRect>
+#include <QTest>
+#include <xcb/xcb.h>
+
+using namespace qb;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The program's shown windows: `xdotool search` by its pid, then each one's geometry.
+QList<QRect> shownWindows(const test::DesktopSession &session, qint64 pid)
+{
+    const ProcessResult found = session.run(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
+    QList<QRect> frames;
+    for (const QByteArray &id : found.output.split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
+        const ProcessResult geometry = session.run(
+            QStringLiteral("xdotool"),
+            {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id.trimmed())});
+        QMap<QByteArray, int> values;
+        for (const QByteArray &line : geometry.output.split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0)
+                values.insert(line.left(equals), line.mid(equals + 1).toInt());
+        }
+        frames << QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+    }
+    return frames;
+}
+
+// The whole screen of the session's X server.
+QImage screenshot(const QString &display)
+{
+    xcb_connection_t *x = xcb_connect(display.toLatin1().constData(), nullptr);
+    QImage image;
+    if (!xcb_connection_has_error(x)) {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+        xcb_get_image_reply_t *reply
+            = xcb_get_image_reply(x,
+                                  xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                                                screen->width_in_pixels, screen->height_in_pixels, ~0u),
+                                  nullptr);
+        if (reply && reply->depth == 24) {
+            image = QImage(xcb_get_image_data(reply), screen->width_in_pixels, screen->height_in_pixels,
+                           QImage::Format_RGB32)
+                        .copy();
+        }
+        free(reply);
+    }
+    xcb_disconnect(x);
+    return image;
+}
+
+} // namespace
+
+// The program in a headless desktop with a tray host: a left click on its tray icon opens the
+// quick-search panel, and a second one hides it.
+class TrayOpensPanelTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void leftClickTogglesPanel()
+    {
+        test::DesktopSession session;
+        QVERIFY2(session.isReady(), qPrintable(session.error()));
+        const qint64 app = session.start(QStringLiteral(QB_PROGRAM));
+        QVERIFY(app > 0);
+        const auto trayIcon = [&]() -> std::optional<QRect> {
+            for (const QRect &frame : shownWindows(session, app)) {
+                if (frame.width() > 0 && frame.width() <= 64 && frame.height() <= 64)
+                    return frame;
+            }
+            return std::nullopt;
+        };
+        const auto panel = [&]() -> std::optional<QRect> {
+            for (const QRect &frame : shownWindows(session, app)) {
+                if (frame.width() >= 520 && frame.height() >= 340)
+                    return frame;
+            }
+            return std::nullopt;
+        };
+        QVERIFY2(test::waitUntil([&] { return trayIcon().has_value(); }, 30s), qPrintable(session.log(app)));
+        QVERIFY(!panel());
+        const QPoint centre = trayIcon()->center();
+        const auto click = [&] {
+            session.run(QStringLiteral("xdotool"),
+                        {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(centre.x()),
+                         QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")});
+        };
+        click();
+        QVERIFY2(test::waitUntil([&] { return panel().has_value(); }, 20s), qPrintable(session.log(app)));
+        const QImage shot = screenshot(session.display());
+        QVERIFY(!shot.isNull());
+        QVERIFY(shot.save(test::outputFolder() + QStringLiteral("/search-panel-from-tray.png")));
+
+        // Away from the icon first, so the second click is a click of its own.
+        session.run(QStringLiteral("xdotool"),
+                    {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("5"), QStringLiteral("5")});
+        click();
+        QVERIFY2(test::waitUntil([&] { return !panel().has_value(); }, 20s), qPrintable(session.log(app)));
+        session.end(app);
+    }
+};
+
+QTEST_GUILESS_MAIN(TrayOpensPanelTest)
+#include "tst_TrayOpensPanel.moc"
