@@ -149,9 +149,24 @@ private slots:
             moved = next;
         }
         xdotool(move);
-        xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("1"), QStringLiteral("0")});
+        // Released only once the ring shows the segment lit (the accent fill), so the drop lands
+        // where the pointer is; small moves keep the drag's position messages coming.
+        int nudge = 1;
+        const bool lit = test::waitUntil(
+            [&] {
+                xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QString::number(nudge),
+                         QStringLiteral("0")});
+                nudge = -nudge;
+                const std::optional<QImage> image = windowCapture().capture(ring->id, 2048);
+                if (!image || image->width() < 660)
+                    return false;
+                const QColor fill = image->pixelColor(330, 330 - 120);
+                return fill.blue() > 200 && fill.red() < 120;
+            },
+            15s);
         saveCapture(ring->id, QStringLiteral("donut-desktop-ring.png"));
         release();
+        QVERIFY(lit);
 
         // The dragged picture gets its JPEG beside it; the PNG stays (Shift keeps it).
         QStringList jpegs;
