@@ -1,3 +1,4 @@
+#include "X11DragProbe.h"
 #include "X11Keys.h"
 #include "X11Properties.h"
 
@@ -114,6 +115,28 @@ private slots:
         QCOMPARE(frameWithExtents(client, {4, 4, 24, 4}), QRect(96, 56, 648, 508));
         QCOMPARE(frameWithExtents(client, {}), client);
         QCOMPARE(frameWithExtents(client, {1, 2}), client); // malformed: left as it is
+    }
+
+    void draggedUrlsAnswerOnlyTheirOwnDrag_data()
+    {
+        QTest::addColumn<bool>("dragging");
+        QTest::addColumn<quint64>("answered");
+        QTest::addColumn<qint64>("waited");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("this drag, in time") << true << quint64(5000) << qint64(3) << true;
+        QTest::newRow("at the time-out") << true << quint64(5000) << X11DragProbe::kUrlTimeoutMs << true;
+        QTest::newRow("too late") << true << quint64(5000) << X11DragProbe::kUrlTimeoutMs + 1 << false;
+        QTest::newRow("an earlier drag's answer") << true << quint64(4000) << qint64(3) << false;
+        QTest::newRow("the drag is over") << false << quint64(5000) << qint64(3) << false;
+    }
+
+    void draggedUrlsAnswerOnlyTheirOwnDrag()
+    {
+        QFETCH(bool, dragging);
+        QFETCH(quint64, answered);
+        QFETCH(qint64, waited);
+        QFETCH(bool, kept);
+        QCOMPARE(X11DragProbe::keepsAnswer(dragging, 5000, answered, waited), kept);
     }
 };
 

@@ -25,6 +25,11 @@ X11DragProbe::X11DragProbe(std::unique_ptr<X11Display> display, int fixesEvent)
     m_thread = std::make_unique<X11EventThread>(std::move(display), [this](XEvent &event) { handle(event); });
 }
 
+bool X11DragProbe::keepsAnswer(bool dragging, quint64 requested, quint64 answered, qint64 waitedMs)
+{
+    return dragging && answered == requested && waitedMs <= kUrlTimeoutMs;
+}
+
 X11DragProbe::~X11DragProbe()
 {
     m_thread.reset();
@@ -79,8 +84,11 @@ void X11DragProbe::handle(XEvent &event)
         const bool started = notify.subtype == XFixesSetSelectionOwnerNotify && notify.owner != None;
         {
             QMutexLocker lock(&m_lock);
-            if (started)
+            if (started) {
                 ++m_changeCount;
+                m_requestTime = notify.selection_timestamp;
+                m_requestedAt.start();
+            }
             m_dragging = started;
             m_urls.clear();
         }
@@ -109,7 +117,7 @@ void X11DragProbe::handle(XEvent &event)
             return body;
         }());
         QMutexLocker lock(&m_lock);
-        if (m_dragging)
+        if (keepsAnswer(m_dragging, m_requestTime, event.xselection.time, m_requestedAt.elapsed()))
             m_urls = urls;
     }
 }

@@ -3,6 +3,7 @@
 #include "DragProbe.h"
 #include "X11EventThread.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 
 namespace qb {
@@ -21,6 +22,13 @@ public:
     bool dragInProgress() override;
     QList<QUrl> fileUrls() override;
 
+    // The dragged URLs are waited for this long; a later answer is dropped, so a slow program
+    // cannot open the ring long after the gesture.
+    static constexpr qint64 kUrlTimeoutMs = 1000;
+    // Whether an answer is kept: only the current drag's own request (the same time stamp),
+    // answered in time. An answer to an earlier drag never names the files of the next one.
+    static bool keepsAnswer(bool dragging, quint64 requested, quint64 answered, qint64 waitedMs);
+
 private:
     X11DragProbe(std::unique_ptr<X11Display> display, int fixesEvent);
     void startListening();
@@ -32,6 +40,8 @@ private:
     bool m_listening = false;
     quint64 m_changeCount = 0;
     bool m_dragging = false;
+    quint64 m_requestTime = 0; // the X time stamp the current drag's URLs were asked with
+    QElapsedTimer m_requestedAt;
     QList<QUrl> m_urls;
     std::unique_ptr<X11EventThread> m_thread;
 };

@@ -323,7 +323,8 @@ void DonutSettingsView::refresh()
     const bool active = m_donut.isActive();
     m_status->setState(active, active ? localized(QStringLiteral("Đang chạy")) : localized(QStringLiteral("Đang tắt")));
     // The trigger needs the session's global input (an X11 session); without it the pane says why.
-    const QString reason = m_donut.trigger().availability().reason;
+    const QString reason
+        = !m_donut.inactiveReason().isEmpty() ? m_donut.inactiveReason() : m_donut.trigger().availability().reason;
     m_generalCard->setFooter(reason.isEmpty() ? std::optional<QString>() : std::optional<QString>(reason));
     // Faded only while off: an effect in place costs an offscreen pass on every paint.
     if (enabled) {
