@@ -8,6 +8,8 @@
 #include "CompressDialogController.h"
 #include "CompressDialogHost.h"
 #include "ConvertHUD.h"
+#include "DropShelfController.h"
+#include "ExtInfo.h"
 #include "FeatureOverview.h"
 #include "IconCache.h"
 #include "IndexManager.h"
@@ -20,10 +22,16 @@
 #include "PlatformDesktop.h"
 #include "SessionPermissions.h"
 #include "SettingsWindowController.h"
+#include "ShelfGeometry.h"
+#include "ShelfPanel.h"
 #include "StatusItem.h"
 #include "ThunarFileManager.h"
 #include "UpdateChecker.h"
 #include "UpdateWindowController.h"
+
+#include <QMimeData>
+#include <QProcess>
+#include <QSystemTrayIcon>
 
 namespace qb {
 
@@ -39,6 +47,7 @@ AppFeatures::AppFeatures(QObject *parent)
     installPurgeSteps();
     installPasswordPromptDialog(); // extraction asks for archive passwords with this dialog
     installCompressDialog();
+    installDropShelf();
     installUpdateWindow(appIcon()); // the update checker's phases are shown in this window
 }
 
@@ -54,6 +63,23 @@ void AppFeatures::installCompressDialog()
          [](const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int okCount, const QString &target) {
              ConvertHUD::shared().finish(outputs, failures, 0, okCount, target);
          }});
+}
+
+void AppFeatures::installDropShelf()
+{
+    ShelfServices services = desktopShelfServices();
+    services.preview = [](const QString &path) {
+        // The preview plug-in's window: a folder's or an archive's tree, any other file's preview.
+        for (const QString &plugIn : builtInPlugInURLs()) {
+            if (const std::optional<ExtInfo> info = ExtInfo::fromPlugIn(plugIn)) {
+                QProcess::startDetached(info->executable, {path});
+                return;
+            }
+        }
+    };
+    services.mergePDFs = [](const QStringList &paths) { PDFMergeWindowController::shared().show(paths); };
+    DropShelfController::shared().setServices(services);
+    installShelfViews(DropShelfController::shared());
 }
 
 void AppFeatures::installDesktop()
@@ -91,6 +117,8 @@ void AppFeatures::installFeatureOverview()
         status.accessibility = Permissions::shared().accessibility();
         status.previewExtensionEmbedded = !builtInPlugInURLs().isEmpty();
         status.dropShelfEnabled = AppSettings::shared().value<bool>(AppSettings::Key::dsEnabled);
+        status.openShelves = DropShelfController::shared().openCount();
+        status.shakeActive = DropShelfController::shared().shakeActive();
         status.donutEnabled = AppSettings::shared().value<bool>(AppSettings::Key::dnEnabled);
         return status;
     });
@@ -102,6 +130,16 @@ void AppFeatures::setupStatusItem()
         m_statusItem = new StatusItem(this);
         connect(m_statusItem, &StatusItem::settingsRequested, this, [this] { showSettings(); });
         m_statusItem->actions().openPDFMerge = [] { PDFMergeWindowController::shared().show(); };
+        m_statusItem->actions().newShelf = [] { DropShelfController::shared().openShelf(); };
+        m_statusItem->actions().closeShelves = [] { DropShelfController::shared().closeAllShelves(); };
+        m_statusItem->actions().openShelfCount = [] { return DropShelfController::shared().openCount(); };
+        m_statusItem->dropTarget().setShelfOpener([this](const QMimeData &data) {
+            // A new shelf just below the tray icon, then the drop goes into it.
+            const QRect icon = m_statusItem->trayIcon()->geometry();
+            const QPoint point(icon.center().x(), icon.bottom() + 8 + ShelfGeometry::kDefaultSize.height() / 2);
+            DropShelfController &shelves = DropShelfController::shared();
+            return shelves.ingest(data, shelves.openShelf(point));
+        });
         // A merge saved while its window closes reports through the result panel.
         PDFMergeWindowController::shared().setClosedWindowReport([](const QString &text, MergeMessageKind) {
             ConvertHUD::shared().showMessage(localized(QStringLiteral("Hợp nhất PDF")), text);
@@ -126,16 +164,31 @@ void AppFeatures::startFeatures()
         index.sync(roots);
         index.schedulePeriodicSync();
     }
+    startDropShelf();
+}
+
+void AppFeatures::startDropShelf()
+{
+    DropShelfController &shelves = DropShelfController::shared();
+    shelves.start();
+    // The shake follows its settings as soon as they change.
+    connect(&AppSettings::shared(), &AppSettings::changed, &shelves, [](AppSettings::Key key) {
+        using Key = AppSettings::Key;
+        if (key == Key::dsEnabled || key == Key::dsShakeEnabled || key == Key::dsShakeSensitivity)
+            DropShelfController::shared().applyShakeSettings();
+    });
 }
 
 void AppFeatures::reapplyTrustedFeatures()
 {
     // In order: Dock previews, key tap, shake detector, Donut.
+    DropShelfController::shared().applyShakeSettings();
 }
 
 void AppFeatures::stopFeatures()
 {
     // In order: Dock previews and switcher, Drop Shelf, Donut, compression dialog, result panel.
+    DropShelfController::shared().shutdown();
     CompressDialogController::shared().close();
     ConvertHUD::shared().hide();
 }

@@ -34,6 +34,8 @@ private:
     void installPurgeSteps();
     void installFeatureOverview();
     void installCompressDialog();
+    void installDropShelf();
+    void startDropShelf();
 
     QPointer<StatusItem> m_statusItem;
     std::unique_ptr<PlatformDesktop> m_desktop;
