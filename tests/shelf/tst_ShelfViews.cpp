@@ -66,9 +66,9 @@ class ShelfViewsTest final : public QObject
         test::writeFile(m_env.path("files/" + name), bytes);
         return m_env.path("files/" + name);
     }
-    void save(QWidget *widget, const QString &name)
+    void save(QWidget *widget, const QString &name, QSize size = QSize(340, 480))
     {
-        widget->resize(340, 480);
+        widget->resize(size);
         widget->show();
         QApplication::processEvents();
         QVERIFY(widget->grab().save(test::outputFolder() + "/" + name + ".png"));
@@ -334,7 +334,7 @@ private slots:
         AppSettings::shared().setValue(Key::dsShakeEnabled, true);
         QVERIFY(!pane.openingCard()->hasFooter());
         QCOMPARE(pane.shakePill()->text(), QString("Đang chạy"));
-        save(&pane, "shelf-settings-vi");
+        save(&pane, "shelf-settings-vi", QSize(640, 1100));
         // Where the session cannot give the pointer, the card says why and the gesture is off.
         m_input.setUnavailable("Wayland: không theo dõi được con trỏ");
         m_controller->applyShakeSettings();

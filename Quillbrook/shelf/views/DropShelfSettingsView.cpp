@@ -109,9 +109,11 @@ SettingsCard *DropShelfSettingsView::makeOpeningCard()
                  localized(QStringLiteral(
                      "Khay hệ thống trên Linux chưa nhận file thả lên biểu tượng; chỉ có tác dụng với khay nhận được")),
                  QStringLiteral("menubar.arrow.down.rectangle"), int(Key::dsStatusItemDrop));
-    m_pill = new StatusPill(false, QString());
+    m_pillHolder = new QWidget;
+    auto *holder = new QHBoxLayout(m_pillHolder);
+    holder->setContentsMargins(0, 0, 0, 0);
     m_pillRow = new SettingsRow(localized(QStringLiteral("Trạng thái nhận cử chỉ lắc")), std::nullopt,
-                                QStringLiteral("waveform.path.ecg"), m_pill);
+                                QStringLiteral("waveform.path.ecg"), m_pillHolder);
     for (QWidget *row : {static_cast<QWidget *>(m_shake), static_cast<QWidget *>(sensitivity),
                          static_cast<QWidget *>(m_statusDrop), static_cast<QWidget *>(m_pillRow)}) {
         if (row != m_shake)
@@ -125,35 +127,31 @@ SettingsCard *DropShelfSettingsView::makeBehaviourCard()
 {
     auto *card = new SettingsCard(
         localized(QStringLiteral("Hành vi")), QStringLiteral("slider.horizontal.3"),
-        localized(QStringLiteral("Kệ chỉ giữ đường dẫn tới file gốc, không sao chép file -> không tốn thêm dung lượng. "
-                                 "Ảnh, văn bản và liên kết thả vào được lưu tạm và tự dọn khi mở/thoát app.")),
+        localized(QStringLiteral(
+            "Kệ chỉ giữ đường dẫn tới file gốc, không sao chép file -> không tốn thêm dung lượng. Ảnh, văn bản và liên kết thả vào được lưu tạm và tự dọn khi mở/thoát app.")),
         this);
     m_mode = new SegmentedPicker({{localized(QStringLiteral("Cơ bản")), 0}, {localized(QStringLiteral("Nâng cao")), 1}},
                                  180);
     connect(m_mode, &SegmentedPicker::chosen, this,
             [](int tag) { AppSettings::shared().setValue(Key::dsAdvancedMode, tag == 1); });
-    auto *mode
-        = new SettingsRow(localized(QStringLiteral("Chế độ kệ")),
-                          localized(QStringLiteral(
-                              "Cơ bản: các file xếp chồng, chỉ kéo vào và kéo ra dạng sao chép. Nâng cao: danh sách, "
-                              "chọn nhiều file, công tắc Sao chép/Di chuyển. Áp dụng cho kệ mở sau; đổi từng kệ bằng "
-                              "nút bên trái nút Ghim ở thanh trên của kệ.")),
-                          QStringLiteral("square.stack"), m_mode);
+    auto *mode = new SettingsRow(
+        localized(QStringLiteral("Chế độ kệ")),
+        localized(QStringLiteral(
+            "Cơ bản: các file xếp chồng, chỉ kéo vào và kéo ra dạng sao chép. Nâng cao: danh sách, chọn nhiều file, công tắc Sao chép/Di chuyển. Áp dụng cho kệ mở sau; đổi từng kệ bằng nút bên trái nút Ghim ở thanh trên của kệ.")),
+        QStringLiteral("square.stack"), m_mode);
     m_move = new CopyMoveSwitch;
     connect(m_move, &CopyMoveSwitch::chosen, this,
             [](bool move) { AppSettings::shared().setValue(Key::dsMoveMode, move); });
-    auto *move
-        = new SettingsRow(localized(QStringLiteral("Kéo file ra khỏi kệ")),
-                          localized(QStringLiteral(
-                              "Chế độ nâng cao: gạt TRÁI = SAO CHÉP (file gốc giữ nguyên) · gạt PHẢI = DI CHUYỂN (file "
-                              "gốc chuyển sang nơi thả). Công tắc này cũng nằm ngay trên đầu mỗi kệ; tích chọn chỉ để "
-                              "chọn nhiều file. Chế độ cơ bản luôn SAO CHÉP.")),
-                          QStringLiteral("doc.on.doc"), m_move);
-    m_removeAfterDrag
-        = toggle(localized(QStringLiteral("Bỏ mục khỏi kệ sau khi kéo ra")),
-                 localized(QStringLiteral("Tắt: mục sao chép vẫn nằm trên kệ để thả tiếp sang nơi khác (mục đã "
-                                          "di chuyển luôn rời khỏi kệ)")),
-                 QStringLiteral("arrow.up.right.square"), int(Key::dsRemoveAfterDragOut));
+    auto *move = new SettingsRow(
+        localized(QStringLiteral("Kéo file ra khỏi kệ")),
+        localized(QStringLiteral(
+            "Chế độ nâng cao: gạt TRÁI = SAO CHÉP (file gốc giữ nguyên) · gạt PHẢI = DI CHUYỂN (file gốc chuyển sang nơi thả). Công tắc này cũng nằm ngay trên đầu mỗi kệ; tích chọn chỉ để chọn nhiều file. Chế độ cơ bản luôn SAO CHÉP.")),
+        QStringLiteral("doc.on.doc"), m_move);
+    m_removeAfterDrag = toggle(
+        localized(QStringLiteral("Bỏ mục khỏi kệ sau khi kéo ra")),
+        localized(QStringLiteral(
+            "Tắt: mục sao chép vẫn nằm trên kệ để thả tiếp sang nơi khác (mục đã di chuyển luôn rời khỏi kệ)")),
+        QStringLiteral("arrow.up.right.square"), int(Key::dsRemoveAfterDragOut));
     m_closeWhenEmpty = toggle(localized(QStringLiteral("Tự đóng kệ khi trống")),
                               localized(QStringLiteral("Kệ đã ghim (📌) sẽ không tự đóng")), QStringLiteral("xmark.bin"),
                               int(Key::dsCloseWhenEmpty));
@@ -173,14 +171,12 @@ SettingsCard *DropShelfSettingsView::makeStepsCard()
     const QStringList steps = {
         localized(QStringLiteral("Bắt đầu kéo file trong trình quản lý file (hoặc ảnh/văn bản/liên kết từ app khác).")),
         localized(QStringLiteral("Lắc chuột qua lại vài lần → kệ hiện ra dưới con trỏ, thả file vào kệ.")),
-        localized(QStringLiteral("Chế độ cơ bản (mặc định): các file xếp chồng lên nhau – kéo cả chồng ra để SAO CHÉP, "
-                                 "nhấp đúp để mở.")),
         localized(QStringLiteral(
-            "Bấm nút ⚙︎ bên trái nút Ghim ở thanh trên của kệ để bật chế độ NÂNG CAO: kệ hiện danh "
-            "sách, bấm dòng (hoặc nút tròn bên trái) để tích chọn nhiều file – Shift + bấm để chọn cả "
-            "dải, Ctrl+A chọn tất cả.")),
-        localized(QStringLiteral("Ở chế độ nâng cao dùng công tắc gạt trên đầu kệ: gạt trái = SAO CHÉP, gạt phải = DI "
-                                 "CHUYỂN. Rồi kéo file (hoặc các file đã chọn) ra nơi cần thả."))};
+            "Chế độ cơ bản (mặc định): các file xếp chồng lên nhau – kéo cả chồng ra để SAO CHÉP, nhấp đúp để mở.")),
+        localized(QStringLiteral(
+            "Bấm nút ⚙︎ bên trái nút Ghim ở thanh trên của kệ để bật chế độ NÂNG CAO: kệ hiện danh sách, bấm dòng (hoặc nút tròn bên trái) để tích chọn nhiều file – Shift + bấm để chọn cả dải, Ctrl+A chọn tất cả.")),
+        localized(QStringLiteral(
+            "Ở chế độ nâng cao dùng công tắc gạt trên đầu kệ: gạt trái = SAO CHÉP, gạt phải = DI CHUYỂN. Rồi kéo file (hoặc các file đã chọn) ra nơi cần thả."))};
     for (int i = 0; i < steps.size(); ++i)
         card->addRow(new StepRow(i + 1, steps[i]));
     return card;
@@ -214,15 +210,11 @@ void DropShelfSettingsView::refresh()
     const DesktopAvailability input = m_controller.shakeAvailability();
     m_openingCard->setFooter(input.available ? std::nullopt : std::optional<QString>(input.reason));
     const bool active = m_controller.shakeActive();
-    auto *pill = new StatusPill(
-        active, active ? localized(QStringLiteral("Đang chạy")) : localized(QStringLiteral("Đang tắt")));
-    if (auto *layout = m_pill->parentWidget() ? m_pill->parentWidget()->layout() : nullptr) {
-        layout->replaceWidget(m_pill, pill);
-        m_pill->deleteLater();
-        m_pill = pill;
-    } else {
-        delete pill;
-    }
+    // A pill shows one state: a new one takes the old one's place in its holder.
+    delete m_pill;
+    m_pill = new StatusPill(
+        active, active ? localized(QStringLiteral("Đang chạy")) : localized(QStringLiteral("Đang tắt")), m_pillHolder);
+    m_pillHolder->layout()->addWidget(m_pill);
 }
 
 } // namespace qb

@@ -58,6 +58,7 @@ private:
     SettingsRow *m_openRow = nullptr;
     SettingsCard *m_openingCard = nullptr;
     SettingsRow *m_pillRow = nullptr;
+    QWidget *m_pillHolder = nullptr;
     StatusPill *m_pill = nullptr;
 };
 

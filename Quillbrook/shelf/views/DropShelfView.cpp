@@ -465,10 +465,13 @@ void DropShelfView::paintEvent(QPaintEvent *)
 
 bool DropShelfView::accepts(const QMimeData *data)
 {
-    return data
-        && (data->hasUrls() || data->hasImage() || data->hasText()
-            || std::any_of(data->formats().cbegin(), data->formats().cend(),
-                           [](const QString &f) { return f.startsWith(QLatin1String("image/")); }));
+    if (!data)
+        return false;
+    if (data->hasUrls() || data->hasImage() || data->hasText())
+        return true;
+    const QStringList formats = data->formats();
+    return std::any_of(formats.cbegin(), formats.cend(),
+                       [](const QString &format) { return format.startsWith(QLatin1String("image/")); });
 }
 
 bool DropShelfView::takesDrag(const QObject *source, const QMimeData *data) const
