@@ -1,7 +1,9 @@
 #include "AppPaths.h"
 #include "CurrentLanguage.h"
 #include "DefaultsStore.h"
+#include "EntryPreviewPanel.h"
 #include "Loc.h"
+#include "PreviewKinds.h"
 #include "PreviewWindow.h"
 
 #include <QApplication>
@@ -23,7 +25,8 @@ void adoptProgramLanguage()
 } // namespace
 
 // The extension's process: `Lanternglass PATH` shows the preview window of a folder or an
-// archive. Archives are listed by the small helper executable placed next to this one.
+// archive, and the entry preview of any other file. Archives are listed by the small helper
+// executable placed next to this one.
 int main(int argc, char *argv[])
 {
     qb::setLocRole(qb::LocRole::extension);
@@ -36,9 +39,19 @@ int main(int argc, char *argv[])
         return 2;
     }
     adoptProgramLanguage();
+    const QFileInfo target(arguments[1]);
+    if (target.isFile() && qb::listingKind(target.absoluteFilePath()) == qb::ListingKind::folder) {
+        qb::EntryPreviewPanel panel;
+        panel.setWindowTitle(target.fileName());
+        panel.resize(qb::PreviewWindow::kSize);
+        QObject::connect(&panel, &qb::EntryPreviewPanel::closeRequested, &panel, &QWidget::close);
+        panel.showFile(QUrl::fromLocalFile(target.absoluteFilePath()));
+        panel.show();
+        return app.exec();
+    }
     const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/lanternglass-list");
     qb::PreviewWindow window([helper](const QUrl &url) { return qb::buildPreviewResult(url, helper); });
-    window.preparePreview(QUrl::fromLocalFile(QFileInfo(arguments[1]).absoluteFilePath()));
+    window.preparePreview(QUrl::fromLocalFile(target.absoluteFilePath()));
     window.show();
     return app.exec();
 }

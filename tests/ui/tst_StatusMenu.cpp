@@ -86,19 +86,15 @@ private slots:
     void tooltips()
     {
         const QString idle = statusTooltip(false, 0);
-        QCOMPARE(idle,
-                 QStringLiteral("Quillbrook v1.0.0 (1)\nClick trái: Tìm kiếm nhanh · Click phải: Cài đặt\n"
-                                "Thả file vào đây: mở Drop Shelf"));
+        QCOMPARE(idle, QStringLiteral("Quillbrook v1.0.0 (1)\nClick trái: Tìm kiếm nhanh · Click phải: Cài đặt"));
         QCOMPARE(statusSymbol(false), QStringLiteral("magnifyingglass"));
         QCOMPARE(statusSymbol(true), QStringLiteral("arrow.triangle.2.circlepath"));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(statusTooltip(true, 12345), QStringLiteral("Quillbrook · Đang quét index… 12,345 mục"));
         Loc::shared().setLanguage(AppLanguage::en);
         QCOMPARE(statusTooltip(false, 0),
-                 localizedFormat(
-                     QStringLiteral(
-                         "%@ %@\nClick trái: Tìm kiếm nhanh · Click phải: Cài đặt\nThả file vào đây: mở Drop Shelf"),
-                     {QStringLiteral("Quillbrook"), QStringLiteral("v1.0.0 (1)")}));
+                 localizedFormat(QStringLiteral("%@ %@\nClick trái: Tìm kiếm nhanh · Click phải: Cài đặt"),
+                                 {QStringLiteral("Quillbrook"), QStringLiteral("v1.0.0 (1)")}));
         QVERIFY(statusTooltip(false, 0) != idle);
         QVERIFY(statusMenuRows(false, 0)[1].title != QStringLiteral("Sao chép thông tin phiên bản"));
         Loc::shared().setLanguage(AppLanguage::vi);

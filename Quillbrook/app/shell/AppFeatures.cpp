@@ -15,6 +15,8 @@
 #include "DonutSettingsView.h"
 #include "Engines.h"
 #include "DefaultsStore.h"
+#include "DropShelfController.h"
+#include "ExtInfo.h"
 #include "FeatureOverview.h"
 #include "FinderContext.h"
 #include "IconCache.h"
@@ -32,10 +34,16 @@
 #include "SearchPanelHost.h"
 #include "SessionPermissions.h"
 #include "SettingsWindowController.h"
+#include "ShelfGeometry.h"
+#include "ShelfPanel.h"
 #include "StatusItem.h"
 #include "ThunarFileManager.h"
 #include "UpdateChecker.h"
 #include "UpdateWindowController.h"
+
+#include <QMimeData>
+#include <QProcess>
+#include <QSystemTrayIcon>
 
 namespace qb {
 
@@ -52,6 +60,7 @@ AppFeatures::AppFeatures(QObject *parent)
     installPasswordPromptDialog(); // extraction asks for archive passwords with this dialog
     installCompressDialog();
     installDonut();
+    installDropShelf();
     installUpdateWindow(appIcon()); // the update checker's phases are shown in this window
     installDialogNavigationViews(BrisknavState::shared());
     registerBrisknavPane();
@@ -105,6 +114,23 @@ void AppFeatures::installDonut()
     });
 }
 
+void AppFeatures::installDropShelf()
+{
+    ShelfServices services = desktopShelfServices();
+    services.preview = [](const QString &path) {
+        // The preview plug-in's window: a folder's or an archive's tree, any other file's preview.
+        for (const QString &plugIn : builtInPlugInURLs()) {
+            if (const std::optional<ExtInfo> info = ExtInfo::fromPlugIn(plugIn)) {
+                QProcess::startDetached(info->executable, {path});
+                return;
+            }
+        }
+    };
+    services.mergePDFs = [](const QStringList &paths) { PDFMergeWindowController::shared().show(paths); };
+    DropShelfController::shared().setServices(services);
+    installShelfViews(DropShelfController::shared());
+}
+
 void AppFeatures::installDesktop()
 {
     // Other programs' trees through AT-SPI, on X11 and under Wayland alike; each service says
@@ -140,6 +166,8 @@ void AppFeatures::installFeatureOverview()
         status.accessibility = Permissions::shared().accessibility();
         status.previewExtensionEmbedded = !builtInPlugInURLs().isEmpty();
         status.dropShelfEnabled = AppSettings::shared().value<bool>(AppSettings::Key::dsEnabled);
+        status.openShelves = DropShelfController::shared().openCount();
+        status.shakeActive = DropShelfController::shared().shakeActive();
         status.donutEnabled = AppSettings::shared().value<bool>(AppSettings::Key::dnEnabled);
         status.dialogNavigationEnabled = BrisknavState::shared().enabled();
         if (const QString app = BrisknavState::shared().dialogAppName(); !app.isEmpty())
@@ -160,6 +188,16 @@ void AppFeatures::setupStatusItem()
             else
                 m_quickSearch->show(false);
         };
+        m_statusItem->actions().newShelf = [] { DropShelfController::shared().openShelf(); };
+        m_statusItem->actions().closeShelves = [] { DropShelfController::shared().closeAllShelves(); };
+        m_statusItem->actions().openShelfCount = [] { return DropShelfController::shared().openCount(); };
+        m_statusItem->dropTarget().setShelfOpener([this](const QMimeData &data) {
+            // A new shelf just below the tray icon, then the drop goes into it.
+            const QRect icon = m_statusItem->trayIcon()->geometry();
+            const QPoint point(icon.center().x(), icon.bottom() + 8 + ShelfGeometry::kDefaultSize.height() / 2);
+            DropShelfController &shelves = DropShelfController::shared();
+            return shelves.ingest(data, shelves.openShelf(point));
+        });
         // A merge saved while its window closes reports through the result panel.
         PDFMergeWindowController::shared().setClosedWindowReport([](const QString &text, MergeMessageKind) {
             ConvertHUD::shared().showMessage(localized(QStringLiteral("Hợp nhất PDF")), text);
@@ -186,17 +224,32 @@ void AppFeatures::startFeatures()
     }
     DonutController::shared().apply();
     BrisknavState::shared().startPolling();
+    startDropShelf();
+}
+
+void AppFeatures::startDropShelf()
+{
+    DropShelfController &shelves = DropShelfController::shared();
+    shelves.start();
+    // The shake follows its settings as soon as they change.
+    connect(&AppSettings::shared(), &AppSettings::changed, &shelves, [](AppSettings::Key key) {
+        using Key = AppSettings::Key;
+        if (key == Key::dsEnabled || key == Key::dsShakeEnabled || key == Key::dsShakeSensitivity)
+            DropShelfController::shared().applyShakeSettings();
+    });
 }
 
 void AppFeatures::reapplyTrustedFeatures()
 {
     // In order: Dock previews, key tap, shake detector, Donut.
+    DropShelfController::shared().applyShakeSettings();
     DonutController::shared().apply();
 }
 
 void AppFeatures::stopFeatures()
 {
     // In order: Dock previews and switcher, Drop Shelf, Donut, compression dialog, result panel.
+    DropShelfController::shared().shutdown();
     DonutController::shared().trigger().stop();
     DonutController::shared().hide();
     m_quickSearch->hide();

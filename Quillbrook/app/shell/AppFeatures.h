@@ -39,6 +39,8 @@ private:
     void installCompressDialog();
     void installDonut();
     void installQuickSearch();
+    void installDropShelf();
+    void startDropShelf();
 
     QPointer<StatusItem> m_statusItem;
     std::unique_ptr<PlatformDesktop> m_desktop;

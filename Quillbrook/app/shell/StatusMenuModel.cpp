@@ -41,8 +41,9 @@ QString statusTooltip(bool indexing, qint64 fileCount)
     if (indexing)
         return localizedFormat(QStringLiteral("%@ · Đang quét index… %@ mục"),
                                {appDisplayName(), QLocale().toString(fileCount)});
+    // Tray hosts on Linux take no drops, so the tooltip does not offer one.
     return localizedFormat(
-        QStringLiteral("%@ %@\nClick trái: Tìm kiếm nhanh · Click phải: Cài đặt\nThả file vào đây: mở Drop Shelf"),
+        QStringLiteral("%@ %@\nClick trái: Tìm kiếm nhanh · Click phải: Cài đặt"),
         {appDisplayName(), QStringLiteral("v") + appVersion() + QStringLiteral(" (") + appBuild() + QLatin1Char(')')});
 }
 

@@ -1,0 +1,105 @@
+#include "ShelfPileView.h"
+
+#include "Colors.h"
+#include "DropShelfController.h"
+#include "FileDragSource.h"
+#include "Localized.h"
+#include "ShelfMenu.h"
+#include "ShelfModel.h"
+#include "ShelfThumb.h"
+#include "ShelfViewState.h"
+
+#include <QPainter>
+
+namespace qb {
+
+ShelfPileView::ShelfPileView(ShelfModel &model, DropShelfController &controller, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_controller(controller)
+    , m_drag(new FileDragView(this))
+{
+    m_drag->setPayloadProvider([this] {
+        DragPayload payload;
+        for (const ShelfItem &item : m_model.items()) {
+            payload.urls.append(item.url);
+            payload.ids.insert(item.id);
+        }
+        return payload; // the pile always leaves as a copy
+    });
+    m_drag->setOnDoubleClick([this] { m_controller.openItems(m_model.items()); });
+    m_drag->setOnDragEnded([this](const DragPayload &payload, Qt::DropAction action) {
+        m_controller.dragEnded(action, payload.ids, payload.move, &m_model);
+    });
+    m_drag->setMenuProvider(
+        [this] { return makeShelfMenu(m_controller.contextMenu(m_model.items(), &m_model), this); });
+}
+
+QString ShelfPileView::title() const
+{
+    return ShelfViewState::pileTitle(m_model.items());
+}
+
+QString ShelfPileView::hint() const
+{
+    return m_model.isTargeted() ? localized(QStringLiteral("Thả để thêm vào kệ"))
+                                : localized(QStringLiteral("Kéo ra để sao chép · nhấp đúp để mở"));
+}
+
+void ShelfPileView::resizeEvent(QResizeEvent *)
+{
+    m_drag->setGeometry(rect());
+}
+
+void ShelfPileView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QList<ShelfItem> &items = m_model.items();
+    const qreal blockHeight = 124 + 8 + 18 + 8 + 14;
+    const QRectF pile(QPointF((width() - 150) / 2.0, (height() - blockHeight) / 2.0), QSizeF(150, 124));
+    struct Place {
+        qreal angle, dx, dy;
+    };
+    const Place places[] = {{0, 0, 0}, {-8, -12, -3}, {8, 12, -6}};
+    for (int i = std::min<int>(items.size(), 3) - 1; i >= 0; --i) {
+        painter.save();
+        painter.translate(pile.center() + QPointF(places[i].dx, places[i].dy));
+        painter.rotate(places[i].angle);
+        const QRectF frame(-48, -48, 96, 96);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 30));
+        painter.drawRoundedRect(frame.translated(0, 2).adjusted(4, 4, -4, -4), 8, 8);
+        drawShelfThumb(painter, frame, items[i], m_model.thumbs().value(items[i].id), 8);
+        painter.restore();
+    }
+    if (items.size() >= 2) {
+        QFont badgeFont = font();
+        badgeFont.setPointSizeF(11);
+        badgeFont.setBold(true);
+        painter.setFont(badgeFont);
+        const QString count = QString::number(items.size());
+        const qreal w = painter.fontMetrics().horizontalAdvance(count) + 14;
+        const QRectF badge(pile.right() - w - 4, pile.top() + 2, w, painter.fontMetrics().height() + 4);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Colors::system(SystemColor::pink));
+        painter.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
+        painter.setPen(Qt::white);
+        painter.drawText(badge, Qt::AlignCenter, count);
+    }
+    QFont titleFont = font();
+    titleFont.setPointSizeF(12.5);
+    titleFont.setWeight(QFont::DemiBold);
+    painter.setFont(titleFont);
+    painter.setPen(Colors::primary());
+    const QRectF titleRect(12, pile.bottom() + 8, width() - 24, 18);
+    painter.drawText(titleRect, Qt::AlignCenter,
+                     painter.fontMetrics().elidedText(title(), Qt::ElideMiddle, int(titleRect.width())));
+    QFont hintFont = font();
+    hintFont.setPointSizeF(10.5);
+    painter.setFont(hintFont);
+    painter.setPen(Colors::secondary());
+    painter.drawText(QRectF(12, titleRect.bottom() + 8, width() - 24, 14), Qt::AlignCenter, hint());
+}
+
+} // namespace qb

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+namespace qb {
+
+class DropShelfController;
+class FileDragView;
+class ShelfModel;
+
+// The basic mode's middle: the first three entries stacked, a count badge, a title and a hint.
+// The whole area drags every entry out as a copy; a double click opens them all.
+class ShelfPileView final : public QWidget
+{
+    Q_OBJECT
+public:
+    ShelfPileView(ShelfModel &model, DropShelfController &controller, QWidget *parent = nullptr);
+    FileDragView *dragArea() const { return m_drag; }
+    QString title() const;
+    QString hint() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    ShelfModel &m_model;
+    DropShelfController &m_controller;
+    FileDragView *m_drag;
+};
+
+} // namespace qb

@@ -1,0 +1,348 @@
+#include "AppSettings.h"
+#include "Controls.h"
+#include "CopyMoveSwitch.h"
+#include "DropShelfController.h"
+#include "DropShelfSettingsView.h"
+#include "DropShelfView.h"
+#include "FileDragSource.h"
+#include "Loc.h"
+#include "ManualTime.h"
+#include "SegmentedPicker.h"
+#include "SettingsCard.h"
+#include "SettingsRow.h"
+#include "ShelfModel.h"
+#include "ShelfPanel.h"
+#include "ShelfPileView.h"
+#include "ShelfRowView.h"
+#include "ShelfViewState.h"
+#include "SimInput.h"
+#include "StatusPill.h"
+#include "TestEnvironment.h"
+#include "ToggleRow.h"
+#include "WorkerPool.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace qb;
+using Key = AppSettings::Key;
+using Line = ShelfViewState::StatusLine;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+// Sends a drag from another program over `target` and drops it: the drop's accepted state.
+bool dropOn(QWidget *target, QMimeData *data, bool *enteredAccepted = nullptr)
+{
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (enteredAccepted)
+        *enteredAccepted = enter.isAccepted();
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+class ShelfViewsTest final : public QObject
+{
+    Q_OBJECT
+    test::TestEnvironment m_env;
+    test::ManualTime *m_time = nullptr;
+    SimInput m_input;
+    DropShelfController *m_controller = nullptr;
+
+    QString file(const QString &name, const QByteArray &bytes = "data")
+    {
+        test::writeFile(m_env.path("files/" + name), bytes);
+        return m_env.path("files/" + name);
+    }
+    void save(QWidget *widget, const QString &name, QSize size = QSize(340, 480))
+    {
+        widget->resize(size);
+        widget->show();
+        QApplication::processEvents();
+        QVERIFY(widget->grab().save(test::outputFolder() + "/" + name + ".png"));
+    }
+
+private slots:
+    void init()
+    {
+        Loc::shared().setLanguage(AppLanguage::vi);
+        for (Key key : {Key::dsEnabled, Key::dsShakeEnabled, Key::dsCloseWhenEmpty, Key::dsStatusItemDrop})
+            AppSettings::shared().setValue(key, true);
+        for (Key key : {Key::dsRemoveAfterDragOut, Key::dsAdvancedMode, Key::dsMoveMode})
+            AppSettings::shared().setValue(key, false);
+        m_time = new test::ManualTime;
+        m_controller = new DropShelfController(m_input, m_input);
+        m_controller->start();
+    }
+
+    void cleanup()
+    {
+        waitForBackgroundWork();
+        QTRY_COMPARE(m_controller->runningJobs(), 0);
+        m_controller->shutdown();
+        delete m_controller;
+        delete m_time;
+        QApplication::processEvents();
+    }
+
+    void theMiddleFollowsCountAndMode()
+    {
+        using M = ShelfViewState::Middle;
+        QCOMPARE(ShelfViewState::middle(0, false), M::dropZone);
+        QCOMPARE(ShelfViewState::middle(0, true), M::dropZone);
+        QCOMPARE(ShelfViewState::middle(1, false), M::pile);
+        QCOMPARE(ShelfViewState::middle(5, true), M::list);
+    }
+
+    void theStatusLineShowsTheFirstRuleThatApplies_data()
+    {
+        QTest::addColumn<std::optional<QString>>("busy");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("advanced");
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("tone");
+        const std::optional<QString> none;
+        QTest::newRow("busy beats everything")
+            << std::optional<QString>("Đang nén…") << 0 << true << true << "Đang nén…" << int(Line::Tone::accent);
+        QTest::newRow("empty") << none << 0 << true << true << "Kệ trống" << int(Line::Tone::secondary);
+        QTest::newRow("list, move") << none << 2 << true << true
+                                    << "Gạt phải: kéo file ra = DI CHUYỂN (file gốc chuyển đi)"
+                                    << int(Line::Tone::orange);
+        QTest::newRow("list, copy") << none << 2 << true << false
+                                    << "Gạt trái: kéo file ra = SAO CHÉP (file gốc giữ nguyên)"
+                                    << int(Line::Tone::secondary);
+        QTest::newRow("pile ignores move")
+            << none << 2 << false << true
+            << "Cơ bản: kéo cả chồng ra = SAO CHÉP · bấm nút bên trái ghim để bật chế độ nâng cao"
+            << int(Line::Tone::secondary);
+    }
+
+    void theStatusLineShowsTheFirstRuleThatApplies()
+    {
+        QFETCH(std::optional<QString>, busy);
+        QFETCH(int, count);
+        QFETCH(bool, advanced);
+        QFETCH(bool, move);
+        QFETCH(QString, text);
+        QFETCH(int, tone);
+        const Line line = ShelfViewState::statusLine(busy, count, advanced, move);
+        QCOMPARE(line.text, text);
+        QCOMPARE(int(line.tone), tone);
+        QCOMPARE(line.checkmark, busy.has_value());
+    }
+
+    void theSwitchTurnsPastItsMiddle()
+    {
+        QVERIFY(!ShelfViewState::switchChoosesMove(94, 188));
+        QVERIFY(ShelfViewState::switchChoosesMove(95, 188));
+        QVERIFY(ShelfViewState::switchChoosesMove(400, 188)); // released beyond the right edge
+        QVERIFY(!ShelfViewState::switchChoosesMove(-5, 188));
+        CopyMoveSwitch control;
+        QSignalSpy chosen(&control, &CopyMoveSwitch::chosen);
+        QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(94, 15));
+        QCOMPARE(chosen.size(), 0); // the middle is copy, which it is already
+        QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(95, 15));
+        QCOMPARE(chosen.size(), 1);
+        QVERIFY(control.isMove());
+        QCOMPARE(control.accessibleName(), QString("Di chuyển"));
+    }
+
+    void sizeLinesNameFoldersAndTheShelfsOwnCopies()
+    {
+        QDir().mkpath(m_env.path("files/dir"));
+        ShelfItem folder = ShelfItem::make(QUrl::fromLocalFile(m_env.path("files/dir")), false);
+        QCOMPARE(ShelfViewState::sizeLine(folder), QString("Thư mục"));
+        folder.isTemporary = true;
+        QCOMPARE(ShelfViewState::sizeLine(folder), QString("Thư mục · tạm"));
+        ShelfItem missing = ShelfItem::make(QUrl::fromLocalFile(m_env.path("files/none")), true);
+        QCOMPARE(ShelfViewState::sizeLine(missing), QString(" · tạm"));
+    }
+
+    void dropsOfFilesTextAndImagesLandOnTheShelf()
+    {
+        ShelfModel *model = m_controller->openShelf(QPoint(300, 300));
+        DropShelfView view(*model, *m_controller);
+        view.resize(340, 480);
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(file("a.txt")), QUrl::fromLocalFile(file("b.txt"))});
+        bool entered = false;
+        QVERIFY(dropOn(&view, &files, &entered));
+        QVERIFY(entered);
+        QCOMPARE(model->items().size(), 2);
+        QVERIFY(!model->isTargeted());
+        QCOMPARE(view.middle(), view.pile());
+        QCOMPARE(view.pile()->title(), QString("2 mục"));
+
+        QMimeData text;
+        text.setText("xin chào");
+        QVERIFY(dropOn(&view, &text));
+        QImage image(6, 6, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QMimeData picture;
+        picture.setImageData(image);
+        QVERIFY(dropOn(&view, &picture));
+        QCOMPARE(model->items().size(), 4);
+        QVERIFY(model->items()[2].isTemporary && model->items()[3].isTemporary);
+
+        QMimeData nothing;
+        nothing.setData("application/x-unknown", "z");
+        QVERIFY(!dropOn(&view, &nothing, &entered));
+        QVERIFY(!entered);
+        QCOMPARE(model->items().size(), 4);
+    }
+
+    void aShelfRefusesItsOwnDrags()
+    {
+        ShelfModel *model = m_controller->openShelf(QPoint(300, 300), {QUrl::fromLocalFile(file("a.txt"))});
+        ShelfPanel panel(*model, *m_controller, QRect(0, 0, 340, 480));
+        ShelfModel *other = m_controller->openShelf(QPoint(300, 300), {QUrl::fromLocalFile(file("b.txt"))});
+        ShelfPanel otherPanel(*other, *m_controller, QRect(0, 0, 340, 480));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file("c.txt"))});
+        QVERIFY(!panel.view()->takesDrag(panel.view()->pile()->dragArea(), &data)); // its own pile
+        QVERIFY(panel.view()->takesDrag(otherPanel.view()->pile()->dragArea(), &data)); // another shelf
+        QVERIFY(panel.view()->takesDrag(nullptr, &data)); // another program
+        QMimeData unknown;
+        unknown.setData("application/x-unknown", "z");
+        QVERIFY(!panel.view()->takesDrag(nullptr, &unknown));
+    }
+
+    void theListSelectsWithClicksAndShiftClicks()
+    {
+        AppSettings::shared().setValue(Key::dsAdvancedMode, true);
+        QList<QUrl> urls;
+        for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+            urls.append(QUrl::fromLocalFile(file(name)));
+        ShelfModel *model = m_controller->openShelf(QPoint(300, 300), urls);
+        DropShelfView view(*model, *m_controller);
+        view.resize(340, 480);
+        view.show();
+        QApplication::processEvents();
+        QCOMPARE(view.rows().size(), 4);
+        QTest::mouseClick(view.rows()[1]->dragArea(), Qt::LeftButton, {}, QPoint(60, 20));
+        QTest::mouseClick(view.rows()[3]->dragArea(), Qt::LeftButton, Qt::ShiftModifier, QPoint(60, 20));
+        QCOMPARE(model->selectedItems().size(), 3);
+        QVERIFY(view.rows()[2]->isSelected());
+        QVERIFY(view.removeButton()->isVisibleTo(&view));
+        QCOMPARE(view.selectionLabel()->text(), QString("Đã chọn 3"));
+        // Dragging a selected row carries the selection; an unselected one only itself.
+        QCOMPARE(ShelfViewState::rowDragItems(*model, model->items()[3]).size(), 3);
+        QCOMPARE(ShelfViewState::rowDragItems(*model, model->items()[0]).size(), 1);
+        QCOMPARE(ShelfViewState::targets(*model).size(), 3);
+        view.removeButton()->click();
+        QCOMPARE(model->items().size(), 1);
+        QTRY_COMPARE(view.rows().size(), 1);
+    }
+
+    void theBulkMenuLeavesOutWhatCannotRun()
+    {
+        ShelfModel *model = m_controller->openShelf(QPoint(300, 300), {QUrl::fromLocalFile(file("a.txt"))});
+        DropShelfView view(*model, *m_controller);
+        QCOMPARE(view.bulkMenuTitles(),
+                 (QStringList{"Chọn tất cả", "Bỏ chọn tất cả", "—", "Mở tất cả", "Hiện trong trình quản lý file", "—",
+                              "Nén tất cả thành ZIP", "—", "Sao chép đường dẫn", "—", "Xoá hết khỏi kệ"}));
+        ShelfModel *empty = m_controller->openShelf(QPoint(300, 300));
+        DropShelfView emptyView(*empty, *m_controller);
+        QVERIFY(!emptyView.menuButton()->isEnabled());
+        QCOMPARE(emptyView.statusLabel()->text(), QString("Kệ trống"));
+        QVERIFY(!emptyView.removeButton()->isVisibleTo(&emptyView));
+    }
+
+    void picturesOfEachState()
+    {
+        for (AppLanguage language : {AppLanguage::vi, AppLanguage::en}) {
+            Loc::shared().setLanguage(language);
+            const QString suffix = language == AppLanguage::vi ? "vi" : "en";
+            ShelfModel *empty = m_controller->openShelf(QPoint(300, 300));
+            DropShelfView emptyView(*empty, *m_controller);
+            save(&emptyView, "shelf-empty-" + suffix);
+            QCOMPARE(emptyView.dropZoneHeading(), localized("Thả file vào đây"));
+            empty->setTargeted(true);
+            QCOMPARE(emptyView.dropZoneHeading(), localized("Thả để thêm vào kệ"));
+            save(&emptyView, "shelf-targeted-" + suffix);
+
+            QImage photo(300, 200, QImage::Format_RGB32);
+            photo.fill(QColor(80, 160, 220));
+            photo.save(m_env.path("files/photo.png"));
+            const QList<QUrl> urls{QUrl::fromLocalFile(m_env.path("files/photo.png")),
+                                   QUrl::fromLocalFile(file("notes.txt")), QUrl::fromLocalFile(file("report.pdf"))};
+            ShelfModel *pile = m_controller->openShelf(QPoint(300, 300), urls);
+            waitForBackgroundWork();
+            QTRY_COMPARE(m_controller->runningJobs(), 0);
+            DropShelfView pileView(*pile, *m_controller);
+            save(&pileView, "shelf-pile-" + suffix);
+
+            ShelfModel *list = m_controller->openShelf(QPoint(300, 300), urls);
+            m_controller->setAdvanced(true, list);
+            list->toggleSelection(list->items()[1].id);
+            list->setMoveMode(true);
+            waitForBackgroundWork();
+            QTRY_COMPARE(m_controller->runningJobs(), 0);
+            DropShelfView listView(*list, *m_controller);
+            QVERIFY(listView.optionsBar()->isVisibleTo(&listView));
+            save(&listView, "shelf-list-" + suffix);
+            m_controller->closeAllShelves();
+            AppSettings::shared().setValue(Key::dsAdvancedMode, false);
+            AppSettings::shared().setValue(Key::dsMoveMode, false);
+        }
+        Loc::shared().setLanguage(AppLanguage::vi);
+    }
+
+    void theSettingsPaneFollowsTheFeature()
+    {
+        DropShelfSettingsView pane(*m_controller);
+        QCOMPARE(pane.openShelvesRow()->subtitleLabel()->text(), QString("Chưa có kệ nào"));
+        QVERIFY(!pane.closeAllButton()->isEnabled());
+        pane.newShelfButton()->click();
+        pane.newShelfButton()->click();
+        QCOMPARE(m_controller->openCount(), 2);
+        QCOMPARE(pane.openShelvesRow()->subtitleLabel()->text(), QString("2 kệ"));
+        QVERIFY(pane.closeAllButton()->isEnabled());
+        QCOMPARE(pane.sensitivityPicker()->titles(), (QStringList{"Thấp", "Vừa", "Cao"}));
+        emit pane.sensitivityPicker()->chosen(2);
+        QCOMPARE(AppSettings::shared().value<qint64>(Key::dsShakeSensitivity), qint64(2));
+        QCOMPARE(m_controller->shakeDetector().reversalsNeeded, 2);
+
+        AppSettings::shared().setValue(Key::dsEnabled, false);
+        QVERIFY(!pane.shakeRow()->toggle()->isEnabled());
+        QVERIFY(!pane.sensitivityPicker()->isEnabled());
+        QVERIFY(!pane.modePicker()->isEnabled());
+        QVERIFY(!pane.moveSwitch()->isEnabled());
+        QVERIFY(!pane.newShelfButton()->isEnabled());
+        QVERIFY(pane.closeAllButton()->isEnabled());
+        QVERIFY(pane.enabledRow()->toggle()->isEnabled());
+        AppSettings::shared().setValue(Key::dsEnabled, true);
+        AppSettings::shared().setValue(Key::dsShakeEnabled, false);
+        QVERIFY(!pane.sensitivityPicker()->isEnabled());
+        QVERIFY(pane.shakeRow()->toggle()->isEnabled());
+        pane.closeAllButton()->click();
+        QCOMPARE(m_controller->openCount(), 0);
+        AppSettings::shared().setValue(Key::dsShakeSensitivity, qint64(1));
+        AppSettings::shared().setValue(Key::dsShakeEnabled, true);
+        QVERIFY(!pane.openingCard()->hasFooter());
+        QCOMPARE(pane.shakePill()->text(), QString("Đang chạy"));
+        save(&pane, "shelf-settings-vi", QSize(640, 1100));
+        // Where the session cannot give the pointer, the card says why and the gesture is off.
+        m_input.setUnavailable("Wayland: không theo dõi được con trỏ");
+        m_controller->applyShakeSettings();
+        QVERIFY(pane.openingCard()->hasFooter());
+        QCOMPARE(pane.shakePill()->text(), QString("Đang tắt"));
+        m_input.setUnavailable(QString());
+    }
+};
+
+QTEST_MAIN(ShelfViewsTest)
+#include "tst_ShelfViews.moc"
