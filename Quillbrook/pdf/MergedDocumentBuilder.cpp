@@ -38,12 +38,15 @@ QSizeF blankPageSize(int placed, const QList<MergeSource> &sources, const QList<
     return blankSize(placed, indexSources(sources), slotList);
 }
 
-PdfDocument buildMergedDocument(const QList<MergeSource> &sources, const QList<MergePage> &slotList)
+PdfDocument buildMergedDocument(const QList<MergeSource> &sources, const QList<MergePage> &slotList,
+                                const std::function<bool()> &stopped)
 {
     const SourceIndex index = indexSources(sources);
     PdfDocument merged = PdfDocument::create();
     int placed = 0;
     for (const MergePage &slot : slotList) {
+        if (stopped && stopped())
+            return {};
         if (slot.isBlank()) {
             merged.appendBlankPage(blankSize(placed, index, slotList), slot.rotation);
             ++placed;

@@ -15,6 +15,7 @@ PDFMergeModel::PDFMergeModel(QObject *parent)
     connect(&m_document, &PDFMergeDocument::edited, this, &PDFMergeModel::schedulePreview);
     connect(&m_saver, &PDFMergeSaver::messageRequested, this, &PDFMergeModel::showMessage);
     connect(&m_thumbnails, &PDFPageThumbnails::thumbnailReady, this, &PDFMergeModel::thumbnailReady);
+    connect(&m_previewBuilder, &MergedPreviewBuilder::ready, this, &PDFMergeModel::previewReady);
 }
 
 PDFMergeModel::~PDFMergeModel() = default;
@@ -86,11 +87,23 @@ void PDFMergeModel::schedulePreview()
 void PDFMergeModel::refreshPreview()
 {
     const qsizetype count = m_document.pages().size();
-    m_preview = count == 0 ? PdfDocument() : m_document.buildMergedDocument();
-    emit previewChanged();
+    m_estimator.schedule();
+    if (count == 0) {
+        m_previewBuilder.cancel();
+        m_preview = {};
+        emit previewChanged();
+    } else {
+        m_previewBuilder.request(m_document.sources(), m_document.pages());
+    }
     if (m_previewPage >= count)
         setPreviewPage(int(std::max<qsizetype>(0, count - 1)));
-    m_estimator.schedule();
+}
+
+void PDFMergeModel::previewReady(const MergedPreview &preview)
+{
+    m_preview = preview;
+    emit previewChanged();
+    m_estimator.measure(preview);
 }
 
 // Messages.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MergedPreviewBuilder.h"
 #include "PDFMergeDocument.h"
 #include "PDFMergeSaver.h"
 #include "PDFPageSelection.h"
@@ -16,7 +17,8 @@ class PDFMergePanels;
 
 // One PDF merge window's model. It holds the parts the views observe: the document with its
 // undo history (sources, page slots as a list model), the page selection, the size estimator
-// and the saver; and the state of the window itself: the debounced preview, the preview page
+// and the saver; and the state of the window itself: the debounced preview (built and written on
+// the worker pool), the preview page
 // and zoom, the thumbnail size, the page being dragged and the timed message line. Its
 // operations join the parts: page operations default to the selection, adding files names the
 // output. GUI thread only.
@@ -48,7 +50,10 @@ public:
     const PDFMergeSaver &saver() const { return m_saver; }
 
     // The window's own state.
-    const PdfDocument &preview() const { return m_preview; } // null when there are no pages
+    // The newest preview built; null when there are no pages.
+    const MergedPreview &preview() const { return m_preview; }
+    // True while a preview of newer pages is being built.
+    bool previewPending() const { return m_previewBuilder.isPending(); }
     int previewPage() const { return m_previewPage; }
     void setPreviewPage(int page);
     double thumbSize() const { return m_thumbSize; }
@@ -83,7 +88,8 @@ public:
     void moveDraggedPages(const QUuid &target = {}); // null target: the end; ends the drag
     void clearAll();
 
-    // The preview follows the pages after previewDelay; the estimates follow the preview.
+    // The preview follows the pages after previewDelay, built in the background: previewChanged()
+    // follows once it is ready. The estimates follow the preview.
     void schedulePreview();
     void refreshPreview();
     // The slot's thumbnail from the cache; a missing one is drawn in the background and
@@ -107,6 +113,7 @@ signals:
 
 private:
     void setMessage(const std::optional<QString> &text, MergeMessageKind kind = MergeMessageKind::notice);
+    void previewReady(const MergedPreview &preview);
 
     PDFMergeDocument m_document;
     PDFPageSelection m_selection;
@@ -114,7 +121,8 @@ private:
     PDFMergeSaver m_saver;
     PDFPageThumbnails m_thumbnails;
     PDFMergePanels *m_panels = nullptr;
-    PdfDocument m_preview;
+    MergedPreviewBuilder m_previewBuilder;
+    MergedPreview m_preview;
     int m_previewPage = 0;
     double m_thumbSize = 130;
     std::optional<QString> m_message;

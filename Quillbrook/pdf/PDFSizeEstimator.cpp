@@ -10,6 +10,7 @@
 #include "WorkerPool.h"
 
 #include <QDir>
+#include <QFile>
 #include <cmath>
 
 namespace qb {
@@ -20,32 +21,66 @@ constexpr int sampleThreshold = 25;
 constexpr int sampleSize = 16;
 
 struct EstimateJob {
-    int run;
-    QString folder;
     QString measureFile;
-    qint64 measureSize;
-    qint64 fullSize;
+    qint64 measureSize = 0;
+    qint64 fullSize = 0;
+    bool approx = false;
 };
 
+// A document of the sample pages of the merged file, written beside it; nothing when it cannot
+// be made.
+std::optional<QString> writeSample(const QString &fullPath, const QString &folder)
+{
+    const PdfDocument full = PdfDocument::open(fullPath);
+    if (full.isNull())
+        return std::nullopt;
+    PdfDocument sample = PdfDocument::create();
+    for (int index : PDFSizeEstimator::estimateSampleIndexes(full.pageCount())) {
+        if (!sample.appendCopyOfPage(full, index, full.rotation(index)))
+            return std::nullopt;
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("sample.pdf"));
+    if (!sample.writeToFile(path))
+        return std::nullopt;
+    return path;
+}
+
+// Worker thread: writes the merged bytes into the folder, and for many pages a sample of them.
+std::optional<EstimateJob> prepare(const MergedPreview &merged, const QString &folder)
+{
+    const QString full = QDir(folder).filePath(QStringLiteral("full.pdf"));
+    QFile file(full);
+    if (!file.open(QIODevice::WriteOnly) || file.write(merged.bytes) != merged.bytes.size() || !file.flush())
+        return std::nullopt;
+    file.close();
+    EstimateJob job{full, 0, merged.bytes.size(), false};
+    if (merged.pageCount >= sampleThreshold) {
+        if (const auto sample = writeSample(full, folder)) {
+            job.measureFile = *sample;
+            job.approx = true;
+        }
+    }
+    job.measureSize = PDFCompressor::fileSize(job.measureFile);
+    return job;
+}
+
 // Worker thread: compresses the measured file at every level while the run is current, scaling
-// each result to the full document, then removes the folder.
-void measureLevels(const EstimateJob &job, const std::atomic<int> &currentRun,
+// each result to the full document.
+void measureLevels(const EstimateJob &job, const QString &folder, const std::function<bool()> &overtaken,
                    const std::function<void(PDFCompressLevel, qint64)> &report)
 {
     for (PDFCompressLevel level : PDFCompressLevels::allCases) {
         if (level == PDFCompressLevel::none)
             continue;
-        if (currentRun.load() != job.run)
+        if (overtaken())
             break;
-        const QString out
-            = QDir(job.folder).filePath(QStringLiteral("c-%1.pdf").arg(PDFCompressLevels::rawValue(level)));
+        const QString out = QDir(folder).filePath(QStringLiteral("c-%1.pdf").arg(PDFCompressLevels::rawValue(level)));
         PDFCompressor::compressPDF(job.measureFile, out, level);
         const qint64 compressed = PDFCompressor::fileSize(out);
         QFile::remove(out);
         const double ratio = job.measureSize >= 1 ? std::min(double(compressed) / double(job.measureSize), 1.0) : 1.0;
         report(level, qint64(std::llround(ratio * double(job.fullSize))));
     }
-    removeTree(job.folder);
 }
 
 } // namespace
@@ -73,59 +108,85 @@ void PDFSizeEstimator::schedule()
 {
     m_work.cancel();
     const int run = ++*m_run;
+    m_due = false;
+    m_merged.reset();
     if (m_document.pages().isEmpty()) {
         setEstimates({}, std::nullopt);
         setEstimating(false);
         return;
     }
     setEstimating(true);
-    m_work.start(scheduler(), delay, this, [this, run] { start(run); });
+    m_work.start(scheduler(), delay, this, [this, run] {
+        if (run != m_run->load())
+            return;
+        m_due = true;
+        startWhenReady();
+    });
+}
+
+void PDFSizeEstimator::measure(const MergedPreview &merged)
+{
+    if (!m_estimating)
+        return; // cancelled, or no pages
+    m_merged = merged;
+    startWhenReady();
 }
 
 void PDFSizeEstimator::cancel()
 {
     m_work.cancel();
     ++*m_run;
+    m_due = false;
+    m_merged.reset();
     setEstimating(false);
 }
 
-void PDFSizeEstimator::start(int run)
+void PDFSizeEstimator::startWhenReady()
 {
-    const QList<MergePage> &pages = m_document.pages();
-    if (run != m_run->load() || pages.isEmpty())
+    if (!m_due || !m_merged)
         return;
-    const auto folder = makePrivateJobFolder(QStringLiteral("Quillbrook-estimate-"));
-    const QString full = folder ? QDir(*folder).filePath(QStringLiteral("full.pdf")) : QString();
-    if (!folder || !m_document.buildMergedDocument().writeToFile(full)) {
-        // Figures of an older arrangement would pass for this one; show none instead.
-        if (folder)
-            removeTree(*folder);
-        setEstimates({}, false);
-        setEstimating(false);
+    const MergedPreview merged = *m_merged;
+    m_due = false;
+    m_merged.reset();
+    const int run = m_run->load();
+    const auto folder = merged.isNull() ? std::nullopt : makePrivateJobFolder(QStringLiteral("Quillbrook-estimate-"));
+    if (!folder) {
+        fail(run);
         return;
     }
-    EstimateJob job{run, *folder, full, 0, PDFCompressor::fileSize(full)};
-    bool approx = false;
-    if (pages.size() >= sampleThreshold) {
-        QList<MergePage> sample;
-        for (int index : estimateSampleIndexes(int(pages.size())))
-            sample.append(pages[index]);
-        const QString samplePath = QDir(*folder).filePath(QStringLiteral("sample.pdf"));
-        if (m_document.buildMergedDocument(sample).writeToFile(samplePath)) {
-            job.measureFile = samplePath;
-            approx = true;
-        }
-    }
-    job.measureSize = PDFCompressor::fileSize(job.measureFile);
-    setEstimates({{PDFCompressLevel::none, job.fullSize}}, approx);
-
+    // The full size is the preview's; the other levels follow from the worker pool.
+    setEstimates({{PDFCompressLevel::none, merged.bytes.size()}}, merged.pageCount >= sampleThreshold);
     // `this` is used only in calls the inbox delivers, which never outlive this object.
-    runInBackground([this, sender = m_inbox.sender(), currentRun = m_run, job] {
-        measureLevels(job, *currentRun, [&](PDFCompressLevel level, qint64 bytes) {
-            sender.post([this, run = job.run, level, bytes] { apply(run, level, bytes); });
-        });
-        sender.post([this, run = job.run] { finish(run); });
+    runInBackground([this, sender = m_inbox.sender(), currentRun = m_run, run, folder = *folder, merged] {
+        const auto overtaken = [&currentRun, run] { return currentRun->load() != run; };
+        const std::optional<EstimateJob> job = overtaken() ? std::nullopt : prepare(merged, folder);
+        if (job) {
+            if (job->approx != (merged.pageCount >= sampleThreshold)) // no sample could be made
+                sender.post([this, run, approx = job->approx] { setApprox(run, approx); });
+            measureLevels(*job, folder, overtaken, [&](PDFCompressLevel level, qint64 bytes) {
+                sender.post([this, run, level, bytes] { apply(run, level, bytes); });
+            });
+            sender.post([this, run] { finish(run); });
+        } else {
+            sender.post([this, run] { fail(run); });
+        }
+        removeTree(folder);
     });
+}
+
+void PDFSizeEstimator::setApprox(int run, bool approx)
+{
+    if (run == m_run->load())
+        setEstimates(m_estimates, approx);
+}
+
+// Figures of an older arrangement would pass for this one; none are shown instead.
+void PDFSizeEstimator::fail(int run)
+{
+    if (run != m_run->load())
+        return;
+    setEstimates({}, false);
+    setEstimating(false);
 }
 
 void PDFSizeEstimator::apply(int run, PDFCompressLevel level, qint64 bytes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainThreadInbox.h"
+#include "MergedPreview.h"
 
 #include "PDFCompressLevel.h"
 #include "Scheduler.h"
@@ -16,9 +17,10 @@ namespace qb {
 class PDFMergeDocument;
 
 // The estimated size of the merged document at each compression level. Once the pages have
-// settled for `delay` seconds the merge is written to a private folder and compressed at every
-// level on the worker pool; a document of many pages is measured on a sample and scaled. A newer
-// arrangement drops the figures of an older run. GUI thread only.
+// settled for `delay` seconds and their preview is built, the preview's bytes are written to a
+// private folder and compressed at every level on the worker pool; a document of many pages is
+// measured on a sample taken from that file and scaled. A newer arrangement drops the figures of
+// an older run. GUI thread only.
 class PDFSizeEstimator final : public QObject
 {
     Q_OBJECT
@@ -42,8 +44,11 @@ public:
     // The slots measured for a document of `count` slots: sixteen spread evenly.
     static QList<int> estimateSampleIndexes(int count);
 
-    // Starts over after `delay`; the figures of a run under way are dropped.
+    // Starts over after `delay`, measuring the preview that measure() hands over for these pages;
+    // the figures of a run under way are dropped.
     void schedule();
+    // The preview of the pages of the newest schedule(); measured once the delay is over.
+    void measure(const MergedPreview &merged);
     // Stops: no run starts, the figures of a run under way are dropped.
     void cancel();
 
@@ -53,7 +58,9 @@ signals:
     void estimateApproxChanged();
 
 private:
-    void start(int run);
+    void startWhenReady();
+    void setApprox(int run, bool approx);
+    void fail(int run);
     void apply(int run, PDFCompressLevel level, qint64 bytes);
     void finish(int run);
     void setEstimating(bool on);
@@ -64,6 +71,8 @@ private:
     std::shared_ptr<std::atomic<int>> m_run;
     MainThreadInbox m_inbox;
     ScheduledTask m_work;
+    bool m_due = false; // the delay of the newest run is over
+    std::optional<MergedPreview> m_merged; // the newest run's preview, until it is measured
     QMap<PDFCompressLevel, qint64> m_estimates;
     bool m_estimating = false;
     bool m_estimateApprox = false;

@@ -1,13 +1,15 @@
 // Opens the merge window on 500 one-page sources, then on one 2,000-page file, and prints the
 // time to the first painted page grid and the GUI thread's longest stall while the visible
-// thumbnails fill (goal: none over 50 ms). The stall is the longest gap between the ticks of a
-// 5 ms timer. Asserts nothing.
+// thumbnails fill, then until the preview is shown and the size estimates are in (goal: none
+// over 50 ms). The stall is the longest gap between the ticks of a 5 ms timer. Asserts nothing.
 
 #include "PDFMergeModel.h"
 #include "PDFMergeView.h"
 #include "PDFMergeWindowController.h"
+#include "PDFPreviewView.h"
 #include "PageGridPane.h"
 #include "PageGridView.h"
+#include "PreviewPane.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -90,17 +92,33 @@ void measure(const char *name, const QStringList &paths)
     while (!visibleThumbnailsReady(*controller.model(), grid) && timer.elapsed() < 120000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     const qint64 filled = timer.elapsed() - fillStart;
+    const qint64 fillStall = longest;
+    longest = 0;
+    // The preview is built after its delay, the estimates after theirs.
+    PDFMergeModel &model = *controller.model();
+    const auto settled = [&] {
+        return !model.preview().isNull() && !model.previewPending() && !model.estimator().estimating()
+            && !controller.view()->previewPane()->previewView()->isLoading();
+    };
+    while (!settled() && timer.elapsed() < 300000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 estimated = timer.elapsed();
     tick.stop();
     std::printf("%s: %d pages, first painted grid %lld ms, visible thumbnails %lld ms, longest GUI stall %lld ms\n",
-                name, int(controller.model()->document().pages().size()), firstPaint, filled, longest);
+                name, int(model.document().pages().size()), firstPaint, filled, fillStall);
+    std::printf("%s: preview and estimates in at %lld ms, longest GUI stall meanwhile %lld ms\n", name, estimated,
+                longest);
     grid->viewport()->removeEventFilter(&watch);
     controller.window()->close();
-    QApplication::processEvents();
-    QApplication::processEvents();
+    // The memory relief that follows a closed window is not the next window's to pay for.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 1500)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-// Where the GUI thread's time goes, model alone: opening the files, building the merged
-// preview, and writing it for the preview view.
+// Where the time goes, model alone: opening the files (GUI thread), asking for the preview (GUI
+// thread), and building and writing the preview (worker pool).
 void breakdown(const char *name, const QStringList &paths)
 {
     PDFMergeModel model;
@@ -109,11 +127,13 @@ void breakdown(const char *name, const QStringList &paths)
     model.addURLs(paths);
     const qint64 add = timer.restart();
     model.refreshPreview();
+    const qint64 request = timer.restart();
+    while (model.previewPending())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
     const qint64 build = timer.restart();
-    const auto bytes = model.preview().writeToMemory();
-    const qint64 write = timer.restart();
-    std::printf("%s, model alone: open %lld ms, build preview %lld ms, write preview %lld ms (%lld bytes)\n", name, add,
-                build, write, bytes ? qint64(bytes->size()) : qint64(-1));
+    std::printf("%s, model alone: open %lld ms, ask for the preview %lld ms, preview built in the background "
+                "%lld ms (%lld bytes)\n",
+                name, add, request, build, qint64(model.preview().bytes.size()));
 }
 
 } // namespace

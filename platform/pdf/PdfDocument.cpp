@@ -30,7 +30,19 @@
 
 namespace qb {
 
+// What the page grid and the merge ask of a page, read once when a file is opened.
+struct PageFacts {
+    QRectF mediaBox;
+    QRectF cropBox;
+    int rotation = 0;
+    double userUnit = 1;
+};
+
 struct PdfDocument::Impl {
+    // qpdf reads objects from the file as they are first used, so even reading a document
+    // changes it: every use of qpdf holds this lock. A document built from this one takes it
+    // too, while it copies a page and while it is written.
+    std::recursive_mutex qpdfLock;
     QPDF qpdf;
     QString path;
     // The opened file, held so that the renderer reads the same file as qpdf.
@@ -53,6 +65,11 @@ struct PdfDocument::Impl {
     std::unique_ptr<QBuffer> renderBuffer;
     std::unique_ptr<PdfRenderer> renderer;
 
+    // An opened file's pages as they were when it was opened, answered without the lock: the
+    // page grid asks for page sizes while a merge of the file is built and written on another
+    // thread. Dropped when pages are added to the document.
+    std::optional<std::vector<PageFacts>> facts;
+
     // qpdf keeps the page list itself and updates it as pages are added.
     const std::vector<QPDFObjectHandle> &pageList() { return qpdf.getAllPages(); }
 
@@ -67,6 +84,11 @@ struct PdfDocument::Impl {
             return std::nullopt;
         }
     }
+
+    // qpdfLock held.
+    PageFacts readFacts(int index);
+    std::optional<PageFacts> factsOf(int index);
+    int pageCount();
 
     // Pages are drawn and their text read by Qt Pdf, from the opened file or the written bytes.
     PdfRenderer *pageReader(const PdfDocument &document);
@@ -189,7 +211,12 @@ PdfDocument PdfDocument::open(const QString &path, PdfOpenStatus *status)
             report(PdfOpenStatus::notPdf);
             return {};
         }
-        doc.d->pageList();
+        const int count = int(doc.d->pageList().size());
+        std::vector<PageFacts> facts;
+        facts.reserve(size_t(count));
+        for (int i = 0; i < count; ++i)
+            facts.push_back(doc.d->readFacts(i));
+        doc.d->facts = std::move(facts);
     } catch (const QPDFExc &e) {
         report(e.getErrorCode() == qpdf_e_password ? PdfOpenStatus::locked : PdfOpenStatus::notPdf);
         return {};
@@ -207,85 +234,105 @@ QString PdfDocument::path() const
     return d ? d->path : QString();
 }
 
-int PdfDocument::pageCount() const
+PageFacts PdfDocument::Impl::readFacts(int index)
 {
-    if (!d)
-        return 0;
+    PageFacts facts;
+    auto p = page(index);
+    if (!p)
+        return facts;
+    QRectF media;
     try {
-        return int(d->pageList().size());
+        media = toRect(p->getMediaBox());
+        facts.mediaBox = media;
+    } catch (const std::exception &) { }
+    try {
+        const QRectF crop = toRect(p->getCropBox());
+        // A crop box reaching outside the media box is clipped to it, as viewers do.
+        facts.cropBox = media.isValid() && crop.isValid() ? crop.intersected(media) : (crop.isValid() ? crop : media);
+    } catch (const std::exception &) { }
+    try {
+        auto rotate = p->getAttribute("/Rotate", false);
+        facts.rotation = rotate.isNumber() ? normalizedRotation(int(std::lround(rotate.getNumericValue()))) : 0;
+    } catch (const std::exception &) { }
+    try {
+        QPDFObjectHandle unit = p->getObjectHandle().getKey("/UserUnit");
+        double value = 1;
+        if (unit.getValueAsNumber(value) && std::isfinite(value) && value > 0)
+            facts.userUnit = value;
+    } catch (const std::exception &) { }
+    return facts;
+}
+
+std::optional<PageFacts> PdfDocument::Impl::factsOf(int index)
+{
+    if (facts) {
+        if (index < 0 || index >= int(facts->size()))
+            return std::nullopt;
+        return (*facts)[size_t(index)];
+    }
+    const std::lock_guard lock(qpdfLock);
+    if (!page(index))
+        return std::nullopt;
+    return readFacts(index);
+}
+
+int PdfDocument::Impl::pageCount()
+{
+    if (facts)
+        return int(facts->size());
+    const std::lock_guard lock(qpdfLock);
+    try {
+        return int(pageList().size());
     } catch (const std::exception &) {
         return 0;
     }
+}
+
+int PdfDocument::pageCount() const
+{
+    return d ? d->pageCount() : 0;
 }
 
 QRectF PdfDocument::mediaBox(int index) const
 {
-    auto page = d ? d->page(index) : std::nullopt;
-    if (!page)
-        return {};
-    try {
-        return toRect(page->getMediaBox());
-    } catch (const std::exception &) {
-        return {};
-    }
+    const auto facts = d ? d->factsOf(index) : std::nullopt;
+    return facts ? facts->mediaBox : QRectF();
 }
 
 QRectF PdfDocument::cropBox(int index) const
 {
-    auto page = d ? d->page(index) : std::nullopt;
-    if (!page)
-        return {};
-    try {
-        const QRectF crop = toRect(page->getCropBox());
-        const QRectF media = toRect(page->getMediaBox());
-        // A crop box reaching outside the media box is clipped to it, as viewers do.
-        return media.isValid() && crop.isValid() ? crop.intersected(media) : (crop.isValid() ? crop : media);
-    } catch (const std::exception &) {
-        return {};
-    }
+    const auto facts = d ? d->factsOf(index) : std::nullopt;
+    return facts ? facts->cropBox : QRectF();
 }
 
 int PdfDocument::rotation(int index) const
 {
-    auto page = d ? d->page(index) : std::nullopt;
-    if (!page)
-        return 0;
-    try {
-        auto rotate = page->getAttribute("/Rotate", false);
-        return rotate.isNumber() ? normalizedRotation(int(std::lround(rotate.getNumericValue()))) : 0;
-    } catch (const std::exception &) {
-        return 0;
-    }
+    const auto facts = d ? d->factsOf(index) : std::nullopt;
+    return facts ? facts->rotation : 0;
 }
 
 QSizeF PdfDocument::displayedSize(int index) const
 {
-    const QRectF box = cropBox(index);
-    const int r = rotation(index);
+    const auto facts = d ? d->factsOf(index) : std::nullopt;
+    if (!facts)
+        return {};
+    const QRectF box = facts->cropBox;
+    const int r = facts->rotation;
     const QSizeF size = (r == 90 || r == 270) ? QSizeF(box.height(), box.width()) : box.size();
-    return size * userUnit(index);
+    return size * facts->userUnit;
 }
 
 double PdfDocument::userUnit(int index) const
 {
-    if (!d)
-        return 1;
-    try {
-        auto page = d->page(index);
-        if (!page)
-            return 1;
-        QPDFObjectHandle unit = page->getObjectHandle().getKey("/UserUnit");
-        double value = 1;
-        if (unit.getValueAsNumber(value) && std::isfinite(value) && value > 0)
-            return value;
-    } catch (const std::exception &) { }
-    return 1;
+    const auto facts = d ? d->factsOf(index) : std::nullopt;
+    return facts ? facts->userUnit : 1;
 }
 
 qint64 PdfDocument::largestImagePixels(int index) const
 {
     if (!d)
         return 0;
+    const std::lock_guard lock(d->qpdfLock);
     qint64 largest = 0;
     try {
         auto page = d->page(index);
@@ -306,9 +353,13 @@ bool PdfDocument::appendCopyOfPage(const PdfDocument &source, int index, int rot
 {
     if (!d || !source.d)
         return false;
+    // Both at once, so that two threads copying between the same documents cannot wait on each
+    // other; the same lock twice is fine, it is recursive.
+    const std::scoped_lock lock(d->qpdfLock, source.d->qpdfLock);
     auto page = source.d->page(index);
     if (!page)
         return false;
+    d->facts.reset();
     try {
         d->qpdf.addPage(page->getObjectHandle(), false);
         d->changed();
@@ -334,6 +385,8 @@ void PdfDocument::appendBlankPage(QSizeF size, int rotation)
 {
     if (!d)
         return;
+    const std::lock_guard lock(d->qpdfLock);
+    d->facts.reset();
     auto page = QPDFObjectHandle::newDictionary();
     page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
     page.replaceKey("/MediaBox",
@@ -347,18 +400,25 @@ void PdfDocument::appendBlankPage(QSizeF size, int rotation)
 
 QString PdfDocument::title() const
 {
-    return d ? infoText(d->qpdf, "/Title") : QString();
+    if (!d)
+        return {};
+    const std::lock_guard lock(d->qpdfLock);
+    return infoText(d->qpdf, "/Title");
 }
 
 QString PdfDocument::creator() const
 {
-    return d ? infoText(d->qpdf, "/Creator") : QString();
+    if (!d)
+        return {};
+    const std::lock_guard lock(d->qpdfLock);
+    return infoText(d->qpdf, "/Creator");
 }
 
 void PdfDocument::setTitleAndCreator(const QString &title, const QString &creator)
 {
     if (!d)
         return;
+    const std::lock_guard lock(d->qpdfLock);
     auto trailer = d->qpdf.getTrailer();
     auto info = trailer.getKey("/Info");
     if (!info.isDictionary()) {
@@ -370,15 +430,43 @@ void PdfDocument::setTitleAndCreator(const QString &title, const QString &creato
     d->changed();
 }
 
+namespace {
+
+// Writing a built document reads the data of the documents its pages came from (and of theirs):
+// all of them are locked for the write, in the order of their addresses, so that writers of
+// documents sharing sources never wait on each other in a circle.
+std::vector<std::unique_lock<std::recursive_mutex>> lockForWriting(PdfDocument::Impl &root)
+{
+    std::vector<PdfDocument::Impl *> documents{&root};
+    for (size_t i = 0; i < documents.size(); ++i) {
+        for (const auto &input : documents[i]->inputs) {
+            if (std::find(documents.cbegin(), documents.cend(), input.get()) == documents.cend())
+                documents.push_back(input.get());
+        }
+    }
+    std::sort(documents.begin(), documents.end(), std::less<>());
+    std::vector<std::unique_lock<std::recursive_mutex>> locks;
+    locks.reserve(documents.size());
+    for (PdfDocument::Impl *document : documents)
+        locks.emplace_back(document->qpdfLock);
+    return locks;
+}
+
+} // namespace
+
 bool PdfDocument::writeToFile(const QString &path) const
 {
-    return d && writeQpdfToFile(d->qpdf, path);
+    if (!d)
+        return false;
+    const auto locks = lockForWriting(*d);
+    return writeQpdfToFile(d->qpdf, path);
 }
 
 std::optional<QByteArray> PdfDocument::writeToMemory() const
 {
     if (!d)
         return std::nullopt;
+    const auto locks = lockForWriting(*d);
     try {
         QPDFWriter writer(d->qpdf);
         writer.setOutputMemory();

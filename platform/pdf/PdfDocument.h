@@ -19,7 +19,10 @@ inline constexpr int kMaxPageTreeDepth = 256;
 // memory from pages of other documents. Copies share the document. An opened file is held open
 // for the life of the document, so replacing or rewriting its path later (saving a merge over
 // one of its inputs) does not change what the document reads. Not for use from two threads at
-// once, except that renderPage() and text() of an opened file may run on one other thread.
+// once, with these exceptions: renderPage() and text() of an opened file may run on one other
+// thread; an opened file's page count, boxes, rotations and units (read once when it opens) may
+// be asked for from any thread; and documents built on different threads may copy pages out of
+// the same opened files and be written at the same time (each takes its sources' locks).
 class PdfDocument final
 {
 public:

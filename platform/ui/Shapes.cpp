@@ -1,5 +1,6 @@
 #include "Shapes.h"
 
+#include <QCache>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -105,13 +106,28 @@ void strokeBorder(QPainter &painter, const QRectF &rect, qreal radius, qreal wid
     painter.restore();
 }
 
-void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, qreal radius, const QPointF &offset)
+namespace {
+
+// The shadow's image, keyed by everything that shapes it: the path relative to its bounds, the
+// colour and the blur radius.
+QByteArray shadowKey(const QPainterPath &path, const QPointF &origin, const QColor &color, qreal radius)
 {
-    if (color.alpha() == 0)
-        return;
-    const qreal scale = 2.0;
-    const int margin = int(std::ceil(radius * 2)) + 2;
-    const QRectF bounds = path.boundingRect().adjusted(-margin, -margin, margin, margin);
+    QByteArray key;
+    key.reserve(int(sizeof(double)) * (3 * path.elementCount() + 2));
+    const auto put = [&key](double value) { key.append(reinterpret_cast<const char *>(&value), sizeof value); };
+    put(radius);
+    put(double(color.rgba()));
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        put(double(e.type));
+        put(e.x - origin.x());
+        put(e.y - origin.y());
+    }
+    return key;
+}
+
+QImage makeShadow(const QPainterPath &path, const QRectF &bounds, const QColor &color, qreal radius, qreal scale)
+{
     QImage image((bounds.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -128,10 +144,35 @@ void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(image.rect(), QColor(color.red(), color.green(), color.blue()));
     }
+    return image;
+}
+
+} // namespace
+
+void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, qreal radius, const QPointF &offset)
+{
+    if (color.alpha() == 0)
+        return;
+    const qreal scale = 2.0;
+    const int margin = int(std::ceil(radius * 2)) + 2;
+    const QRectF bounds = path.boundingRect().adjusted(-margin, -margin, margin, margin);
+    // A card repaints its shadow whenever any child over it repaints; blurring is by far the
+    // slowest part of that, so the images are kept (up to 16 MiB, per painting thread).
+    thread_local QCache<QByteArray, QImage> cache(16 * 1024);
+    const QByteArray key = shadowKey(path, bounds.topLeft(), color, radius);
+    QImage made;
+    const QImage *image = cache.object(key);
+    if (!image) {
+        made = makeShadow(path, bounds, color, radius, scale);
+        const qsizetype cost = std::max<qsizetype>(1, made.sizeInBytes() / 1024);
+        if (cost <= cache.maxCost())
+            cache.insert(key, new QImage(made), cost); // shares the pixels
+        image = &made;
+    }
     painter.save();
     painter.setOpacity(painter.opacity() * color.alphaF());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(bounds.translated(offset), image);
+    painter.drawImage(bounds.translated(offset), *image);
     painter.restore();
 }
 

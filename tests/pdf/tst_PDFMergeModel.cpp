@@ -316,36 +316,36 @@ private slots:
         PDFMergeModel model;
         const QString kept = file("kept.pdf", 1), removed = file("removed.pdf", 2), undone = file("undone.pdf", 1);
         model.addURLs({kept, removed});
-        m_time->advance(PDFMergeModel::previewDelay);
+        settlePreview(model);
         QVERIFY(isOpen(kept) && isOpen(removed));
 
         model.document().removeSource(model.document().sources()[1].id);
-        m_time->advance(PDFMergeModel::previewDelay);
+        settlePreview(model);
         QVERIFY(isOpen(removed)); // one undo brings it back
         for (int i = 0; i < PDFMergeDocument::undoLimit; ++i)
             model.rotatePages(90);
-        m_time->advance(PDFMergeModel::previewDelay);
+        settlePreview(model);
         QVERIFY(!isOpen(removed));
         QVERIFY(isOpen(kept));
 
         model.addURLs({undone});
         model.document().undo();
-        m_time->advance(PDFMergeModel::previewDelay);
+        settlePreview(model);
         QVERIFY(isOpen(undone)); // redo brings it back
         model.rotatePages(90); // a new step forgets the redo
-        m_time->advance(PDFMergeModel::previewDelay);
+        settlePreview(model);
         QVERIFY(!isOpen(undone));
 
         // Deleting every page of a file keeps the file: its row can add the pages again.
         model.deletePages(model.selection().idsOrAll());
         for (int i = 0; i < PDFMergeDocument::undoLimit; ++i)
             model.insertBlankPage();
-        m_time->advance(PDFMergeModel::previewDelay);
+        settlePreview(model);
         QVERIFY(isOpen(kept));
         model.clearAll();
         for (int i = 0; i < PDFMergeDocument::undoLimit; ++i)
             model.insertBlankPage();
-        m_time->advance(PDFMergeModel::previewDelay);
+        settlePreview(model);
         QVERIFY(!isOpen(kept));
     }
 
@@ -499,9 +499,10 @@ private slots:
         }
         QCOMPARE(built.count(), 0);
         m_time->scheduler.advance(0.05);
-        QCOMPARE(built.count(), 1);
-        QCOMPARE(model.preview().pageCount(), 5);
-        QCOMPARE(model.preview().rotation(0), 90);
+        QVERIFY(model.previewPending()); // built in the background
+        QTRY_COMPARE(built.count(), 1);
+        QCOMPARE(model.preview().pageCount, 5);
+        QCOMPARE(openPreview(model).rotation(0), 90);
 
         model.clickPage(model.document().pages().last().id, {});
         QCOMPARE(model.previewPage(), 4);
@@ -515,6 +516,23 @@ private slots:
         QCOMPARE(model.previewPage(), 0);
         QVERIFY(model.estimator().estimates().isEmpty());
         QVERIFY(!model.estimator().estimating());
+    }
+
+    // A preview asked for while an older one is still being built: only the newest arrangement
+    // is shown, the older result is dropped.
+    void overtakenPreviewIsDropped()
+    {
+        PDFMergeModel model;
+        addLetters(model, 3);
+        settlePreview(model);
+        QSignalSpy built(&model, &PDFMergeModel::previewChanged);
+        model.refreshPreview(); // three pages, in the background
+        model.deletePages({{model.document().pages()[0].id}});
+        model.refreshPreview(); // two pages, asked for before the first is in
+        QTRY_VERIFY(!model.previewPending());
+        QCOMPARE(built.count(), 1);
+        QCOMPARE(model.preview().pageCount, 2);
+        QCOMPARE(openPreview(model).pageCount(), 2);
     }
 
     void zoomSteps()
@@ -592,6 +610,22 @@ private slots:
     }
 
 private:
+    // Moves past the preview's delay and waits for the preview built in the background (and for
+    // the sources it held to come back).
+    void settlePreview(PDFMergeModel &model)
+    {
+        m_time->advance(PDFMergeModel::previewDelay);
+        QTRY_VERIFY(!model.previewPending());
+    }
+    PdfDocument openPreview(const PDFMergeModel &model)
+    {
+        const QString path = m_env->path(QStringLiteral("preview-%1.pdf").arg(++m_previews));
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(model.preview().bytes) != model.preview().bytes.size())
+            qFatal("cannot write the preview");
+        out.close();
+        return PdfDocument::open(path);
+    }
     QString file(const QString &relative, int pages)
     {
         const QString path = m_env->path(relative);
@@ -682,6 +716,7 @@ private:
     }
 
     std::unique_ptr<TestEnvironment> m_env;
+    int m_previews = 0;
     std::unique_ptr<test::ManualTime> m_time;
     QHash<QUuid, QChar> m_letters;
 };

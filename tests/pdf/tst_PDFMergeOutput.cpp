@@ -295,7 +295,7 @@ private slots:
 
         // The model still holds the file as it was when added.
         m_time->scheduler.advance(0.25);
-        QCOMPARE(model.preview().pageCount(), 5);
+        QTRY_COMPARE(model.preview().pageCount, 5);
         model.thumbnail(model.document().pages()[1]);
         QTRY_VERIFY(!model.thumbnail(model.document().pages()[1]).isNull());
         panels.saveAnswer = m_env->path("again.pdf");
@@ -340,7 +340,9 @@ private slots:
         m_time->scheduler.advance(0.25);
         QVERIFY(estimator.estimating());
         QVERIFY(estimator.estimates().isEmpty());
+        QTRY_VERIFY(!model.previewPending()); // the preview is in, the delay is not over
         m_time->scheduler.advance(1.19);
+        QCoreApplication::processEvents();
         QVERIFY(estimator.estimates().isEmpty());
         m_time->scheduler.advance(0.01);
         QCOMPARE(estimator.estimates().size(), 1);
@@ -348,6 +350,7 @@ private slots:
         const QString fullPath = m_env->path("full.pdf");
         QVERIFY(full.writeToFile(fullPath));
         QCOMPARE(estimator.estimates().value(PDFCompressLevel::none), PDFCompressor::fileSize(fullPath));
+        QCOMPARE(estimator.estimates().value(PDFCompressLevel::none), model.preview().bytes.size());
         QCOMPARE(estimator.estimateApprox(), approx);
         QTRY_VERIFY_WITH_TIMEOUT(!estimator.estimating(), 60000);
         QCOMPARE(estimator.estimates().size(), 5);
@@ -368,12 +371,15 @@ private slots:
         const QString a = m_env->path("a.pdf");
         QVERIFY(writeImagePdf(a, 2));
         model.addURLs({a});
-        m_time->scheduler.advance(1.45); // the run starts
+        m_time->scheduler.advance(0.25);
+        QTRY_VERIFY(!model.previewPending());
+        m_time->scheduler.advance(1.2); // the run starts
         QVERIFY(estimator.estimating());
         const auto started = estimator.estimates();
         QCOMPARE(started.size(), 1);
         model.deletePages({{model.document().pages().first().id}});
         m_time->scheduler.advance(0.25); // a newer arrangement takes over before any figure arrives
+        QTRY_VERIFY(!model.previewPending());
         waitForBackgroundWork();
         QCoreApplication::processEvents();
         QCOMPARE(estimator.estimates(), started);
@@ -398,8 +404,8 @@ private slots:
         exposeTempFolder(true);
         model.rotatePages(90);
         m_time->scheduler.advance(1.45);
+        QTRY_VERIFY(!estimator.estimating()); // once the preview is in
         exposeTempFolder(false);
-        QVERIFY(!estimator.estimating());
         QVERIFY(estimator.estimates().isEmpty());
     }
 
@@ -429,7 +435,7 @@ private slots:
         QCOMPARE(model.document().sources().size(), 600);
         QVERIFY(!model.message()); // nothing skipped
         m_time->advance(PDFMergeModel::previewDelay);
-        QCOMPARE(model.preview().pageCount(), 600);
+        QTRY_COMPARE(model.preview().pageCount, 600);
 
         panels.saveAnswer = m_env->path("all.pdf");
         model.saver().save(false);
@@ -448,8 +454,11 @@ private slots:
         const QString a = m_env->path("a.pdf");
         QVERIFY(writeImagePdf(a, 2));
         model->addURLs({a});
-        m_time->scheduler.advance(1.45);
+        m_time->scheduler.advance(0.25);
+        QTRY_VERIFY(!model->previewPending());
+        m_time->scheduler.advance(1.2); // the estimate's job is under way
         QVERIFY(model->estimator().estimating());
+        QCOMPARE(model->estimator().estimates().size(), 1);
         panels.saveAnswer = m_env->path("out.pdf");
         model->saver().save(false);
         QVERIFY(model->saver().busyText());

@@ -6,6 +6,7 @@
 #include "PDFMergeView.h"
 #include "PDFMergeViewState.h"
 #include "PDFMergeWindowController.h"
+#include "PDFPreviewView.h"
 #include "PageGridPane.h"
 #include "PageGridView.h"
 #include "PageToolbar.h"
@@ -324,8 +325,9 @@ private slots:
 
         // The preview and the estimates follow; then a real save through the button.
         m_time->advance(PDFMergeModel::previewDelay);
-        QCOMPARE(view->previewPane()->headerCount(), QStringLiteral("3 trang"));
+        QTRY_COMPARE(view->previewPane()->headerCount(), QStringLiteral("3 trang"));
         QVERIFY(!view->previewPane()->showsPlaceholder());
+        QTRY_COMPARE(view->previewPane()->previewView()->pageCount(), 3);
         m_time->advance(PDFSizeEstimator::delay);
         OutputPanel *output = view->previewPane()->outputPanel();
         QCOMPARE(output->estimateStatus(), QStringLiteral("Đang ước tính…"));
@@ -356,7 +358,9 @@ private slots:
         auto [view, model] = openWindow(3);
         FakePanels panels;
         model->setPanels(&panels);
-        m_time->advance(PDFMergeModel::previewDelay + PDFSizeEstimator::delay);
+        m_time->advance(PDFMergeModel::previewDelay);
+        QTRY_VERIFY(!model->previewPending());
+        m_time->advance(PDFSizeEstimator::delay); // the estimate's job starts
         QVERIFY(model->estimator().estimating());
         panels.saveAnswer = m_env->path("closed.pdf");
         model->saver().save(false);

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 using namespace qb;
 using namespace qb::test;
@@ -137,6 +139,46 @@ private slots:
         QVERIFY(runTool("qpdf", {"--check", out}).contains("No syntax or stream encoding errors"));
         const auto bytes = merged.writeToMemory();
         QVERIFY(bytes && bytes->startsWith("%PDF-"));
+    }
+
+    // Merges of the same files built and written on two threads while this one lays out their
+    // pages (as the merge window's preview and save do): every merge comes out whole and every
+    // answer stays right. Before each document guarded its qpdf, this crashed or wrote garbage.
+    void mergesOfSharedFilesOnSeveralThreads()
+    {
+        const QString a = m_env->path("a.pdf"), b = m_env->path("b.pdf");
+        QVERIFY(writePdf(a, QList<QSizeF>(30, letter), "A"));
+        QVERIFY(writePdf(b, QList<QSizeF>(30, landscape), "B"));
+        const PdfDocument docA = PdfDocument::open(a), docB = PdfDocument::open(b);
+        std::atomic<int> whole = 0;
+        const auto merge = [&] {
+            for (int round = 0; round < 6; ++round) {
+                PdfDocument merged = PdfDocument::create();
+                for (int i = 0; i < 30; ++i) {
+                    merged.appendCopyOfPage(docA, i, 90 * round);
+                    merged.appendCopyOfPage(docB, 29 - i, 0);
+                }
+                const auto bytes = merged.writeToMemory();
+                if (bytes && bytes->startsWith("%PDF-") && merged.pageCount() == 60)
+                    ++whole;
+            }
+        };
+        std::thread first(merge), second(merge);
+        bool sizesRight = true;
+        for (int i = 0; i < 3000; ++i) {
+            sizesRight = sizesRight && docA.displayedSize(i % 30) == letter && docB.mediaBox(i % 30).size() == landscape
+                && docA.pageCount() == 30 && docB.rotation(i % 30) == 0;
+        }
+        PdfDocument mine = PdfDocument::create();
+        for (int i = 0; i < 30; ++i)
+            QVERIFY(mine.appendCopyOfPage(docB, i, 0));
+        const QString out = m_env->path("mine.pdf");
+        QVERIFY(mine.writeToFile(out));
+        first.join();
+        second.join();
+        QVERIFY(sizesRight);
+        QCOMPARE(whole.load(), 12);
+        QVERIFY(runTool("qpdf", {"--check", out}).contains("No syntax or stream encoding errors"));
     }
 
     void rendersTheShownPage()

@@ -1,9 +1,10 @@
 #include "PDFPreviewView.h"
 
 #include "MainThread.h"
-#include "PdfDocument.h"
+#include "WorkerPool.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPointer>
@@ -11,9 +12,20 @@
 
 namespace qb {
 
+namespace {
+
+// Documents may be let go on a worker thread (a load dropped with its view): deleteLater()
+// deletes them on the GUI thread, where they live once loaded.
+std::shared_ptr<QPdfDocument> makeDocument()
+{
+    return std::shared_ptr<QPdfDocument>(new QPdfDocument, [](QPdfDocument *document) { document->deleteLater(); });
+}
+
+} // namespace
+
 PDFPreviewView::PDFPreviewView(QWidget *parent)
     : QPdfView(parent)
-    , m_document(std::make_unique<QPdfDocument>())
+    , m_document(makeDocument())
 {
     setPageMode(PageMode::MultiPage);
     setZoomMode(ZoomMode::FitInView);
@@ -66,21 +78,44 @@ int PDFPreviewView::pageCount() const
     return m_document->pageCount();
 }
 
-void PDFPreviewView::showDocument(const PdfDocument &document)
+void PDFPreviewView::showDocument(const QByteArray &bytes)
 {
-    m_document->close();
-    m_bytes.reset();
-    if (const auto bytes = document.isNull() ? std::nullopt : document.writeToMemory()) {
-        m_bytes = std::make_unique<QBuffer>();
-        m_bytes->setData(*bytes);
-        m_bytes->open(QIODevice::ReadOnly);
-        m_document->load(m_bytes.get());
+    const int load = ++m_loads;
+    if (bytes.isEmpty()) {
+        m_loading = false;
+        install(makeDocument());
+        return;
     }
+    m_loading = true;
+    // `this` is used only in the call the inbox delivers, which never outlives this object.
+    runInBackground([this, sender = m_inbox.sender(), load, bytes, gui = QCoreApplication::instance()->thread()] {
+        SharedDocument document = makeDocument();
+        auto *device = new QBuffer(document.get());
+        device->setData(bytes);
+        device->open(QIODevice::ReadOnly);
+        document->load(device);
+        document->moveToThread(gui); // with its device
+        sender.post([this, load, document] {
+            if (load != m_loads)
+                return;
+            m_loading = false;
+            install(document);
+        });
+    });
+}
+
+void PDFPreviewView::install(SharedDocument document)
+{
+    setDocument(document.get());
+    m_document = std::move(document); // the old one goes in a later turn
     m_documentChanged = true;
+    apply(m_wantedPage, m_wantedZoom);
 }
 
 void PDFPreviewView::apply(int pageIndex, std::optional<double> zoom)
 {
+    m_wantedPage = pageIndex;
+    m_wantedZoom = zoom;
     if (!zoom) {
         if (m_documentChanged || !isFitting()) {
             m_applying = true;

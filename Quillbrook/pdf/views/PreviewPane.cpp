@@ -133,11 +133,11 @@ bool PreviewPane::showsPlaceholder() const
 
 void PreviewPane::previewChanged()
 {
-    const PdfDocument &preview = m_model.preview();
-    m_count->setText(preview.isNull() ? QString() : MergeViewState::pageCountText(preview.pageCount()));
+    const MergedPreview &preview = m_model.preview();
+    m_count->setText(preview.isNull() ? QString() : MergeViewState::pageCountText(preview.pageCount));
     m_box->setCurrentIndex(preview.isNull() ? 1 : 0);
     m_zoomBar->setEnabled(!preview.isNull());
-    m_view->showDocument(preview);
+    m_view->showDocument(preview.bytes);
     m_view->apply(m_model.previewPage(), m_model.previewZoom());
     refreshZoom();
 }
