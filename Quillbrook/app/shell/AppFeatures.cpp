@@ -30,6 +30,8 @@
 #include "PasswordPromptDialog.h"
 #include "Permissions.h"
 #include "PlatformDesktop.h"
+#include "QuickSearchSettingsModel.h"
+#include "QuickSearchSettingsView.h"
 #include "SearchController.h"
 #include "SearchPanelHost.h"
 #include "SessionPermissions.h"
@@ -75,6 +77,10 @@ void AppFeatures::installQuickSearch()
     installSearchPanel(*m_quickSearch, {IndexManager::shared(), IndexSettings::shared(), DefaultsStore::standard(), [] {
                                             SettingsWindowController::shared().show(SettingsPane::quickSearch);
                                         }});
+    PaneViewRegistry::registerView(SettingsPane::quickSearch, [] {
+        return new QuickSearchSettingsView(new QuickSearchSettingsModel(
+            AppSettings::shared(), IndexManager::shared(), IndexSettings::shared(), DefaultsStore::standard()));
+    });
 }
 
 void AppFeatures::installCompressDialog()
