@@ -137,6 +137,12 @@ void BrisknavState::detectDialog()
         setActiveDialog(std::nullopt);
         return;
     }
+    // Without a window list (Wayland, no X server) the front program is unknown: say why.
+    if (const DesktopAvailability windows = windowList().availability(); !windows.available) {
+        setNotice(windows.reason);
+        setActiveDialog(std::nullopt);
+        return;
+    }
     const std::optional<FrontProgram> front = frontProgram();
     if (!front) {
         setActiveDialog(std::nullopt);

@@ -169,7 +169,7 @@ private slots:
     }
 
     // A program without an interface tree (a Qt program started before accessibility was on)
-    // is named in the notice.
+    // is named in the notice, and so is a session without a window list.
     void aProgramWithoutATreeIsNamed()
     {
         Fixture f;
@@ -179,6 +179,11 @@ private slots:
         QVERIFY(f.state.notice().contains(QStringLiteral("Qt")));
         f.trackZenity();
         QCOMPARE(f.state.notice(), QString());
+
+        f.windows.setUnavailable(QStringLiteral("Wayland không cho biết cửa sổ phía trước"));
+        f.state.tick();
+        QVERIFY(!f.state.activeDialog());
+        QCOMPARE(f.state.notice(), QStringLiteral("Wayland không cho biết cửa sổ phía trước"));
     }
 
     void nothingIsTrackedWithoutTrustOrWhenOff()
