@@ -1,4 +1,5 @@
 #include "BrisknavState.h"
+#include "ClickGate.h"
 
 #include "BundleInfo.h"
 #include "DesktopElements.h"
@@ -29,6 +30,7 @@ BrisknavState::BrisknavState(AppSettings &settings, QObject *parent)
     , m_lastClickInfo(localized(QStringLiteral("Chưa có cú click nào vào trình quản lý file khi đang mở hộp thoại.")))
     , m_lastDownReason(localized(QStringLiteral("Chưa có click nào.")))
     , m_ownPid(QCoreApplication::applicationPid())
+    , m_clicks([this](const GatedClick &click, const MouseDownVerdict &verdict) { applyClick(click, verdict); })
     , m_detector(std::make_shared<DialogDetector>())
     , m_detectQueue(std::make_unique<SerialQueue>(detectQueueLabel))
 { }
@@ -111,6 +113,126 @@ void BrisknavState::tick()
         return;
     setAxTrusted(desktopPermissions().accessibilityTrusted());
     detectDialog();
+    updateClickMonitor();
+}
+
+void BrisknavState::setNavigating(bool navigating)
+{
+    m_isNavigating = navigating;
+    updateClickMonitor();
+}
+
+MouseDownFacts BrisknavState::clickFacts() const
+{
+    MouseDownFacts facts;
+    facts.enabled = enabled();
+    facts.axTrusted = m_axTrusted;
+    facts.isNavigating = m_isNavigating;
+    facts.dialogTracked = m_activeDialog.has_value();
+    if (m_activeDialog) {
+        facts.dialogPid = m_activeDialog->pid;
+        facts.dialogAppName = m_activeDialog->appName;
+    }
+    facts.dialogFrame = m_dialogFrame;
+    if (const std::optional<FrontProgram> front = frontProgram())
+        facts.front = FrontApp{front->pid, front->program};
+    return facts;
+}
+
+// The file manager's windows are gated only while a dialog is tracked or a navigation runs, so
+// at other times clicks reach them without waiting for us.
+void BrisknavState::updateClickMonitor()
+{
+    const bool wanted = enabled() && m_axTrusted && (m_activeDialog || m_isNavigating);
+    bool wasActive = m_tapActive;
+    QString problem;
+    if (!wanted) {
+        m_clicks.stop();
+    } else {
+        m_clicks.setFacts(clickFacts());
+        QList<DesktopWindowId> gated;
+        if (windowList().availability().available)
+            for (const DesktopWindow &window : windowList().windows())
+                if (FinderBridge::isFileManager(window.program) && !window.minimized)
+                    gated.append(window.id);
+        if (!clickGate().availability().available)
+            problem = clickGate().availability().reason;
+        else if (const DesktopResult<void> result = m_clicks.watch(gated); !result)
+            problem = result.error().message;
+    }
+    m_tapActive = m_clicks.isWatching();
+    if (wasActive != m_tapActive || problem != m_clickProblem) {
+        m_clickProblem = problem;
+        emit changed();
+    }
+}
+
+void BrisknavState::applyClick(const GatedClick &click, const MouseDownVerdict &verdict)
+{
+    m_lastDownPoint = click.position;
+    m_lastDownReason = verdict.reason;
+    if (verdict.clickInfo)
+        m_lastClickInfo = *verdict.clickInfo;
+    if (verdict.hideOverlay)
+        emit hoverHideRequested();
+    if (verdict.message)
+        setLastMessage(*verdict.message);
+    const bool navigates
+        = verdict.action == MouseDownAction::navigateToEntry || verdict.action == MouseDownAction::resolveHit;
+    if (navigates && (!m_activeDialog || m_isNavigating)) {
+        // The dialog went, or another navigation began, between the press and now.
+        updateClickMonitor();
+        emit changed();
+        return;
+    }
+    if (verdict.action == MouseDownAction::navigateToEntry) {
+        setNavigating(true);
+        navigateDialog(*m_activeDialog, verdict.path, [this] { setNavigating(false); });
+    } else if (verdict.action == MouseDownAction::resolveHit) {
+        setNavigating(true);
+        resolveClick(*m_activeDialog, click.window);
+    }
+    emit changed();
+}
+
+// The clicked window's folder: the listing's entry named as the window and lying where it lies.
+void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId window)
+{
+    FinderHit hit;
+    hit.windowNumber = window;
+    for (const DesktopWindow &listed : windowList().windows())
+        if (listed.id == window) {
+            hit.frame = listed.frame;
+            hit.title = listed.title;
+        }
+    m_listing.list([this, dialog, hit, window](const FinderListOutcome &outcome) {
+        std::optional<FinderBridgeError> error;
+        QString path;
+        if (!outcome) {
+            error = outcome.error();
+        } else {
+            const std::optional<QRect> frame
+                = hit.frame.isEmpty() ? std::nullopt : std::optional<QRect>(hit.frame.toRect());
+            const std::optional<FinderEntry> entry = FinderBridge::entryForTitle(hit.title, outcome->entries, frame);
+            if (!entry)
+                error = FinderBridgeError::noMatch(hit.title.value_or(QString()));
+            else if (entry->path.isEmpty())
+                error = FinderBridgeError::notFolder(entry->name);
+            else
+                path = entry->path;
+        }
+        if (error) {
+            m_lastClickInfo = ClickDecisions::failedInfo(hit, error->message());
+            setLastMessage(error->message());
+            windowList().activate(window); // the click did not reach it: bring it forward as it would
+            setNavigating(false);
+            emit changed();
+            return;
+        }
+        m_lastClickInfo = ClickDecisions::resolvedInfo(hit, path);
+        emit changed();
+        navigateDialog(dialog, path, [this] { setNavigating(false); });
+    });
 }
 
 std::optional<BrisknavState::FrontProgram> BrisknavState::frontProgram() const
@@ -137,6 +259,12 @@ void BrisknavState::detectDialog()
         setActiveDialog(std::nullopt);
         return;
     }
+    // Without a window list (Wayland, no X server) the front program is unknown: say why.
+    if (const DesktopAvailability windows = windowList().availability(); !windows.available) {
+        setNotice(windows.reason);
+        setActiveDialog(std::nullopt);
+        return;
+    }
     const std::optional<FrontProgram> front = frontProgram();
     if (!front) {
         setActiveDialog(std::nullopt);
@@ -154,8 +282,8 @@ void BrisknavState::detectDialog()
         own.window = front->window;
         own.frame = panel->frame;
         own.ownPanel = panel;
-        setActiveDialog(own);
         m_dialogFrame = panel->frame;
+        setActiveDialog(own);
         m_lastDialogName = own.appName;
         return;
     }
@@ -210,8 +338,8 @@ void BrisknavState::applyDetection(const FrontProgram &probed, const DialogProbe
     dialog.appName = probed.name;
     dialog.window = probed.window;
     dialog.frame = probe.frame;
-    setActiveDialog(dialog);
     m_dialogFrame = probe.frame;
+    setActiveDialog(dialog);
     m_lastDialogName = probed.name;
 }
 
@@ -226,6 +354,7 @@ void BrisknavState::setActiveDialog(std::optional<ActiveDialog> dialog)
     }
     const QString before = dialogAppName();
     m_activeDialog = std::move(dialog);
+    updateClickMonitor();
     if (dialogAppName() != before)
         emit changed();
 }

@@ -2,6 +2,7 @@
 
 #include "ActiveDialog.h"
 #include "AppSettings.h"
+#include "ClickMonitor.h"
 #include "DialogDetector.h"
 #include "DialogNavigator.h"
 #include "FinderEntry.h"
@@ -70,6 +71,10 @@ public:
     bool isNavigating() const { return m_isNavigating; }
     QString lastClickInfo() const { return m_lastClickInfo; }
     QString lastDownReason() const { return m_lastDownReason; }
+    std::optional<QPoint> lastDownPoint() const { return m_lastDownPoint; }
+    // Why clicks on the file manager's windows cannot be taken ("" when they can or none are
+    // watched): the desktop has no click gate, or another program holds the button there.
+    QString clickProblem() const { return m_clickProblem; }
     // The file manager's windows, each the list of its tabs, as last listed for the pane.
     const QList<FinderGroup> &finderGroups() const { return m_finderGroups; }
     // The last diagnostics report; "" before the first and once hidden.
@@ -127,7 +132,11 @@ private:
     void setActiveDialog(std::optional<ActiveDialog> dialog);
     void setNotice(const QString &notice);
     void setAxTrusted(bool trusted);
-    void setNavigating(bool navigating) { m_isNavigating = navigating; }
+    void setNavigating(bool navigating);
+    void updateClickMonitor();
+    MouseDownFacts clickFacts() const;
+    void applyClick(const GatedClick &click, const MouseDownVerdict &verdict);
+    void resolveClick(const ActiveDialog &dialog, DesktopWindowId window);
     void storeFlag(AppSettings::Key key, bool value);
     void setFinderGroups(const QList<FinderGroup> &groups);
     QStringList diagnosticLines() const;
@@ -142,6 +151,8 @@ private:
     std::optional<ActiveDialog> m_activeDialog;
     QString m_lastClickInfo;
     QString m_lastDownReason;
+    std::optional<QPoint> m_lastDownPoint;
+    QString m_clickProblem;
     QList<FinderGroup> m_finderGroups;
     QString m_diagnostics;
     bool m_detectInFlight = false;
@@ -151,6 +162,7 @@ private:
     DialogNavigator m_navigator;
     FinderListing m_listing;
     ScheduledTask m_poll;
+    ClickMonitor m_clicks; // its gate is released before the members it reads go
     std::shared_ptr<DialogDetector> m_detector; // shared with detection jobs
     MainThreadInbox m_inbox;
     std::unique_ptr<SerialQueue> m_detectQueue; // last: its thread ends first

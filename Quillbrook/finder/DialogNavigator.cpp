@@ -1,5 +1,6 @@
 #include "DialogNavigator.h"
 
+#include "DesktopElements.h"
 #include "FinderBridge.h"
 #include "SerialQueue.h"
 #include "WindowList.h"
@@ -41,8 +42,15 @@ void DialogNavigator::navigate(const QString &path, const ActiveDialog &dialog,
     // The user sees the dialog come forward; its tree takes the location either way.
     if (dialog.window && windowList().activeWindow() != dialog.window)
         (void)windowList().activate(dialog.window);
-    m_queue->async([folder, fileDialog = dialog.dialog, done = std::move(done), sender = m_inbox.sender(), this] {
-        const NavigationResult result = resultOf(moveFileDialog(fileDialog, folder));
+    m_queue->async([folder, fileDialog = dialog.dialog, pid = dialog.pid, done = std::move(done),
+                    sender = m_inbox.sender(), this] {
+        // The tracked elements wait only as long as detection does; a busy program needs more
+        // patience while it is driven, so the dialog is read again with the navigator's own.
+        FileDialog target = fileDialog;
+        if (const AXElementRef application = desktopElements().application(pid, kTimeout))
+            if (std::optional<FileDialog> fresh = findFileDialog(application))
+                target = *fresh;
+        const NavigationResult result = resultOf(moveFileDialog(target, folder));
         sender.post([this, done, result] {
             m_cover.hide();
             done(result);

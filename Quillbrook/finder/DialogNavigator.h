@@ -29,6 +29,8 @@ class DialogNavigator final : public QObject
     Q_OBJECT
 public:
     static inline const QString queueLabel = QStringLiteral("com.quillbrook.brisknav.navigate");
+    // How long one request to the dialog's program may wait while it is driven.
+    static constexpr std::chrono::milliseconds kTimeout{1500};
 
     explicit DialogNavigator(QObject *parent = nullptr);
     ~DialogNavigator() override;

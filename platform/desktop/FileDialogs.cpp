@@ -9,9 +9,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A typed location shows ~300 ms later on a quiet machine; a loaded one takes longer.
-constexpr auto kShowDeadline = 1500ms;
-constexpr auto kFieldDeadline = 600ms;
+// A typed location shows ~300 ms later on a quiet machine; a busy one took over 1.5 s (a move
+// then counted as failed though the chooser got there), so the waits are generous: they only
+// run long when something is wrong.
+constexpr auto kShowDeadline = 4000ms;
+constexpr auto kFieldDeadline = 2000ms;
 constexpr int kMaxWindows = 8;
 // How long a name put back must stay before the move counts as done, and the longest wait.
 constexpr int kNameSteadyPolls = 20;

@@ -11,6 +11,7 @@
 #include "SimDialogs.h"
 #include "SimElements.h"
 #include "SimFileManager.h"
+#include "SimKeyboard.h"
 #include "SimWindows.h"
 #include "TestEnvironment.h"
 
@@ -46,6 +47,7 @@ struct Fixture {
     SimWindows windows;
     SimElements elements;
     SimFileManager fileManager;
+    SimKeyboard keys; // the left button and the click gate
     test::SimGtkChooser zenity{kZenity};
     BrisknavState state{settings};
 
@@ -57,6 +59,7 @@ struct Fixture {
         setFileManagerBridge(&fileManager);
         DesktopServices services;
         services.windows = &windows;
+        services.clicks = &keys;
         installDesktopServices(services);
         elements.setApplication(kZenity, zenity.application);
         auto editor = SimElement::make(QStringLiteral("application"));
@@ -169,7 +172,7 @@ private slots:
     }
 
     // A program without an interface tree (a Qt program started before accessibility was on)
-    // is named in the notice.
+    // is named in the notice, and so is a session without a window list.
     void aProgramWithoutATreeIsNamed()
     {
         Fixture f;
@@ -179,6 +182,11 @@ private slots:
         QVERIFY(f.state.notice().contains(QStringLiteral("Qt")));
         f.trackZenity();
         QCOMPARE(f.state.notice(), QString());
+
+        f.windows.setUnavailable(QStringLiteral("Wayland không cho biết cửa sổ phía trước"));
+        f.state.tick();
+        QVERIFY(!f.state.activeDialog());
+        QCOMPARE(f.state.notice(), QStringLiteral("Wayland không cho biết cửa sổ phía trước"));
     }
 
     void nothingIsTrackedWithoutTrustOrWhenOff()
@@ -349,6 +357,91 @@ private slots:
         f.listed();
         QVERIFY(f.state.finderGroups().isEmpty());
         QCOMPARE(f.state.lastMessage(), QStringLiteral("Lỗi trợ năng trình quản lý file: bus gone"));
+    }
+
+    // Clicks on the file manager's windows are held only while a dialog is tracked; a taken one
+    // moves the dialog to the clicked window's folder and never reaches the file manager.
+    void aClickOnTheFileManagerMovesTheDialog()
+    {
+        Fixture f;
+        constexpr DesktopWindowId thunar = 2;
+        f.windows.open(DesktopWindow{thunar, kThunar, QStringLiteral("Thunar"), QStringLiteral("C"),
+                                     QRect(700, 0, 500, 500), false});
+        f.fileManager.setWindows({{QStringLiteral("C"), QRect(700, 0, 500, 500), QStringLiteral("/home/a/C"), {}},
+                                  {QStringLiteral("C"), QRect(0, 600, 300, 300), QStringLiteral("/other/C"), {}}});
+        QVERIFY(f.keys.gatedWindows().isEmpty());
+        QVERIFY(!f.state.tapActive());
+        QVERIFY(f.keys.click(thunar, {900, 100})); // no dialog: the file manager gets it
+
+        f.trackZenity();
+        QCOMPARE(f.keys.gatedWindows(), QList<DesktopWindowId>{thunar});
+        QVERIFY(f.state.tapActive());
+        QVERIFY(!f.keys.click(thunar, {900, 100}));
+        QVERIFY(f.state.isNavigating());
+        QCOMPARE(f.state.lastDownPoint(), std::optional<QPoint>(QPoint(900, 100)));
+        QCOMPARE(f.state.lastDownReason(), QStringLiteral("Có hộp thoại “Zenity”, khung mờ không hiện."));
+        // A second press while the first still navigates reaches the file manager.
+        QVERIFY(f.keys.click(thunar, {910, 100}));
+        QCOMPARE(f.state.lastDownReason(), QStringLiteral("Bỏ qua: đang chuyển thư mục."));
+        f.listed();
+        f.settle();
+        QVERIFY(!f.state.isNavigating());
+        QCOMPARE(f.zenity.typed, QStringLiteral("/home/a/C/"));
+        QCOMPARE(f.state.lastMessage(), QStringLiteral("Đã chuyển Zenity tới: /home/a/C"));
+        QCOMPARE(f.state.lastClickInfo(),
+                 QStringLiteral("Click: cửa sổ số 2, khung 700,0,1200,500, tiêu đề AX “C”, tab được click “nil”, "
+                                "AXDocument nil\n→ Chọn: /home/a/C"));
+        QCOMPARE(f.keys.clicksReceived(thunar), 2);
+
+        // Alt lets the click through; so does one near the dialog (its frame is 100,200 600x400).
+        f.zenity.typed.clear();
+        QVERIFY(f.keys.click(thunar, {900, 100}, Qt::AltModifier));
+        QCOMPARE(f.state.lastDownReason(), QStringLiteral("Bỏ qua: đang giữ Alt."));
+        QVERIFY(f.keys.click(thunar, {705, 300}));
+        QVERIFY(f.state.lastDownReason().endsWith(QStringLiteral(" Click nằm trong hộp thoại – để hộp thoại xử lý.")));
+        QVERIFY(f.zenity.typed.isEmpty());
+
+        // The dialog gone, the gate is released.
+        f.front(3, kEditor, QStringLiteral("Editor"));
+        f.tick();
+        QVERIFY(f.keys.gatedWindows().isEmpty());
+        QVERIFY(!f.state.tapActive());
+    }
+
+    // A window the listing does not know: the click is taken, nothing moves, the message says
+    // why and the window comes forward as the click would have brought it.
+    void aClickOnAnUnknownWindowSaysWhy()
+    {
+        Fixture f;
+        constexpr DesktopWindowId thunar = 2;
+        f.windows.open(DesktopWindow{thunar, kThunar, QStringLiteral("Thunar"), QStringLiteral("Mystery"),
+                                     QRect(700, 0, 500, 500), false});
+        f.fileManager.setWindows({{QStringLiteral("C"), QRect(0, 0, 300, 300), QStringLiteral("/home/a/C"), {}},
+                                  {QStringLiteral("D"), QRect(0, 0, 300, 300), QStringLiteral("/home/a/D"), {}}});
+        f.trackZenity();
+        QVERIFY(!f.keys.click(thunar, {900, 100}));
+        f.listed();
+        f.settle();
+        QVERIFY(!f.state.isNavigating());
+        QVERIFY(f.zenity.typed.isEmpty());
+        QVERIFY2(f.state.lastClickInfo().contains(QStringLiteral("\n→ LỖI: Không xác định được tab")),
+                 qPrintable(f.state.lastClickInfo()));
+        QVERIFY(
+            f.state.lastMessage().startsWith(QStringLiteral("Không xác định được tab trình quản lý file vừa click.")));
+        QCOMPARE(f.windows.activeWindow(), thunar);
+    }
+
+    // A desktop without a click gate: nothing is held and the pane can say why.
+    void withoutAGateClicksPassAndTheReasonIsKept()
+    {
+        Fixture f;
+        f.keys.setUnavailable(QStringLiteral("no gate here"));
+        f.windows.open(
+            DesktopWindow{2, kThunar, QStringLiteral("Thunar"), QStringLiteral("C"), QRect(700, 0, 500, 500), false});
+        f.trackZenity();
+        QVERIFY(!f.state.tapActive());
+        QCOMPARE(f.state.clickProblem(), QStringLiteral("no gate here"));
+        QVERIFY(f.keys.click(2, {900, 100}));
     }
 
     // A cover shown again while the last one fades stays up.
