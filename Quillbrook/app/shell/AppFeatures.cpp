@@ -21,6 +21,7 @@
 #include "SessionPermissions.h"
 #include "SettingsWindowController.h"
 #include "StatusItem.h"
+#include "TallowinController.h"
 #include "ThunarFileManager.h"
 #include "UpdateChecker.h"
 #include "UpdateWindowController.h"
@@ -34,6 +35,7 @@ AppFeatures::AppFeatures(QObject *parent)
     // Windows, the panel, global input and key grabs: the X11 back end on an X11 session, and
     // otherwise services that say why they cannot run.
     m_desktop = PlatformDesktop::install();
+    m_previews = std::make_unique<TallowinController>(AppSettings::shared());
     registerAppViews();
     installFeatureOverview();
     installPurgeSteps();
@@ -77,6 +79,7 @@ void AppFeatures::installPurgeSteps()
     MemoryRelief::setPurgeSteps({
         [] { IconCache::shared().removeAll(); },
         [] { IndexManager::shared().releaseMemory(); },
+        [this] { m_previews->releaseHiddenPanel(); },
         [] { ConvertHUD::shared().hide(); },
     });
 }
@@ -126,16 +129,19 @@ void AppFeatures::startFeatures()
         index.sync(roots);
         index.schedulePeriodicSync();
     }
+    m_previews->applySettings();
 }
 
 void AppFeatures::reapplyTrustedFeatures()
 {
     // In order: Dock previews, key tap, shake detector, Donut.
+    m_previews->applySettings();
 }
 
 void AppFeatures::stopFeatures()
 {
     // In order: Dock previews and switcher, Drop Shelf, Donut, compression dialog, result panel.
+    m_previews->stop();
     CompressDialogController::shared().close();
     ConvertHUD::shared().hide();
 }

@@ -10,6 +10,7 @@
 namespace qb {
 
 class PlatformDesktop;
+class TallowinController;
 
 // The program's feature hub: calls each subsystem's controller in the frame's order.
 class AppFeatures final : public QObject, public FeatureHub
@@ -37,6 +38,7 @@ private:
 
     QPointer<StatusItem> m_statusItem;
     std::unique_ptr<PlatformDesktop> m_desktop;
+    std::unique_ptr<TallowinController> m_previews; // after the desktop: it uses its services
 };
 
 } // namespace qb
