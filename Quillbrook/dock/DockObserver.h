@@ -71,6 +71,8 @@ public:
     static bool isInDockZone(QPoint point, const QList<QRect> &zones, const QList<QRect> &screens);
     // Waits for hit tests on their way and delivers their results (tests).
     void drain();
+    // The desktop's panels as the last hit test found them.
+    const QList<QRect> &zones() const { return m_zones; }
 
 private:
     struct Hit {

@@ -28,6 +28,8 @@ public:
     virtual void setPeekEnabled(bool enabled) = 0;
 
     std::function<void()> onShown;
+    // The desktop's panels, which say on which side of its button the panel goes.
+    std::function<QList<QRect>()> dockZones;
     std::function<void()> onHidden;
 };
 

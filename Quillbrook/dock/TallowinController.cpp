@@ -47,6 +47,7 @@ void TallowinController::setPanel(PreviewPanelHost *panel)
     if (m_panel) {
         m_panel->onShown = nullptr;
         m_panel->onHidden = nullptr;
+        m_panel->dockZones = nullptr;
     }
     m_panel = panel;
     if (!m_panel)
@@ -55,6 +56,7 @@ void TallowinController::setPanel(PreviewPanelHost *panel)
         m_observer.setLastInsideTime(clock().uptime());
         m_observer.startWatchdog();
     };
+    m_panel->dockZones = [this] { return m_observer.zones(); };
     m_panel->onHidden = [this] {
         m_shown.clear();
         m_observer.stopWatchdog();

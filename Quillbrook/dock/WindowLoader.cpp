@@ -3,6 +3,7 @@
 #include "Runtime.h"
 #include "SerialQueue.h"
 #include "WindowCapture.h"
+#include "WindowList.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -79,6 +80,39 @@ void WindowLoader::focus(const std::shared_ptr<WindowInfo> &record)
 void WindowLoader::raiseWindow(const std::shared_ptr<WindowInfo> &record)
 {
     m_queue->async([fields = fieldsOf(*record)] { std::ignore = WindowManager::raiseWindow(fields); });
+}
+
+void WindowLoader::activeWindow(std::function<void(DesktopWindowId)> done)
+{
+    ++m_pending;
+    m_queue->async([this, done = std::move(done), sender = m_inbox.sender()] {
+        const DesktopWindowId active = windowList().activeWindow();
+        sender.post([this, active, done] {
+            --m_pending;
+            done(active);
+        });
+    });
+}
+
+// The outcomes are not needed: a window closed meanwhile leaves nothing to do.
+void WindowLoader::activate(DesktopWindowId window)
+{
+    m_queue->async([window] { std::ignore = windowList().activate(window); });
+}
+
+void WindowLoader::minimize(DesktopWindowId window)
+{
+    m_queue->async([window] { std::ignore = windowList().minimize(window); });
+}
+
+void WindowLoader::close(DesktopWindowId window)
+{
+    m_queue->async([window] { std::ignore = windowList().close(window); });
+}
+
+void WindowLoader::pressTab(const AXElementRef &tab)
+{
+    m_queue->async([tab] { WindowManager::pressTab(tab); });
 }
 
 void WindowLoader::drain()

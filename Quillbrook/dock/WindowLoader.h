@@ -35,6 +35,12 @@ public:
     void loadThumbnails(const WindowRecords &records, int maxSide);
     void focus(const std::shared_ptr<WindowInfo> &record);
     void raiseWindow(const std::shared_ptr<WindowInfo> &record);
+    // The window with the focus now, after the work queued before; `done` runs on the GUI thread.
+    void activeWindow(std::function<void(DesktopWindowId)> done);
+    void activate(DesktopWindowId window);
+    void minimize(DesktopWindowId window);
+    void close(DesktopWindowId window);
+    void pressTab(const AXElementRef &tab);
     // Waits for the queued work and delivers its results (tests).
     void drain();
 

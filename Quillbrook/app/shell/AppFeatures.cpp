@@ -21,6 +21,7 @@
 #include "SessionPermissions.h"
 #include "SettingsWindowController.h"
 #include "StatusItem.h"
+#include "PreviewPanel.h"
 #include "TallowinController.h"
 #include "ThunarFileManager.h"
 #include "UpdateChecker.h"
@@ -36,6 +37,8 @@ AppFeatures::AppFeatures(QObject *parent)
     // otherwise services that say why they cannot run.
     m_desktop = PlatformDesktop::install();
     m_previews = std::make_unique<TallowinController>(AppSettings::shared());
+    m_previewPanel = std::make_unique<PreviewPanel>(m_previews->loader(), AppSettings::shared());
+    m_previews->setPanel(m_previewPanel.get());
     registerAppViews();
     installFeatureOverview();
     installPurgeSteps();

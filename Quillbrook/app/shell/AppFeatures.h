@@ -10,6 +10,7 @@
 namespace qb {
 
 class PlatformDesktop;
+class PreviewPanel;
 class TallowinController;
 
 // The program's feature hub: calls each subsystem's controller in the frame's order.
@@ -38,6 +39,8 @@ private:
 
     QPointer<StatusItem> m_statusItem;
     std::unique_ptr<PlatformDesktop> m_desktop;
+    // Declared before the controller, which releases it when it goes.
+    std::unique_ptr<PreviewPanel> m_previewPanel;
     std::unique_ptr<TallowinController> m_previews; // after the desktop: it uses its services
 };
 
