@@ -21,7 +21,9 @@
 #include "SessionPermissions.h"
 #include "SettingsWindowController.h"
 #include "StatusItem.h"
+#include "PaneViewRegistry.h"
 #include "PreviewPanel.h"
+#include "TallowinSettingsView.h"
 #include "TallowinController.h"
 #include "ThunarFileManager.h"
 #include "UpdateChecker.h"
@@ -40,6 +42,9 @@ AppFeatures::AppFeatures(QObject *parent)
     m_previewPanel = std::make_unique<PreviewPanel>(m_previews->loader(), AppSettings::shared());
     m_previews->setPanel(m_previewPanel.get());
     registerAppViews();
+    PaneViewRegistry::registerView(SettingsPane::tallowin, [this] {
+        return new TallowinSettingsView(AppSettings::shared(), *m_previews, Permissions::shared());
+    });
     installFeatureOverview();
     installPurgeSteps();
     installPasswordPromptDialog(); // extraction asks for archive passwords with this dialog
