@@ -4,9 +4,13 @@
 #include "DesktopSession.h"
 #include "DockPanel.h"
 #include "PlatformDesktop.h"
+#include "PreviewContentView.h"
+#include "PreviewPanel.h"
 #include "PreviewPanelHost.h"
 #include "TallowinController.h"
+#include "WindowCard.h"
 #include "WindowList.h"
+#include "WindowLoader.h"
 #include "WindowManager.h"
 
 #include <QDir>
@@ -78,6 +82,20 @@ private slots:
         m_desktop = PlatformDesktop::installX11();
         QVERIFY(m_desktop->isX11());
     }
+    // Waits for a window of the process, or of the program class for a program that names no
+    // process (xmessage).
+    std::optional<DesktopWindow> windowOf(qint64 pid, const QString &program = {})
+    {
+        std::optional<DesktopWindow> window;
+        test::waitUntil([&] {
+            for (const DesktopWindow &listed : windowList().windows())
+                if (program.isEmpty() ? listed.pid == pid : listed.program.compare(program, Qt::CaseInsensitive) == 0)
+                    window = listed;
+            return window.has_value();
+        });
+        return window;
+    }
+
     void cleanupTestCase()
     {
         setDesktopElements(nullptr);
@@ -166,6 +184,48 @@ private slots:
             carrying += tab.windowID == window->id;
         }
         QCOMPARE(carrying, 1);
+        m_session->end(thunar);
+    }
+
+    // The real preview panel: a card for Thunar's window, and clicking it brings that window to
+    // the front over another program's.
+    void previewCardFocusesThunarsWindow()
+    {
+        AtspiElements elements;
+        setDesktopElements(&elements);
+        const qint64 thunar = m_session->start(QStringLiteral("thunar"), {m_session->home()});
+        const std::optional<DesktopWindow> window = windowOf(thunar);
+        QVERIFY2(window, qPrintable(m_session->log(thunar)));
+        const qint64 other = m_session->start(QStringLiteral("xmessage"), {QStringLiteral("other")});
+        const std::optional<DesktopWindow> otherWindow = windowOf(other, QStringLiteral("xmessage"));
+        QVERIFY(otherWindow);
+        QVERIFY(windowList().activate(otherWindow->id).ok());
+        QVERIFY(test::waitUntil([&] { return windowList().activeWindow() == otherWindow->id; }, 10s));
+
+        DefaultsStore store(QDir(m_session->home()).filePath(QStringLiteral("settings/panel.plist")));
+        AppSettings settings(store);
+        WindowLoader loader;
+        PreviewPanel panel(loader, settings);
+        const DockItemInfo item{window->program, QStringLiteral("Thunar"), thunar, QRect(300, 560, 120, 30),
+                                window->id};
+        std::optional<DesktopResult<WindowRecords>> listing;
+        loader.list(item, [&](DesktopResult<WindowRecords> result) { listing = std::move(result); });
+        loader.drain();
+        QVERIFY(listing && listing->ok());
+        panel.show(item, listing->value());
+        QVERIFY(panel.visibleFrame());
+        WindowCard *card = nullptr;
+        for (WindowCard *shown : panel.view()->cards())
+            if (shown->window()->ownerWindow() == window->id)
+                card = shown;
+        QVERIFY(card);
+        QCOMPARE(card->window()->pid(), thunar);
+
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        loader.drain();
+        QVERIFY(!panel.visibleFrame());
+        QVERIFY(test::waitUntil([&] { return windowList().activeWindow() == window->id; }, 10s));
+        m_session->end(other);
         m_session->end(thunar);
     }
 };
