@@ -39,6 +39,10 @@
 #include "ShelfGeometry.h"
 #include "ShelfPanel.h"
 #include "StatusItem.h"
+#include "PaneViewRegistry.h"
+#include "PreviewPanel.h"
+#include "TallowinSettingsView.h"
+#include "TallowinController.h"
 #include "ThunarFileManager.h"
 #include "UpdateChecker.h"
 #include "UpdateWindowController.h"
@@ -56,7 +60,13 @@ AppFeatures::AppFeatures(QObject *parent)
     // Windows, the panel, global input and key grabs: the X11 back end on an X11 session, and
     // otherwise services that say why they cannot run.
     m_desktop = PlatformDesktop::install();
+    m_previews = std::make_unique<TallowinController>(AppSettings::shared());
+    m_previewPanel = std::make_unique<PreviewPanel>(m_previews->loader(), AppSettings::shared());
+    m_previews->setPanel(m_previewPanel.get());
     registerAppViews();
+    PaneViewRegistry::registerView(SettingsPane::tallowin, [this] {
+        return new TallowinSettingsView(AppSettings::shared(), *m_previews, Permissions::shared());
+    });
     installFeatureOverview();
     installPurgeSteps();
     installPasswordPromptDialog(); // extraction asks for archive passwords with this dialog
@@ -158,6 +168,7 @@ void AppFeatures::installPurgeSteps()
     MemoryRelief::setPurgeSteps({
         [] { IconCache::shared().removeAll(); },
         [] { IndexManager::shared().releaseMemory(); },
+        [this] { m_previews->releaseHiddenPanel(); },
         [] { ConvertHUD::shared().hide(); },
     });
 }
@@ -228,6 +239,7 @@ void AppFeatures::startFeatures()
         index.sync(roots);
         index.schedulePeriodicSync();
     }
+    m_previews->applySettings();
     DonutController::shared().apply();
     BrisknavState::shared().startPolling();
     startDropShelf();
@@ -248,6 +260,7 @@ void AppFeatures::startDropShelf()
 void AppFeatures::reapplyTrustedFeatures()
 {
     // In order: Dock previews, key tap, shake detector, Donut.
+    m_previews->applySettings();
     DropShelfController::shared().applyShakeSettings();
     DonutController::shared().apply();
 }
@@ -255,6 +268,7 @@ void AppFeatures::reapplyTrustedFeatures()
 void AppFeatures::stopFeatures()
 {
     // In order: Dock previews and switcher, Drop Shelf, Donut, compression dialog, result panel.
+    m_previews->stop();
     DropShelfController::shared().shutdown();
     DonutController::shared().trigger().stop();
     DonutController::shared().hide();

@@ -12,6 +12,8 @@ namespace qb {
 class FinderContext;
 class PlatformDesktop;
 class SearchController;
+class PreviewPanel;
+class TallowinController;
 
 // The program's feature hub: calls each subsystem's controller in the frame's order.
 class AppFeatures final : public QObject, public FeatureHub
@@ -46,6 +48,9 @@ private:
     std::unique_ptr<PlatformDesktop> m_desktop;
     std::unique_ptr<FinderContext> m_finder;
     std::unique_ptr<SearchController> m_quickSearch;
+    // Declared before the controller, which releases it when it goes.
+    std::unique_ptr<PreviewPanel> m_previewPanel;
+    std::unique_ptr<TallowinController> m_previews; // after the desktop: it uses its services
 };
 
 } // namespace qb

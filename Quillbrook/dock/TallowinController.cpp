@@ -1,0 +1,173 @@
+#include "TallowinController.h"
+
+#include "DockPanel.h"
+#include "InputMonitor.h"
+#include "Localized.h"
+#include "PreviewPanelHost.h"
+#include "Runtime.h"
+#include "WindowList.h"
+
+namespace qb {
+namespace {
+
+bool isPreviewSetting(AppSettings::Key key)
+{
+    using Key = AppSettings::Key;
+    return key == Key::tlPreviewEnabled || key == Key::tlPeekEnabled || key == Key::tlHoverDelay;
+}
+
+} // namespace
+
+TallowinController::TallowinController(AppSettings &settings, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+{
+    m_observer.onHoverStart = [this](const DockItemInfo &item) { hoverStarted(item); };
+    m_observer.onHoverEnd = [this] {
+        if (m_panel)
+            m_panel->hide();
+    };
+    m_observer.panelFrameProvider
+        = [this]() -> std::optional<QRect> { return m_panel ? m_panel->visibleFrame() : std::nullopt; };
+    connect(&m_settings, &AppSettings::changed, this, [this](AppSettings::Key key) {
+        if (isPreviewSetting(key))
+            applySettings();
+    });
+}
+
+TallowinController::~TallowinController()
+{
+    stop();
+}
+
+void TallowinController::setPanel(PreviewPanelHost *panel)
+{
+    if (m_panel == panel)
+        return;
+    if (m_panel) {
+        m_panel->onShown = nullptr;
+        m_panel->onHidden = nullptr;
+        m_panel->dockZones = nullptr;
+    }
+    m_panel = panel;
+    if (!m_panel)
+        return;
+    m_panel->onShown = [this] {
+        m_observer.setLastInsideTime(clock().uptime());
+        m_observer.startWatchdog();
+    };
+    m_panel->dockZones = [this] { return m_observer.zones(); };
+    m_panel->onHidden = [this] {
+        m_shown.clear();
+        m_observer.stopWatchdog();
+    };
+}
+
+QString TallowinController::blockedReason() const
+{
+    for (const DesktopAvailability &service :
+         {windowList().availability(), dockPanel().availability(), inputMonitor().availability()})
+        if (!service.available)
+            return service.reason;
+    if (!m_panel)
+        return localized(QStringLiteral("Chưa có bảng xem trước cửa sổ."));
+    return {};
+}
+
+void TallowinController::applySettings()
+{
+    m_observer.hoverShowDelay = std::max(0.0, m_settings.value<double>(AppSettings::Key::tlHoverDelay));
+    if (m_panel)
+        m_panel->setPeekEnabled(m_settings.value<bool>(AppSettings::Key::tlPeekEnabled));
+    const QString blocked = blockedReason();
+    if (m_settings.value<bool>(AppSettings::Key::tlPreviewEnabled) && blocked.isEmpty()) {
+        if (!m_running)
+            start();
+        return;
+    }
+    if (m_running)
+        stop();
+    setRunning(false, blocked);
+}
+
+void TallowinController::start()
+{
+    m_observer.stop();
+    disconnect(m_input);
+    m_input = connect(&inputMonitor(), &InputMonitor::inputEvent, this, &TallowinController::pointerEvent);
+    const DesktopResult<void> started = inputMonitor().start();
+    if (!started.ok()) {
+        disconnect(m_input);
+        m_startedInput = false;
+        setRunning(false, started.error().message);
+        return;
+    }
+    m_startedInput = true;
+    setRunning(true, {});
+}
+
+void TallowinController::stop()
+{
+    disconnect(m_input);
+    if (std::exchange(m_startedInput, false))
+        inputMonitor().stop();
+    m_observer.stop();
+    ++m_listing;
+    if (m_panel)
+        m_panel->teardown();
+    m_shown.clear();
+    setRunning(false, m_unavailable);
+}
+
+void TallowinController::setRunning(bool running, const QString &reason)
+{
+    if (m_running == running && m_unavailable == reason)
+        return;
+    m_running = running;
+    m_unavailable = reason;
+    emit isRunningChanged();
+}
+
+void TallowinController::releaseHiddenPanel()
+{
+    if (m_panel && !m_panel->visibleFrame())
+        m_panel->teardown();
+}
+
+void TallowinController::pointerEvent(const InputEvent &event)
+{
+    if (event.type == InputEvent::Type::motion)
+        m_observer.mouseMoved(event.position);
+}
+
+void TallowinController::hoverStarted(const DockItemInfo &item)
+{
+    const quint64 listing = ++m_listing;
+    m_loader.list(item, [this, item, listing](const DesktopResult<WindowRecords> &result) {
+        if (listing == m_listing)
+            listed(item, result);
+    });
+}
+
+void TallowinController::listed(const DockItemInfo &item, const DesktopResult<WindowRecords> &listing)
+{
+    // The pointer left the button while its windows were being listed.
+    const std::optional<DockItemInfo> hovered = m_observer.hoveredDockItem();
+    if (!m_panel || !hovered || hovered->window != item.window)
+        return;
+    if (listing.ok() && !listing.value().isEmpty()) {
+        m_shown = listing.value();
+        m_panel->show(item, m_shown);
+        m_loader.loadThumbnails(m_shown, WindowManager::thumbnailSide(m_settings.tlThumbSize()));
+        return;
+    }
+    if (m_panel->visibleFrame())
+        m_panel->hide();
+    m_observer.stopWatchdog();
+    // Nothing to show: the button stays the hovered one, so moving along it lists nothing again.
+    // A list that could not be read is tried again at the next move.
+    if (listing.ok())
+        m_observer.setHoveredDockItem(item);
+}
+
+} // namespace qb

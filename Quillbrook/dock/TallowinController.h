@@ -1,0 +1,75 @@
+#pragma once
+
+#include "AppSettings.h"
+#include "DockObserver.h"
+#include "WindowLoader.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+namespace qb {
+
+struct InputEvent;
+class PreviewPanelHost;
+
+// The one controller of the Dock previews: wires the dock observer to the preview panel, lists
+// the hovered program's windows and loads their thumbnails, and turns the previews on and off
+// from the "tl." settings and from what the desktop can give. The settings pane observes
+// `isRunning` and shows `unavailableReason`.
+class TallowinController final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TallowinController)
+    Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
+    Q_PROPERTY(QString unavailableReason READ unavailableReason NOTIFY isRunningChanged)
+public:
+    // GUI thread. Follows every change of the "tl." settings.
+    explicit TallowinController(AppSettings &settings, QObject *parent = nullptr);
+    ~TallowinController() override;
+
+    // The panel that shows the previews (the program's views, or a test's); none keeps the
+    // previews from starting, since nothing could show them. The caller keeps it alive.
+    void setPanel(PreviewPanelHost *panel);
+    PreviewPanelHost *panel() const { return m_panel; }
+    DockObserver &observer() { return m_observer; }
+    WindowLoader &loader() { return m_loader; }
+
+    bool isRunning() const { return m_running; }
+    // Why the previews cannot run in this session; empty when they can.
+    QString unavailableReason() const { return m_unavailable; }
+    // The records the panel shows now.
+    const WindowRecords &shownWindows() const { return m_shown; }
+
+    // Brings the previews in line with the settings and the desktop. Calling it again with
+    // nothing changed changes nothing.
+    void applySettings();
+    // At quit: everything stopped, the panel released.
+    void stop();
+    // Memory relief: releases the panel's window while it is hidden.
+    void releaseHiddenPanel();
+    // The observer's hover start: lists the item's windows off the GUI thread, then shows them.
+    void hoverStarted(const DockItemInfo &item);
+
+signals:
+    void isRunningChanged();
+
+private:
+    void start();
+    void setRunning(bool running, const QString &reason);
+    void listed(const DockItemInfo &item, const DesktopResult<WindowRecords> &listing);
+    void pointerEvent(const InputEvent &event);
+    QString blockedReason() const;
+
+    AppSettings &m_settings;
+    PreviewPanelHost *m_panel = nullptr;
+    DockObserver m_observer;
+    WindowLoader m_loader;
+    WindowRecords m_shown;
+    QMetaObject::Connection m_input;
+    quint64 m_listing = 0; // listings of an earlier hover are dropped
+    bool m_running = false;
+    bool m_startedInput = false;
+    QString m_unavailable;
+};
+
+} // namespace qb

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "AppSettings.h"
+#include "DockItemInfo.h"
+#include "WindowInfo.h"
+
+#include <QHash>
+#include <chrono>
+
+namespace qb {
+
+// Finds, describes and drives other programs' windows through the desktop's window list, its
+// capture and, for the file manager's tabs, the program's interface tree. Holds no state. Every
+// call may wait on the display server or on the program, so none is made on the GUI thread: the
+// WindowLoader runs them on its queue.
+class WindowManager final
+{
+public:
+    // One tab of a file manager window.
+    struct TabInfo {
+        QString title;
+        AXElementRef element;
+        bool selected = false;
+    };
+    // The window list could not be read (no back end, the server gone): not the same as a
+    // program that has no window to show.
+    using Listing = DesktopResult<QList<WindowFields>>;
+
+    // The file manager whose windows are listed tab by tab (its window class).
+    static inline const QString fileManagerClass = QStringLiteral("Thunar");
+    // How long one request to the file manager may take before its tabs are given up.
+    static constexpr std::chrono::milliseconds kApplicationTimeout{500};
+    // How far below a window the tab strip is looked for: toolkits nest it in boxes (Thunar's
+    // sits five boxes down).
+    static constexpr int kTabGroupDepth = 6;
+
+    // The windows of the program the item stands for, front to back, this program's own left
+    // out; a file manager window showing two or more tabs gives one record per tab.
+    static Listing windowsForApp(const DockItemInfo &item);
+    static QList<TabInfo> tabs(const AXElementRef &window);
+    static AXElementRef findTabGroup(const AXElementRef &element, int depth);
+    // Brings the record's window to the front with the focus (restoring it when minimized) and
+    // selects its tab.
+    static DesktopResult<void> focus(const WindowFields &record);
+    // Brings the window forward for a look; a minimized one is left alone.
+    static DesktopResult<void> raiseWindow(const WindowFields &record);
+    static void pressTab(const AXElementRef &tab);
+    // The longer side of a thumbnail in pixels for each size setting.
+    static int thumbnailSide(TLThumbSize size);
+    // Captures each window once, in order; a window that gives no image is left out.
+    static QHash<DesktopWindowId, QImage> captureThumbnails(const QList<DesktopWindowId> &windows, int maxSide);
+    // Which records may get a thumbnail: a window of their own, not minimized.
+    static QList<DesktopWindowId> thumbnailWindows(const WindowRecords &records);
+};
+
+} // namespace qb

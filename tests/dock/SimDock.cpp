@@ -1,0 +1,69 @@
+#include "SimDock.h"
+
+#include "DesktopServices.h"
+
+namespace qb::test {
+
+SimDock::SimDock()
+    : store(environment.path(QStringLiteral("settings/defaults.plist")))
+    , settings(store)
+{
+    windows.setZones({kPanel});
+    installDesktopServices({&windows, &windows, &windows, &input});
+    setDesktopElements(&elements);
+}
+
+SimDock::~SimDock()
+{
+    setDesktopElements(nullptr);
+    resetDesktopServices();
+}
+
+DesktopWindow SimDock::open(DesktopWindowId id, qint64 pid, const QString &program, const QString &title,
+                            const QRect &button, bool minimized)
+{
+    const DesktopWindow window{id, pid, program, title, QRect(40 * int(id), 40, 400, 300), minimized};
+    QImage content(400, 300, QImage::Format_RGB32);
+    content.fill(QColor::fromHsv(int(id * 40) % 360, 200, 200));
+    windows.open(window, content);
+    if (!button.isNull())
+        windows.setTaskbarButton(id, button);
+    return window;
+}
+
+void SimDock::move(QPoint point)
+{
+    InputEvent event;
+    event.type = InputEvent::Type::motion;
+    event.position = point;
+    input.send(event);
+}
+
+void RecordingPanel::show(const DockItemInfo &shownItem, const WindowRecords &shownWindows)
+{
+    calls << QStringLiteral("show");
+    item = shownItem;
+    windows = shownWindows;
+    const bool wasShown = m_frame.has_value();
+    m_frame = frameWhenShown;
+    if (!wasShown && onShown)
+        onShown();
+}
+
+void RecordingPanel::hide()
+{
+    calls << QStringLiteral("hide");
+    if (!std::exchange(m_frame, std::nullopt))
+        return;
+    windows.clear();
+    if (onHidden)
+        onHidden();
+}
+
+void RecordingPanel::teardown()
+{
+    hide();
+    calls.last() = QStringLiteral("teardown");
+}
+
+} // namespace qb::test

@@ -1,0 +1,234 @@
+#include "AppSettings.h"
+#include "AtspiElements.h"
+#include "DefaultsStore.h"
+#include "DesktopSession.h"
+#include "DockPanel.h"
+#include "PlatformDesktop.h"
+#include "PreviewContentView.h"
+#include "PreviewPanel.h"
+#include "PreviewPanelHost.h"
+#include "TallowinController.h"
+#include "WindowCard.h"
+#include "WindowList.h"
+#include "WindowLoader.h"
+#include "WindowManager.h"
+
+#include <QDir>
+#include <QSet>
+#include <QTest>
+
+using namespace qb;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The preview panel's stand-in: keeps what the controller asked it to show.
+class ShownPreviews final : public PreviewPanelHost
+{
+public:
+    void show(const DockItemInfo &shownItem, const WindowRecords &shownWindows) override
+    {
+        item = shownItem;
+        windows = shownWindows;
+        ++shows;
+        if (!std::exchange(visible, true) && onShown)
+            onShown();
+    }
+    void hide() override
+    {
+        if (std::exchange(visible, false) && onHidden)
+            onHidden();
+    }
+    void teardown() override { hide(); }
+    std::optional<QRect> visibleFrame() const override
+    {
+        return visible ? std::optional<QRect>(QRect(0, 0, 10, 10)) : std::nullopt;
+    }
+    void setPeekEnabled(bool) override { }
+
+    DockItemInfo item;
+    WindowRecords windows;
+    int shows = 0;
+    bool visible = false;
+};
+
+bool showsSomething(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 5)
+        for (int x = 0; x < image.width(); x += 5)
+            colours.insert(image.pixel(x, y));
+    return colours.size() > 4;
+}
+
+} // namespace
+
+// The Dock previews against a real panel (tint2) and file manager (Thunar) in a headless
+// session: resting the pointer on Thunar's taskbar button asks for a preview of Thunar's
+// windows, the window's thumbnail shows its content, and a second tab gives a record of its own.
+class DockDesktopTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<test::DesktopSession> m_session;
+    std::unique_ptr<PlatformDesktop> m_desktop;
+
+    ProcessResult xdotool(const QStringList &arguments) { return m_session->run(QStringLiteral("xdotool"), arguments); }
+
+private slots:
+    void initTestCase()
+    {
+        m_session = std::make_unique<test::DesktopSession>();
+        QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
+        m_desktop = PlatformDesktop::installX11();
+        QVERIFY(m_desktop->isX11());
+    }
+    // Waits for a window of the process, or of the program class for a program that names no
+    // process (xmessage).
+    std::optional<DesktopWindow> windowOf(qint64 pid, const QString &program = {})
+    {
+        std::optional<DesktopWindow> window;
+        test::waitUntil([&] {
+            for (const DesktopWindow &listed : windowList().windows())
+                if (program.isEmpty() ? listed.pid == pid : listed.program.compare(program, Qt::CaseInsensitive) == 0)
+                    window = listed;
+            return window.has_value();
+        });
+        return window;
+    }
+
+    void cleanupTestCase()
+    {
+        setDesktopElements(nullptr);
+        m_desktop.reset();
+        m_session.reset();
+    }
+
+    void hoveringThunarsButtonPreviewsItsWindowAndTabs()
+    {
+        AtspiElements elements;
+        setDesktopElements(&elements);
+        const QString folder = QDir(m_session->home()).filePath(QStringLiteral("Ảnh"));
+        QVERIFY(QDir().mkpath(folder));
+        const qint64 thunar = m_session->start(QStringLiteral("thunar"), {folder});
+        std::optional<DesktopWindow> window;
+        QVERIFY2(test::waitUntil([&] {
+                     for (const DesktopWindow &listed : windowList().windows())
+                         if (listed.pid == thunar)
+                             window = listed;
+                     return window.has_value();
+                 }),
+                 qPrintable(m_session->log(thunar)));
+
+        // Thunar's button on tint2's taskbar.
+        std::optional<TaskbarButton> button;
+        QVERIFY(test::waitUntil(
+            [&] {
+                for (const QRect &zone : dockPanel().zones())
+                    for (int x = zone.left(); x <= zone.right() && !button; x += 6)
+                        if (auto found = dockPanel().buttonAt({x, zone.center().y()});
+                            found && found->window == window->id)
+                            button = found;
+                return button.has_value();
+            },
+            10s));
+
+        DefaultsStore store(QDir(m_session->home()).filePath(QStringLiteral("settings/defaults.plist")));
+        AppSettings settings(store);
+        ShownPreviews panel;
+        TallowinController controller(settings);
+        controller.setPanel(&panel);
+        controller.applySettings();
+        QVERIFY2(controller.isRunning(), qPrintable(controller.unavailableReason()));
+
+        // Onto the button with relative moves (absolute test moves make no raw pointer events),
+        // then resting there.
+        const QPoint target = button->frame.center();
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(target.x() - 8), QString::number(target.y())})
+                    .succeeded());
+        QStringList nudges;
+        for (int step = 0; step < 4; ++step)
+            nudges << QStringLiteral("mousemove_relative") << QStringLiteral("--") << QStringLiteral("2")
+                   << QStringLiteral("0");
+        QVERIFY(xdotool(nudges).succeeded());
+        QVERIFY(test::waitUntil([&] { return panel.shows > 0; }, 15s));
+        QCOMPARE(panel.item.window, window->id);
+        QCOMPARE(panel.item.pid, thunar);
+        std::shared_ptr<WindowInfo> record;
+        for (const auto &shown : std::as_const(panel.windows))
+            if (shown->ownerWindow() == window->id)
+                record = shown;
+        QVERIFY(record);
+        QCOMPARE(record->pid(), thunar);
+        QVERIFY2(record->title().contains(QStringLiteral("Ảnh")), qPrintable(record->title()));
+        QVERIFY(test::waitUntil([&] { return showsSomething(record->image()); }, 10s));
+        QVERIFY(record->image().width() <= 420 && record->image().height() <= 420);
+        controller.stop();
+
+        // A second tab: Thunar's tree shows both, and only the selected one carries the window.
+        QVERIFY(windowList().activate(window->id).ok());
+        QVERIFY(test::waitUntil([&] { return windowList().activeWindow() == window->id; }, 10s));
+        // The keys go where the keyboard focus is: wait until Thunar has it.
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window->id),
+                         QStringLiteral("key"), QStringLiteral("ctrl+t")})
+                    .succeeded());
+        WindowManager::Listing listing = QList<WindowFields>{};
+        QVERIFY(test::waitUntil([&] {
+            listing = WindowManager::windowsForApp(panel.item);
+            return listing.ok() && listing->size() == 2;
+        }));
+        int carrying = 0;
+        for (const WindowFields &tab : *listing) {
+            QVERIFY(tab.tabElement);
+            QCOMPARE(tab.ownerWindow, window->id);
+            QCOMPARE(tab.title, QStringLiteral("Ảnh"));
+            carrying += tab.windowID == window->id;
+        }
+        QCOMPARE(carrying, 1);
+        m_session->end(thunar);
+    }
+
+    // The real preview panel: a card for Thunar's window, and clicking it brings that window to
+    // the front over another program's.
+    void previewCardFocusesThunarsWindow()
+    {
+        AtspiElements elements;
+        setDesktopElements(&elements);
+        const qint64 thunar = m_session->start(QStringLiteral("thunar"), {m_session->home()});
+        const std::optional<DesktopWindow> window = windowOf(thunar);
+        QVERIFY2(window, qPrintable(m_session->log(thunar)));
+        const qint64 other = m_session->start(QStringLiteral("xmessage"), {QStringLiteral("other")});
+        const std::optional<DesktopWindow> otherWindow = windowOf(other, QStringLiteral("xmessage"));
+        QVERIFY(otherWindow);
+        QVERIFY(windowList().activate(otherWindow->id).ok());
+        QVERIFY(test::waitUntil([&] { return windowList().activeWindow() == otherWindow->id; }, 10s));
+
+        DefaultsStore store(QDir(m_session->home()).filePath(QStringLiteral("settings/panel.plist")));
+        AppSettings settings(store);
+        WindowLoader loader;
+        PreviewPanel panel(loader, settings);
+        const DockItemInfo item{window->program, QStringLiteral("Thunar"), thunar, QRect(300, 560, 120, 30),
+                                window->id};
+        std::optional<DesktopResult<WindowRecords>> listing;
+        loader.list(item, [&](DesktopResult<WindowRecords> result) { listing = std::move(result); });
+        loader.drain();
+        QVERIFY(listing && listing->ok());
+        panel.show(item, listing->value());
+        QVERIFY(panel.visibleFrame());
+        WindowCard *card = nullptr;
+        for (WindowCard *shown : panel.view()->cards())
+            if (shown->window()->ownerWindow() == window->id)
+                card = shown;
+        QVERIFY(card);
+        QCOMPARE(card->window()->pid(), thunar);
+
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        loader.drain();
+        QVERIFY(!panel.visibleFrame());
+        QVERIFY(test::waitUntil([&] { return windowList().activeWindow() == window->id; }, 10s));
+        m_session->end(other);
+        m_session->end(thunar);
+    }
+};
+
+QTEST_MAIN(DockDesktopTest)
+#include "tst_DockDesktop.moc"

@@ -1,0 +1,157 @@
+#include "Controls.h"
+#include "Loc.h"
+#include "Permissions.h"
+#include "PreviewPanel.h"
+#include "SettingsCard.h"
+#include "SimDock.h"
+#include "StatusPill.h"
+#include "TallowinController.h"
+#include "TallowinSettingsView.h"
+#include "ToggleRow.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+using namespace qb;
+
+// The window previews' settings pane with the real settings, controller and permissions on the
+// simulated desktop: the warning, what each control stores, and the pane in both languages.
+class TallowinPaneTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test::SimDock> m_dock;
+    std::unique_ptr<TallowinController> m_controller;
+    std::unique_ptr<PreviewPanel> m_panel;
+    std::unique_ptr<Permissions> m_permissions;
+    PermissionState m_granted{true, true, true};
+
+    std::unique_ptr<TallowinSettingsView> pane()
+    {
+        auto view = std::make_unique<TallowinSettingsView>(m_dock->settings, *m_controller, *m_permissions);
+        view->resize(640, 900);
+        return view;
+    }
+
+    void grant(bool accessibility, bool screenRecording)
+    {
+        m_granted.accessibility = accessibility;
+        m_granted.screenRecording = screenRecording;
+        m_permissions->refresh();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private slots:
+    void init()
+    {
+        Loc::shared().setLanguage(AppLanguage::vi);
+        m_dock = std::make_unique<test::SimDock>();
+        m_controller = std::make_unique<TallowinController>(m_dock->settings);
+        m_panel = std::make_unique<PreviewPanel>(m_controller->loader(), m_dock->settings);
+        m_controller->setPanel(m_panel.get());
+        m_controller->applySettings();
+        m_permissions = std::make_unique<Permissions>();
+        m_granted = {true, true, true};
+        m_permissions->setSource([this] { return m_granted; });
+        m_permissions->refresh();
+    }
+
+    void cleanup()
+    {
+        m_controller.reset();
+        m_panel.reset();
+        m_permissions.reset();
+        m_dock.reset();
+    }
+
+    void warningFollowsThePermissions_data()
+    {
+        QTest::addColumn<bool>("accessibility");
+        QTest::addColumn<bool>("screenRecording");
+        QTest::addColumn<QString>("message"); // empty: no warning card
+        QTest::addColumn<int>("buttons");
+        QTest::newRow("both granted") << true << true << QString() << 0;
+        QTest::newRow("screen recording missing")
+            << true << false
+            << QString("Thiếu quyền Ghi màn hình – vẫn hoạt động nhưng chỉ hiện icon thay cho ảnh cửa sổ.") << 1;
+        QTest::newRow("both missing: accessibility named")
+            << false << false
+            << QString("Thiếu quyền Trợ năng – chưa thể phát hiện chuột trên Dock và phím Alt+Tab.") << 2;
+    }
+    void warningFollowsThePermissions()
+    {
+        QFETCH(bool, accessibility);
+        QFETCH(bool, screenRecording);
+        QFETCH(QString, message);
+        QFETCH(int, buttons);
+        auto view = pane();
+        grant(accessibility, screenRecording);
+        QCOMPARE(view->warningCard() != nullptr, !message.isEmpty());
+        if (!message.isEmpty())
+            QCOMPARE(view->warningMessage()->text(), message);
+        // A button only where the desktop has something to open or ask for.
+        QVERIFY(view->warningButtons().size() <= buttons);
+        QCOMPARE(view->previewToggle()->isDisabled(), !accessibility);
+    }
+
+    void controlsStoreAndApplyAtOnce()
+    {
+        auto view = pane();
+        QVERIFY(m_controller->isRunning());
+        QCOMPARE(view->statusPill()->text(), QString("Đang chạy"));
+        QCOMPARE(view->delayText()->text(), QString("0.18 giây")); // the default, off the slider's grid
+
+        view->delaySlider()->setValue(6);
+        QCOMPARE(m_dock->settings.value<double>(AppSettings::Key::tlHoverDelay), 0.30);
+        QCOMPARE(m_controller->observer().hoverShowDelay, 0.30);
+        QCOMPARE(view->delayText()->text(), QString("0.30 giây"));
+
+        view->sizeButtons().at(2)->click();
+        QCOMPARE(m_dock->settings.tlThumbSize(), TLThumbSize::large);
+
+        view->peekToggle()->toggle()->click();
+        QVERIFY(!m_dock->settings.value<bool>(AppSettings::Key::tlPeekEnabled));
+
+        view->previewToggle()->toggle()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!m_dock->settings.value<bool>(AppSettings::Key::tlPreviewEnabled));
+        QVERIFY(!m_controller->isRunning());
+        QCOMPARE(view->statusPill()->text(), QString("Đang tắt"));
+        QVERIFY(view->peekToggle()->isDisabled());
+        QVERIFY(!view->peekToggle()->isOn()); // keeps its stored value
+    }
+
+    void anUnknownStoredSizeSelectsNoSegment()
+    {
+        m_dock->settings.setValue(AppSettings::Key::tlThumbSize, QVariant(qint64(7)));
+        auto view = pane();
+        for (QPushButton *button : view->sizeButtons())
+            QVERIFY(!button->isChecked());
+    }
+
+    void paneInBothLanguages_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("running");
+        QTest::newRow("vi") << int(AppLanguage::vi) << QString("Đang chạy");
+        QTest::newRow("en") << int(AppLanguage::en) << QString("Running");
+    }
+    void paneInBothLanguages()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, running);
+        Loc::shared().setLanguage(AppLanguage(language));
+        auto view = pane();
+        grant(true, false);
+        view->show();
+        QCOMPARE(view->statusPill()->text(), running);
+        view->resize(640, view->sizeHint().height());
+        QVERIFY(view->grab().save(test::outputFolder() + "/dock-settings-pane-" + rawValue(AppLanguage(language))
+                                  + ".png"));
+    }
+};
+
+QTEST_MAIN(TallowinPaneTest)
+#include "tst_TallowinPane.moc"
