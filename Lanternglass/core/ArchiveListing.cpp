@@ -52,17 +52,30 @@ void sortByPath(QList<PreviewItem> &rows)
         keys.emplace_back(order.sortKey(rows[i].relativePath), i);
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
-    QList<PreviewItem> sorted;
-    sorted.reserve(rows.size());
-    for (const auto &key : keys)
-        sorted.append(std::move(rows[key.second]));
-    rows.swap(sorted);
+    // Rows moved into place cycle by cycle: no second list of 8000 rows to allocate and fault in.
+    std::vector<qsizetype> from(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        from[i] = keys[i].second;
+    keys.clear();
+    for (qsizetype start = 0; start < qsizetype(from.size()); ++start) {
+        if (from[size_t(start)] == start)
+            continue;
+        PreviewItem held = std::move(rows[start]);
+        qsizetype at = start;
+        while (from[size_t(at)] != start) {
+            const qsizetype next = from[size_t(at)];
+            rows[at] = std::move(rows[next]);
+            from[size_t(at)] = at;
+            at = next;
+        }
+        rows[at] = std::move(held);
+        from[size_t(at)] = at;
+    }
 }
 
 PreviewResult listedResult(const QUrl &archive, Listing &listing)
 {
     PreviewResult result = emptyResult(archive);
-    sortByPath(listing.rows);
     result.subtitle = summary(QStringLiteral("%@ tệp • %@ thư mục • %@ sau giải nén"),
                               {QString::number(listing.fileCount), QString::number(listing.folderCount),
                                formatByteCount(listing.totalBytes)});
@@ -133,7 +146,21 @@ bool isEncryptionError(const std::optional<QString> &text)
     return lower.contains(QStringLiteral("mã hoá"));
 }
 
+void sortListing(PreviewResult &result)
+{
+    if (!result.isPasswordProtected)
+        sortByPath(result.items);
+}
+
 PreviewResult listArchive(const QUrl &archive, int limit, const LibarchiveBinding &lib,
+                          std::chrono::milliseconds timeLimit)
+{
+    PreviewResult result = readArchive(archive, limit, lib, timeLimit);
+    sortListing(result);
+    return result;
+}
+
+PreviewResult readArchive(const QUrl &archive, int limit, const LibarchiveBinding &lib,
                           std::chrono::milliseconds timeLimit)
 {
     if (!lib.isLoaded()) {
@@ -146,6 +173,9 @@ PreviewResult listArchive(const QUrl &archive, int limit, const LibarchiveBindin
         return unreadableResult(archive, handle.isOutOfTime() ? outOfTime() : handle.errorText());
 
     Listing listing;
+    // One allocation up front: growing a list of 8000 rows copies it a dozen times, and in the
+    // freshly started helper each copy also faults in new pages.
+    listing.rows.reserve(std::clamp(limit, 0, kArchiveEntryLimit));
     for (;;) {
         const int status = handle.nextHeader();
         if (status == LibarchiveBinding::kEof)

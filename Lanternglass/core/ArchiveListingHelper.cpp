@@ -24,22 +24,6 @@ PreviewResult unreadable(const QUrl &archive, const QString &message)
     return result;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
 } // namespace
 
 PreviewResult listArchiveInHelper(const QUrl &archive, int limit, const ListingHelper &helper)
@@ -61,6 +45,7 @@ PreviewResult listArchiveInHelper(const QUrl &archive, int limit, const ListingH
     if (run.succeeded() && !run.outputTruncated) {
         if (std::optional<PreviewResult> result = decodePreviewResult(run.output)) {
             result->sourceURL = archive; // the helper's text of the path is not trusted to round-trip
+            sortListing(*result);
             return *result;
         }
     }
@@ -79,8 +64,13 @@ int runListArchiveHelper(int argc, char **argv)
         return 2;
     Loc::shared().setLanguage(*language);
     const QUrl archive = QUrl::fromLocalFile(QFile::decodeName(argv[4]));
-    const PreviewResult result = listArchive(archive, limit);
-    return writeAll(STDOUT_FILENO, encodePreviewResult(result)) ? 0 : 1;
+    // Unsorted and streamed through a small buffer: the freshly started helper touches as little
+    // new memory as it can, since each new page costs a fault.
+    const PreviewResult result = readArchive(archive, limit);
+    QFile out;
+    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly))
+        return 1;
+    return writePreviewResult(result, out) && out.flush() ? 0 : 1;
 }
 
 } // namespace qb::FolderScanner

@@ -35,6 +35,15 @@ QString summary(const QString &templateText, const QStringList &values);
 PreviewResult listArchive(const QUrl &archive, int limit, const LibarchiveBinding &lib = LibarchiveBinding::shared(),
                           std::chrono::milliseconds timeLimit = kArchiveListingTime);
 
+// listArchive's rows in archive order, unsorted: what the listing helper hands over, so the
+// sorting happens in the window's process, whose collator and heap are already warm.
+PreviewResult readArchive(const QUrl &archive, int limit, const LibarchiveBinding &lib = LibarchiveBinding::shared(),
+                          std::chrono::milliseconds timeLimit = kArchiveListingTime);
+
+// Sorts a listing's rows by path as listArchive does; a password-protected listing keeps the
+// archive's order.
+void sortListing(PreviewResult &result);
+
 struct ExtractOptions {
     const LibarchiveBinding *lib = nullptr; // nullptr: the system's library
     qint64 maxBytes = kMaxExtractedBytes;

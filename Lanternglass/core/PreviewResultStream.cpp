@@ -1,5 +1,6 @@
 #include "PreviewResultStream.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QIODevice>
 
@@ -48,10 +49,9 @@ QDataStream &operator>>(QDataStream &in, PreviewItem &item)
 
 } // namespace
 
-QByteArray encodePreviewResult(const PreviewResult &result)
+bool writePreviewResult(const PreviewResult &result, QIODevice &device)
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
+    QDataStream out(&device);
     out.setVersion(QDataStream::Qt_6_4);
     out << kMagic << result.title << result.subtitle << qint32(result.items.size());
     for (const PreviewItem &item : result.items)
@@ -61,6 +61,15 @@ QByteArray encodePreviewResult(const PreviewResult &result)
     writeOptional(out, result.sourceURL);
     out << result.isArchive << result.isPasswordProtected << qint32(result.fileCount) << qint32(result.folderCount)
         << result.totalBytes;
+    return out.status() == QDataStream::Ok;
+}
+
+QByteArray encodePreviewResult(const PreviewResult &result)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    writePreviewResult(result, buffer);
     return bytes;
 }
 

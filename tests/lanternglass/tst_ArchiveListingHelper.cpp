@@ -90,7 +90,12 @@ private slots:
         QCOMPARE(helped.totalBytes, direct.totalBytes);
         QCOMPARE(helped.sourceURL, std::optional<QUrl>(archive));
         QVERIFY(!helped.errorMessage);
-        QCOMPARE(FolderScanner::listArchiveInHelper(archive, 100, {kHelper}).items.size(), 4);
+        // The whole listing, whose archive order differs from the sorted one: the helper hands
+        // the rows over unsorted and the reading side sorts them.
+        const PreviewResult whole = FolderScanner::listArchiveInHelper(archive, 100, {kHelper});
+        QCOMPARE(whole.items.size(), 4);
+        QCOMPARE(paths(whole), paths(FolderScanner::listArchive(archive, 100)));
+        QVERIFY(paths(whole) != paths(FolderScanner::readArchive(archive, 100)));
     }
 
     void archiveThatNeedsGigabytesIsUnreadable()
