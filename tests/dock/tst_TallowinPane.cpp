@@ -77,8 +77,8 @@ private slots:
             << true << false
             << QString("Thiếu quyền Ghi màn hình – vẫn hoạt động nhưng chỉ hiện icon thay cho ảnh cửa sổ.") << 1;
         QTest::newRow("both missing: accessibility named")
-            << false << false
-            << QString("Thiếu quyền Trợ năng – chưa thể phát hiện chuột trên Dock và phím Alt+Tab.") << 2;
+            << false << false << QString("Thiếu quyền Trợ năng – chưa thể phát hiện chuột trên Dock và phím Alt+Tab.")
+            << 2;
     }
     void warningFollowsThePermissions()
     {

@@ -66,7 +66,8 @@ PreviewContentView::PreviewContentView(PreviewState &state, int cornerRadius, QW
     m_scroll->setWidget(m_row);
     m_scroll->setWidgetResizable(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
 
     auto *column = new QVBoxLayout(this);
     const int margin = kOuterMargin + kInnerMargin;
@@ -120,7 +121,8 @@ QSize PreviewContentView::sizeHint() const
     const QSize card = m_state.cardSize();
     const qsizetype count = m_state.windows().size();
     const int cardHeight = card.height() + WindowCard::kSpacing + WindowCard::kTitleHeight;
-    const int rowWidth = int(count) * card.width() + int(std::max<qsizetype>(count - 1, 0)) * kCardSpacing + 2 * kRowPadding;
+    const int rowWidth
+        = int(count) * card.width() + int(std::max<qsizetype>(count - 1, 0)) * kCardSpacing + 2 * kRowPadding;
     const int margins = 2 * (kOuterMargin + kInnerMargin);
     const int headerWidth = layout() ? layout()->itemAt(0)->sizeHint().width() : 0;
     return {std::max(rowWidth, headerWidth) + margins, kHeaderHeight + 10 + cardHeight + kRowPadding + margins};

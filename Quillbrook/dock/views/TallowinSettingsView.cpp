@@ -107,10 +107,10 @@ SettingsCard *TallowinSettingsView::makeWarningCard()
     // With both missing, the one that stops the previews altogether is named.
     const bool accessibility = m_permissions.accessibility();
     m_warningMessage = textLabel(
-        accessibility ? localized(QStringLiteral(
-            "Thiếu quyền Ghi màn hình – vẫn hoạt động nhưng chỉ hiện icon thay cho ảnh cửa sổ."))
-                      : localized(QStringLiteral(
-                          "Thiếu quyền Trợ năng – chưa thể phát hiện chuột trên Dock và phím Alt+Tab.")),
+        accessibility
+            ? localized(
+                QStringLiteral("Thiếu quyền Ghi màn hình – vẫn hoạt động nhưng chỉ hiện icon thay cho ảnh cửa sổ."))
+            : localized(QStringLiteral("Thiếu quyền Trợ năng – chưa thể phát hiện chuột trên Dock và phím Alt+Tab.")),
         12, true, content);
     texts->addWidget(m_warningMessage);
     auto *buttons = new QHBoxLayout;
@@ -145,8 +145,8 @@ SettingsCard *TallowinSettingsView::makePreviewCard()
     const bool previewOn = m_settings.value<bool>(AppSettings::Key::tlPreviewEnabled);
     m_previewToggle = new ToggleRow(
         localized(QStringLiteral("Bật xem trước cửa sổ")),
-        localized(QStringLiteral("Rê chuột lên icon app trên Dock để thấy mọi cửa sổ (kể cả đã thu nhỏ, tách riêng "
-                                 "từng tab trình quản lý file)")),
+        localized(QStringLiteral(
+            "Rê chuột lên icon app trên Dock để thấy mọi cửa sổ (kể cả đã thu nhỏ, tách riêng từng tab trình quản lý file)")),
         QStringLiteral("rectangle.on.rectangle.angled"), previewOn, !m_permissions.accessibility(), card);
     connect(m_previewToggle, &ToggleRow::toggled, this, [this](bool on) {
         store(int(AppSettings::Key::tlPreviewEnabled), on);
@@ -162,10 +162,10 @@ SettingsCard *TallowinSettingsView::makePreviewCard()
             [this](bool on) { store(int(AppSettings::Key::tlPeekEnabled), on); });
     card->addRow(m_peekToggle);
     card->addRow(new RowDivider(card));
-    card->addRow(new SettingsRow(
-        localized(QStringLiteral("Độ trễ trước khi hiện")),
-        localized(QStringLiteral("Thấp = nhanh nhạy, cao = tránh hiện nhầm khi lướt chuột qua Dock")),
-        QStringLiteral("timer"), makeDelayControl(), card));
+    card->addRow(
+        new SettingsRow(localized(QStringLiteral("Độ trễ trước khi hiện")),
+                        localized(QStringLiteral("Thấp = nhanh nhạy, cao = tránh hiện nhầm khi lướt chuột qua Dock")),
+                        QStringLiteral("timer"), makeDelayControl(), card));
     card->addRow(new RowDivider(card));
     card->addRow(new SettingsRow(localized(QStringLiteral("Kích thước ảnh xem trước")),
                                  localized(QStringLiteral("Ảnh nhỏ hơn dùng ít RAM hơn")), QStringLiteral("photo"),
@@ -233,11 +233,13 @@ QWidget *TallowinSettingsView::makeSizePicker()
         button->setFont(uiFont(12));
         const QString corners = size == TLThumbSize::small
             ? QStringLiteral("border-top-left-radius: 6px; border-bottom-left-radius: 6px;")
-            : size == TLThumbSize::large ? QStringLiteral("border-top-right-radius: 6px; border-bottom-right-radius: 6px;")
-                                         : QString();
+            : size == TLThumbSize::large
+            ? QStringLiteral("border-top-right-radius: 6px; border-bottom-right-radius: 6px;")
+            : QString();
         button->setStyleSheet(
-            QStringLiteral("QPushButton { background: white; color: rgba(0,0,0,217); border: 1px solid rgba(0,0,0,40);"
-                           " padding: 3px 8px; %1 } QPushButton:checked { background: %2; color: white; border-color: %2; }")
+            QStringLiteral(
+                "QPushButton { background: white; color: rgba(0,0,0,217); border: 1px solid rgba(0,0,0,40);"
+                " padding: 3px 8px; %1 } QPushButton:checked { background: %2; color: white; border-color: %2; }")
                 .arg(corners, accent.name()));
         group->addButton(button);
         row->addWidget(button);
@@ -250,8 +252,8 @@ QWidget *TallowinSettingsView::makeSizePicker()
 
 SettingsCard *TallowinSettingsView::makeUsageCard()
 {
-    auto *card = new SettingsCard(localized(QStringLiteral("Cách dùng")), QStringLiteral("command"), std::nullopt,
-                                  m_body);
+    auto *card
+        = new SettingsCard(localized(QStringLiteral("Cách dùng")), QStringLiteral("command"), std::nullopt, m_body);
     card->addRow(new ShortcutRow({QStringLiteral("Click")},
                                  localized(QStringLiteral("Trên ảnh xem trước của Dock: chuyển tới cửa sổ đó")), card));
     return card;
