@@ -472,21 +472,30 @@ void BrisknavState::checkFinderPermission()
             setLastMessage(outcome.error().message());
         } else {
             setFinderGroups(FinderBridge::groupByFrame(outcome->entries));
-            setLastMessage(
-                localizedFormat(QStringLiteral("Quyền trình quản lý file OK – báo %@ cửa sổ/tab, đọc được %@."),
-                                {QString::number(outcome->reportedCount), QString::number(outcome->entries.size())}));
+            // Nothing to read because nothing runs is no success.
+            if (outcome->reportedCount == 0 && !fileManagerPid())
+                setLastMessage(localized(QStringLiteral("Trình quản lý file chưa chạy")));
+            else
+                setLastMessage(localizedFormat(
+                    QStringLiteral("Quyền trình quản lý file OK – báo %@ cửa sổ/tab, đọc được %@."),
+                    {QString::number(outcome->reportedCount), QString::number(outcome->entries.size())}));
         }
         Permissions::shared().refreshAutomation(false);
     });
 }
 
+qint64 BrisknavState::fileManagerPid() const
+{
+    for (const DesktopWindow &window : windowList().windows())
+        if (FinderBridge::isFileManager(window.program) && window.pid > 0)
+            return window.pid;
+    return 0;
+}
+
 QStringList BrisknavState::diagnosticLines() const
 {
     QStringList lines;
-    qint64 fileManager = 0;
-    for (const DesktopWindow &window : windowList().windows())
-        if (FinderBridge::isFileManager(window.program) && window.pid > 0)
-            fileManager = window.pid;
+    const qint64 fileManager = fileManagerPid();
     lines << QStringLiteral("Trình quản lý file đang chạy: ")
             + (fileManager ? QStringLiteral("có (pid %1)").arg(fileManager) : QStringLiteral("KHÔNG"));
     lines << QStringLiteral("Bus trợ năng: ")
@@ -497,7 +506,8 @@ QStringList BrisknavState::diagnosticLines() const
             + (m_activeDialog ? m_activeDialog->appName : QStringLiteral("không có"));
     lines << QStringLiteral("Hộp thoại nhận diện gần nhất: ") + m_lastDialogName;
     lines << QStringLiteral("Theo dõi click chuột: ")
-            + (m_tapActive ? QStringLiteral("đang chạy") : QStringLiteral("KHÔNG chạy"));
+            + (m_tapActive ? QStringLiteral("đang chạy") : QStringLiteral("KHÔNG chạy"))
+            + (m_clickProblem.isEmpty() ? QString() : QStringLiteral(" (") + m_clickProblem + QStringLiteral(")"));
     lines << m_lastClickInfo;
     lines << QStringLiteral("Click chuột gần nhất: ") + m_lastDownReason;
     if (!m_notice.isEmpty())
@@ -512,6 +522,8 @@ void BrisknavState::runDiagnostics()
         lines << QStringLiteral("--- Cửa sổ trình quản lý file ---");
         if (!outcome) {
             lines << QStringLiteral("Danh sách LỖI: ") + outcome.error().message();
+        } else if (outcome->reportedCount == 0 && !fileManagerPid()) {
+            lines << QStringLiteral("Danh sách: trình quản lý file chưa chạy.");
         } else {
             lines << QStringLiteral("Danh sách OK – trình quản lý file báo %1 cửa sổ/tab, đọc được %2.")
                          .arg(outcome->reportedCount)

@@ -349,6 +349,24 @@ private slots:
         QVERIFY(report.contains(QStringLiteral("#3 “Gần đây” → (không có path) khung 900,0,1300,400")));
         QVERIFY(report.contains(QStringLiteral("Click chuột gần nhất: Chưa có click nào.")));
 
+        // Nothing listed because the file manager does not run is said so, never "OK".
+        f.fileManager.setWindows({});
+        f.state.checkFinderPermission();
+        f.listed();
+        QCOMPARE(f.state.lastMessage(), QStringLiteral("Trình quản lý file chưa chạy"));
+        f.state.runDiagnostics();
+        f.listed();
+        QVERIFY(f.state.diagnostics().contains(QStringLiteral("Danh sách: trình quản lý file chưa chạy.")));
+        f.windows.open(DesktopWindow{2, kThunar, QStringLiteral("Thunar"), QStringLiteral("C"), QRect(), true});
+        f.state.checkFinderPermission();
+        f.listed();
+        QCOMPARE(f.state.lastMessage(), QStringLiteral("Quyền trình quản lý file OK – báo 0 cửa sổ/tab, đọc được 0."));
+        f.fileManager.setWindows(
+            {{QStringLiteral("C"), QRect(0, 0, 800, 600), QStringLiteral("/home/a/C"), {}},
+             {QStringLiteral("Gần đây"), QRect(900, 0, 400, 400), QStringLiteral("recent:///"), {}}});
+        f.state.refreshFinderGroups();
+        f.listed();
+
         f.fileManager.setUnavailableReason(QStringLiteral("bus gone"));
         f.state.checkFinderPermission();
         f.listed();
