@@ -195,6 +195,32 @@ void BrisknavState::applyClick(const GatedClick &click, const MouseDownVerdict &
     emit changed();
 }
 
+namespace {
+
+// The entry of a clicked window: among the entries lying where the window lies (its frame from
+// the window list holds the decorations, the tree's does not), the one the title names exactly,
+// then the one the title begins with ("C - File Manager"); else matched by title alone.
+std::optional<FinderEntry> entryForWindow(const FinderHit &hit, const QList<FinderEntry> &entries)
+{
+    const QRect frame = hit.frame.toRect();
+    const QRect around = frame.adjusted(-30, -30, 30, 30);
+    QList<FinderEntry> inside;
+    for (const FinderEntry &entry : entries)
+        if (entry.frame && (FinderBridge::framesMatch(*entry.frame, frame) || around.contains(*entry.frame)))
+            inside << entry;
+    const QString title = hit.title.value_or(QString());
+    for (const FinderEntry &entry : std::as_const(inside))
+        if (entry.name == title)
+            return entry;
+    for (const FinderEntry &entry : std::as_const(inside))
+        if (!entry.name.isEmpty() && title.startsWith(entry.name + QStringLiteral(" - ")))
+            return entry;
+    return FinderBridge::entryForTitle(hit.title, entries,
+                                       frame.isEmpty() ? std::nullopt : std::optional<QRect>(frame));
+}
+
+} // namespace
+
 // The clicked window's folder: the listing's entry named as the window and lying where it lies.
 void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId window)
 {
@@ -211,9 +237,7 @@ void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId win
         if (!outcome) {
             error = outcome.error();
         } else {
-            const std::optional<QRect> frame
-                = hit.frame.isEmpty() ? std::nullopt : std::optional<QRect>(hit.frame.toRect());
-            const std::optional<FinderEntry> entry = FinderBridge::entryForTitle(hit.title, outcome->entries, frame);
+            const std::optional<FinderEntry> entry = entryForWindow(hit, outcome->entries);
             if (!entry)
                 error = FinderBridgeError::noMatch(hit.title.value_or(QString()));
             else if (entry->path.isEmpty())

@@ -383,9 +383,10 @@ private slots:
     {
         Fixture f;
         constexpr DesktopWindowId thunar = 2;
-        f.windows.open(DesktopWindow{thunar, kThunar, QStringLiteral("Thunar"), QStringLiteral("C"),
+        // The window list's frame holds the decorations, the tree's does not; the title names more.
+        f.windows.open(DesktopWindow{thunar, kThunar, QStringLiteral("Thunar"), QStringLiteral("C - File Manager"),
                                      QRect(700, 0, 500, 500), false});
-        f.fileManager.setWindows({{QStringLiteral("C"), QRect(700, 0, 500, 500), QStringLiteral("/home/a/C"), {}},
+        f.fileManager.setWindows({{QStringLiteral("C"), QRect(702, 28, 496, 470), QStringLiteral("/home/a/C"), {}},
                                   {QStringLiteral("C"), QRect(0, 600, 300, 300), QStringLiteral("/other/C"), {}}});
         QVERIFY(f.keys.gatedWindows().isEmpty());
         QVERIFY(!f.state.tapActive());
@@ -407,8 +408,9 @@ private slots:
         QCOMPARE(f.zenity.typed, QStringLiteral("/home/a/C/"));
         QCOMPARE(f.state.lastMessage(), QStringLiteral("Đã chuyển Zenity tới: /home/a/C"));
         QCOMPARE(f.state.lastClickInfo(),
-                 QStringLiteral("Click: cửa sổ số 2, khung 700,0,1200,500, tiêu đề AX “C”, tab được click “nil”, "
-                                "AXDocument nil\n→ Chọn: /home/a/C"));
+                 QStringLiteral(
+                     "Click: cửa sổ số 2, khung 700,0,1200,500, tiêu đề AX “C - File Manager”, tab được click “nil”, "
+                     "AXDocument nil\n→ Chọn: /home/a/C"));
         QCOMPARE(f.keys.clicksReceived(thunar), 2);
 
         // Alt lets the click through; so does one near the dialog (its frame is 100,200 600x400).
