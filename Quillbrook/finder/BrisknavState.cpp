@@ -195,6 +195,32 @@ void BrisknavState::applyClick(const GatedClick &click, const MouseDownVerdict &
     emit changed();
 }
 
+namespace {
+
+// The entry of a clicked window: among the entries lying where the window lies (its frame from
+// the window list holds the decorations, the tree's does not), the one the title names exactly,
+// then the one the title begins with ("C - File Manager"); else matched by title alone.
+std::optional<FinderEntry> entryForWindow(const FinderHit &hit, const QList<FinderEntry> &entries)
+{
+    const QRect frame = hit.frame.toRect();
+    const QRect around = frame.adjusted(-30, -30, 30, 30);
+    QList<FinderEntry> inside;
+    for (const FinderEntry &entry : entries)
+        if (entry.frame && (FinderBridge::framesMatch(*entry.frame, frame) || around.contains(*entry.frame)))
+            inside << entry;
+    const QString title = hit.title.value_or(QString());
+    for (const FinderEntry &entry : std::as_const(inside))
+        if (entry.name == title)
+            return entry;
+    for (const FinderEntry &entry : std::as_const(inside))
+        if (!entry.name.isEmpty() && title.startsWith(entry.name + QStringLiteral(" - ")))
+            return entry;
+    return FinderBridge::entryForTitle(hit.title, entries,
+                                       frame.isEmpty() ? std::nullopt : std::optional<QRect>(frame));
+}
+
+} // namespace
+
 // The clicked window's folder: the listing's entry named as the window and lying where it lies.
 void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId window)
 {
@@ -211,9 +237,7 @@ void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId win
         if (!outcome) {
             error = outcome.error();
         } else {
-            const std::optional<QRect> frame
-                = hit.frame.isEmpty() ? std::nullopt : std::optional<QRect>(hit.frame.toRect());
-            const std::optional<FinderEntry> entry = FinderBridge::entryForTitle(hit.title, outcome->entries, frame);
+            const std::optional<FinderEntry> entry = entryForWindow(hit, outcome->entries);
             if (!entry)
                 error = FinderBridgeError::noMatch(hit.title.value_or(QString()));
             else if (entry->path.isEmpty())
@@ -472,21 +496,30 @@ void BrisknavState::checkFinderPermission()
             setLastMessage(outcome.error().message());
         } else {
             setFinderGroups(FinderBridge::groupByFrame(outcome->entries));
-            setLastMessage(
-                localizedFormat(QStringLiteral("Quyền trình quản lý file OK – báo %@ cửa sổ/tab, đọc được %@."),
-                                {QString::number(outcome->reportedCount), QString::number(outcome->entries.size())}));
+            // Nothing to read because nothing runs is no success.
+            if (outcome->reportedCount == 0 && !fileManagerPid())
+                setLastMessage(localized(QStringLiteral("Trình quản lý file chưa chạy")));
+            else
+                setLastMessage(localizedFormat(
+                    QStringLiteral("Quyền trình quản lý file OK – báo %@ cửa sổ/tab, đọc được %@."),
+                    {QString::number(outcome->reportedCount), QString::number(outcome->entries.size())}));
         }
         Permissions::shared().refreshAutomation(false);
     });
 }
 
+qint64 BrisknavState::fileManagerPid() const
+{
+    for (const DesktopWindow &window : windowList().windows())
+        if (FinderBridge::isFileManager(window.program) && window.pid > 0)
+            return window.pid;
+    return 0;
+}
+
 QStringList BrisknavState::diagnosticLines() const
 {
     QStringList lines;
-    qint64 fileManager = 0;
-    for (const DesktopWindow &window : windowList().windows())
-        if (FinderBridge::isFileManager(window.program) && window.pid > 0)
-            fileManager = window.pid;
+    const qint64 fileManager = fileManagerPid();
     lines << QStringLiteral("Trình quản lý file đang chạy: ")
             + (fileManager ? QStringLiteral("có (pid %1)").arg(fileManager) : QStringLiteral("KHÔNG"));
     lines << QStringLiteral("Bus trợ năng: ")
@@ -497,7 +530,8 @@ QStringList BrisknavState::diagnosticLines() const
             + (m_activeDialog ? m_activeDialog->appName : QStringLiteral("không có"));
     lines << QStringLiteral("Hộp thoại nhận diện gần nhất: ") + m_lastDialogName;
     lines << QStringLiteral("Theo dõi click chuột: ")
-            + (m_tapActive ? QStringLiteral("đang chạy") : QStringLiteral("KHÔNG chạy"));
+            + (m_tapActive ? QStringLiteral("đang chạy") : QStringLiteral("KHÔNG chạy"))
+            + (m_clickProblem.isEmpty() ? QString() : QStringLiteral(" (") + m_clickProblem + QStringLiteral(")"));
     lines << m_lastClickInfo;
     lines << QStringLiteral("Click chuột gần nhất: ") + m_lastDownReason;
     if (!m_notice.isEmpty())
@@ -512,6 +546,8 @@ void BrisknavState::runDiagnostics()
         lines << QStringLiteral("--- Cửa sổ trình quản lý file ---");
         if (!outcome) {
             lines << QStringLiteral("Danh sách LỖI: ") + outcome.error().message();
+        } else if (outcome->reportedCount == 0 && !fileManagerPid()) {
+            lines << QStringLiteral("Danh sách: trình quản lý file chưa chạy.");
         } else {
             lines << QStringLiteral("Danh sách OK – trình quản lý file báo %1 cửa sổ/tab, đọc được %2.")
                          .arg(outcome->reportedCount)

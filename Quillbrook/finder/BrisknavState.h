@@ -140,6 +140,7 @@ private:
     void storeFlag(AppSettings::Key key, bool value);
     void setFinderGroups(const QList<FinderGroup> &groups);
     QStringList diagnosticLines() const;
+    qint64 fileManagerPid() const; // 0 when no window of it is open
 
     AppSettings &m_settings;
     bool m_axTrusted = false;

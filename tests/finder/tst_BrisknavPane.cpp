@@ -11,7 +11,9 @@
 #include "SimDialogs.h"
 #include "SimElements.h"
 #include "SimFileManager.h"
+#include "SimKeyboard.h"
 #include "SimWindows.h"
+#include "StatusPill.h"
 #include "TestEnvironment.h"
 #include "ToggleRow.h"
 
@@ -39,6 +41,7 @@ class BrisknavPaneTest : public QObject
         SimWindows windows;
         SimElements elements;
         SimFileManager fileManager;
+        SimKeyboard keys;
         test::SimGtkChooser zenity{500};
         BrisknavState state{settings};
         Permissions permissions;
@@ -52,6 +55,7 @@ class BrisknavPaneTest : public QObject
             setFileManagerBridge(&fileManager);
             DesktopServices services;
             services.windows = &windows;
+            services.clicks = &keys;
             installDesktopServices(services);
             elements.setApplication(500, zenity.application);
             fileManager.setWindows(
@@ -92,6 +96,7 @@ private slots:
             QVERIFY(!button->isEnabled());
             QCOMPARE(button->toolTip(), QStringLiteral("Hãy mở hộp thoại Open/Save trước"));
         }
+        QCOMPARE(view.clickMonitorPill()->text(), QStringLiteral("Chưa chạy"));
 
         d.windows.open(DesktopWindow{1, 500, QStringLiteral("Zenity"), QStringLiteral("Zenity"), QRect(), false});
         d.state.tick();
@@ -100,6 +105,8 @@ private slots:
         QVERIFY(buttons[0]->isEnabled());
         QVERIFY(buttons[1]->isEnabled());
         QVERIFY(!buttons[2]->isEnabled()); // the recent-files view is no folder
+        QCOMPARE(view.clickMonitorPill()->text(), QStringLiteral("Đang chạy"));
+        QVERIFY(view.clickMonitorPill()->isOk());
         QCOMPARE(buttons[1]->toolTip(), QStringLiteral("Chuyển hộp thoại tới thư mục này"));
         QTest::mouseClick(buttons[1], Qt::LeftButton);
         d.settle();
@@ -110,6 +117,7 @@ private slots:
         d.state.setEnabled(false);
         QVERIFY(!view.extendedRow()->isEnabled());
         QVERIFY(!view.enabledRow()->isOn());
+        QCOMPARE(view.clickMonitorPill()->text(), QStringLiteral("Đang tắt"));
 
         QVERIFY(!view.reportView()->isVisibleTo(&view));
         QTest::mouseClick(view.diagnoseButton(), Qt::LeftButton);

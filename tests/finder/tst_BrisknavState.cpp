@@ -349,6 +349,24 @@ private slots:
         QVERIFY(report.contains(QStringLiteral("#3 “Gần đây” → (không có path) khung 900,0,1300,400")));
         QVERIFY(report.contains(QStringLiteral("Click chuột gần nhất: Chưa có click nào.")));
 
+        // Nothing listed because the file manager does not run is said so, never "OK".
+        f.fileManager.setWindows({});
+        f.state.checkFinderPermission();
+        f.listed();
+        QCOMPARE(f.state.lastMessage(), QStringLiteral("Trình quản lý file chưa chạy"));
+        f.state.runDiagnostics();
+        f.listed();
+        QVERIFY(f.state.diagnostics().contains(QStringLiteral("Danh sách: trình quản lý file chưa chạy.")));
+        f.windows.open(DesktopWindow{2, kThunar, QStringLiteral("Thunar"), QStringLiteral("C"), QRect(), true});
+        f.state.checkFinderPermission();
+        f.listed();
+        QCOMPARE(f.state.lastMessage(), QStringLiteral("Quyền trình quản lý file OK – báo 0 cửa sổ/tab, đọc được 0."));
+        f.fileManager.setWindows(
+            {{QStringLiteral("C"), QRect(0, 0, 800, 600), QStringLiteral("/home/a/C"), {}},
+             {QStringLiteral("Gần đây"), QRect(900, 0, 400, 400), QStringLiteral("recent:///"), {}}});
+        f.state.refreshFinderGroups();
+        f.listed();
+
         f.fileManager.setUnavailableReason(QStringLiteral("bus gone"));
         f.state.checkFinderPermission();
         f.listed();
@@ -365,9 +383,10 @@ private slots:
     {
         Fixture f;
         constexpr DesktopWindowId thunar = 2;
-        f.windows.open(DesktopWindow{thunar, kThunar, QStringLiteral("Thunar"), QStringLiteral("C"),
+        // The window list's frame holds the decorations, the tree's does not; the title names more.
+        f.windows.open(DesktopWindow{thunar, kThunar, QStringLiteral("Thunar"), QStringLiteral("C - File Manager"),
                                      QRect(700, 0, 500, 500), false});
-        f.fileManager.setWindows({{QStringLiteral("C"), QRect(700, 0, 500, 500), QStringLiteral("/home/a/C"), {}},
+        f.fileManager.setWindows({{QStringLiteral("C"), QRect(702, 28, 496, 470), QStringLiteral("/home/a/C"), {}},
                                   {QStringLiteral("C"), QRect(0, 600, 300, 300), QStringLiteral("/other/C"), {}}});
         QVERIFY(f.keys.gatedWindows().isEmpty());
         QVERIFY(!f.state.tapActive());
@@ -389,8 +408,9 @@ private slots:
         QCOMPARE(f.zenity.typed, QStringLiteral("/home/a/C/"));
         QCOMPARE(f.state.lastMessage(), QStringLiteral("Đã chuyển Zenity tới: /home/a/C"));
         QCOMPARE(f.state.lastClickInfo(),
-                 QStringLiteral("Click: cửa sổ số 2, khung 700,0,1200,500, tiêu đề AX “C”, tab được click “nil”, "
-                                "AXDocument nil\n→ Chọn: /home/a/C"));
+                 QStringLiteral(
+                     "Click: cửa sổ số 2, khung 700,0,1200,500, tiêu đề AX “C - File Manager”, tab được click “nil”, "
+                     "AXDocument nil\n→ Chọn: /home/a/C"));
         QCOMPARE(f.keys.clicksReceived(thunar), 2);
 
         // Alt lets the click through; so does one near the dialog (its frame is 100,200 600x400).

@@ -3,11 +3,14 @@
 #include "BrisknavState.h"
 #include "DefaultsStore.h"
 #include "DesktopSession.h"
+#include "FileManagerBridge.h"
+#include "FinderBridge.h"
 #include "FinderListing.h"
 #include "PlatformDesktop.h"
 #include "SessionPermissions.h"
 #include "TestEnvironment.h"
 #include "ThunarFileManager.h"
+#include "WindowList.h"
 
 #include <QDir>
 #include <QTest>
@@ -108,6 +111,78 @@ private slots:
         QVERIFY(navigate(state, *entry));
         QCOMPARE(state.lastMessage(), QStringLiteral("Đã chuyển %1 tới: %2").arg(state.dialogAppName(), entry->path));
         QCOMPARE(fileDialogFolder(state.activeDialog()->dialog), std::optional<QString>(QStringLiteral("C")));
+        m_session->end(zenity);
+        m_session->end(thunar);
+    }
+
+    // With the chooser in front, a click on the Thunar window showing C is held from Thunar and
+    // moves the chooser to C.
+    void aClickOnThunarMovesTheChooser()
+    {
+        const qint64 thunar = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("C"))});
+        QVERIFY2(test::waitUntil([&] { return listedEntry(home(QStringLiteral("C"))).has_value(); }),
+                 qPrintable(m_session->log(thunar)));
+        const qint64 zenity = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--file-selection")});
+        setFileManagerBridge(m_thunar.get()); // the controller lists the windows it clicks through it
+        DefaultsStore store(home(QStringLiteral("config/click.plist")));
+        AppSettings settings(store);
+        BrisknavState state(settings);
+        QVERIFY2(tracks(state, zenity), qPrintable(m_session->log(zenity)));
+        // The chooser to the left, Thunar to the right.
+        const QString chooser = QString::number(state.activeDialog()->window);
+        QString thunarWindow;
+        for (const DesktopWindow &window : windowList().windows())
+            if (FinderBridge::isFileManager(window.program))
+                thunarWindow = QString::number(window.id);
+        QVERIFY(!thunarWindow.isEmpty() && chooser != QStringLiteral("0"));
+        const auto xdotool = [&](const QStringList &arguments) {
+            return m_session->run(QStringLiteral("xdotool"), arguments).succeeded();
+        };
+        QVERIFY(xdotool({QStringLiteral("windowsize"), chooser, QStringLiteral("500"), QStringLiteral("400")}));
+        QVERIFY(xdotool({QStringLiteral("windowmove"), chooser, QStringLiteral("0"), QStringLiteral("0")}));
+        QVERIFY(xdotool({QStringLiteral("windowmove"), thunarWindow, QStringLiteral("620"), QStringLiteral("40")}));
+        QVERIFY(test::waitUntil([&] {
+            state.tick();
+            state.drainDetection();
+            QCoreApplication::sendPostedEvents();
+            return state.dialogFrame() && state.dialogFrame()->right() < 600;
+        }));
+        state.tick();
+        QVERIFY2(state.tapActive(), qPrintable(state.clickProblem()));
+        QVERIFY2(state.clickProblem().isEmpty(), qPrintable(state.clickProblem()));
+
+        // A point of Thunar's window clear of the chooser.
+        std::optional<QPoint> point;
+        const QRect dialog = state.dialogFrame()->adjusted(-10, -10, 10, 10);
+        for (const DesktopWindow &window : windowList().windows())
+            if (FinderBridge::isFileManager(window.program))
+                for (int y = window.frame.top() + 60; y < window.frame.bottom() - 10 && !point; y += 20)
+                    for (int x = window.frame.left() + 20; x < window.frame.right() - 10 && !point; x += 20)
+                        if (!dialog.contains(QPoint(x, y)))
+                            point = QPoint(x, y);
+        QVERIFY2(point,
+                 qPrintable(QStringLiteral("dialog %1,%2 %3x%4")
+                                .arg(dialog.x())
+                                .arg(dialog.y())
+                                .arg(dialog.width())
+                                .arg(dialog.height())));
+        QVERIFY(m_session
+                    ->run(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QString::number(point->x()), QString::number(point->y()),
+                           QStringLiteral("click"), QStringLiteral("1")})
+                    .succeeded());
+        const QString moved
+            = QStringLiteral("Đã chuyển %1 tới: %2").arg(state.dialogAppName(), home(QStringLiteral("C")));
+        QVERIFY2(test::waitUntil([&] {
+                     QCoreApplication::processEvents();
+                     state.navigator().drain();
+                     QCoreApplication::processEvents();
+                     return state.lastMessage() == moved && !state.isNavigating();
+                 }),
+                 qPrintable(state.lastDownReason() + QLatin1Char('\n') + state.lastClickInfo() + QLatin1Char('\n')
+                            + state.lastMessage()));
+        QCOMPARE(fileDialogFolder(state.activeDialog()->dialog), std::optional<QString>(QStringLiteral("C")));
+        setFileManagerBridge(nullptr);
         m_session->end(zenity);
         m_session->end(thunar);
     }

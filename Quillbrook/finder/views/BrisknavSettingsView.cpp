@@ -73,13 +73,13 @@ SettingsCard *BrisknavSettingsView::makeOptionsCard()
 {
     auto *card = new SettingsCard(localized(QStringLiteral("Tuỳ chọn")), QStringLiteral("slider.horizontal.3"),
                                   std::nullopt, this);
-    // The click and hover gestures on the file manager's windows are not part of this build, so
+    // The hover overlay (and with it the covered-windows option) is not part of this build, so
     // their switches are not offered.
-    m_enabled
-        = new ToggleRow(localized(QStringLiteral("Bật Brisknav")),
-                        localized(QStringLiteral(
-                            "Theo dõi hộp thoại Open/Save đang mở để chuyển nó tới thư mục của trình quản lý file")),
-                        QStringLiteral("cursorarrow.click.2"), m_state.enabled(), false, card);
+    m_enabled = new ToggleRow(
+        localized(QStringLiteral("Bật Brisknav")),
+        localized(QStringLiteral(
+            "Khi đang mở hộp thoại Open/Save, click vào cửa sổ trình quản lý file để chuyển tới thư mục đó")),
+        QStringLiteral("cursorarrow.click.2"), m_state.enabled(), false, card);
     m_extended = new ToggleRow(
         localized(QStringLiteral("Nhận diện hộp thoại mở rộng")),
         localized(QStringLiteral("Dò thêm cấu trúc giao diện cho app không khai báo open-panel/save-panel")),
@@ -201,6 +201,12 @@ SettingsCard *BrisknavSettingsView::makeTipsCard()
         localized(QStringLiteral(
             "Bấm thư mục đó trong thẻ “Cửa sổ & tab trình quản lý file” ở trên: hộp thoại chuyển ngay tới đó.")),
         card));
+    card->addRow(new StepRow(
+        4,
+        localized(QStringLiteral("Click vào cửa sổ trình quản lý file để chuyển hộp thoại Open/Save tới thư mục đó")),
+        card));
+    card->addRow(new StepRow(
+        5, localized(QStringLiteral("Giữ Alt khi click để thao tác trình quản lý file như bình thường.")), card));
     return card;
 }
 
@@ -217,6 +223,16 @@ void BrisknavSettingsView::refresh()
         localized(QStringLiteral("Quyền Trợ năng")), std::nullopt, QStringLiteral("accessibility"),
         new StatusPill(trusted, localized(trusted ? QStringLiteral("Đã cấp") : QStringLiteral("Chưa cấp"))),
         m_statusRows));
+    rows->addWidget(new RowDivider(m_statusRows));
+    const QString clicks = m_state.tapActive() ? QStringLiteral("Đang chạy")
+        : m_state.enabled()                    ? QStringLiteral("Chưa chạy")
+                                               : QStringLiteral("Đang tắt");
+    m_clickPill = new StatusPill(m_state.tapActive(), localized(clicks));
+    // Why clicks cannot be held (no gate on this desktop, the button held by another program).
+    const QString problem = m_state.clickProblem();
+    rows->addWidget(new SettingsRow(localized(QStringLiteral("Theo dõi click chuột")),
+                                    problem.isEmpty() ? std::nullopt : std::optional<QString>(problem),
+                                    QStringLiteral("computermouse"), m_clickPill, m_statusRows));
     rows->addWidget(new RowDivider(m_statusRows));
     const AutomationStatus automation = m_permissions.automation();
     rows->addWidget(new SettingsRow(

@@ -9,6 +9,8 @@ class QVBoxLayout;
 
 namespace qb {
 
+class StatusPill;
+
 class BrisknavState;
 class Permissions;
 class SettingsCard;
@@ -32,6 +34,7 @@ public:
     QList<QPushButton *> entryButtons() const { return m_entryButtons; }
     QPushButton *diagnoseButton() const { return m_diagnose; }
     QPlainTextEdit *reportView() const { return m_report; }
+    StatusPill *clickMonitorPill() const { return m_clickPill; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -53,6 +56,7 @@ private:
     QWidget *m_statusRows = nullptr;
     QLabel *m_message = nullptr;
     QLabel *m_notice = nullptr;
+    StatusPill *m_clickPill = nullptr; // rebuilt with the status rows
     QLabel *m_summary = nullptr;
     QWidget *m_windowList = nullptr;
     QVBoxLayout *m_windowLayout = nullptr;

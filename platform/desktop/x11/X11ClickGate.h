@@ -3,6 +3,7 @@
 #include "ClickGate.h"
 #include "X11EventThread.h"
 
+#include <QHash>
 #include <QMutex>
 
 namespace qb {
@@ -27,6 +28,7 @@ private:
 
     mutable QMutex m_lock;
     QList<DesktopWindowId> m_windows;
+    QHash<DesktopWindowId, DesktopWindowId> m_frames; // grabbed frame → the client window gated
     Decide m_decide;
     std::unique_ptr<X11EventThread> m_thread;
 };
