@@ -3,21 +3,25 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
+#include <mutex>
 
 namespace qb {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A typed location shows ~300 ms later on a quiet machine; a busy one took over 1.5 s (a move
-// then counted as failed though the chooser got there), so the waits are generous: they only
-// run long when something is wrong.
-constexpr auto kShowDeadline = 4000ms;
-constexpr auto kFieldDeadline = 2000ms;
 constexpr int kMaxWindows = 8;
-// How long a name put back must stay before the move counts as done, and the longest wait.
+// How many polls a name put back must stay before the move counts as done.
 constexpr int kNameSteadyPolls = 20;
-constexpr auto kNameDeadline = 2500ms;
+
+std::mutex waitsMutex;
+FileDialogWaits configuredWaits;
+
+FileDialogWaits waits()
+{
+    const std::lock_guard lock(waitsMutex);
+    return configuredWaits;
+}
 
 bool hasRole(const AXElementRef &element, const QString &roleName)
 {
@@ -133,7 +137,7 @@ bool shows(const FileDialog &dialog, const QString &folder)
 // name field, some time after the folder shows: the user's name is put back until it stays.
 void keepName(const std::function<AXElementRef()> &field, const QString &name)
 {
-    const QDeadlineTimer deadline(kNameDeadline);
+    const QDeadlineTimer deadline(waits().name);
     for (int steady = 0; steady < kNameSteadyPolls && !deadline.hasExpired(); QThread::msleep(30)) {
         const AXElementRef current = field();
         if (current && axString(current, ax::value) != name) {
@@ -159,12 +163,12 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder)
     const std::optional<QString> name = typedName(nameField);
     for (int attempt = 0; attempt < 2; ++attempt) {
         dialog.chooser->performAction(AXAction::showLocation); // refused when the field already shows
-        const AXElementRef field = waitFor([&] { return gtkLocationField(dialog); }, kFieldDeadline);
+        const AXElementRef field = waitFor([&] { return gtkLocationField(dialog); }, waits().field);
         if (!field)
             return FileDialogMove::noField;
         field->setText(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
         field->performAction(AXAction::activate);
-        if (waitUntil([&] { return shows(dialog, folder); }, kShowDeadline)) {
+        if (waitUntil([&] { return shows(dialog, folder); }, waits().show)) {
             if (name)
                 keepName([&] { return nameField; }, *name);
             return FileDialogMove::moved;
@@ -184,7 +188,7 @@ FileDialogMove moveQt(const FileDialog &dialog, const QString &folder)
     for (int attempt = 0; attempt < 2; ++attempt) {
         dialog.chooser->setText(folder);
         accept->performAction(AXAction::press);
-        if (waitUntil([&] { return shows(dialog, folder); }, kShowDeadline)) {
+        if (waitUntil([&] { return shows(dialog, folder); }, waits().show)) {
             if (name)
                 keepName([&] { return dialog.chooser; }, *name);
             return FileDialogMove::moved;
@@ -194,6 +198,12 @@ FileDialogMove moveQt(const FileDialog &dialog, const QString &folder)
 }
 
 } // namespace
+
+void setFileDialogWaits(const FileDialogWaits &waits)
+{
+    const std::lock_guard lock(waitsMutex);
+    configuredWaits = waits;
+}
 
 std::optional<FileDialog> findFileDialog(const AXElementRef &application)
 {

@@ -3,6 +3,7 @@
 #include "AXElement.h"
 
 #include <QString>
+#include <chrono>
 #include <optional>
 
 namespace qb {
@@ -29,6 +30,16 @@ enum class FileDialogMove {
 // show-location action) or a Qt dialog (a "dialog" holding a text field named "File name:").
 // Bounded walks; blocks on the program up to its elements' time-out per request.
 std::optional<FileDialog> findFileDialog(const AXElementRef &application);
+
+// How long a move waits for the other program. A typed location shows ~300 ms later on a quiet
+// machine and took over 1.5 s on a busy one; the waits run out only when something is wrong, so
+// a loaded machine (the desktop tests) may lengthen them freely.
+struct FileDialogWaits {
+    std::chrono::milliseconds field{2000}; // for the location field to appear
+    std::chrono::milliseconds show{4000}; // for the dialog to show a typed folder
+    std::chrono::milliseconds name{2500}; // for a Save dialog's file name to stay put back
+};
+void setFileDialogWaits(const FileDialogWaits &waits);
 
 // Moves the dialog to `folder` (an absolute path) by typing it into the dialog's location field,
 // then checks that the dialog shows it, and types it once more when it does not: a freshly

@@ -36,6 +36,8 @@ private slots:
         for (const char *file : {"docs/a.txt", "docs/b.txt", "docs/sub/inner.txt", "target/t1.txt"})
             QVERIFY(test::writeFile(folder(QString::fromLatin1(file)), "x"));
         QVERIFY(m_session->useThunarListView());
+        // A loaded machine answers slowly; the waits only run out when a move fails anyway.
+        setFileDialogWaits({std::chrono::seconds(20), std::chrono::seconds(30), std::chrono::seconds(20)});
     }
     void cleanupTestCase() { m_session.reset(); }
 

@@ -1,3 +1,4 @@
+#include "FileDialogs.h"
 #include "AppSettings.h"
 #include "AtspiElements.h"
 #include "BrisknavState.h"
@@ -74,6 +75,8 @@ private slots:
         for (const char *file : {"A/a.txt", "C/c.txt", "D/d.txt"})
             QVERIFY(test::writeFile(home(QString::fromLatin1(file)), "x"));
         QVERIFY(m_session->useThunarListView());
+        // A loaded machine answers slowly; the waits only run out when a move fails anyway.
+        setFileDialogWaits({std::chrono::seconds(20), std::chrono::seconds(30), std::chrono::seconds(20)});
         m_desktop = PlatformDesktop::installX11();
         QVERIFY(m_desktop->isX11());
         m_elements = std::make_unique<AtspiElements>();
