@@ -162,8 +162,20 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder)
     const AXElementRef nameField = gtkLocationField(dialog);
     const std::optional<QString> name = typedName(nameField);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        dialog.chooser->performAction(AXAction::showLocation); // refused when the field already shows
-        const AXElementRef field = waitFor([&] { return gtkLocationField(dialog); }, waits().field);
+        // Refused when the field already shows; a chooser still settling may drop it, so it is
+        // asked again each second until the field shows.
+        dialog.chooser->performAction(AXAction::showLocation);
+        QDeadlineTimer askAgain(1000);
+        const AXElementRef field = waitFor(
+            [&] {
+                AXElementRef shown = gtkLocationField(dialog);
+                if (!shown && askAgain.hasExpired()) {
+                    dialog.chooser->performAction(AXAction::showLocation);
+                    askAgain.setRemainingTime(1000);
+                }
+                return shown;
+            },
+            waits().field);
         if (!field)
             return FileDialogMove::noField;
         field->setText(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));

@@ -132,7 +132,7 @@ DesktopSession::DesktopSession()
     // Programs that D-Bus starts for the session leave their parent; they come back to this process so
     // that they too can be ended.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    for (const char *folder : {"home/.config", "home/.local/share", "home/.cache", "run", "logs"})
+    for (const char *folder : {"home/.config", "home/.local/share", "home/.cache", "run", "tmp", "logs"})
         QDir().mkpath(m_root.filePath(QString::fromLatin1(folder)));
     QFile::setPermissions(m_root.filePath(QStringLiteral("run")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -194,6 +194,9 @@ bool DesktopSession::startServer()
         {QStringLiteral("DISPLAY"), m_display},
         {QStringLiteral("HOME"), home()},
         {QStringLiteral("XDG_RUNTIME_DIR"), m_root.filePath(QStringLiteral("run"))},
+        // A temporary folder of its own: the program's single-instance socket lives there, and
+        // sessions running side by side must not hand off to each other's program.
+        {QStringLiteral("TMPDIR"), m_root.filePath(QStringLiteral("tmp"))},
         {QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("home/.config"))},
         {QStringLiteral("XDG_DATA_HOME"), m_root.filePath(QStringLiteral("home/.local/share"))},
         {QStringLiteral("XDG_CACHE_HOME"), m_root.filePath(QStringLiteral("home/.cache"))},
@@ -272,6 +275,19 @@ bool DesktopSession::startWindowManager()
     const qint64 panel = spawn(QStringLiteral("tint2"), {});
     if (!waitUntil([&] { return hasWindow(panel) || !isRunning(panel); }) || !isRunning(panel)) {
         fail(QStringLiteral("tint2 did not start (see %1)").arg(log(panel)));
+        return false;
+    }
+    // A program started before the tray is taken finds no tray host and opens its settings window.
+    const xcb_atom_t tray = atom(m_x, "_NET_SYSTEM_TRAY_S0");
+    const auto trayOwned = [&] {
+        xcb_get_selection_owner_reply_t *reply
+            = xcb_get_selection_owner_reply(m_x, xcb_get_selection_owner(m_x, tray), nullptr);
+        const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+        free(reply);
+        return owned;
+    };
+    if (!waitUntil(trayOwned)) {
+        fail(QStringLiteral("tint2 took no system tray (see %1)").arg(log(panel)));
         return false;
     }
     return true;
