@@ -104,7 +104,6 @@ private slots:
         session.run(QStringLiteral("xdotool"),
                     {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("5"), QStringLiteral("5")});
         click();
-        QEXPECT_FAIL("", "open fault: with every feature running, a second tray click leaves the panel shown", Continue);
         QVERIFY2(test::waitUntil([&] { return !panel().has_value(); }, 20s), qPrintable(session.log(app)));
         session.end(app);
     }

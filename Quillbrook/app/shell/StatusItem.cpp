@@ -30,7 +30,9 @@ StatusItem::StatusItem(QObject *parent)
     // Built anew each time it opens, so its rows follow the current state and language.
     connect(m_menu, &QMenu::aboutToShow, this, &StatusItem::rebuildMenu);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && m_actions.toggleQuickSearch)
+        // A second click soon after the first arrives as a double click: it still toggles.
+        const bool click = reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick;
+        if (click && m_actions.toggleQuickSearch)
             m_actions.toggleQuickSearch();
     });
     rebuildMenu();
