@@ -1,47 +1,13 @@
-#include "ArchiveReadHandle.h"
-#include "ByteCountFormat.h"
+#include "ArchiveListingBuilder.h"
 #include "FolderScanner.h"
-#include "Loc.h"
 #include "NameOrder.h"
 
+#include <QFile>
 #include <algorithm>
 #include <vector>
 
 namespace qb::FolderScanner {
 namespace {
-
-struct Listing {
-    QList<PreviewItem> rows;
-    bool truncated = false;
-    bool encrypted = false;
-    int fileCount = 0;
-    int folderCount = 0;
-    qint64 totalBytes = 0;
-};
-
-PreviewResult emptyResult(const QUrl &archive)
-{
-    PreviewResult result;
-    result.title = lastPathComponent(archive.toLocalFile());
-    result.sourceURL = archive;
-    result.isArchive = true;
-    return result;
-}
-
-PreviewItem makeRow(const ArchiveReadHandle &handle, QString path)
-{
-    PreviewItem row;
-    row.isDirectory = handle.entryIsDirectory() || path.endsWith(QLatin1Char('/'));
-    if (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    row.relativePath = path;
-    row.depth = int(path.count(QLatin1Char('/')));
-    row.name = lastPathComponent(path);
-    row.size = handle.lib().entry_size(handle.entry());
-    if (const time_t seconds = handle.lib().entry_mtime(handle.entry()); seconds > 0)
-        row.modified = QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
-    return row;
-}
 
 void sortByPath(QList<PreviewItem> &rows)
 {
@@ -71,65 +37,6 @@ void sortByPath(QList<PreviewItem> &rows)
         rows[at] = std::move(held);
         from[size_t(at)] = at;
     }
-}
-
-PreviewResult listedResult(const QUrl &archive, Listing &listing)
-{
-    PreviewResult result = emptyResult(archive);
-    result.subtitle = summary(QStringLiteral("%@ tệp • %@ thư mục • %@ sau giải nén"),
-                              {QString::number(listing.fileCount), QString::number(listing.folderCount),
-                               formatByteCount(listing.totalBytes)});
-    if (listing.truncated)
-        result.subtitle += localized(QStringLiteral(" (đã rút gọn)"));
-    result.items = std::move(listing.rows);
-    result.truncated = listing.truncated;
-    result.fileCount = listing.fileCount;
-    result.folderCount = listing.folderCount;
-    result.totalBytes = listing.totalBytes;
-    return result;
-}
-
-// The names read so far, in archive order; no counts, since the rest cannot be read.
-PreviewResult passwordProtectedResult(const QUrl &archive, Listing &listing)
-{
-    PreviewResult result = emptyResult(archive);
-    result.items = std::move(listing.rows);
-    result.truncated = listing.truncated;
-    result.isPasswordProtected = true;
-    return result;
-}
-
-PreviewResult unreadableResult(const QUrl &archive, const std::optional<QString> &error)
-{
-    PreviewResult result = emptyResult(archive);
-    result.errorMessage = error.value_or(localized(QStringLiteral("Không mở được file nén")));
-    result.isPasswordProtected = isEncryptionError(error);
-    return result;
-}
-
-QString outOfTime()
-{
-    return localized(QStringLiteral("Không đọc xong file nén trong thời gian cho phép"));
-}
-
-// A read failure: encryption, nothing readable at all, or a listing that stopped part-way.
-PreviewResult readFailure(const QUrl &archive, const ArchiveReadHandle &handle, Listing &listing)
-{
-    if (handle.isOutOfTime()) {
-        if (listing.rows.isEmpty())
-            return unreadableResult(archive, outOfTime());
-        listing.truncated = true;
-        return listedResult(archive, listing);
-    }
-    const std::optional<QString> error = handle.errorText();
-    if (isEncryptionError(error) || listing.encrypted) {
-        listing.truncated = false;
-        return passwordProtectedResult(archive, listing);
-    }
-    if (listing.rows.isEmpty())
-        return unreadableResult(archive, error);
-    listing.truncated = true; // shown as incomplete, not as the whole archive
-    return listedResult(archive, listing);
 }
 
 } // namespace
@@ -163,47 +70,11 @@ PreviewResult listArchive(const QUrl &archive, int limit, const LibarchiveBindin
 PreviewResult readArchive(const QUrl &archive, int limit, const LibarchiveBinding &lib,
                           std::chrono::milliseconds timeLimit)
 {
-    if (!lib.isLoaded()) {
-        PreviewResult result = emptyResult(archive);
-        result.errorMessage = localized(QStringLiteral("Không nạp được thư viện libarchive trên hệ thống."));
-        return result;
-    }
-    ArchiveReadHandle handle(lib, archive.toLocalFile(), timeLimit);
-    if (!handle.isOpen())
-        return unreadableResult(archive, handle.isOutOfTime() ? outOfTime() : handle.errorText());
-
-    Listing listing;
-    // One allocation up front: growing a list of 8000 rows copies it a dozen times, and in the
-    // freshly started helper each copy also faults in new pages.
-    listing.rows.reserve(std::clamp(limit, 0, kArchiveEntryLimit));
-    for (;;) {
-        const int status = handle.nextHeader();
-        if (status == LibarchiveBinding::kEof)
-            break;
-        if (status < LibarchiveBinding::kWarn)
-            return readFailure(archive, handle, listing);
-        const std::optional<QString> path = handle.entryPath();
-        if (!path) {
-            handle.skipData();
-            continue;
-        }
-        if (listing.rows.size() >= limit) {
-            listing.truncated = true;
-            break;
-        }
-        if (handle.entryIsEncrypted())
-            listing.encrypted = true;
-        PreviewItem row = makeRow(handle, *path);
-        if (row.isDirectory) {
-            ++listing.folderCount;
-        } else {
-            ++listing.fileCount;
-            listing.totalBytes += row.size;
-        }
-        listing.rows.append(std::move(row));
-        handle.skipData();
-    }
-    return listing.encrypted ? passwordProtectedResult(archive, listing) : listedResult(archive, listing);
+    ArchiveListingBuilder builder(archive, limit);
+    const ArchiveScanSummary summary
+        = scanArchive(QFile::encodeName(archive.toLocalFile()).toStdString(), limit, lib, timeLimit,
+                      [&builder](const ArchiveEntryFacts &entry) { builder.add(entry); });
+    return builder.finish(summary);
 }
 
 } // namespace qb::FolderScanner

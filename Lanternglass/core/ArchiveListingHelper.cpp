@@ -1,12 +1,10 @@
 #include "ArchiveListingHelper.h"
 
+#include "ArchiveListingBuilder.h"
 #include "FolderScanner.h"
+#include "ListingStream.h"
 #include "Loc.h"
-#include "PreviewResultStream.h"
 #include "ProcessRunner.h"
-
-#include <QFile>
-#include <unistd.h>
 
 namespace qb::FolderScanner {
 namespace {
@@ -30,8 +28,7 @@ PreviewResult listArchiveInHelper(const QUrl &archive, int limit, const ListingH
 {
     ProcessRequest request;
     request.program = helper.program;
-    request.arguments = {QString::fromLatin1(kListArchiveOption), QString::number(limit), rawValue(currentLanguage()),
-                         archive.toLocalFile()};
+    request.arguments = {QString::fromLatin1(kListArchiveOption), QString::number(limit), archive.toLocalFile()};
     request.output = ProcessOutput::separate;
     request.outputCap = kMaxListingBytes;
     request.timeout = helper.timeout;
@@ -43,34 +40,18 @@ PreviewResult listArchiveInHelper(const QUrl &archive, int limit, const ListingH
     if (run.timedOut)
         return unreadable(archive, localized(QStringLiteral("Không đọc xong file nén trong thời gian cho phép")));
     if (run.succeeded() && !run.outputTruncated) {
-        if (std::optional<PreviewResult> result = decodePreviewResult(run.output)) {
-            result->sourceURL = archive; // the helper's text of the path is not trusted to round-trip
-            sortListing(*result);
-            return *result;
+        // The title and every text come from this side: the helper hands over facts only.
+        ArchiveListingBuilder builder(archive, limit);
+        ArchiveScanSummary summary;
+        if (readListing(std::string_view(run.output.constData(), size_t(run.output.size())), limit,
+                        [&builder](const ArchiveEntryFacts &entry) { builder.add(entry); }, summary)) {
+            PreviewResult result = builder.finish(summary);
+            sortListing(result);
+            return result;
         }
     }
     return unreadable(
         archive, localized(QStringLiteral("Trình đọc file nén dừng giữa chừng (vượt giới hạn bộ nhớ hoặc file hỏng)")));
-}
-
-int runListArchiveHelper(int argc, char **argv)
-{
-    if (argc != 5 || qstrcmp(argv[1], kListArchiveOption) != 0)
-        return 2;
-    bool ok = false;
-    const int limit = QByteArray(argv[2]).toInt(&ok);
-    const std::optional<AppLanguage> language = appLanguageFromRaw(QString::fromLatin1(argv[3]));
-    if (!ok || limit < 0 || !language)
-        return 2;
-    Loc::shared().setLanguage(*language);
-    const QUrl archive = QUrl::fromLocalFile(QFile::decodeName(argv[4]));
-    // Unsorted and streamed through a small buffer: the freshly started helper touches as little
-    // new memory as it can, since each new page costs a fault.
-    const PreviewResult result = readArchive(archive, limit);
-    QFile out;
-    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly))
-        return 1;
-    return writePreviewResult(result, out) && out.flush() ? 0 : 1;
 }
 
 } // namespace qb::FolderScanner

@@ -11,11 +11,9 @@ namespace qb::FolderScanner {
 // The address space the helper that lists an archive may use. The helper itself needs well
 // under 100 MiB; a crafted archive can make the library ask for gigabytes.
 inline constexpr quint64 kArchiveListingMemory = quint64(512) << 20;
-// The command-line option of the extension's executable that makes it the listing helper.
-inline constexpr char kListArchiveOption[] = "--list-archive";
 
 struct ListingHelper {
-    QString program; // the executable that answers kListArchiveOption
+    QString program; // `lanternglass-list`, which answers kListArchiveOption
     quint64 memoryLimit = kArchiveListingMemory;
     // The listing's own deadline plus time to start and to hand the rows over.
     std::chrono::milliseconds timeout{12000};
@@ -25,9 +23,5 @@ struct ListingHelper {
 // an archive that makes the library take more memory than allowed, or a helper that crashes,
 // ends as an unreadable archive, and this process stays small.
 PreviewResult listArchiveInHelper(const QUrl &archive, int limit, const ListingHelper &helper);
-
-// The helper's side: `program --list-archive <limit> <vi|en> <path>` writes the listing to
-// standard output. Returns the process's exit status.
-int runListArchiveHelper(int argc, char **argv);
 
 } // namespace qb::FolderScanner

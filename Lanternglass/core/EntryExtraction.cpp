@@ -34,11 +34,11 @@ bool seekEntry(ArchiveReadHandle &handle, const QString &entryPath)
         const int status = handle.nextHeader();
         if (status == LibarchiveBinding::kEof || status < LibarchiveBinding::kWarn)
             return false;
-        std::optional<QString> path = handle.entryPath();
-        if (path) {
-            if (path->endsWith(QLatin1Char('/')))
-                path->chop(1);
-            if (*path == entryPath)
+        if (const std::optional<std::string> stored = handle.entryPath()) {
+            QString path = QString::fromStdString(*stored);
+            if (path.endsWith(QLatin1Char('/')))
+                path.chop(1);
+            if (path == entryPath)
                 return true;
         }
         handle.skipData();
@@ -137,7 +137,7 @@ std::optional<QUrl> extractEntry(const QString &entryPath, const QUrl &archive, 
     const LibarchiveBinding &lib = options.lib ? *options.lib : LibarchiveBinding::shared();
     if (!lib.isLoaded())
         return std::nullopt;
-    ArchiveReadHandle handle(lib, archive.toLocalFile());
+    ArchiveReadHandle handle(lib, QFile::encodeName(archive.toLocalFile()).toStdString());
     if (!handle.isOpen() || !seekEntry(handle, entryPath))
         return std::nullopt;
 

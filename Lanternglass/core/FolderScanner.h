@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArchiveScan.h"
 #include "LibarchiveBinding.h"
 #include "PreviewResult.h"
 
@@ -14,8 +15,7 @@ namespace qb::FolderScanner {
 inline constexpr int kFolderItemLimit = 5000;
 inline constexpr int kFolderMaxDepth = 6;
 inline constexpr int kArchiveEntryLimit = 8000;
-// The time an archive's listing may take; a crafted archive can keep the library busy for ever.
-inline constexpr std::chrono::milliseconds kArchiveListingTime{8000};
+using qb::kArchiveListingTime;
 // Extracted entries older than this are deleted by the next extraction.
 inline constexpr int kStaleExtractionSeconds = 600;
 // An entry whose data grows past this is refused, so a decompression bomb cannot fill the disk.

@@ -1,10 +1,12 @@
 #include "ArchiveListingHelper.h"
 #include "FolderScanner.h"
-#include "PreviewResultStream.h"
+#include "ListingStream.h"
+#include "Loc.h"
 #include "TestEnvironment.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace qb;
@@ -71,8 +73,20 @@ class ArchiveListingHelperTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void helperListsAsTheReaderDoes_data()
+    {
+        QTest::addColumn<AppLanguage>("language");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("vi") << AppLanguage::vi << QString("1 tệp • 1 thư mục • 6 bytes sau giải nén (đã rút gọn)");
+        QTest::newRow("en") << AppLanguage::en << QString("1 files • 1 folders • 6 bytes after extraction (truncated)");
+    }
     void helperListsAsTheReaderDoes()
     {
+        QFETCH(AppLanguage, language);
+        QFETCH(QString, subtitle);
+        // The helper hands over facts; every text is made here, in this process's language.
+        Loc::shared().setLanguage(language);
+        const auto restore = qScopeGuard([] { Loc::shared().setLanguage(AppLanguage::vi); });
         test::TestEnvironment env;
         const QString tree = env.path("tree");
         test::writeFile(tree + "/docs/readme.md", "hello\n");
@@ -85,6 +99,7 @@ private slots:
         const PreviewResult helped = FolderScanner::listArchiveInHelper(archive, 2, {kHelper});
         QCOMPARE(paths(helped), paths(direct));
         QCOMPARE(helped.subtitle, direct.subtitle);
+        QCOMPARE(helped.subtitle, subtitle);
         QVERIFY(helped.truncated && direct.truncated);
         QCOMPARE(helped.fileCount, direct.fileCount);
         QCOMPARE(helped.totalBytes, direct.totalBytes);
@@ -118,7 +133,7 @@ private slots:
         QTest::addColumn<QString>("message");
         // So little memory that the helper cannot even load its libraries.
         QTest::newRow("over its memory")
-            << kHelper << quint64(32)
+            << kHelper << quint64(4)
             << QString("Trình đọc file nén dừng giữa chừng (vượt giới hạn bộ nhớ hoặc file hỏng)");
         QTest::newRow("not a helper")
             << QString("/bin/true") << quint64(512)
@@ -142,38 +157,107 @@ private slots:
         QCOMPARE(result.title, QString("a.tar.gz"));
     }
 
+    void helperTellsWhyAnArchiveIsUnreadable_data()
+    {
+        QTest::addColumn<AppLanguage>("language");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("vi") << AppLanguage::vi << QString("Không mở được file nén");
+        QTest::newRow("en") << AppLanguage::en << QString("Couldn’t open the archive");
+    }
+    void helperTellsWhyAnArchiveIsUnreadable()
+    {
+        QFETCH(AppLanguage, language);
+        QFETCH(QString, message);
+        Loc::shared().setLanguage(language);
+        const auto restore = qScopeGuard([] { Loc::shared().setLanguage(AppLanguage::vi); });
+        test::TestEnvironment env;
+        const QUrl missing = QUrl::fromLocalFile(env.path("gone.zip"));
+        const PreviewResult helped = FolderScanner::listArchiveInHelper(missing, 100, {kHelper});
+        QCOMPARE(helped.errorMessage, std::optional<QString>(message));
+        QCOMPARE(helped.errorMessage, FolderScanner::listArchive(missing, 100).errorMessage);
+        QCOMPARE(helped.title, QString("gone.zip"));
+        // The library's own text of a damaged archive is handed over as it is.
+        test::writeFile(env.path("bad.zip"), QByteArray("PK\x03\x04") + QByteArray(200, 'x'));
+        const QUrl damaged = QUrl::fromLocalFile(env.path("bad.zip"));
+        const PreviewResult bad = FolderScanner::listArchiveInHelper(damaged, 100, {kHelper});
+        QVERIFY(bad.errorMessage && !bad.errorMessage->isEmpty());
+        QCOMPARE(bad.errorMessage, FolderScanner::listArchive(damaged, 100).errorMessage);
+    }
+
     void listingSurvivesTheTrip()
     {
-        PreviewResult result;
-        result.title = "Ảnh.zip";
-        result.subtitle = "1 tệp";
-        PreviewItem item;
-        item.name = "a.txt";
-        item.relativePath = "docs/a.txt";
-        item.size = 42;
-        item.depth = 1;
-        item.modified = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-        result.items = {item, PreviewItem{}};
-        result.truncated = true;
-        result.errorMessage = "x";
-        result.isArchive = true;
-        result.fileCount = 2;
-        result.totalBytes = 42;
-        const QByteArray bytes = encodePreviewResult(result);
-        const std::optional<PreviewResult> back = decodePreviewResult(bytes);
-        QVERIFY(back);
-        QCOMPARE(back->items.size(), 2);
-        QCOMPARE(back->items[0].id, item.id);
-        QCOMPARE(back->items[0].relativePath, item.relativePath);
-        QCOMPARE(back->items[0].modified, item.modified);
-        QCOMPARE(back->items[1].modified, std::nullopt);
-        QCOMPARE(back->errorMessage, result.errorMessage);
-        QCOMPARE(back->title, result.title);
-        QVERIFY(back->truncated && back->isArchive);
-        // Anything but a whole listing is refused.
-        QVERIFY(!decodePreviewResult(bytes.left(bytes.size() - 1)));
-        QVERIFY(!decodePreviewResult(bytes + "x"));
-        QVERIFY(!decodePreviewResult(QByteArray(64, 'a')));
+        std::string bytes;
+        appendListingHeader(bytes);
+        appendListingEntry(bytes, {"docs/Ảnh đẹp.txt", false, 42, 1700000000});
+        appendListingEntry(bytes, {"docs", true, 0, 0});
+        appendListingEntry(bytes, {"", false, -1, -5});
+        appendListingSummary(bytes, {ArchiveScanEnd::readFailed, true, std::string("Damaged\0tar", 11)});
+
+        QStringList got;
+        ArchiveScanSummary summary;
+        const auto collect = [&got](const ArchiveEntryFacts &entry) {
+            got << QString("%1|%2|%3|%4")
+                       .arg(QString::fromStdString(std::string(entry.path)))
+                       .arg(entry.isDirectory)
+                       .arg(entry.size)
+                       .arg(entry.modified);
+        };
+        QVERIFY(readListing(bytes, 3, collect, summary));
+        QCOMPARE(got, QStringList({"docs/Ảnh đẹp.txt|0|42|1700000000", "docs|1|0|0", "|0|-1|-5"}));
+        QCOMPARE(summary.end, ArchiveScanEnd::readFailed);
+        QVERIFY(summary.encrypted);
+        QCOMPARE(summary.libraryError, std::optional<std::string>(std::string("Damaged\0tar", 11)));
+
+        std::string plain;
+        appendListingHeader(plain);
+        appendListingSummary(plain, {ArchiveScanEnd::complete, false, std::nullopt});
+        QVERIFY(readListing(plain, 0, collect, summary));
+        QCOMPARE(summary.end, ArchiveScanEnd::complete);
+        QVERIFY(!summary.encrypted && !summary.libraryError);
+    }
+
+    // Anything but one whole listing of at most the rows asked for is refused.
+    void damagedListingIsRefused_data()
+    {
+        std::string whole;
+        appendListingHeader(whole);
+        appendListingEntry(whole, {"a.txt", false, 1, 0});
+        appendListingEntry(whole, {"b.txt", false, 2, 0});
+        std::string entriesOnly = whole;
+        appendListingSummary(whole, {ArchiveScanEnd::complete, false, std::string("x")});
+        const auto bytes = [](const std::string &s) { return QByteArray::fromStdString(s); };
+        const qsizetype summaryAt = qsizetype(entriesOnly.size());
+
+        QTest::addColumn<QByteArray>("listing");
+        QTest::addColumn<int>("maxEntries");
+        QTest::newRow("cut short") << bytes(whole).chopped(1) << 2;
+        QTest::newRow("trailing byte") << bytes(whole) + "x" << 2;
+        QTest::newRow("no summary") << bytes(entriesOnly) << 2;
+        QTest::newRow("more rows than asked") << bytes(whole) << 1;
+        QTest::newRow("not a listing") << QByteArray(64, 'a') << 2;
+        QTest::newRow("empty") << QByteArray() << 2;
+        QByteArray otherLayout = bytes(whole);
+        otherLayout[3] = char(otherLayout[3] + 1);
+        QTest::newRow("other layout") << otherLayout << 2;
+        QByteArray unknownEnd = bytes(whole);
+        unknownEnd[summaryAt + 1] = char(kArchiveScanEndCount);
+        QTest::newRow("unknown ending") << unknownEnd << 2;
+        QByteArray unknownFlag = bytes(whole);
+        unknownFlag[summaryAt + 2] = char(unknownFlag[summaryAt + 2] | 0x80);
+        QTest::newRow("unknown flag") << unknownFlag << 2;
+        QByteArray longName = bytes(whole);
+        longName[4 + 1 + 1 + 16 + 3] = char(0x7f); // the first name's length, 2 GiB
+        QTest::newRow("name longer than the bytes") << longName << 2;
+    }
+    void damagedListingIsRefused()
+    {
+        QFETCH(QByteArray, listing);
+        QFETCH(int, maxEntries);
+        ArchiveScanSummary summary;
+        summary.libraryError = "untouched";
+        QVERIFY(!readListing(std::string_view(listing.constData(), size_t(listing.size())), maxEntries,
+                             [](const ArchiveEntryFacts &) {}, summary));
+        QCOMPARE(summary.libraryError, std::optional<std::string>("untouched"));
     }
 };
 

@@ -434,7 +434,7 @@ private slots:
         const QString tree = makeTree(env);
         QVERIFY(run(tree, "zip", {"-q", "../a.zip", "b.txt"}));
         const QUrl archive = QUrl::fromLocalFile(env.path("a.zip"));
-        const LibarchiveBinding missing = LibarchiveBinding::load({library});
+        const LibarchiveBinding missing = LibarchiveBinding::load({library.toStdString()});
         QVERIFY(!missing.isLoaded());
         QVERIFY(!missing.entry_is_encrypted);
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <string>
 #include <sys/types.h>
+#include <vector>
 
 struct archive;
 struct archive_entry;
@@ -25,8 +26,8 @@ struct LibarchiveBinding {
     static const LibarchiveBinding &shared();
     // A binding of the first library of `names` that loads and has every required entry point;
     // an empty binding otherwise. The library stays loaded for the life of the process.
-    static LibarchiveBinding load(const QStringList &names);
-    static QStringList systemLibraryNames();
+    static LibarchiveBinding load(const std::vector<std::string> &names);
+    static std::vector<std::string> systemLibraryNames();
 
     bool isLoaded() const { return read_new != nullptr; }
 

@@ -1,6 +1,5 @@
 #include "LibarchiveBinding.h"
 
-#include <QFile>
 #include <dlfcn.h>
 
 namespace qb {
@@ -26,15 +25,15 @@ bool bindRequired(void *library, LibarchiveBinding &b)
 }
 } // namespace
 
-QStringList LibarchiveBinding::systemLibraryNames()
+std::vector<std::string> LibarchiveBinding::systemLibraryNames()
 {
-    return {QStringLiteral("libarchive.so.13")};
+    return {"libarchive.so.13"};
 }
 
-LibarchiveBinding LibarchiveBinding::load(const QStringList &names)
+LibarchiveBinding LibarchiveBinding::load(const std::vector<std::string> &names)
 {
-    for (const QString &name : names) {
-        void *library = dlopen(QFile::encodeName(name).constData(), RTLD_NOW);
+    for (const std::string &name : names) {
+        void *library = dlopen(name.c_str(), RTLD_NOW);
         if (!library)
             continue;
         LibarchiveBinding binding;

@@ -2,12 +2,12 @@
 
 #include "LibarchiveBinding.h"
 
-#include <QByteArray>
-#include <QString>
-#include <QtGlobal>
 #include <chrono>
 #include <clocale>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace qb {
 
@@ -16,10 +16,11 @@ namespace qb {
 // every name it cannot write in ASCII.
 class ScopedUtf8Locale final
 {
-    Q_DISABLE_COPY_MOVE(ScopedUtf8Locale)
 public:
     ScopedUtf8Locale();
     ~ScopedUtf8Locale();
+    ScopedUtf8Locale(const ScopedUtf8Locale &) = delete;
+    ScopedUtf8Locale &operator=(const ScopedUtf8Locale &) = delete;
 
 private:
     locale_t m_utf8 = locale_t(0);
@@ -32,28 +33,31 @@ private:
 // that keeps the library busy stops there.
 class ArchiveReadHandle final
 {
-    Q_DISABLE_COPY_MOVE(ArchiveReadHandle)
 public:
-    ArchiveReadHandle(const LibarchiveBinding &lib, const QString &path,
+    // `path` is the file's name as the file system stores it.
+    ArchiveReadHandle(const LibarchiveBinding &lib, const std::string &path,
                       std::optional<std::chrono::milliseconds> timeLimit = std::nullopt);
     ~ArchiveReadHandle();
+    ArchiveReadHandle(const ArchiveReadHandle &) = delete;
+    ArchiveReadHandle &operator=(const ArchiveReadHandle &) = delete;
 
     bool isOpen() const { return m_open; }
     // Whether the time limit ran out (every later read fails).
     bool isOutOfTime() const;
     // The library's last error text, when it has one.
-    std::optional<QString> errorText() const;
+    std::optional<std::string> errorText() const;
 
     // Advances to the next entry; the library's status (kEof, below kWarn on failure).
     int nextHeader();
     archive_entry *entry() const { return m_entry; }
-    // The current entry's path as the archive stores it; nothing when it has none.
-    std::optional<QString> entryPath() const;
+    // The current entry's path as the archive stores it, in UTF-8 where the library can convert
+    // it (else its stored bytes); nothing when it has none.
+    std::optional<std::string> entryPath() const;
     bool entryIsDirectory() const;
     bool entryIsEncrypted() const;
     void skipData();
     // Reads the current entry's data: a byte count, 0 at its end, negative on failure.
-    qint64 readData(char *buffer, qint64 capacity);
+    int64_t readData(char *buffer, int64_t capacity);
 
     const LibarchiveBinding &lib() const { return m_lib; }
 
@@ -61,7 +65,7 @@ private:
     static ssize_t readCallback(archive *, void *self, const void **buffer);
     static int64_t skipCallback(archive *, void *self, int64_t request);
     static int64_t seekCallback(archive *, void *self, int64_t offset, int whence);
-    bool openWithCallbacks(const QString &path);
+    bool openWithCallbacks(const std::string &path);
 
     ScopedUtf8Locale m_locale;
     const LibarchiveBinding &m_lib;
@@ -69,7 +73,7 @@ private:
     archive_entry *m_entry = nullptr;
     bool m_open = false;
     int m_fd = -1;
-    QByteArray m_buffer;
+    std::vector<char> m_buffer;
     std::optional<std::chrono::steady_clock::time_point> m_deadline;
     mutable bool m_outOfTime = false;
 };

@@ -1,6 +1,5 @@
 #include "ArchiveReadHandle.h"
 
-#include <QFile>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,6 +7,31 @@
 #include <unistd.h>
 
 namespace qb {
+namespace {
+
+// One code point as UTF-8; what is no character becomes U+FFFD.
+void appendUtf8(std::string &out, char32_t c)
+{
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        c = 0xFFFD;
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
 
 ScopedUtf8Locale::ScopedUtf8Locale()
 {
@@ -26,7 +50,7 @@ ScopedUtf8Locale::~ScopedUtf8Locale()
     freelocale(m_utf8);
 }
 
-ArchiveReadHandle::ArchiveReadHandle(const LibarchiveBinding &lib, const QString &path,
+ArchiveReadHandle::ArchiveReadHandle(const LibarchiveBinding &lib, const std::string &path,
                                      std::optional<std::chrono::milliseconds> timeLimit)
     : m_lib(lib)
 {
@@ -42,7 +66,7 @@ ArchiveReadHandle::ArchiveReadHandle(const LibarchiveBinding &lib, const QString
         m_open = openWithCallbacks(path);
         return;
     }
-    m_open = lib.read_open_filename(m_archive, QFile::encodeName(path).constData(), 16384) == 0;
+    m_open = lib.read_open_filename(m_archive, path.c_str(), 16384) == 0;
 }
 
 ArchiveReadHandle::~ArchiveReadHandle()
@@ -53,9 +77,9 @@ ArchiveReadHandle::~ArchiveReadHandle()
         close(m_fd);
 }
 
-bool ArchiveReadHandle::openWithCallbacks(const QString &path)
+bool ArchiveReadHandle::openWithCallbacks(const std::string &path)
 {
-    m_fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)
         return false;
     m_buffer.resize(65536);
@@ -82,7 +106,7 @@ ssize_t ArchiveReadHandle::readCallback(archive *, void *self, const void **buff
         const ssize_t n = read(handle->m_fd, handle->m_buffer.data(), size_t(handle->m_buffer.size()));
         if (n < 0 && errno == EINTR)
             continue;
-        *buffer = handle->m_buffer.constData();
+        *buffer = handle->m_buffer.data();
         return n;
     }
 }
@@ -106,14 +130,14 @@ int64_t ArchiveReadHandle::seekCallback(archive *, void *self, int64_t offset, i
     return at < 0 ? LibarchiveBinding::kFatal : int64_t(at);
 }
 
-std::optional<QString> ArchiveReadHandle::errorText() const
+std::optional<std::string> ArchiveReadHandle::errorText() const
 {
     if (!m_archive)
         return std::nullopt;
     const char *text = m_lib.error_string(m_archive);
     if (!text || !*text)
         return std::nullopt;
-    return QString::fromUtf8(text);
+    return std::string(text);
 }
 
 int ArchiveReadHandle::nextHeader()
@@ -124,7 +148,7 @@ int ArchiveReadHandle::nextHeader()
     return m_lib.read_next_header(m_archive, &m_entry);
 }
 
-std::optional<QString> ArchiveReadHandle::entryPath() const
+std::optional<std::string> ArchiveReadHandle::entryPath() const
 {
     if (!m_entry)
         return std::nullopt;
@@ -133,16 +157,20 @@ std::optional<QString> ArchiveReadHandle::entryPath() const
     // bytes are read as the file system's encoding.
     if (m_lib.entry_pathname_utf8) {
         if (const char *utf8 = m_lib.entry_pathname_utf8(m_entry); utf8 && *utf8)
-            return QString::fromUtf8(utf8);
+            return std::string(utf8);
     }
     if (m_lib.entry_pathname_w) {
-        if (const wchar_t *wide = m_lib.entry_pathname_w(m_entry); wide && *wide)
-            return QString::fromWCharArray(wide);
+        if (const wchar_t *wide = m_lib.entry_pathname_w(m_entry); wide && *wide) {
+            std::string path;
+            for (; *wide; ++wide)
+                appendUtf8(path, char32_t(*wide));
+            return path;
+        }
     }
     const char *raw = m_lib.entry_pathname(m_entry);
     if (!raw || !*raw)
         return std::nullopt;
-    return QFile::decodeName(raw);
+    return std::string(raw);
 }
 
 bool ArchiveReadHandle::entryIsDirectory() const
@@ -162,7 +190,7 @@ void ArchiveReadHandle::skipData()
     m_lib.read_data_skip(m_archive);
 }
 
-qint64 ArchiveReadHandle::readData(char *buffer, qint64 capacity)
+int64_t ArchiveReadHandle::readData(char *buffer, int64_t capacity)
 {
     return m_lib.read_data(m_archive, buffer, size_t(capacity));
 }

@@ -1,0 +1,130 @@
+#include "ArchiveListingBuilder.h"
+
+#include "ByteCountFormat.h"
+#include "FolderScanner.h"
+#include "Loc.h"
+
+namespace qb::FolderScanner {
+namespace {
+
+QString outOfTime()
+{
+    return localized(QStringLiteral("Không đọc xong file nén trong thời gian cho phép"));
+}
+
+std::optional<QString> libraryError(const ArchiveScanSummary &summary)
+{
+    if (!summary.libraryError)
+        return std::nullopt;
+    return QString::fromStdString(*summary.libraryError);
+}
+
+} // namespace
+
+ArchiveListingBuilder::ArchiveListingBuilder(const QUrl &archive, int expectedRows)
+    : m_archive(archive)
+{
+    m_rows.reserve(std::clamp(expectedRows, 0, kArchiveEntryLimit));
+}
+
+void ArchiveListingBuilder::add(const ArchiveEntryFacts &entry)
+{
+    PreviewItem row;
+    row.isDirectory = entry.isDirectory;
+    row.relativePath = QString::fromUtf8(entry.path.data(), qsizetype(entry.path.size()));
+    row.depth = int(row.relativePath.count(QLatin1Char('/')));
+    row.name = lastPathComponent(row.relativePath);
+    row.size = entry.size;
+    if (entry.modified > 0)
+        row.modified = QDateTime::fromSecsSinceEpoch(entry.modified, Qt::UTC);
+    if (row.isDirectory) {
+        ++m_folderCount;
+    } else {
+        ++m_fileCount;
+        m_totalBytes += row.size;
+    }
+    m_rows.append(std::move(row));
+}
+
+PreviewResult ArchiveListingBuilder::finish(const ArchiveScanSummary &summary)
+{
+    switch (summary.end) {
+    case ArchiveScanEnd::complete:
+    case ArchiveScanEnd::limitReached: {
+        const bool truncated = summary.end == ArchiveScanEnd::limitReached;
+        return summary.encrypted ? passwordProtectedResult(truncated) : listedResult(truncated);
+    }
+    case ArchiveScanEnd::libraryMissing: {
+        PreviewResult result = emptyResult();
+        result.errorMessage = localized(QStringLiteral("Không nạp được thư viện libarchive trên hệ thống."));
+        return result;
+    }
+    case ArchiveScanEnd::openFailed:
+        return unreadableResult(libraryError(summary));
+    case ArchiveScanEnd::readFailed:
+    case ArchiveScanEnd::outOfTime:
+        return readFailure(summary);
+    }
+    return unreadableResult(std::nullopt);
+}
+
+PreviewResult ArchiveListingBuilder::emptyResult() const
+{
+    PreviewResult result;
+    result.title = lastPathComponent(m_archive.toLocalFile());
+    result.sourceURL = m_archive;
+    result.isArchive = true;
+    return result;
+}
+
+PreviewResult ArchiveListingBuilder::listedResult(bool truncated)
+{
+    PreviewResult result = emptyResult();
+    result.subtitle = summary(QStringLiteral("%@ tệp • %@ thư mục • %@ sau giải nén"),
+                              {QString::number(m_fileCount), QString::number(m_folderCount),
+                               formatByteCount(m_totalBytes)});
+    if (truncated)
+        result.subtitle += localized(QStringLiteral(" (đã rút gọn)"));
+    result.items = std::move(m_rows);
+    result.truncated = truncated;
+    result.fileCount = m_fileCount;
+    result.folderCount = m_folderCount;
+    result.totalBytes = m_totalBytes;
+    return result;
+}
+
+// The names read so far, in archive order; no counts, since the rest cannot be read.
+PreviewResult ArchiveListingBuilder::passwordProtectedResult(bool truncated)
+{
+    PreviewResult result = emptyResult();
+    result.items = std::move(m_rows);
+    result.truncated = truncated;
+    result.isPasswordProtected = true;
+    return result;
+}
+
+PreviewResult ArchiveListingBuilder::unreadableResult(const std::optional<QString> &error) const
+{
+    PreviewResult result = emptyResult();
+    result.errorMessage = error.value_or(localized(QStringLiteral("Không mở được file nén")));
+    result.isPasswordProtected = isEncryptionError(error);
+    return result;
+}
+
+// A read failure: encryption, nothing readable at all, or a listing that stopped part-way.
+PreviewResult ArchiveListingBuilder::readFailure(const ArchiveScanSummary &summary)
+{
+    if (summary.end == ArchiveScanEnd::outOfTime) {
+        if (m_rows.isEmpty())
+            return unreadableResult(outOfTime());
+        return listedResult(true);
+    }
+    const std::optional<QString> error = libraryError(summary);
+    if (isEncryptionError(error) || summary.encrypted)
+        return passwordProtectedResult(false);
+    if (m_rows.isEmpty())
+        return unreadableResult(error);
+    return listedResult(true); // shown as incomplete, not as the whole archive
+}
+
+} // namespace qb::FolderScanner
