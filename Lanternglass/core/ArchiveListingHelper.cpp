@@ -34,6 +34,9 @@ PreviewResult listArchiveInHelper(const QUrl &archive, int limit, const ListingH
     request.timeout = helper.timeout;
     request.killGrace = std::chrono::milliseconds(500);
     request.memoryLimit = helper.memoryLimit;
+    // The helper starts nothing that leaves its group (libarchive's outside decompressors
+    // stay in it), so ending the group is enough and no search of every process follows.
+    request.keepInGroup = true;
     const ProcessResult run = runProcess(request);
     if (!run.started)
         return unreadable(archive, localizedFormat(QStringLiteral("Không chạy được %@"), {helper.program}));

@@ -1,5 +1,6 @@
 #include "ChildLaunch.h"
 
+#include "GroupConfinement.h"
 #include "OpenFileLimit.h"
 
 #include "RawNames.h"
@@ -86,7 +87,9 @@ struct ChildPlan {
     pid_t parent = 0;
     rlim_t memoryLimit = RLIM_INFINITY;
     int ruleset = -1;
+    bool keepInGroup = false;
     int error = 0; // written by the child when it fails before exec
+    bool keptInGroup = false; // written by the child once its group filter is in place
 };
 
 [[noreturn]] void failChild(ChildPlan *plan, int error)
@@ -109,6 +112,10 @@ int childMain(void *argument)
         failChild(plan, errno);
     if (getppid() != plan->parent)
         failChild(plan, ESRCH);
+    // After the child's own setsid, which the filter would refuse. Without the filter the
+    // child still runs, and its parent searches for strays as for any other tool.
+    if (plan->keepInGroup)
+        plan->keptInGroup = applyGroupConfinement() == 0;
     OpenFileLimit::restoreInChild();
     if (plan->memoryLimit != RLIM_INFINITY) {
         const rlimit limit{plan->memoryLimit, plan->memoryLimit};
@@ -176,6 +183,7 @@ LaunchedChild launchChild(const ProcessRequest &request, const ChildStreams &str
     if (request.memoryLimit)
         plan.memoryLimit = rlim_t(*request.memoryLimit);
     plan.ruleset = confinement.descriptor();
+    plan.keepInGroup = request.keepInGroup && canKeepInGroup();
 
     constexpr size_t stackSize = 256 * 1024;
     void *stack = mmap(nullptr, stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
@@ -208,6 +216,7 @@ LaunchedChild launchChild(const ProcessRequest &request, const ChildStreams &str
         return launched;
     }
     launched.pid = pid;
+    launched.keptInGroup = plan.keptInGroup;
     return launched;
 }
 

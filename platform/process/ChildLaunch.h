@@ -18,12 +18,13 @@ struct ChildStreams {
 struct LaunchedChild {
     pid_t pid = -1;
     int error = 0; // the system's reason when it could not start
+    bool keptInGroup = false; // the request's keepInGroup is in force for the child
 };
 
 // Starts the request's program in a new session with default signal handling, an empty signal
 // mask and only descriptors 0 to 2. The child is killed when the calling thread ends (so a tool
 // never outlives the program, even after a crash), keeps the request's memory limit, and
-// changes files only where `confinement` allows.
+// changes files only where `confinement` allows, and stays in its group when the request asks.
 LaunchedChild launchChild(const ProcessRequest &request, const ChildStreams &streams,
                           const WriteConfinement &confinement);
 

@@ -37,6 +37,11 @@ struct ProcessRequest {
     // When not empty, the child and everything it starts may change files only below these
     // folders (where the kernel offers Landlock; see ProcessResult::confined).
     QStringList writableFolders;
+    // The child and everything it starts stay in its process group: moving to another group or
+    // session is refused (where the kernel offers seccomp; see ProcessResult::keptInGroup), so
+    // ending the group ends them all without searching every process for strays. For tools that
+    // never leave their group of their own accord.
+    bool keepInGroup = false;
     // Asked every `checkEvery` while the child runs; false stops it as a cancel does.
     std::function<bool()> keepGoing;
     std::chrono::milliseconds checkEvery{250};

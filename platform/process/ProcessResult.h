@@ -15,6 +15,7 @@ struct ProcessResult {
     bool cancelled = false; // stopped because its CancelToken was cancelled
     bool stopped = false; // stopped because keepGoing said no
     bool confined = false; // writableFolders were enforced by the kernel
+    bool keptInGroup = false; // keepInGroup was enforced by the kernel
     QByteArray output; // merged output, or standard output when separate
     QByteArray errorOutput; // standard error when separate
     bool outputTruncated = false; // some bytes were dropped by the cap

@@ -229,12 +229,13 @@ bool hasExited(pid_t pid, bool block, bool &gone)
 
 // Nothing the tool started may outlive it: its process group goes (the group keeps the tool's
 // number until the tool is collected), and so does anything carrying the run's tag that moved
-// to another group or session.
-void endDescendants(pid_t pid, bool gone, const QByteArray &runTag)
+// to another group or session. A tool kept in its group has nothing elsewhere to look for.
+void endDescendants(pid_t pid, bool gone, bool keptInGroup, const QByteArray &runTag)
 {
     if (!gone)
         kill(-pid, SIGKILL);
-    ToolTags::killRun(runTag);
+    if (gone || !keptInGroup)
+        ToolTags::killRun(runTag);
 }
 
 int millisecondsUntil(std::optional<Clock::time_point> deadline, int cap)
@@ -370,7 +371,7 @@ void superviseChild(pid_t pid, const ProcessRequest &request, const QByteArray &
     }
     if (!exited)
         hasExited(pid, true, gone);
-    endDescendants(pid, gone, runTag);
+    endDescendants(pid, gone, result.keptInGroup, runTag);
     if (!gone)
         reap(pid, result);
     else
@@ -407,6 +408,7 @@ ProcessResult runProcess(const ProcessRequest &request)
     }
     result.started = true;
     result.confined = confinement.descriptor() >= 0;
+    result.keptInGroup = child.keptInGroup;
     superviseChild(child.pid, request, runTag, pipes, result);
     return result;
 }

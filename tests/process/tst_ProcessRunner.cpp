@@ -372,21 +372,50 @@ private slots:
     void helpersEndWithTheirTool_data()
     {
         QTest::addColumn<QString>("start");
-        QTest::newRow("same group") << QStringLiteral("sleep 600");
-        QTest::newRow("own session") << QStringLiteral("setsid sleep 600");
+        QTest::addColumn<bool>("keepInGroup");
+        QTest::newRow("same group") << QStringLiteral("sleep 600") << false;
+        QTest::newRow("own session") << QStringLiteral("setsid sleep 600") << false;
+        // Ended with the group alone: nothing searched for among the system's processes.
+        QTest::newRow("kept in the group") << QStringLiteral("sleep 600") << true;
+        QTest::newRow("own session refused") << QStringLiteral("setsid sleep 600 || exec sleep 600") << true;
     }
 
     // A tool's helpers never outlive it, even one that left for a session of its own.
     void helpersEndWithTheirTool()
     {
         QFETCH(QString, start);
+        QFETCH(bool, keepInGroup);
         test::TestEnvironment env;
         const QString pidFile = env.path("helper.pid");
-        const ProcessResult result = runProcess(shell(QStringLiteral("%1 & echo $! > '%2'").arg(start, pidFile)));
+        ProcessRequest request = shell(QStringLiteral("(%1) & echo $! > '%2'").arg(start, pidFile));
+        request.keepInGroup = keepInGroup;
+        const ProcessResult result = runProcess(request);
         QVERIFY(result.succeeded());
+        QCOMPARE(result.keptInGroup, keepInGroup);
         const pid_t helper = readFile(pidFile).trimmed().toInt();
         QVERIFY(helper > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!processIsRunning(helper), 20000);
+    }
+
+    void keptInGroup_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("new session") << QStringLiteral("setsid true");
+        QTest::newRow("new group") << QStringLiteral("perl -e 'exit(setpgrp(0, 0) ? 0 : 1)'");
+        QTest::newRow("new group from a child") << QStringLiteral("perl -e 'my $p = fork; if (!$p) { sleep 5; exit } "
+                                                                  "my $ok = setpgrp($p, $p); kill 9, $p; exit($ok ? 0 : 1)'");
+    }
+    // Every way out of the group is refused to the tool and to what it starts; other tools may leave.
+    void keptInGroup()
+    {
+        QFETCH(QString, leave);
+        ProcessRequest request = shell(QStringLiteral("if %1; then echo left; else echo stayed; fi").arg(leave));
+        request.output = ProcessOutput::separate;
+        QCOMPARE(runProcess(request).output, QByteArray("left\n"));
+        request.keepInGroup = true;
+        const ProcessResult kept = runProcess(request);
+        QVERIFY(kept.keptInGroup);
+        QCOMPARE(kept.output, QByteArray("stayed\n"));
     }
 
     void cancelEndsTheHelpersToo()
