@@ -4,6 +4,8 @@
 #include "FolderScanner.h"
 #include "Loc.h"
 
+#include <algorithm>
+
 namespace qb::FolderScanner {
 namespace {
 
