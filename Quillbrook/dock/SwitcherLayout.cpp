@@ -19,6 +19,12 @@ int SwitcherLayout::columns(qsizetype windowCount)
     return int(std::clamp<qsizetype>(windowCount, 1, kMaxColumns));
 }
 
+int SwitcherLayout::fittingColumns(qsizetype windowCount, QSize cardSize)
+{
+    const int room = (kMaxContentWidth - 2 * kGridPadding + kGridSpacing) / (columnWidth(cardSize) + kGridSpacing);
+    return std::min(columns(windowCount), std::max(room, 1));
+}
+
 QRect SwitcherLayout::panelFrame(QSize fitting, const QRect &screen)
 {
     const QRect area = screen.isValid() ? screen : kFallbackScreen;

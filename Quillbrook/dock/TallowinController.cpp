@@ -102,8 +102,13 @@ void TallowinController::applySwitcher()
     } else if (const DesktopAvailability windows = windowList().availability(); !windows.available) {
         m_switcher.stop();
         reason = windows.reason;
-    } else if (const DesktopResult<void> started = m_switcher.start(); !started.ok()) {
-        reason = started.error().message;
+    } else if (const DesktopAvailability trigger = switcherTrigger().availability(); !trigger.available) {
+        m_switcher.stop();
+        reason = trigger.reason;
+    } else if (!m_switcher.start().ok()) {
+        // The desktop could take keys but not this one: another program holds it.
+        reason = localized(QStringLiteral(
+            "Trình quản lý cửa sổ đang giữ Alt+Tab. Bỏ gán phím này trong cài đặt của nó rồi bật lại bộ chuyển."));
     }
     if (m_switcherUnavailable == reason)
         return;
@@ -157,6 +162,7 @@ void TallowinController::setRunning(bool running, const QString &reason)
 
 void TallowinController::releaseHiddenPanel()
 {
+    m_switcher.releaseHiddenPanel();
     if (m_panel && !m_panel->visibleFrame())
         m_panel->teardown();
 }

@@ -52,7 +52,7 @@ public:
     void applySettings();
     // At quit: the previews and the switcher stopped, the panels released.
     void stop();
-    // Memory relief: releases the panel's window while it is hidden.
+    // Memory relief: releases the panels' windows while they are hidden.
     void releaseHiddenPanel();
     // The observer's hover start: lists the item's windows off the GUI thread, then shows them.
     void hoverStarted(const DockItemInfo &item);

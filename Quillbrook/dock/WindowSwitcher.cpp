@@ -204,6 +204,12 @@ void WindowSwitcher::cancelSwitching()
     reset();
 }
 
+void WindowSwitcher::releaseHiddenPanel()
+{
+    if (m_panel && !m_panel->isVisible())
+        m_panel->hide();
+}
+
 void WindowSwitcher::pick(int index)
 {
     m_selectedIndex = index;

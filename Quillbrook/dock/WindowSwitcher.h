@@ -56,6 +56,8 @@ public:
     void commitSelection();
     // Escape: the session ends, nothing is focused.
     void cancelSwitching();
+    // Memory relief: releases the panel's window while no session shows it.
+    void releaseHiddenPanel();
     // A card was clicked.
     void pick(int index);
 
