@@ -36,7 +36,8 @@ class WindowSwitcherTest : public QObject
         m_dock->holdAlt(false);
         m_dock->keyboard.releaseTriggerModifier();
     }
-    // One letter per event: T Alt+Tab, S Alt+Shift+Tab, R Alt let go, E Escape, L the window list
+    // One letter per event: T Alt+Tab, S Alt+Shift+Tab, < and > the Left and Right arrows,
+    // R Alt let go, E Escape, L the window list
     // arrives, w 0.2 s pass, W 2 s pass, U Alt let go unseen by the trigger.
     void play(const QString &script)
     {
@@ -46,6 +47,8 @@ class WindowSwitcherTest : public QObject
             case 'S': press(true); break;
             case 'R': release(); break;
             case 'E': m_dock->keyboard.pressEscape(); break;
+            case '<': m_dock->keyboard.pressArrow(Qt::Key_Left); break;
+            case '>': m_dock->keyboard.pressArrow(Qt::Key_Right); break;
             case 'L': m_loader->drain(); break;
             case 'w': m_dock->time.advance(0.2); break;
             case 'W': m_dock->time.advance(2.0); break;
@@ -110,6 +113,7 @@ private slots:
         QTest::newRow("escape before the list") << "TER" << kFront << none;
         QTest::newRow("held long is not stale") << "TLWTR" << kBack << shown;
         QTest::newRow("the watchdog sees Alt let go") << "TLUW" << kMiddle << shown;
+        QTest::newRow("arrows step both ways") << "TL>><R" << kBack << shown;
         QTest::newRow("a new session after a cancel") << "TLERTLR" << kMiddle << none;
     }
     void eventsChooseTheWindow()
