@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -296,6 +297,8 @@ private slots:
         TallowinController controller(settings);
         SwitcherPanel panel(controller.switcher().state());
         controller.switcher().setPanel(&panel);
+        // The panel goes first: the controller must not reach it afterwards.
+        const auto unsetPanel = qScopeGuard([&] { controller.switcher().setPanel(nullptr); });
         Permissions permissions;
         permissions.setSource([] { return PermissionState{true, true, true}; });
         permissions.refresh();
