@@ -4,6 +4,7 @@
 #include "InputMonitor.h"
 #include "Localized.h"
 #include "PreviewPanelHost.h"
+#include "SwitcherTrigger.h"
 #include "Runtime.h"
 #include "WindowList.h"
 
@@ -13,7 +14,8 @@ namespace {
 bool isPreviewSetting(AppSettings::Key key)
 {
     using Key = AppSettings::Key;
-    return key == Key::tlPreviewEnabled || key == Key::tlPeekEnabled || key == Key::tlHoverDelay;
+    return key == Key::tlPreviewEnabled || key == Key::tlPeekEnabled || key == Key::tlHoverDelay
+        || key == Key::tlSwitcherEnabled;
 }
 
 } // namespace
@@ -29,6 +31,7 @@ TallowinController::TallowinController(AppSettings &settings, QObject *parent)
     };
     m_observer.panelFrameProvider
         = [this]() -> std::optional<QRect> { return m_panel ? m_panel->visibleFrame() : std::nullopt; };
+    connect(&m_switcher, &WindowSwitcher::isRunningChanged, this, &TallowinController::isSwitcherRunningChanged);
     connect(&m_settings, &AppSettings::changed, this, [this](AppSettings::Key key) {
         if (isPreviewSetting(key))
             applySettings();
@@ -79,6 +82,7 @@ void TallowinController::applySettings()
     m_observer.hoverShowDelay = std::max(0.0, m_settings.value<double>(AppSettings::Key::tlHoverDelay));
     if (m_panel)
         m_panel->setPeekEnabled(m_settings.value<bool>(AppSettings::Key::tlPeekEnabled));
+    applySwitcher();
     const QString blocked = blockedReason();
     if (m_settings.value<bool>(AppSettings::Key::tlPreviewEnabled) && blocked.isEmpty()) {
         if (!m_running)
@@ -86,8 +90,30 @@ void TallowinController::applySettings()
         return;
     }
     if (m_running)
-        stop();
+        stopPreviews();
     setRunning(false, blocked);
+}
+
+void TallowinController::applySwitcher()
+{
+    QString reason;
+    if (!m_settings.value<bool>(AppSettings::Key::tlSwitcherEnabled)) {
+        m_switcher.stop();
+    } else if (const DesktopAvailability windows = windowList().availability(); !windows.available) {
+        m_switcher.stop();
+        reason = windows.reason;
+    } else if (const DesktopAvailability trigger = switcherTrigger().availability(); !trigger.available) {
+        m_switcher.stop();
+        reason = trigger.reason;
+    } else if (!m_switcher.start().ok()) {
+        // The desktop could take keys but not this one: another program holds it.
+        reason = localized(QStringLiteral(
+            "Trình quản lý cửa sổ đang giữ Alt+Tab. Bỏ gán phím này trong cài đặt của nó rồi bật lại bộ chuyển."));
+    }
+    if (m_switcherUnavailable == reason)
+        return;
+    m_switcherUnavailable = reason;
+    emit isSwitcherRunningChanged();
 }
 
 void TallowinController::start()
@@ -107,6 +133,12 @@ void TallowinController::start()
 }
 
 void TallowinController::stop()
+{
+    m_switcher.stop();
+    stopPreviews();
+}
+
+void TallowinController::stopPreviews()
 {
     disconnect(m_input);
     if (std::exchange(m_startedInput, false))
@@ -130,6 +162,7 @@ void TallowinController::setRunning(bool running, const QString &reason)
 
 void TallowinController::releaseHiddenPanel()
 {
+    m_switcher.releaseHiddenPanel();
     if (m_panel && !m_panel->visibleFrame())
         m_panel->teardown();
 }

@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "DockObserver.h"
 #include "WindowLoader.h"
+#include "WindowSwitcher.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -13,15 +14,16 @@ struct InputEvent;
 class PreviewPanelHost;
 
 // The one controller of the Dock previews: wires the dock observer to the preview panel, lists
-// the hovered program's windows and loads their thumbnails, and turns the previews on and off
-// from the "tl." settings and from what the desktop can give. The settings pane observes
-// `isRunning` and shows `unavailableReason`.
+// the hovered program's windows and loads their thumbnails, owns the Alt+Tab window switcher, and
+// turns both on and off from the "tl." settings and from what the desktop can give. The settings
+// pane observes `isRunning` and `isSwitcherRunning` and shows why either is off.
 class TallowinController final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TallowinController)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
     Q_PROPERTY(QString unavailableReason READ unavailableReason NOTIFY isRunningChanged)
+    Q_PROPERTY(bool isSwitcherRunning READ isSwitcherRunning NOTIFY isSwitcherRunningChanged)
 public:
     // GUI thread. Follows every change of the "tl." settings.
     explicit TallowinController(AppSettings &settings, QObject *parent = nullptr);
@@ -33,28 +35,36 @@ public:
     PreviewPanelHost *panel() const { return m_panel; }
     DockObserver &observer() { return m_observer; }
     WindowLoader &loader() { return m_loader; }
+    WindowSwitcher &switcher() { return m_switcher; }
 
     bool isRunning() const { return m_running; }
     // Why the previews cannot run in this session; empty when they can.
     QString unavailableReason() const { return m_unavailable; }
+    bool isSwitcherRunning() const { return m_switcher.isRunning(); }
+    // Why the switcher cannot run (the window manager owns Alt+Tab, no back end); empty when it
+    // runs or was turned off.
+    QString switcherUnavailableReason() const { return m_switcherUnavailable; }
     // The records the panel shows now.
     const WindowRecords &shownWindows() const { return m_shown; }
 
     // Brings the previews in line with the settings and the desktop. Calling it again with
     // nothing changed changes nothing.
     void applySettings();
-    // At quit: everything stopped, the panel released.
+    // At quit: the previews and the switcher stopped, the panels released.
     void stop();
-    // Memory relief: releases the panel's window while it is hidden.
+    // Memory relief: releases the panels' windows while they are hidden.
     void releaseHiddenPanel();
     // The observer's hover start: lists the item's windows off the GUI thread, then shows them.
     void hoverStarted(const DockItemInfo &item);
 
 signals:
     void isRunningChanged();
+    void isSwitcherRunningChanged();
 
 private:
     void start();
+    void stopPreviews();
+    void applySwitcher();
     void setRunning(bool running, const QString &reason);
     void listed(const DockItemInfo &item, const DesktopResult<WindowRecords> &listing);
     void pointerEvent(const InputEvent &event);
@@ -64,6 +74,8 @@ private:
     PreviewPanelHost *m_panel = nullptr;
     DockObserver m_observer;
     WindowLoader m_loader;
+    WindowSwitcher m_switcher{m_loader, m_settings};
+    QString m_switcherUnavailable;
     WindowRecords m_shown;
     QMetaObject::Connection m_input;
     quint64 m_listing = 0; // listings of an earlier hover are dropped

@@ -26,17 +26,28 @@ WindowFields WindowLoader::fieldsOf(const WindowInfo &record)
 
 void WindowLoader::list(const DockItemInfo &item, std::function<void(DesktopResult<WindowRecords>)> done)
 {
+    run([item] { return WindowManager::windowsForApp(item); }, std::move(done));
+}
+
+void WindowLoader::listAll(std::function<void(DesktopResult<WindowRecords>)> done)
+{
+    run(&WindowManager::allWindows, std::move(done));
+}
+
+void WindowLoader::run(std::function<WindowManager::Listing()> listing,
+                       std::function<void(DesktopResult<WindowRecords>)> done)
+{
     ++m_pending;
-    m_queue->async([this, item, done = std::move(done), sender = m_inbox.sender()] {
-        WindowManager::Listing listing = WindowManager::windowsForApp(item);
-        sender.post([this, listing = std::move(listing), done] {
+    m_queue->async([this, listing = std::move(listing), done = std::move(done), sender = m_inbox.sender()] {
+        WindowManager::Listing result = listing();
+        sender.post([this, result = std::move(result), done] {
             --m_pending;
-            if (!listing.ok()) {
-                done(listing.error());
+            if (!result.ok()) {
+                done(result.error());
                 return;
             }
             WindowRecords records;
-            for (const WindowFields &fields : listing.value())
+            for (const WindowFields &fields : result.value())
                 records.append(WindowInfo::make(fields));
             done(records);
         });
@@ -122,6 +133,8 @@ void WindowLoader::drain()
         m_queue->drain();
         QCoreApplication::sendPostedEvents();
     } while (m_pending > 0);
+    // And the window calls the delivered results asked for.
+    m_queue->drain();
 }
 
 } // namespace qb

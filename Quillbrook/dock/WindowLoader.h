@@ -32,6 +32,8 @@ public:
     void list(const DockItemInfo &item, std::function<void(DesktopResult<WindowRecords>)> done);
     // Captures the thumbnails of the records that can have one and sets them on the GUI thread.
     // Nothing happens when the desktop cannot capture windows.
+    // Every window the switcher offers (WindowManager::allWindows), the same way.
+    void listAll(std::function<void(DesktopResult<WindowRecords>)> done);
     void loadThumbnails(const WindowRecords &records, int maxSide);
     void focus(const std::shared_ptr<WindowInfo> &record);
     void raiseWindow(const std::shared_ptr<WindowInfo> &record);
@@ -46,6 +48,7 @@ public:
 
 private:
     static WindowFields fieldsOf(const WindowInfo &record);
+    void run(std::function<WindowManager::Listing()> listing, std::function<void(DesktopResult<WindowRecords>)> done);
 
     MainThreadInbox m_inbox;
     ScheduledTask m_pressAgain;

@@ -105,6 +105,30 @@ WindowManager::Listing WindowManager::windowsForApp(const DockItemInfo &item)
     return records;
 }
 
+WindowManager::Listing WindowManager::allWindows()
+{
+    WindowList &list = windowList();
+    if (const DesktopAvailability availability = list.availability(); !availability.available)
+        return DesktopError{availability.reason};
+    const qint64 self = QCoreApplication::applicationPid();
+    QList<WindowFields> records;
+    for (const DesktopWindow &window : list.windows()) {
+        if (window.pid == self || window.minimized)
+            continue;
+        if (window.frame.isValid()
+            && (window.frame.width() < kMinSwitcherSide || window.frame.height() < kMinSwitcherSide))
+            continue;
+        WindowFields fields;
+        fields.windowID = window.id;
+        fields.ownerWindow = window.id;
+        fields.pid = window.pid;
+        fields.appName = window.program;
+        fields.title = window.title.isEmpty() ? window.program : window.title;
+        records.append(fields);
+    }
+    return records;
+}
+
 QList<WindowManager::TabInfo> WindowManager::tabs(const AXElementRef &window)
 {
     const AXElementRef group = findTabGroup(window, 0);

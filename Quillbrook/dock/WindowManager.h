@@ -33,10 +33,16 @@ public:
     // How far below a window the tab strip is looked for: toolkits nest it in boxes (Thunar's
     // sits five boxes down).
     static constexpr int kTabGroupDepth = 6;
+    // Smaller windows (splash screens, tool strips) are not worth switching to.
+    static constexpr int kMinSwitcherSide = 80;
 
     // The windows of the program the item stands for, front to back, this program's own left
     // out; a file manager window showing two or more tabs gives one record per tab.
     static Listing windowsForApp(const DockItemInfo &item);
+    // Every window the switcher offers, front to back: on screen (not minimized), at least
+    // kMinSwitcherSide wide and high, this program's own left out; one record per window, titled
+    // with its program when it has no title of its own.
+    static Listing allWindows();
     static QList<TabInfo> tabs(const AXElementRef &window);
     static AXElementRef findTabGroup(const AXElementRef &element, int depth);
     // Brings the record's window to the front with the focus (restoring it when minimized) and

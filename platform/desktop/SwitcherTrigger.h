@@ -23,7 +23,8 @@ public:
 
 signals:
     // The chord's key was pressed with its modifier held; with Shift also held, backward. Repeats
-    // and further presses during the session arrive the same way. GUI thread.
+    // and further presses during the session arrive the same way, and so do the Left (backward)
+    // and Right (forward) arrows. GUI thread.
     void stepped(bool backward);
     // Escape during a session.
     void cancelRequested();

@@ -335,10 +335,16 @@ private slots:
         QVERIFY(trigger.start({Qt::Key_QuoteLeft, Qt::AltModifier}).ok());
         keyboard.pressEscape(); // no session yet: Escape belongs to the front program
         QCOMPARE(cancels.size(), 0);
+        keyboard.pressArrow(Qt::Key_Right); // no session yet: the arrow belongs to the front program
         keyboard.pressTrigger(false);
         keyboard.pressTrigger(true);
         QCOMPARE(steps.size(), 2);
         QCOMPARE(steps.at(1).first().toBool(), true);
+        keyboard.pressArrow(Qt::Key_Left);
+        keyboard.pressArrow(Qt::Key_Right);
+        QCOMPARE(steps.size(), 4);
+        QCOMPARE(steps.at(2).first().toBool(), true);
+        QCOMPARE(steps.at(3).first().toBool(), false);
         keyboard.pressEscape();
         QCOMPARE(cancels.size(), 1);
         keyboard.releaseTriggerModifier();
@@ -346,7 +352,7 @@ private slots:
         QCOMPARE(releases.size(), 1);
         trigger.stop();
         keyboard.pressTrigger(false);
-        QCOMPARE(steps.size(), 2);
+        QCOMPARE(steps.size(), 4);
     }
 
     void gatedClicksAreTakenOrReplayed()

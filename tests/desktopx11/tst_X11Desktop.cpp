@@ -284,14 +284,18 @@ private slots:
         QVERIFY(trigger.start({Qt::Key_QuoteLeft, Qt::AltModifier}).ok());
         QSignalSpy steps(&trigger, &SwitcherTrigger::stepped);
         QSignalSpy released(&trigger, &SwitcherTrigger::modifierReleased);
+        // The arrows step too, once the session holds the keyboard.
         QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("key"),
                          QStringLiteral("grave"), QStringLiteral("key"), QStringLiteral("shift+grave"),
+                         QStringLiteral("key"), QStringLiteral("Left"), QStringLiteral("key"), QStringLiteral("Right"),
                          QStringLiteral("keyup"), QStringLiteral("alt")})
                     .succeeded());
         QVERIFY(test::waitUntil([&] { return released.size() == 1; }));
-        QCOMPARE(steps.size(), 2);
+        QCOMPARE(steps.size(), 4);
         QCOMPARE(steps.at(0).first().toBool(), false);
         QCOMPARE(steps.at(1).first().toBool(), true);
+        QCOMPARE(steps.at(2).first().toBool(), true);
+        QCOMPARE(steps.at(3).first().toBool(), false);
         trigger.stop();
     }
 };

@@ -9,7 +9,9 @@ SimDock::SimDock()
     , settings(store)
 {
     windows.setZones({kPanel});
-    installDesktopServices({&windows, &windows, &windows, &input});
+    DesktopServices services{&windows, &windows, &windows, &input};
+    services.switcher = &keyboard;
+    installDesktopServices(services);
     setDesktopElements(&elements);
 }
 
@@ -36,6 +38,16 @@ void SimDock::move(QPoint point)
     InputEvent event;
     event.type = InputEvent::Type::motion;
     event.position = point;
+    input.send(event);
+}
+
+void SimDock::holdAlt(bool held)
+{
+    InputEvent event;
+    event.type = held ? InputEvent::Type::keyPress : InputEvent::Type::keyRelease;
+    event.key = Qt::Key_Alt;
+    event.position = input.currentState().position;
+    event.modifiers = held ? Qt::AltModifier : Qt::NoModifier;
     input.send(event);
 }
 

@@ -4,8 +4,10 @@
 #include "DefaultsStore.h"
 #include "ManualTime.h"
 #include "PreviewPanelHost.h"
+#include "SwitcherPanelHost.h"
 #include "SimElements.h"
 #include "SimInput.h"
+#include "SimKeyboard.h"
 #include "SimWindows.h"
 #include "TestEnvironment.h"
 
@@ -14,7 +16,7 @@
 namespace qb::test {
 
 // The simulated desktop the dock tests stand on: windows, a panel along the bottom of the
-// 800 × 600 offscreen screen, the pointer and the programs' interface trees, installed as the
+// 800 × 600 offscreen screen, the pointer, the keyboard and the programs' interface trees, installed as the
 // desktop's services, with manual time and settings of their own.
 struct SimDock {
     static constexpr QRect kPanel{0, 570, 800, 30};
@@ -26,6 +28,8 @@ struct SimDock {
     DesktopWindow open(DesktopWindowId id, qint64 pid, const QString &program, const QString &title,
                        const QRect &button = {}, bool minimized = false);
     void move(QPoint point);
+    // Alt held down or let go, as the pointer's modifiers report it.
+    void holdAlt(bool held);
 
     TestEnvironment environment;
     ManualTime time;
@@ -33,6 +37,7 @@ struct SimDock {
     AppSettings settings;
     SimWindows windows;
     SimInput input;
+    SimKeyboard keyboard;
     SimElements elements;
 };
 
@@ -55,6 +60,33 @@ public:
 
 private:
     std::optional<QRect> m_frame;
+};
+
+// The switcher panel's stand-in: records the calls and whether it shows.
+class RecordingSwitcherPanel final : public SwitcherPanelHost
+{
+public:
+    void show() override
+    {
+        calls << QStringLiteral("show");
+        m_visible = true;
+    }
+    void orderOut() override
+    {
+        calls << QStringLiteral("orderOut");
+        m_visible = false;
+    }
+    void hide() override
+    {
+        calls << QStringLiteral("hide");
+        m_visible = false;
+    }
+    bool isVisible() const override { return m_visible; }
+
+    QStringList calls;
+
+private:
+    bool m_visible = false;
 };
 
 } // namespace qb::test

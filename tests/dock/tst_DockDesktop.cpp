@@ -3,17 +3,25 @@
 #include "DefaultsStore.h"
 #include "DesktopSession.h"
 #include "DockPanel.h"
+#include "InputMonitor.h"
 #include "PlatformDesktop.h"
 #include "PreviewContentView.h"
 #include "PreviewPanel.h"
 #include "PreviewPanelHost.h"
+#include "Permissions.h"
+#include "SwitcherContentView.h"
+#include "SwitcherPanel.h"
 #include "TallowinController.h"
+#include "TallowinSettingsView.h"
 #include "WindowCard.h"
 #include "WindowList.h"
 #include "WindowLoader.h"
 #include "WindowManager.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -66,6 +74,8 @@ bool showsSomething(const QImage &image)
 // The Dock previews against a real panel (tint2) and file manager (Thunar) in a headless
 // session: resting the pointer on Thunar's taskbar button asks for a preview of Thunar's
 // windows, the window's thumbnail shows its content, and a second tab gives a record of its own.
+// The Alt+Tab switcher against openbox: refused while openbox binds Alt+Tab, working once it no
+// longer does.
 class DockDesktopTest : public QObject
 {
     Q_OBJECT
@@ -73,6 +83,34 @@ class DockDesktopTest : public QObject
     std::unique_ptr<PlatformDesktop> m_desktop;
 
     ProcessResult xdotool(const QStringList &arguments) { return m_session->run(QStringLiteral("xdotool"), arguments); }
+
+    static QStringList usageTexts(const TallowinSettingsView &pane)
+    {
+        QStringList texts;
+        for (const auto &[keys, text] : pane.usageRows())
+            texts << text;
+        return texts;
+    }
+
+    // Gives openbox a configuration of its own without its Alt+Tab and Alt+Shift+Tab bindings.
+    bool freeAltTab()
+    {
+        QFile system(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+        if (!system.open(QIODevice::ReadOnly))
+            return false;
+        QString rc = QString::fromUtf8(system.readAll());
+        static const QRegularExpression altTab(QStringLiteral("<keybind key=\"A-(S-)?Tab\">.*?</keybind>"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+        if (rc.count(altTab) != 2)
+            return false;
+        rc.remove(altTab);
+        const QString folder = QDir(m_session->home()).filePath(QStringLiteral(".config/openbox"));
+        QFile own(QDir(folder).filePath(QStringLiteral("rc.xml")));
+        if (!QDir().mkpath(folder) || !own.open(QIODevice::WriteOnly) || own.write(rc.toUtf8()) < 0)
+            return false;
+        own.close();
+        return m_session->run(QStringLiteral("openbox"), {QStringLiteral("--reconfigure")}).succeeded();
+    }
 
 private slots:
     void initTestCase()
@@ -227,6 +265,81 @@ private slots:
         QVERIFY(test::waitUntil([&] { return windowList().activeWindow() == window->id; }, 10s));
         m_session->end(other);
         m_session->end(thunar);
+    }
+
+    // While openbox binds Alt+Tab the switcher says so and the pane words its rows for that; with
+    // the binding gone, a real Alt+Tab held shows the switcher and letting Alt go brings the
+    // window behind to the front.
+    void theSwitcherTakesAltTabOnceTheWindowManagerLetsGo()
+    {
+        const qint64 back = m_session->start(QStringLiteral("xmessage"),
+                                             {QStringLiteral("-geometry"), QStringLiteral("320x160+60+60"),
+                                              QStringLiteral("-name"), QStringLiteral("behind"), QStringLiteral("behind")});
+        const std::optional<DesktopWindow> behind = windowOf(back, QStringLiteral("xmessage"));
+        QVERIFY(behind);
+        const qint64 front = m_session->start(QStringLiteral("xmessage"),
+                                              {QStringLiteral("-geometry"), QStringLiteral("320x160+420+60"),
+                                               QStringLiteral("front")});
+        std::optional<DesktopWindow> inFront;
+        QVERIFY(test::waitUntil([&] {
+            for (const DesktopWindow &listed : windowList().windows())
+                if (listed.program.compare(QStringLiteral("xmessage"), Qt::CaseInsensitive) == 0
+                    && listed.id != behind->id)
+                    inFront = listed;
+            return inFront.has_value();
+        }));
+        QVERIFY(windowList().activate(inFront->id).ok());
+        QVERIFY(test::waitUntil([&] { return windowList().activeWindow() == inFront->id; }, 10s));
+
+        DefaultsStore store(QDir(m_session->home()).filePath(QStringLiteral("settings/switcher.plist")));
+        AppSettings settings(store);
+        settings.setValue(AppSettings::Key::tlPreviewEnabled, false);
+        TallowinController controller(settings);
+        SwitcherPanel panel(controller.switcher().state());
+        controller.switcher().setPanel(&panel);
+        // The panel goes first: the controller must not reach it afterwards.
+        const auto unsetPanel = qScopeGuard([&] { controller.switcher().setPanel(nullptr); });
+        Permissions permissions;
+        permissions.setSource([] { return PermissionState{true, true, true}; });
+        permissions.refresh();
+        TallowinSettingsView pane(settings, controller, permissions);
+
+        controller.applySettings();
+        QVERIFY(!controller.isSwitcherRunning());
+        QVERIFY2(controller.switcherUnavailableReason().contains(QStringLiteral("Alt+Tab")),
+                 qPrintable(controller.switcherUnavailableReason()));
+        QCOMPARE(usageTexts(pane).first(), QStringLiteral("Trình quản lý cửa sổ giữ phím này cho bộ chuyển của nó"));
+
+        QVERIFY(freeAltTab());
+        // openbox lets go of its grabs once it has read the new configuration.
+        QVERIFY(test::waitUntil(
+            [&] {
+                controller.applySettings();
+                return controller.isSwitcherRunning();
+            },
+            20s));
+        QVERIFY(controller.switcherUnavailableReason().isEmpty());
+        QCOMPARE(usageTexts(pane).first(), QStringLiteral("Nhấn nhả nhanh: về cửa sổ dùng gần nhất"));
+
+        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("key"), QStringLiteral("Tab")})
+                    .succeeded());
+        QVERIFY(test::waitUntil([&] { return panel.isVisible(); }, 10s));
+        const SwitcherState &state = controller.switcher().state();
+        QVERIFY(state.windows().size() >= 2);
+        QCOMPARE(state.windows().first()->windowID(), inFront->id);
+        QCOMPARE(state.selectedWindow()->windowID(), behind->id);
+        QCOMPARE(panel.view()->cards().size(), state.windows().size());
+        // The watchdog sees Alt held while the keyboard is grabbed, so it keeps the session.
+        QVERIFY(inputMonitor().currentState().modifiers.testFlag(Qt::AltModifier));
+        QVERIFY(controller.switcher().isActive());
+
+        QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("alt")}).succeeded());
+        QVERIFY(test::waitUntil([&] { return windowList().activeWindow() == behind->id; }, 10s));
+        QVERIFY(!panel.isVisible());
+        QVERIFY(!controller.switcher().isActive());
+        controller.stop();
+        m_session->end(front);
+        m_session->end(back);
     }
 };
 

@@ -5,8 +5,10 @@
 #include "SettingsCard.h"
 #include "SimDock.h"
 #include "StatusPill.h"
+#include "SymbolTable.h"
 #include "TallowinController.h"
 #include "TallowinSettingsView.h"
+#include "WindowSwitcher.h"
 #include "ToggleRow.h"
 
 #include <QLabel>
@@ -123,6 +125,77 @@ private slots:
         QVERIFY(!view->peekToggle()->isOn()); // keeps its stored value
     }
 
+    // The switcher card and the usage rows say what Alt+Tab does in this session.
+    void theSwitcherRowsSayWhatAltTabDoes_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("ownedElsewhere");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("reasonShown");
+        QTest::addColumn<QStringList>("usage");
+        const QString click("Trên ảnh xem trước của Dock: chuyển tới cửa sổ đó");
+        QTest::newRow("running") << true << false << "Đang chạy" << false
+                                 << QStringList{"Nhấn nhả nhanh: về cửa sổ dùng gần nhất",
+                                                "Giữ Alt và gõ Tab: hiện lưới mọi cửa sổ, thả Alt để chọn",
+                                                "Lùi lại cửa sổ trước", "Huỷ khi đang hiện lưới", click};
+        QTest::newRow("the window manager holds Alt+Tab")
+            << true << true << "Đang tắt" << true
+            << QStringList{"Trình quản lý cửa sổ giữ phím này cho bộ chuyển của nó", click};
+        QTest::newRow("turned off") << false << false << "Đang tắt" << false
+                                    << QStringList{"Bộ chuyển của trình quản lý cửa sổ (bộ chuyển này đang tắt)", click};
+    }
+    void theSwitcherRowsSayWhatAltTabDoes()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(bool, ownedElsewhere);
+        QFETCH(QString, status);
+        QFETCH(bool, reasonShown);
+        QFETCH(QStringList, usage);
+        if (ownedElsewhere) {
+            // The window manager took Alt+Tab before the switcher started.
+            m_controller->stop();
+            m_dock->keyboard.setOwnedElsewhere(WindowSwitcher::chord);
+        }
+        auto view = pane();
+        if (view->switcherToggle()->isOn() != enabled)
+            view->switcherToggle()->toggle()->click();
+        else
+            m_controller->applySettings();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(m_dock->settings.value<bool>(AppSettings::Key::tlSwitcherEnabled), enabled);
+        QCOMPARE(m_controller->isSwitcherRunning(), status == QStringLiteral("Đang chạy"));
+        QCOMPARE(view->switcherStatusPill()->text(), status);
+        const QLabel *reason = view->switcherUnavailableText();
+        QCOMPARE(reason != nullptr, reasonShown);
+        if (reasonShown)
+            QVERIFY2(reason->text().contains(QStringLiteral("Alt+Tab")), qPrintable(reason->text()));
+        QStringList shown;
+        for (const auto &[keys, text] : view->usageRows())
+            shown << text;
+        QCOMPARE(shown, usage);
+        QVERIFY(!view->switcherToggle()->isDisabled());
+        if (ownedElsewhere) {
+            view->resize(640, view->sizeHint().height());
+            QVERIFY(view->grab().save(test::outputFolder() + "/dock-settings-pane-alt-tab-taken-vi.png"));
+        }
+    }
+
+    void everySymbolOfThePaneHasAnIcon()
+    {
+        // With the warning, so its rows are drawn too.
+        grant(false, false);
+        auto view = pane();
+        QStringList symbols;
+        for (const QWidget *widget : view->findChildren<QWidget *>())
+            if (const QVariant symbol = widget->property("symbol"); symbol.isValid())
+                symbols << symbol.toString();
+        QVERIFY(symbols.contains(QStringLiteral("square.grid.3x2")));
+        for (const QString &symbol : std::as_const(symbols)) {
+            QVERIFY2(SymbolTable::shared().contains(symbol), qPrintable(symbol));
+            QVERIFY2(!SymbolTable::shared().pixmap(symbol, 16, Qt::black).isNull(), qPrintable(symbol));
+        }
+    }
+
     void anUnknownStoredSizeSelectsNoSegment()
     {
         m_dock->settings.setValue(AppSettings::Key::tlThumbSize, QVariant(qint64(7)));
@@ -147,6 +220,7 @@ private slots:
         grant(true, false);
         view->show();
         QCOMPARE(view->statusPill()->text(), running);
+        QCOMPARE(view->switcherStatusPill()->text(), running);
         view->resize(640, view->sizeHint().height());
         QVERIFY(view->grab().save(test::outputFolder() + "/dock-settings-pane-" + rawValue(AppLanguage(language))
                                   + ".png"));

@@ -35,6 +35,7 @@
 #include "SearchController.h"
 #include "SearchPanelHost.h"
 #include "PreviewPanel.h"
+#include "SwitcherPanel.h"
 #include "SessionPermissions.h"
 #include "SettingsWindowController.h"
 #include "ShelfGeometry.h"
@@ -62,6 +63,8 @@ AppFeatures::AppFeatures(QObject *parent)
     m_previews = std::make_unique<TallowinController>(AppSettings::shared());
     m_previewPanel = std::make_unique<PreviewPanel>(m_previews->loader(), AppSettings::shared());
     m_previews->setPanel(m_previewPanel.get());
+    m_switcherPanel = std::make_unique<SwitcherPanel>(m_previews->switcher().state());
+    m_previews->switcher().setPanel(m_switcherPanel.get());
     registerAppViews();
     PaneViewRegistry::registerView(SettingsPane::tallowin, [this] {
         return new TallowinSettingsView(AppSettings::shared(), *m_previews, Permissions::shared());

@@ -13,6 +13,7 @@ class FinderContext;
 class PlatformDesktop;
 class SearchController;
 class PreviewPanel;
+class SwitcherPanel;
 class TallowinController;
 
 // The program's feature hub: calls each subsystem's controller in the frame's order.
@@ -48,8 +49,9 @@ private:
     std::unique_ptr<PlatformDesktop> m_desktop;
     std::unique_ptr<FinderContext> m_finder;
     std::unique_ptr<SearchController> m_quickSearch;
-    // Declared before the controller, which releases it when it goes.
+    // Declared before the controller, which releases them when it goes.
     std::unique_ptr<PreviewPanel> m_previewPanel;
+    std::unique_ptr<SwitcherPanel> m_switcherPanel;
     std::unique_ptr<TallowinController> m_previews; // after the desktop: it uses its services
 };
 

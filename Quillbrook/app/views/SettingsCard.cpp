@@ -22,6 +22,7 @@ public:
         : QWidget(parent)
         , m_symbol(symbol)
     {
+        setProperty("symbol", symbol); // which icon it draws, for tests
         setFixedSize(22, 22);
     }
 

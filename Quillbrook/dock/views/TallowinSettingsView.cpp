@@ -53,6 +53,7 @@ TallowinSettingsView::TallowinSettingsView(AppSettings &settings, TallowinContro
     for (auto signal : {&Permissions::accessibilityChanged, &Permissions::screenRecordingChanged})
         connect(&m_permissions, signal, this, &TallowinSettingsView::rebuild);
     connect(&m_controller, &TallowinController::isRunningChanged, this, &TallowinSettingsView::rebuild);
+    connect(&m_controller, &TallowinController::isSwitcherRunningChanged, this, &TallowinSettingsView::rebuild);
     rebuild();
 }
 
@@ -73,6 +74,7 @@ void TallowinSettingsView::rebuild()
         m_body->deleteLater();
     m_warningButtons.clear();
     m_sizeButtons.clear();
+    m_usage.clear();
     m_body = new QWidget(this);
     auto *stack = new QVBoxLayout(m_body);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -82,6 +84,7 @@ void TallowinSettingsView::rebuild()
     if (!m_permissions.accessibility() || !m_permissions.screenRecording())
         stack->addWidget(m_warning = makeWarningCard());
     stack->addWidget(makePreviewCard());
+    stack->addWidget(makeSwitcherCard());
     stack->addWidget(makeUsageCard());
     stack->addStretch();
     m_column->addWidget(m_body);
@@ -250,12 +253,56 @@ QWidget *TallowinSettingsView::makeSizePicker()
     return picker;
 }
 
+SettingsCard *TallowinSettingsView::makeSwitcherCard()
+{
+    auto *card = new SettingsCard(localized(QStringLiteral("Chuyển cửa sổ Alt+Tab")), QStringLiteral("square.grid.3x2"),
+                                  std::nullopt, m_body);
+    // The switcher needs the window list and the keyboard, not the accessibility bus: it stays
+    // switchable whatever that permission says.
+    m_switcherToggle = new ToggleRow(
+        localized(QStringLiteral("Bật bộ chuyển cửa sổ Alt+Tab")),
+        localized(QStringLiteral("Chuyển qua lại giữa từng cửa sổ, không chỉ giữa các ứng dụng")),
+        QStringLiteral("rectangle.3.group"), m_settings.value<bool>(AppSettings::Key::tlSwitcherEnabled), false, card);
+    connect(m_switcherToggle, &ToggleRow::toggled, this,
+            [this](bool on) { store(int(AppSettings::Key::tlSwitcherEnabled), on); });
+    card->addRow(m_switcherToggle);
+    card->addRow(new RowDivider(card));
+    const bool running = m_controller.isSwitcherRunning();
+    m_switcherStatus
+        = new StatusPill(running, localized(running ? QStringLiteral("Đang chạy") : QStringLiteral("Đang tắt")));
+    auto *statusRow = new SettingsRow(localized(QStringLiteral("Trạng thái")), std::nullopt,
+                                      QStringLiteral("waveform.path.ecg"), m_switcherStatus, card);
+    // Why Alt+Tab could not be taken (usually: the window manager holds it).
+    const QString reason = m_controller.switcherUnavailableReason();
+    if (!running && !reason.isEmpty())
+        statusRow->setSubtitle(reason);
+    m_switcherUnavailable = statusRow->subtitleLabel();
+    card->addRow(statusRow);
+    return card;
+}
+
 SettingsCard *TallowinSettingsView::makeUsageCard()
 {
     auto *card
         = new SettingsCard(localized(QStringLiteral("Cách dùng")), QStringLiteral("command"), std::nullopt, m_body);
-    card->addRow(new ShortcutRow({QStringLiteral("Click")},
-                                 localized(QStringLiteral("Trên ảnh xem trước của Dock: chuyển tới cửa sổ đó")), card));
+    const QString alt = QStringLiteral("Alt");
+    const QString tab = QStringLiteral("Tab");
+    if (m_controller.isSwitcherRunning()) {
+        m_usage = {
+            {{alt, tab}, localized(QStringLiteral("Nhấn nhả nhanh: về cửa sổ dùng gần nhất"))},
+            {{alt, tab, tab}, localized(QStringLiteral("Giữ Alt và gõ Tab: hiện lưới mọi cửa sổ, thả Alt để chọn"))},
+            {{QStringLiteral("Shift"), alt, tab}, localized(QStringLiteral("Lùi lại cửa sổ trước"))},
+            {{QStringLiteral("Esc")}, localized(QStringLiteral("Huỷ khi đang hiện lưới"))},
+        };
+    } else if (!m_controller.switcherUnavailableReason().isEmpty()) {
+        // Alt+Tab still switches windows, the window manager's way.
+        m_usage = {{{alt, tab}, localized(QStringLiteral("Trình quản lý cửa sổ giữ phím này cho bộ chuyển của nó"))}};
+    } else {
+        m_usage = {{{alt, tab}, localized(QStringLiteral("Bộ chuyển của trình quản lý cửa sổ (bộ chuyển này đang tắt)"))}};
+    }
+    m_usage.append({{QStringLiteral("Click")}, localized(QStringLiteral("Trên ảnh xem trước của Dock: chuyển tới cửa sổ đó"))});
+    for (const auto &[keys, text] : std::as_const(m_usage))
+        card->addRow(new ShortcutRow(keys, text, card));
     return card;
 }
 

@@ -17,8 +17,9 @@ class StatusPill;
 class TallowinController;
 class ToggleRow;
 
-// The settings pane of the window previews: a warning while a permission they need is missing,
-// the "tl." settings, whether the previews run (and why not), and how to use them. Every change
+// The settings pane of the window previews and the Alt+Tab switcher: a warning while a permission
+// they need is missing, the "tl." settings, whether each runs (and why not), and how to use them,
+// worded for what works in this session. Every change
 // is stored at once and applied through the controller; the pane keeps no state of its own and
 // is drawn again when the permissions or the controller's state change.
 class TallowinSettingsView final : public QWidget
@@ -39,6 +40,11 @@ public:
     QList<QPushButton *> sizeButtons() const { return m_sizeButtons; }
     StatusPill *statusPill() const { return m_status; }
     QLabel *unavailableText() const { return m_unavailable; }
+    ToggleRow *switcherToggle() const { return m_switcherToggle; }
+    StatusPill *switcherStatusPill() const { return m_switcherStatus; }
+    QLabel *switcherUnavailableText() const { return m_switcherUnavailable; }
+    // The usage rows as shown: the keys, then what they do.
+    QList<std::pair<QStringList, QString>> usageRows() const { return m_usage; }
 
     static QString delayText(double seconds);
 
@@ -46,6 +52,7 @@ private:
     void rebuild();
     SettingsCard *makeWarningCard();
     SettingsCard *makePreviewCard();
+    SettingsCard *makeSwitcherCard();
     SettingsCard *makeUsageCard();
     QWidget *makeDelayControl();
     QWidget *makeSizePicker();
@@ -66,6 +73,10 @@ private:
     QList<QPushButton *> m_sizeButtons;
     StatusPill *m_status = nullptr;
     QLabel *m_unavailable = nullptr;
+    ToggleRow *m_switcherToggle = nullptr;
+    StatusPill *m_switcherStatus = nullptr;
+    QLabel *m_switcherUnavailable = nullptr;
+    QList<std::pair<QStringList, QString>> m_usage;
 };
 
 } // namespace qb

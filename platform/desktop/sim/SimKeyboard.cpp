@@ -84,6 +84,16 @@ void SimKeyboard::pressEscape()
     emit cancelRequested();
 }
 
+void SimKeyboard::pressArrow(Qt::Key key)
+{
+    {
+        QMutexLocker lock(&m_lock);
+        if (!m_running || !m_session || (key != Qt::Key_Left && key != Qt::Key_Right))
+            return;
+    }
+    emit stepped(key == Qt::Key_Left);
+}
+
 void SimKeyboard::releaseTriggerModifier()
 {
     {

@@ -28,6 +28,8 @@ public:
     // The switcher's chord pressed (Shift held: backward), Escape, and the modifier let go.
     void pressTrigger(bool shift);
     void pressEscape();
+    // Left or Right during a session.
+    void pressArrow(Qt::Key key);
     void releaseTriggerModifier();
     void setUnavailable(const QString &reason);
 

@@ -129,9 +129,14 @@ void X11SwitcherTrigger::handle(XEvent &event)
         }
         return;
     }
-    if (m_session && keysym == XK_Escape)
+    if (!m_session)
+        return;
+    if (keysym == XK_Escape)
         QMetaObject::invokeMethod(
             this, [this] { emit cancelRequested(); }, Qt::QueuedConnection);
+    else if (keysym == XK_Left || keysym == XK_Right)
+        QMetaObject::invokeMethod(
+            this, [this, backward = keysym == XK_Left] { emit stepped(backward); }, Qt::QueuedConnection);
 }
 
 } // namespace qb
