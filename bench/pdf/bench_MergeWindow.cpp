@@ -1,7 +1,8 @@
 // Opens the merge window on 500 one-page sources, then on one 2,000-page file, and prints the
 // time to the first painted page grid and the GUI thread's longest stall while the visible
-// thumbnails fill, then until the preview is shown and the size estimates are in (goal: none
-// over 50 ms). The stall is the longest gap between the ticks of a 5 ms timer. Asserts nothing.
+// thumbnails fill, then until the preview's pages in sight are drawn and the size estimates are
+// in (goal: none over 50 ms). The stall is the longest gap between the ticks of a 5 ms timer.
+// Asserts nothing.
 
 #include "PDFMergeModel.h"
 #include "PDFMergeView.h"
@@ -98,7 +99,8 @@ void measure(const char *name, const QStringList &paths)
     PDFMergeModel &model = *controller.model();
     const auto settled = [&] {
         return !model.preview().isNull() && !model.previewPending() && !model.estimator().estimating()
-            && !controller.view()->previewPane()->previewView()->isLoading();
+            && !controller.view()->previewPane()->previewView()->isLoading()
+            && controller.view()->previewPane()->previewView()->visiblePagesDrawn();
     };
     while (!settled() && timer.elapsed() < 300000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
