@@ -116,10 +116,10 @@ private slots:
         QTRY_VERIFY(!view.isLoading());
         QCOMPARE(view.pageCount(), 3);
         QVERIFY(view.isFitting());
+        settle(view);
         const double fitted
             = PreviewPageLayout::fittedScale(letter, view.viewport()->size(), view.logicalDpiY() / 72.0);
         QCOMPARE(view.shownScale(), fitted);
-        QTRY_VERIFY(!m_reports.isEmpty());
         QCOMPARE(m_reports.last(), std::make_pair(fitted, true));
 
         QTRY_VERIFY(view.visiblePagesDrawn());
@@ -151,7 +151,7 @@ private slots:
         PDFPreviewView &view = makeView();
         view.showDocument(pdfBytes(m_env->path("a.pdf"), {a4, a4, letter, a4}));
         QTRY_VERIFY(!view.isLoading());
-        QTRY_VERIFY(!m_reports.isEmpty());
+        settle(view);
         m_reports.clear();
 
         const std::optional<double> wanted = zoom > 0 ? std::optional<double>(zoom) : std::nullopt;
@@ -210,6 +210,14 @@ private slots:
     }
 
 private:
+    // Several fitted pages bring the scroll bar in a later turn, which resizes the view once
+    // more; the last report then tells the scale shown.
+    void settle(PDFPreviewView &view)
+    {
+        QTRY_VERIFY(view.verticalScrollBar()->isVisible());
+        QTRY_VERIFY(!m_reports.isEmpty() && m_reports.last() == std::make_pair(view.shownScale(), view.isFitting()));
+    }
+
     PDFPreviewView &makeView()
     {
         m_reports.clear();
