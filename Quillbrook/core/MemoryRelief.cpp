@@ -2,6 +2,9 @@
 
 #include "MainThread.h"
 #include "Runtime.h"
+#include "WorkerPool.h"
+
+#include <atomic>
 
 #include <malloc.h>
 
@@ -11,6 +14,7 @@ std::vector<std::function<void()>> g_purgeSteps;
 std::function<void()> g_reliefAction;
 Scheduler::TaskId g_pendingRelief = 0; // touched on the GUI thread only
 Scheduler *g_pendingScheduler = nullptr;
+std::atomic<bool> g_trimming = false;
 } // namespace
 
 void scheduleMemoryRelief(double delay)
@@ -46,10 +50,18 @@ void setReliefAction(std::function<void()> action)
 
 void relieveNow()
 {
-    if (g_reliefAction)
+    if (g_reliefAction) {
         g_reliefAction();
-    else
+        return;
+    }
+    // Trimming a large heap takes hundreds of milliseconds, which the GUI thread does not wait
+    // for. A request while a trim runs is left to that trim.
+    if (g_trimming.exchange(true))
+        return;
+    runInBackground([] {
         malloc_trim(0);
+        g_trimming = false;
+    });
 }
 
 } // namespace MemoryRelief

@@ -5,7 +5,8 @@
 
 namespace qb {
 
-// Asks the allocator to hand free pages back, `delay` seconds from now on the GUI thread.
+// Asks the allocator to hand free pages back, `delay` seconds from now (the request is made on
+// the GUI thread, the allocator does its work on the worker pool).
 // A burst of requests ends in one relief, after the delay of the last request. Any thread.
 void scheduleMemoryRelief(double delay);
 
@@ -17,6 +18,7 @@ namespace MemoryRelief {
 void setPurgeSteps(std::vector<std::function<void()>> steps);
 // Replaces the allocator call (tests count reliefs with it); nullptr restores malloc_trim.
 void setReliefAction(std::function<void()> action);
+// Hands the allocator's trim to the worker pool (or runs the replacement at once).
 void relieveNow();
 } // namespace MemoryRelief
 

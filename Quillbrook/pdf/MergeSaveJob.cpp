@@ -1,6 +1,7 @@
 #include "MergeSaveJob.h"
 
 #include "FileMover.h"
+#include "MergedDocumentBuilder.h"
 #include "PrivateTemp.h"
 
 #include <QDir>
@@ -50,6 +51,19 @@ MergeSaveOutcome runMergeSave(const QString &mergedFile, PDFCompressLevel level,
     QFile::remove(mergedFile);
     outcome.outputSize = PDFCompressor::fileSize(destination);
     return outcome;
+}
+
+MergeSaveOutcome runMergeSave(const MergeSaveRequest &request)
+{
+    PdfDocument document = buildMergedDocument(request.sources, request.slotList);
+    document.setTitleAndCreator(request.title, request.creator);
+    if (document.isNull() || !document.writeToFile(request.mergedFile)) {
+        QFile::remove(request.mergedFile);
+        MergeSaveOutcome failed;
+        failed.written = false;
+        return failed;
+    }
+    return runMergeSave(request.mergedFile, request.level, request.destination);
 }
 
 } // namespace qb

@@ -100,25 +100,37 @@ void PDFMergeSaver::save(bool selectedOnly)
     });
 }
 
+// The merge is built, written and placed on the worker pool with the slots and sources as they are
+// now; later edits do not change the saved file.
 void PDFMergeSaver::saveTo(const QList<MergePage> &slotList, const QString &destination)
 {
-    PdfDocument document = m_document.buildMergedDocument(slotList);
-    document.setTitleAndCreator(QFileInfo(destination).completeBaseName(), appDisplayName());
     const auto temp = privateTempFolder();
-    const QString merged = temp
-        ? QDir(*temp).filePath(privateJobName(QStringLiteral("Quillbrook-merge-")) + QStringLiteral(".pdf"))
-        : QString();
-    if (!temp || !document.writeToFile(merged)) {
+    if (!temp) {
         emit messageRequested(localized(QStringLiteral("Không ghi được PDF")), MergeMessageKind::failure);
         return;
     }
-    const PDFCompressLevel level = m_compression;
+    MergeSaveRequest request{m_document.sources(),
+                             slotList,
+                             QFileInfo(destination).completeBaseName(),
+                             appDisplayName(),
+                             QDir(*temp).filePath(privateJobName(QStringLiteral("Quillbrook-merge-"))
+                                                  + QStringLiteral(".pdf")),
+                             m_compression,
+                             destination};
     const bool reveal = m_openAfterSave;
-    setBusyText(localized(level != PDFCompressLevel::none ? QStringLiteral("Đang nén…") : QStringLiteral("Đang lưu…")));
+    setBusyText(localized(request.level != PDFCompressLevel::none ? QStringLiteral("Đang nén…")
+                                                                  : QStringLiteral("Đang lưu…")));
     // `this` is used only in the call the inbox delivers, which never outlives this object.
-    runInBackground([this, sender = m_inbox.sender(), merged, level, destination, reveal] {
-        const MergeSaveOutcome outcome = runMergeSave(merged, level, destination);
-        sender.post([this, outcome, level, destination, reveal] {
+    runInBackground([this, sender = m_inbox.sender(), request = std::move(request), reveal]() mutable {
+        const MergeSaveOutcome outcome = runMergeSave(request);
+        // The sources go back with the outcome, so that their files are closed on the GUI thread.
+        sender.post([this, outcome, level = request.level, destination = request.destination, reveal,
+                     sources = std::move(request.sources)] {
+            if (!outcome.written) {
+                setBusyText(std::nullopt);
+                emit messageRequested(localized(QStringLiteral("Không ghi được PDF")), MergeMessageKind::failure);
+                return;
+            }
             finish(outcome.ok, outcome.outputSize, level, destination, outcome.result, outcome.inputSize, reveal);
         });
     });

@@ -18,9 +18,10 @@ class PDFMergePanels;
 class PDFPageSelection;
 
 // The output of a merge: the options the output panel sets (compression, file name, revealing
-// the saved file) and saving with them. A save asks the save panel for a destination, writes the
-// merged document to the private temporary folder, then compresses and places it on the worker
-// pool while busyText says so; the outcome comes back as a message. GUI thread only.
+// the saved file) and saving with them. A save asks the save panel for a destination; then, on the
+// worker pool while busyText says so, the merge as it was asked for is built and written to the
+// private temporary folder, compressed and placed; the outcome comes back as a message. GUI
+// thread only.
 class PDFMergeSaver final : public QObject
 {
     Q_OBJECT

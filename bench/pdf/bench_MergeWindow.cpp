@@ -1,7 +1,8 @@
 // Opens the merge window on 500 one-page sources, then on one 2,000-page file, and prints the
 // time to the first painted page grid and the GUI thread's longest stall while the visible
-// thumbnails fill, then until the preview is shown and the size estimates are in (goal: none
-// over 50 ms). The stall is the longest gap between the ticks of a 5 ms timer. Asserts nothing.
+// thumbnails fill, then until the preview's pages in sight are drawn and the size estimates are
+// in (goal: none over 50 ms), then while the window closes and memory is relieved. The stall is
+// the longest gap between the ticks of a 5 ms timer. Asserts nothing.
 
 #include "PDFMergeModel.h"
 #include "PDFMergeView.h"
@@ -98,23 +99,29 @@ void measure(const char *name, const QStringList &paths)
     PDFMergeModel &model = *controller.model();
     const auto settled = [&] {
         return !model.preview().isNull() && !model.previewPending() && !model.estimator().estimating()
-            && !controller.view()->previewPane()->previewView()->isLoading();
+            && !controller.view()->previewPane()->previewView()->isLoading()
+            && controller.view()->previewPane()->previewView()->visiblePagesDrawn();
     };
     while (!settled() && timer.elapsed() < 300000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     const qint64 estimated = timer.elapsed();
-    tick.stop();
+    const qint64 settleStall = longest;
     std::printf("%s: %d pages, first painted grid %lld ms, visible thumbnails %lld ms, longest GUI stall %lld ms\n",
                 name, int(model.document().pages().size()), firstPaint, filled, fillStall);
     std::printf("%s: preview and estimates in at %lld ms, longest GUI stall meanwhile %lld ms\n", name, estimated,
-                longest);
+                settleStall);
     grid->viewport()->removeEventFilter(&watch);
+    // Closing releases the window and its model, and relieves memory half a second later; the
+    // next window does not pay for that.
+    longest = 0;
+    last = timer.elapsed();
     controller.window()->close();
-    // The memory relief that follows a closed window is not the next window's to pay for.
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 1500)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    tick.stop();
+    std::printf("%s: closing and the memory relief, longest GUI stall %lld ms\n", name, longest);
 }
 
 // Where the time goes, model alone: opening the files (GUI thread), asking for the preview (GUI

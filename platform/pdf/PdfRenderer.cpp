@@ -35,6 +35,13 @@ int PdfRenderer::pageCount() const
     return isReady() ? d->document.pageCount() : 0;
 }
 
+QSizeF PdfRenderer::pagePointSize(int index) const
+{
+    if (!isReady() || index < 0 || index >= d->document.pageCount())
+        return {};
+    return d->document.pagePointSize(index);
+}
+
 QImage PdfRenderer::render(int index, QSize pixels) const
 {
     if (!isReady() || index < 0 || index >= d->document.pageCount() || pixels.isEmpty())

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <memory>
 
@@ -19,6 +20,8 @@ public:
     ~PdfRenderer();
     bool isReady() const;
     int pageCount() const;
+    // The page's size in points as it is shown (rotation applied); empty when there is no such page.
+    QSizeF pagePointSize(int index) const;
     // The page as it is shown, stretched to `pixels`, over white; null on failure.
     QImage render(int index, QSize pixels) const;
     // The page's text layer in reading order; empty when it has none or there is no such page.

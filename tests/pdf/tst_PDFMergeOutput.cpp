@@ -9,10 +9,12 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTest>
 
-#include <QScopeGuard>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -48,6 +50,31 @@ QStringList leftovers(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
+
+// Holds every thread of the worker pool until it goes, so that work handed to the pool meanwhile
+// waits for it.
+class HeldWorkers final
+{
+public:
+    HeldWorkers()
+    {
+        for (int i = 0; i < m_count; ++i)
+            QThreadPool::globalInstance()->start([gates = m_gates] {
+                gates->started.release();
+                gates->release.acquire();
+            });
+        m_gates->started.acquire(m_count);
+    }
+    ~HeldWorkers() { m_gates->release.release(m_count); }
+
+private:
+    struct Gates {
+        QSemaphore started;
+        QSemaphore release;
+    };
+    const int m_count = QThreadPool::globalInstance()->maxThreadCount();
+    std::shared_ptr<Gates> m_gates = std::make_shared<Gates>();
+};
 
 } // namespace
 
@@ -146,6 +173,57 @@ private slots:
         QCOMPARE(panels.revealed, QStringList{*panels.saveAnswer});
         QCOMPARE(leftovers(m_env->path("out")), QStringList{"Kết quả.pdf"});
         QCOMPARE(leftovers(*privateTempFolder()), QStringList{});
+    }
+
+    // The merge is built and written on the worker pool, from the slots as they were when the
+    // save was asked for: with every worker held, nothing is written before they are let go, and
+    // pages removed meanwhile are still in the saved file.
+    void savesOffTheGuiThreadAsAsked()
+    {
+        FakePanels panels;
+        PDFMergeModel model;
+        model.setPanels(&panels);
+        model.saver().setOpenAfterSave(false);
+        const QString a = m_env->path("a.pdf");
+        QVERIFY(writePdf(a, {letter, a4, landscape}));
+        model.addURLs({a});
+        panels.saveAnswer = m_env->path("out.pdf");
+        {
+            HeldWorkers held;
+            model.saver().save(false);
+            QCOMPARE(model.saver().busyText(), QStringLiteral("Đang lưu…"));
+            QCOMPARE(leftovers(*privateTempFolder()), QStringList{});
+            model.document().removeSource(model.document().sources().first().id);
+            QVERIFY(model.document().pages().isEmpty());
+        }
+        QTRY_VERIFY(!model.saver().busyText());
+        QVERIFY2(model.message()->startsWith(QStringLiteral("Đã lưu out.pdf (")), qPrintable(*model.message()));
+        QCOMPARE(PdfDocument::open(*panels.saveAnswer).pageCount(), 3);
+        QCOMPARE(leftovers(*privateTempFolder()), QStringList{});
+    }
+
+    // A merge that cannot be written in the background (its temporary folder went away before
+    // the job ran) is reported as such, and nothing is placed.
+    void mergeUnwritableInTheBackground()
+    {
+        FakePanels panels;
+        PDFMergeModel model;
+        model.setPanels(&panels);
+        const QString a = m_env->path("a.pdf");
+        QVERIFY(writePdf(a, {letter, a4}));
+        model.addURLs({a});
+        panels.saveAnswer = m_env->path("out.pdf");
+        {
+            HeldWorkers held;
+            model.saver().save(false);
+            QVERIFY(model.saver().busyText());
+            QVERIFY(QDir(*privateTempFolder()).removeRecursively());
+        }
+        QTRY_VERIFY(!model.saver().busyText());
+        QCOMPARE(model.message(), QStringLiteral("Không ghi được PDF"));
+        QCOMPARE(model.messageKind(), MergeMessageKind::failure);
+        QVERIFY(!QFileInfo::exists(*panels.saveAnswer));
+        QVERIFY(panels.revealed.isEmpty());
     }
 
     void saveMessages_data()

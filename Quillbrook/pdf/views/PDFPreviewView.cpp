@@ -1,64 +1,134 @@
 #include "PDFPreviewView.h"
 
 #include "MainThread.h"
+#include "PdfRenderer.h"
 #include "WorkerPool.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QWheelEvent>
+#include <cmath>
+#include <mutex>
 
 namespace qb {
 
-namespace {
+// One merged result, opened for drawing: the bytes, the device over them and the renderer (which
+// goes before the device). Drawings take turns.
+struct PDFPreviewView::Opened {
+    explicit Opened(const QByteArray &bytes)
+    {
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly);
+        renderer = std::make_unique<PdfRenderer>(&device);
+    }
 
-// Documents may be let go on a worker thread (a load dropped with its view): deleteLater()
-// deletes them on the GUI thread, where they live once loaded.
-std::shared_ptr<QPdfDocument> makeDocument()
-{
-    return std::shared_ptr<QPdfDocument>(new QPdfDocument, [](QPdfDocument *document) { document->deleteLater(); });
-}
-
-} // namespace
+    QBuffer device;
+    std::unique_ptr<PdfRenderer> renderer;
+    std::mutex drawing;
+};
 
 PDFPreviewView::PDFPreviewView(QWidget *parent)
-    : QPdfView(parent)
-    , m_document(makeDocument())
+    : QAbstractScrollArea(parent)
 {
-    setPageMode(PageMode::MultiPage);
-    setZoomMode(ZoomMode::FitInView);
-    setPageSpacing(8);
-    setDocument(m_document.get());
-    connect(this, &QPdfView::zoomFactorChanged, this, [this] {
-        if (!m_applying)
-            report(false);
-    });
+    verticalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setSingleStep(20);
 }
 
 PDFPreviewView::~PDFPreviewView()
 {
-    setDocument(nullptr);
+    letGo(std::move(m_opened));
+}
+
+// Closing a long document takes a while; the last holder may be a drawing under way, which then
+// lets it go on its own worker thread.
+void PDFPreviewView::letGo(SharedOpened opened)
+{
+    if (opened)
+        runInBackground([opened = std::move(opened)] { });
+}
+
+void PDFPreviewView::showDocument(const QByteArray &bytes)
+{
+    const int load = ++m_loads;
+    if (bytes.isEmpty()) {
+        m_loading = false;
+        install(nullptr, {});
+        return;
+    }
+    m_loading = true;
+    // `this` is used only in the call the inbox delivers, which never outlives this object.
+    runInBackground([this, sender = m_inbox.sender(), load, bytes] {
+        auto opened = std::make_shared<Opened>(bytes);
+        QList<QSizeF> sizes;
+        const int count = opened->renderer->pageCount();
+        sizes.reserve(count);
+        for (int page = 0; page < count; ++page)
+            sizes.append(opened->renderer->pagePointSize(page));
+        sender.post([this, load, opened = std::move(opened), sizes = std::move(sizes)]() mutable {
+            if (load != m_loads) {
+                letGo(std::move(opened));
+                return;
+            }
+            m_loading = false;
+            install(std::move(opened), std::move(sizes));
+        });
+    });
+}
+
+void PDFPreviewView::install(SharedOpened opened, QList<QSizeF> pointSizes)
+{
+    letGo(std::move(m_opened));
+    m_opened = std::move(opened);
+    m_pointSizes = std::move(pointSizes);
+    m_images.clear();
+    ++m_generation;
+    m_documentChanged = true;
+    relayout();
+    apply(m_wantedPage, m_wantedZoom);
+}
+
+void PDFPreviewView::apply(int pageIndex, std::optional<double> zoom)
+{
+    m_wantedPage = pageIndex;
+    m_wantedZoom = zoom;
+    if (!zoom) {
+        if (m_documentChanged || !isFitting()) {
+            setZoom(std::nullopt);
+            report(true);
+        }
+    } else if (isFitting() || std::abs(*m_zoom - *zoom) > 0.001) {
+        setZoom(zoom);
+        report(false);
+    }
+    if (!m_documentChanged && m_lastPage == pageIndex)
+        return;
+    m_documentChanged = false;
+    m_lastPage = pageIndex;
+    if (const int count = pageCount(); count > 0)
+        jumpTo(std::clamp(pageIndex, 0, count - 1));
+}
+
+void PDFPreviewView::setZoom(std::optional<double> zoom)
+{
+    m_zoom = zoom;
+    relayout();
 }
 
 double PDFPreviewView::shownScale() const
 {
-    if (!isFitting() || m_document->pageCount() == 0)
-        return zoomFactor();
-    // The fitted scale of the page shown: the view's size over the page's, in points.
-    const int page = std::clamp(currentPage(), 0, m_document->pageCount() - 1);
-    const QSizeF points = m_document->pagePointSize(page);
-    const qreal perPoint = logicalDpiY() / 72.0;
-    const QSize room = viewport()->size() - QSize(12, 12);
-    if (points.isEmpty() || room.isEmpty())
-        return zoomFactor();
-    return std::min(room.width() / (points.width() * perPoint), room.height() / (points.height() * perPoint));
+    if (m_zoom)
+        return *m_zoom;
+    if (pageCount() == 0)
+        return 1.0;
+    return PreviewPageLayout::fittedScale(m_pointSizes.at(currentPage()), viewport()->size(), logicalDpiY() / 72.0);
 }
 
 int PDFPreviewView::currentPage() const
 {
-    return pageNavigator()->currentPage();
+    return std::max(0, m_layout.pageAt(verticalScrollBar()->value()));
 }
 
 void PDFPreviewView::report(bool automatic)
@@ -73,76 +143,140 @@ void PDFPreviewView::report(bool automatic)
     });
 }
 
-int PDFPreviewView::pageCount() const
+// Lays the pages out again, keeping the same spot of the page at the top in sight.
+void PDFPreviewView::relayout()
 {
-    return m_document->pageCount();
+    const int anchor = m_layout.pageCount() == pageCount() ? currentPage() : -1;
+    double within = 0;
+    if (anchor >= 0 && anchor < m_layout.pageCount()) {
+        const QRect rect = m_layout.pageRect(anchor);
+        within = double(verticalScrollBar()->value() - rect.top()) / std::max(1, rect.height());
+    }
+    m_layout = PreviewPageLayout(m_pointSizes, viewport()->size(), logicalDpiY() / 72.0, m_zoom);
+    const QSize room = viewport()->size();
+    const QSize content = m_layout.contentSize();
+    horizontalScrollBar()->setRange(0, std::max(0, content.width() - room.width()));
+    horizontalScrollBar()->setPageStep(room.width());
+    verticalScrollBar()->setRange(0, std::max(0, content.height() - room.height()));
+    verticalScrollBar()->setPageStep(room.height());
+    if (anchor >= 0 && anchor < m_layout.pageCount()) {
+        const QRect rect = m_layout.pageRect(anchor);
+        verticalScrollBar()->setValue(rect.top() + int(std::lround(within * rect.height())));
+    }
+    viewport()->update();
+    drawNext();
 }
 
-void PDFPreviewView::showDocument(const QByteArray &bytes)
+void PDFPreviewView::jumpTo(int page)
 {
-    const int load = ++m_loads;
-    if (bytes.isEmpty()) {
-        m_loading = false;
-        install(makeDocument());
+    verticalScrollBar()->setValue(m_layout.pageRect(page).top() - PreviewPageLayout::margin);
+}
+
+std::pair<int, int> PDFPreviewView::visiblePages() const
+{
+    if (m_layout.pageCount() == 0)
+        return {0, -1};
+    const int top = verticalScrollBar()->value();
+    return {m_layout.pageAt(top), m_layout.pageAt(top + viewport()->height())};
+}
+
+QSize PDFPreviewView::pixelsFor(int page) const
+{
+    const QSizeF wanted = QSizeF(m_layout.pageRect(page).size()) * devicePixelRatioF();
+    const double area = wanted.width() * wanted.height();
+    const double shrink = area > maxPagePixels ? std::sqrt(maxPagePixels / area) : 1.0;
+    return QSize(std::max(1, int(wanted.width() * shrink)), std::max(1, int(wanted.height() * shrink)));
+}
+
+bool PDFPreviewView::visiblePagesDrawn() const
+{
+    const auto [first, last] = visiblePages();
+    for (int page = first; page <= last; ++page)
+        if (!m_images.contains(page) || m_images.value(page).size() != pixelsFor(page))
+            return false;
+    return true;
+}
+
+// Draws the first page in sight whose drawing is missing or of another size, then the page below
+// them; drawings of pages far from sight are dropped.
+void PDFPreviewView::drawNext()
+{
+    if (!m_opened)
+        return;
+    const auto [first, last] = visiblePages();
+    for (auto it = m_images.begin(); it != m_images.end();)
+        it = it.key() < first - 1 || it.key() > last + 1 ? m_images.erase(it) : std::next(it);
+    if (m_drawing)
+        return;
+    const int end = std::min(last + 1, pageCount() - 1);
+    for (int page = first; page <= end; ++page) {
+        const QSize pixels = pixelsFor(page);
+        if (m_images.contains(page) && m_images.value(page).size() == pixels)
+            continue;
+        m_drawing = true;
+        // `this` is used only in the call the inbox delivers, which never outlives this object.
+        runInBackground(
+            [this, sender = m_inbox.sender(), opened = m_opened, generation = m_generation, page, pixels] {
+                QImage image;
+                {
+                    const std::lock_guard lock(opened->drawing);
+                    image = opened->renderer->render(page, pixels);
+                }
+                // A page that cannot be drawn stays blank at that size instead of being asked again.
+                if (image.isNull()) {
+                    image = QImage(pixels, QImage::Format_RGB32);
+                    image.fill(Qt::white);
+                }
+                sender.post([this, generation, page, image] { drawn(generation, page, image); });
+            });
         return;
     }
-    m_loading = true;
-    // `this` is used only in the call the inbox delivers, which never outlives this object.
-    runInBackground([this, sender = m_inbox.sender(), load, bytes, gui = QCoreApplication::instance()->thread()] {
-        SharedDocument document = makeDocument();
-        auto *device = new QBuffer(document.get());
-        device->setData(bytes);
-        device->open(QIODevice::ReadOnly);
-        document->load(device);
-        document->moveToThread(gui); // with its device
-        sender.post([this, load, document] {
-            if (load != m_loads)
-                return;
-            m_loading = false;
-            install(document);
-        });
-    });
 }
 
-void PDFPreviewView::install(SharedDocument document)
+void PDFPreviewView::drawn(int generation, int page, const QImage &image)
 {
-    setDocument(document.get());
-    m_document = std::move(document); // the old one goes in a later turn
-    m_documentChanged = true;
-    apply(m_wantedPage, m_wantedZoom);
+    m_drawing = false;
+    if (generation == m_generation && page < m_layout.pageCount()) {
+        m_images.insert(page, image);
+        const QPoint offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+        viewport()->update(m_layout.pageRect(page).translated(offset));
+    }
+    drawNext();
 }
 
-void PDFPreviewView::apply(int pageIndex, std::optional<double> zoom)
+void PDFPreviewView::paintEvent(QPaintEvent *event)
 {
-    m_wantedPage = pageIndex;
-    m_wantedZoom = zoom;
-    if (!zoom) {
-        if (m_documentChanged || !isFitting()) {
-            m_applying = true;
-            setZoomMode(ZoomMode::FitInView);
-            m_applying = false;
-            report(true);
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), palette().brush(QPalette::Dark));
+    const QPoint offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    const auto [first, last] = visiblePages();
+    for (int page = first; page <= last; ++page) {
+        const QRect rect = m_layout.pageRect(page).translated(offset);
+        if (!rect.intersects(event->rect()))
+            continue;
+        const auto found = m_images.constFind(page);
+        if (found == m_images.cend()) {
+            painter.fillRect(rect, Qt::white);
+            continue;
         }
-    } else if (isFitting() || std::abs(zoomFactor() - *zoom) > 0.001) {
-        m_applying = true;
-        setZoomMode(ZoomMode::Custom);
-        setZoomFactor(*zoom);
-        m_applying = false;
-        report(false);
+        // A drawing of another size stands in, stretched, until the right one is ready.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, found->size() != pixelsFor(page));
+        painter.drawImage(rect, *found);
     }
-    if (!m_documentChanged && m_lastPage == pageIndex)
-        return;
-    m_documentChanged = false;
-    m_lastPage = pageIndex;
-    if (const int count = m_document->pageCount(); count > 0)
-        pageNavigator()->jump(std::min(count - 1, std::max(pageIndex, 0)), QPointF(), 0);
 }
 
 void PDFPreviewView::resizeEvent(QResizeEvent *event)
 {
-    QPdfView::resizeEvent(event);
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
     if (isFitting())
         report(true);
+}
+
+void PDFPreviewView::scrollContentsBy(int dx, int dy)
+{
+    QAbstractScrollArea::scrollContentsBy(dx, dy);
+    drawNext();
 }
 
 void PDFPreviewView::wheelEvent(QWheelEvent *event)
@@ -150,13 +284,12 @@ void PDFPreviewView::wheelEvent(QWheelEvent *event)
     // Ctrl with the wheel zooms, as pinching would.
     if (event->modifiers() & Qt::ControlModifier) {
         const double factor = event->angleDelta().y() > 0 ? 1.1 : 1 / 1.1;
-        const double next = std::clamp(shownScale() * factor, 0.1, 6.0);
-        setZoomMode(ZoomMode::Custom);
-        setZoomFactor(next);
+        setZoom(std::clamp(shownScale() * factor, 0.1, 6.0));
+        report(false);
         event->accept();
         return;
     }
-    QPdfView::wheelEvent(event);
+    QAbstractScrollArea::wheelEvent(event);
 }
 
 } // namespace qb
