@@ -309,6 +309,24 @@ private slots:
         QTRY_COMPARE(view.rows().last()->item(), items[4998]);
     }
 
+    // In a shelf's window of the narrowest width the status line gets the height its wrapped
+    // lines need, in either language.
+    void theStatusLineShowsEachOfItsLines()
+    {
+        for (AppLanguage language : {AppLanguage::vi, AppLanguage::en}) {
+            Loc::shared().setLanguage(language);
+            ShelfModel *model = m_controller->openShelf(QPoint(300, 300), {QUrl::fromLocalFile(file("a.txt"))});
+            ShelfPanel panel(*model, *m_controller, QRect(0, 0, 340, 480));
+            panel.show();
+            QApplication::processEvents();
+            QLabel *status = panel.view()->statusLabel();
+            QVERIFY(status->text().size() > 40); // the basic mode's hint, two lines or more
+            QVERIFY2(status->height() >= status->heightForWidth(status->width()),
+                     qPrintable(QStringLiteral("%1 < %2").arg(status->height()).arg(status->heightForWidth(status->width()))));
+            QCOMPARE(panel.width(), 340);
+        }
+    }
+
     // The menu button is its round face alone: the menu adds no arrow to it.
     void theMenuButtonDrawsNoArrow()
     {

@@ -234,8 +234,10 @@ QWidget *DropShelfView::makeToolbar()
     m_status->setWordWrap(true);
     // The line wraps to the shelf's width: it never widens the shelf, and a long English hint
     // takes a third line.
-    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_status->setMaximumHeight(m_status->fontMetrics().lineSpacing() * 3 + 2);
+    QSizePolicy wrapping = m_status->sizePolicy(); // keeps the height-for-width of a wrapping label
+    wrapping.setHorizontalPolicy(QSizePolicy::Ignored);
+    m_status->setSizePolicy(wrapping);
+    m_status->setMaximumHeight(m_status->fontMetrics().lineSpacing() * 3 + 4);
     row->addWidget(m_status, 1);
     m_removeButton = makeSymbolButton(QStringLiteral("minus.circle"), 12, Colors::secondary(), bar);
     m_removeButton->setFixedSize(28, 24);

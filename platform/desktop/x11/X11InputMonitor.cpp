@@ -66,7 +66,7 @@ X11InputMonitor::X11InputMonitor(std::unique_ptr<X11Display> display, int opcode
     : m_opcode(opcode)
 {
     m_thread = std::make_unique<X11EventThread>(
-        std::move(display), [this](XEvent &event) { handle(event); }, [this] { flushMotion(); });
+        std::move(display), [this](XEvent &event) { handle(event); }, [this] { flushMotion(true); });
 }
 
 X11InputMonitor::~X11InputMonitor()
@@ -182,7 +182,7 @@ void X11InputMonitor::handle(XEvent &event)
             m_steps.append(step);
         return;
     }
-    flushMotion();
+    flushMotion(false); // the motions before this event are reported before it
     InputEvent input;
     const InputState state = query();
     input.position = state.position;
@@ -205,12 +205,18 @@ void X11InputMonitor::handle(XEvent &event)
     deliver(input);
 }
 
-void X11InputMonitor::flushMotion()
+void X11InputMonitor::flushMotion(bool mayWait)
 {
     if (!m_motionPending)
         return;
-    m_motionPending = false;
     const InputState state = query();
+    // The answer came after every event the server had sent by then: when some of them wait in
+    // the queue, the pointer may already have moved on by steps not handled yet, and tracing
+    // back from it would misplace this batch. The next batch ends with a fresh answer.
+    if (mayWait && !m_steps.isEmpty() && m_steps.size() < kMaxHeldSteps
+        && XEventsQueued(m_thread->display().get(), QueuedAlready) > 0)
+        return;
+    m_motionPending = false;
     const QList<QPoint> points = m_steps.isEmpty() ? QList<QPoint>{state.position} : trail(state.position, m_steps);
     m_steps.clear();
     for (const QPoint &point : points)

@@ -40,7 +40,8 @@ public:
 private:
     X11InputMonitor(std::unique_ptr<X11Display> display, int opcode);
     void handle(XEvent &event);
-    void flushMotion();
+    // Reports the motions of the batch; `mayWait`: unless more events are already queued.
+    void flushMotion(bool mayWait);
     InputState query();
     void select(bool on);
     void deliver(InputEvent event);
@@ -50,6 +51,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<quint64> m_run{0}; // counts the starts; events carry the one they were seen in
     bool m_motionPending = false;
+    static constexpr qsizetype kMaxHeldSteps = 64; // steps held back at most for a queue that keeps filling
     QList<QPointF> m_steps; // the relative steps of the batch under way
     QHash<int, bool> m_relativeDevices; // by device id: whether its motions come as steps
     Qt::MouseButtons m_buttons;
