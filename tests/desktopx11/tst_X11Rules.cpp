@@ -147,8 +147,8 @@ private slots:
         QTest::newRow("one step") << QList<QPointF>{{5, 0}} << QList<QPoint>{{100, 50}};
         QTest::newRow("a shake") << QList<QPointF>{{30, 0}, {30, 0}, {-40, 2}, {-40, 0}, {35, 0}}
                                  << QList<QPoint>{{115, 48}, {145, 48}, {105, 50}, {65, 50}, {100, 50}};
-        QTest::newRow("fractions add up") << QList<QPointF>{{0.4, 0}, {0.4, 0}, {0.4, 0}}
-                                          << QList<QPoint>{{99, 50}, {100, 50}};
+        QTest::newRow("fractions add up")
+            << QList<QPointF>{{0.4, 0}, {0.4, 0}, {0.4, 0}} << QList<QPoint>{{99, 50}, {100, 50}};
         QTest::newRow("still steps once") << QList<QPointF>{{0, 0}, {0, 0}} << QList<QPoint>{{100, 50}};
     }
 

@@ -25,8 +25,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QMimeData>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -279,8 +279,8 @@ private slots:
         ShelfModel *model = m_controller->openShelf(QPoint(300, 300));
         QList<ShelfItem> items;
         for (int i = 0; i < 5000; ++i)
-            items.append({QUuid::createUuid(), QUrl::fromLocalFile(m_env.path(QString("many/%1.txt").arg(i))), false,
-                          false, 4});
+            items.append(
+                {QUuid::createUuid(), QUrl::fromLocalFile(m_env.path(QString("many/%1.txt").arg(i))), false, false, 4});
         model->appendItems(items);
         DropShelfView view(*model, *m_controller);
         view.resize(340, 480);
@@ -322,7 +322,8 @@ private slots:
             QLabel *status = panel.view()->statusLabel();
             QVERIFY(status->text().size() > 40); // the basic mode's hint, two lines or more
             QVERIFY2(status->height() >= status->heightForWidth(status->width()),
-                     qPrintable(QStringLiteral("%1 < %2").arg(status->height()).arg(status->heightForWidth(status->width()))));
+                     qPrintable(
+                         QStringLiteral("%1 < %2").arg(status->height()).arg(status->heightForWidth(status->width()))));
             QCOMPARE(panel.width(), 340);
         }
     }

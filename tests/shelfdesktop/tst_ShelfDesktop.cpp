@@ -46,8 +46,7 @@ class ShelfDesktopTest : public QObject
 public:
     explicit ShelfDesktopTest(test::DesktopSession &session)
         : m_session(session)
-    {
-    }
+    { }
 
 private:
     ProcessResult xdotool(const QStringList &arguments) { return m_session.run(QStringLiteral("xdotool"), arguments); }

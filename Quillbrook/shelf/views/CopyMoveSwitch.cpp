@@ -126,8 +126,8 @@ void CopyMoveSwitch::paintEvent(QPaintEvent *)
         const QFontMetricsF metrics(painter.font());
         const qreal total = labelWidth(metrics, labels[i].text);
         const qreal left = half.center().x() - total / 2;
-        drawSymbol(painter, QRectF(left, half.center().y() - 6, kSymbolWidth, 12), QString::fromLatin1(labels[i].symbol),
-                   9.5, ink, QFont::Bold);
+        drawSymbol(painter, QRectF(left, half.center().y() - 6, kSymbolWidth, 12),
+                   QString::fromLatin1(labels[i].symbol), 9.5, ink, QFont::Bold);
         painter.setPen(ink);
         const qreal textLeft = left + kSymbolWidth + kSymbolGap;
         painter.drawText(QRectF(textLeft, half.top(), total - kSymbolWidth - kSymbolGap + 2, half.height()),

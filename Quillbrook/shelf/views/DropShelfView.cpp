@@ -73,8 +73,7 @@ QLabel *textLabel(qreal points, QFont::Weight weight, const QColor &color, QWidg
 }
 
 // A layout of `owner` with the given margins and spacing.
-template<typename Box>
-Box *boxIn(QWidget *owner, int left, int top, int right, int bottom, int spacing)
+template<typename Box> Box *boxIn(QWidget *owner, int left, int top, int right, int bottom, int spacing)
 {
     auto *box = new Box(owner);
     box->setContentsMargins(left, top, right, bottom);

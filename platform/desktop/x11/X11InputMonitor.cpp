@@ -4,8 +4,8 @@
 #include "X11Keys.h"
 
 #include <X11/XKBlib.h>
-#include <algorithm>
 #include <X11/extensions/XInput2.h>
+#include <algorithm>
 
 namespace qb {
 namespace {
