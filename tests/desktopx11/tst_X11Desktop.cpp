@@ -233,6 +233,43 @@ private slots:
         inputMonitor().stop();
     }
 
+    // Motions sent faster than the monitor's thread wakes still arrive one by one, so a quick
+    // shake keeps its turns.
+    void seesEachMotionOfAQuickShake()
+    {
+        QVERIFY(inputMonitor().start().ok());
+        QList<InputEvent> events;
+        QObject listener;
+        connect(&inputMonitor(), &InputMonitor::inputEvent, &listener, [&](const InputEvent &event) {
+            if (event.type == InputEvent::Type::motion)
+                events.append(event);
+        });
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("300")}).succeeded());
+        QStringList shake;
+        for (int turn = 0; turn < 6; ++turn)
+            for (int step = 0; step < 4; ++step)
+                shake << QStringLiteral("mousemove_relative") << QStringLiteral("--")
+                      << QString::number(turn % 2 ? -15 : 15) << QStringLiteral("0");
+        QVERIFY(xdotool(shake).succeeded());
+        // The turns, counted from the reported positions once the last step has come.
+        const auto turns = [&] {
+            int count = 0;
+            int direction = 0;
+            for (int i = 1; i < events.size(); ++i) {
+                const int dx = events[i].position.x() - events[i - 1].position.x();
+                if (dx == 0)
+                    continue;
+                if (direction != 0 && (dx > 0) != (direction > 0))
+                    ++count;
+                direction = dx;
+            }
+            return count;
+        };
+        const bool seen = test::waitUntil([&] { return turns() >= 5; }, 10s);
+        inputMonitor().stop();
+        QVERIFY2(seen, qPrintable(QStringLiteral("%1 motions, %2 turns").arg(events.size()).arg(turns())));
+    }
+
     void takesLettersTypedIntoThunar()
     {
         QVERIFY(windowList().activate(m_window.id).ok());

@@ -1,4 +1,5 @@
 #include "X11DragProbe.h"
+#include "X11InputMonitor.h"
 #include "X11Keys.h"
 #include "X11Properties.h"
 
@@ -137,6 +138,25 @@ private slots:
         QFETCH(qint64, waited);
         QFETCH(bool, kept);
         QCOMPARE(X11DragProbe::keepsAnswer(dragging, 5000, answered, waited), kept);
+    }
+
+    void aBatchOfStepsIsTracedBackFromWhereThePointerEnded_data()
+    {
+        QTest::addColumn<QList<QPointF>>("steps");
+        QTest::addColumn<QList<QPoint>>("points");
+        QTest::newRow("one step") << QList<QPointF>{{5, 0}} << QList<QPoint>{{100, 50}};
+        QTest::newRow("a shake") << QList<QPointF>{{30, 0}, {30, 0}, {-40, 2}, {-40, 0}, {35, 0}}
+                                 << QList<QPoint>{{115, 48}, {145, 48}, {105, 50}, {65, 50}, {100, 50}};
+        QTest::newRow("fractions add up")
+            << QList<QPointF>{{0.4, 0}, {0.4, 0}, {0.4, 0}} << QList<QPoint>{{99, 50}, {100, 50}};
+        QTest::newRow("still steps once") << QList<QPointF>{{0, 0}, {0, 0}} << QList<QPoint>{{100, 50}};
+    }
+
+    void aBatchOfStepsIsTracedBackFromWhereThePointerEnded()
+    {
+        QFETCH(QList<QPointF>, steps);
+        QFETCH(QList<QPoint>, points);
+        QCOMPARE(X11InputMonitor::trail(QPoint(100, 50), steps), points);
     }
 };
 

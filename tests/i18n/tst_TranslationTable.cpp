@@ -45,6 +45,7 @@ QStringList foreignWordsIn(const QString &text)
         u"⌥"_s,
         u"⇧"_s,
         u"⏎"_s,
+        u"⌫"_s,
         u"\\bOption\\b"_s,
         u"\\bCmd\\b"_s,
         u"\\bSpaces?\\b"_s,
@@ -135,6 +136,8 @@ private slots:
         QTest::newRow("finder") << u"Open in Finder"_s << true;
         QTest::newRow("file manager") << u"Open in file manager"_s << false;
         QTest::newRow("key glyph") << u"Hoàn tác (⌘Z)"_s << true;
+        QTest::newRow("erase glyph") << u"Bỏ khỏi kệ (⌫)"_s << true;
+        QTest::newRow("delete key named") << u"Bỏ khỏi kệ (Delete)"_s << false;
         QTest::newRow("brew") << u"Cài bằng: brew install unar"_s << true;
         QTest::newRow("apt") << u"Cài bằng: sudo apt install unar"_s << false;
         QTest::newRow("macos dropped files") << u"__MACOSX, .DS_Store"_s << false;

@@ -13,6 +13,7 @@
 #include "ShelfModel.h"
 #include "ShelfPanel.h"
 #include "ShelfPileView.h"
+#include "ShelfRowList.h"
 #include "ShelfRowView.h"
 #include "ShelfViewState.h"
 #include "SimInput.h"
@@ -24,8 +25,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -71,6 +74,7 @@ class ShelfViewsTest final : public QObject
         widget->resize(size);
         widget->show();
         QApplication::processEvents();
+        QCOMPARE(widget->size(), size); // nothing in it needs more room than that
         QVERIFY(widget->grab().save(test::outputFolder() + "/" + name + ".png"));
     }
 
@@ -151,13 +155,33 @@ private slots:
         QVERIFY(ShelfViewState::switchChoosesMove(400, 188)); // released beyond the right edge
         QVERIFY(!ShelfViewState::switchChoosesMove(-5, 188));
         CopyMoveSwitch control;
+        const int middle = control.width() / 2;
+        QCOMPARE(control.width(), 2 * middle);
         QSignalSpy chosen(&control, &CopyMoveSwitch::chosen);
-        QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(94, 15));
+        QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(middle, 15));
         QCOMPARE(chosen.size(), 0); // the middle is copy, which it is already
-        QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(95, 15));
+        QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(middle + 1, 15));
         QCOMPARE(chosen.size(), 1);
         QVERIFY(control.isMove());
         QCOMPARE(control.accessibleName(), QString("Di chuyển"));
+    }
+
+    // Each label, with its symbol, fits its half with room to spare in both languages, and the
+    // switch keeps one width whichever language is on.
+    void theSwitchFitsEitherLabelInEitherLanguage()
+    {
+        CopyMoveSwitch vietnamese;
+        const QFontMetricsF metrics(vietnamese.labelFont());
+        for (AppLanguage language : {AppLanguage::vi, AppLanguage::en}) {
+            Loc::shared().setLanguage(language);
+            CopyMoveSwitch control;
+            QCOMPARE(control.width(), vietnamese.width());
+            for (const char *label : {"Sao chép", "Di chuyển"}) {
+                const qreal needed = CopyMoveSwitch::labelWidth(metrics, localized(label));
+                QVERIFY2(needed + 2 * CopyMoveSwitch::kLabelPadding <= control.width() / 2.0,
+                         qPrintable(localized(label)));
+            }
+        }
     }
 
     void sizeLinesNameFoldersAndTheShelfsOwnCopies()
@@ -245,6 +269,80 @@ private slots:
         view.removeButton()->click();
         QCOMPARE(model->items().size(), 1);
         QTRY_COMPARE(view.rows().size(), 1);
+    }
+
+    // A shelf of thousands of entries makes rows only for what is in sight, and more as it
+    // scrolls: the last entry's row exists at the bottom and the first one's is gone.
+    void aLongListMakesOnlyTheRowsInSight()
+    {
+        AppSettings::shared().setValue(Key::dsAdvancedMode, true);
+        ShelfModel *model = m_controller->openShelf(QPoint(300, 300));
+        QList<ShelfItem> items;
+        for (int i = 0; i < 5000; ++i)
+            items.append(
+                {QUuid::createUuid(), QUrl::fromLocalFile(m_env.path(QString("many/%1.txt").arg(i))), false, false, 4});
+        model->appendItems(items);
+        DropShelfView view(*model, *m_controller);
+        view.resize(340, 480);
+        view.show();
+        QApplication::processEvents();
+        QCOMPARE(view.middle(), static_cast<QWidget *>(view.rowList()));
+        QVERIFY2(view.rows().size() < 30, qPrintable(QString::number(view.rows().size())));
+        QCOMPARE(view.rows().first()->item(), items.first());
+        QVERIFY(view.rows().first()->isVisibleTo(&view));
+
+        QScrollBar *bar = view.rowList()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+        QVERIFY(view.rows().size() < 30);
+        ShelfRowView *last = view.rows().last();
+        QCOMPARE(last->item(), items.last());
+        QVERIFY(view.rowList()->viewport()->rect().contains(
+            last->mapTo(view.rowList()->viewport(), last->rect().bottomRight())));
+        QVERIFY(view.rows().first()->item() != items.first());
+
+        // Clicks select through the rows made late, and removing rebuilds the column.
+        QTest::mouseClick(last->dragArea(), Qt::LeftButton, {}, QPoint(60, 20));
+        QCOMPARE(model->selectedItems(), QList<ShelfItem>{items.last()});
+        view.removeButton()->click();
+        QCOMPARE(model->items().size(), 4999);
+        QTRY_COMPARE(view.rows().last()->item(), items[4998]);
+    }
+
+    // In a shelf's window of the narrowest width the status line gets the height its wrapped
+    // lines need, in either language.
+    void theStatusLineShowsEachOfItsLines()
+    {
+        for (AppLanguage language : {AppLanguage::vi, AppLanguage::en}) {
+            Loc::shared().setLanguage(language);
+            ShelfModel *model = m_controller->openShelf(QPoint(300, 300), {QUrl::fromLocalFile(file("a.txt"))});
+            ShelfPanel panel(*model, *m_controller, QRect(0, 0, 340, 480));
+            panel.show();
+            QApplication::processEvents();
+            QLabel *status = panel.view()->statusLabel();
+            QVERIFY(status->text().size() > 40); // the basic mode's hint, two lines or more
+            QVERIFY2(status->height() >= status->heightForWidth(status->width()),
+                     qPrintable(
+                         QStringLiteral("%1 < %2").arg(status->height()).arg(status->heightForWidth(status->width()))));
+            QCOMPARE(panel.width(), 340);
+        }
+    }
+
+    // The menu button is its round face alone: the menu adds no arrow to it.
+    void theMenuButtonDrawsNoArrow()
+    {
+        ShelfModel *model = m_controller->openShelf(QPoint(300, 300), {QUrl::fromLocalFile(file("a.txt"))});
+        DropShelfView view(*model, *m_controller);
+        view.resize(340, 480);
+        view.show();
+        QApplication::processEvents();
+        QToolButton *button = view.menuButton();
+        const QImage withMenu = button->grab().toImage();
+        QMenu *menu = button->menu();
+        button->setMenu(nullptr);
+        const QImage plain = button->grab().toImage();
+        button->setMenu(menu);
+        QCOMPARE(withMenu, plain);
     }
 
     void theBulkMenuLeavesOutWhatCannotRun()

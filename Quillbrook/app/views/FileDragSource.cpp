@@ -157,8 +157,6 @@ void FileDragView::startDrag(const QPointF &pointer)
     const Qt::DropActions supported = toDropActions(dragOperationMask(false, payload.move));
     const Qt::DropAction result = dragRunner() ? dragRunner()(drag, supported)
                                                : drag->exec(supported, payload.move ? Qt::MoveAction : Qt::CopyAction);
-    if (drag)
-        drag->deleteLater();
     if (m_onDragEnded)
         m_onDragEnded(m_currentPayload, result);
 }

@@ -4,19 +4,62 @@
 #include "Localized.h"
 #include "ShelfViewState.h"
 #include "Symbols.h"
+#include "TranslationTable.h"
+
+#include <QFontMetricsF>
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace qb {
+namespace {
+
+constexpr qreal kSymbolWidth = 12;
+constexpr qreal kSymbolGap = 4;
+
+QString copyLabel()
+{
+    return QStringLiteral("Sao chép");
+}
+
+QString moveLabel()
+{
+    return QStringLiteral("Di chuyển");
+}
+
+} // namespace
 
 CopyMoveSwitch::CopyMoveSwitch(QWidget *parent)
     : QWidget(parent)
 {
-    setFixedSize(kSize);
+    setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     updateTexts();
+}
+
+QFont CopyMoveSwitch::labelFont() const
+{
+    QFont font = this->font();
+    font.setPointSizeF(11);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+qreal CopyMoveSwitch::labelWidth(const QFontMetricsF &metrics, const QString &text)
+{
+    return kSymbolWidth + kSymbolGap + metrics.horizontalAdvance(text);
+}
+
+QSize CopyMoveSwitch::sizeHint() const
+{
+    const QFontMetricsF metrics(labelFont());
+    qreal widest = 0;
+    for (const QString &label : {copyLabel(), moveLabel()})
+        for (const QString &text : {label, englishTable().value(label, label)})
+            widest = std::max(widest, labelWidth(metrics, text));
+    const int half = int(std::ceil(widest)) + 2 * kLabelPadding;
+    return {std::max(kMinWidth, 2 * half), kHeight};
 }
 
 void CopyMoveSwitch::setMove(bool move)
@@ -34,7 +77,7 @@ void CopyMoveSwitch::updateTexts()
                    QStringLiteral("Đang ở chế độ DI CHUYỂN – kéo file ra sẽ chuyển file gốc đi (gạt trái để sao chép)"))
                       : localized(QStringLiteral(
                           "Đang ở chế độ SAO CHÉP – kéo file ra giữ nguyên file gốc (gạt phải để di chuyển)")));
-    setAccessibleName(m_move ? localized(QStringLiteral("Di chuyển")) : localized(QStringLiteral("Sao chép")));
+    setAccessibleName(m_move ? localized(moveLabel()) : localized(copyLabel()));
 }
 
 void CopyMoveSwitch::mouseReleaseEvent(QMouseEvent *event)
@@ -74,23 +117,21 @@ void CopyMoveSwitch::paintEvent(QPaintEvent *)
         const char *symbol;
         QString text;
         bool over;
-    } labels[] = {{"doc.on.doc.fill", localized(QStringLiteral("Sao chép")), !m_move},
-                  {"arrow.right.square.fill", localized(QStringLiteral("Di chuyển")), m_move}};
-    QFont font = painter.font();
-    font.setPointSizeF(11);
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
+    } labels[] = {{"doc.on.doc.fill", localized(copyLabel()), !m_move},
+                  {"arrow.right.square.fill", localized(moveLabel()), m_move}};
+    painter.setFont(labelFont());
     for (int i = 0; i < 2; ++i) {
         const QRectF half(i * width() / 2.0, 0, width() / 2.0, height());
         const QColor ink = labels[i].over ? QColor(Qt::white) : Colors::secondary();
-        const qreal textWidth = painter.fontMetrics().horizontalAdvance(labels[i].text);
-        const qreal total = 12 + 4 + textWidth;
+        const QFontMetricsF metrics(painter.font());
+        const qreal total = labelWidth(metrics, labels[i].text);
         const qreal left = half.center().x() - total / 2;
-        drawSymbol(painter, QRectF(left, half.center().y() - 6, 12, 12), QString::fromLatin1(labels[i].symbol), 9.5,
-                   ink, QFont::Bold);
+        drawSymbol(painter, QRectF(left, half.center().y() - 6, kSymbolWidth, 12),
+                   QString::fromLatin1(labels[i].symbol), 9.5, ink, QFont::Bold);
         painter.setPen(ink);
-        painter.drawText(QRectF(left + 16, half.top(), textWidth + 2, half.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         labels[i].text);
+        const qreal textLeft = left + kSymbolWidth + kSymbolGap;
+        painter.drawText(QRectF(textLeft, half.top(), total - kSymbolWidth - kSymbolGap + 2, half.height()),
+                         Qt::AlignVCenter | Qt::AlignLeft, labels[i].text);
     }
 }
 

@@ -11,12 +11,20 @@ class CopyMoveSwitch final : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr QSize kSize{188, 30};
+    static constexpr int kHeight = 30;
+    static constexpr int kMinWidth = 188;
+    static constexpr int kLabelPadding = 12; // clear space either side of a half's symbol and label
 
     explicit CopyMoveSwitch(QWidget *parent = nullptr);
     bool isMove() const { return m_move; }
     void setMove(bool move);
-    QSize sizeHint() const override { return kSize; }
+    // As wide as the longer label needs in either language, so changing the language never
+    // clips it and the switch keeps its size.
+    QSize sizeHint() const override;
+    // The font the labels are drawn in.
+    QFont labelFont() const;
+    // The width a half takes for a label: symbol, gap and text.
+    static qreal labelWidth(const QFontMetricsF &metrics, const QString &text);
 
 signals:
     // The user chose the other position.

@@ -8,6 +8,7 @@
 #include "ShelfMenu.h"
 #include "ShelfModel.h"
 #include "ShelfPileView.h"
+#include "ShelfRowList.h"
 #include "ShelfRowView.h"
 #include "ShelfViewState.h"
 #include "Symbols.h"
@@ -22,7 +23,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -39,6 +39,7 @@ QPushButton *roundButton(QWidget *parent)
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     return button;
 }
 
@@ -56,7 +57,6 @@ void setRoundFace(QAbstractButton *button, const QString &symbol, const QColor &
     painter.end();
     button->setIcon(QIcon(face));
     button->setIconSize(QSize(26, 26));
-    button->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
 }
 
 QLabel *textLabel(qreal points, QFont::Weight weight, const QColor &color, QWidget *parent)
@@ -70,6 +70,15 @@ QLabel *textLabel(qreal points, QFont::Weight weight, const QColor &color, QWidg
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     return label;
+}
+
+// A layout of `owner` with the given margins and spacing.
+template<typename Box> Box *boxIn(QWidget *owner, int left, int top, int right, int bottom, int spacing)
+{
+    auto *box = new Box(owner);
+    box->setContentsMargins(left, top, right, bottom);
+    box->setSpacing(spacing);
+    return box;
 }
 
 } // namespace
@@ -88,19 +97,10 @@ DropShelfView::DropShelfView(ShelfModel &model, DropShelfController &controller,
     m_stack = new QStackedWidget(this);
     m_dropZone = makeDropZone();
     m_pile = new ShelfPileView(m_model, m_controller, m_stack);
-    auto *scroll = new QScrollArea(m_stack);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    m_list = new QWidget;
-    m_rowsLayout = new QVBoxLayout(m_list);
-    m_rowsLayout->setContentsMargins(8, 8, 8, 8);
-    m_rowsLayout->setSpacing(4);
-    m_rowsLayout->addStretch(1);
-    scroll->setWidget(m_list);
+    m_list = new ShelfRowList(m_model, m_controller, m_stack);
     m_stack->addWidget(m_dropZone);
     m_stack->addWidget(m_pile);
-    m_stack->addWidget(scroll);
+    m_stack->addWidget(m_list);
     column->addWidget(m_stack, 1);
     column->addWidget(makeToolbar());
 
@@ -131,9 +131,7 @@ DropShelfView::DropShelfView(ShelfModel &model, DropShelfController &controller,
 QWidget *DropShelfView::makeTitleBar()
 {
     auto *bar = new QWidget(this);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(14, 14, 14, 10);
-    row->setSpacing(10);
+    auto *row = boxIn<QHBoxLayout>(bar, 14, 14, 14, 10, 8);
     auto *tile = new QLabel(bar);
     tile->setFixedSize(32, 32);
     QPixmap tileFace(QSize(64, 64));
@@ -157,6 +155,7 @@ QWidget *DropShelfView::makeTitleBar()
     QLabel *title = textLabel(14, QFont::Bold, Colors::primary(), bar);
     title->setText(QStringLiteral("Drop Shelf"));
     m_caption = textLabel(11, QFont::Normal, Colors::secondary(), bar);
+    m_caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // never widens the shelf
     texts->addWidget(title);
     texts->addWidget(m_caption);
     row->addLayout(texts, 1);
@@ -170,8 +169,9 @@ QWidget *DropShelfView::makeTitleBar()
     m_menuButton->setAutoRaise(true);
     m_menuButton->setFocusPolicy(Qt::NoFocus);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
+    // The face is the whole button: no menu arrow beside it.
+    m_menuButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                               " QToolButton::menu-indicator { image: none; width: 0px; }"));
     m_menuButton->setToolTip(localized(QStringLiteral("Thao tác với mọi mục trong kệ")));
     m_menuButton->setMenu(new QMenu(m_menuButton));
     connect(m_menuButton->menu(), &QMenu::aboutToShow, this, &DropShelfView::buildMenu);
@@ -186,18 +186,21 @@ QWidget *DropShelfView::makeTitleBar()
         QMetaObject::invokeMethod(
             controller, [controller, model] { controller->closeShelf(model); }, Qt::QueuedConnection);
     });
+    auto *buttons = boxIn<QHBoxLayout>(nullptr, 0, 0, 0, 0, 6);
     for (QWidget *control : {static_cast<QWidget *>(m_modeButton), static_cast<QWidget *>(m_pinButton),
                              static_cast<QWidget *>(m_menuButton), static_cast<QWidget *>(m_closeButton)})
-        row->addWidget(control);
+        buttons->addWidget(control);
+    row->addLayout(buttons);
     return bar;
 }
 
 QWidget *DropShelfView::makeOptionsBar()
 {
+    // Two lines, so the switch has room for its labels in a shelf of the narrowest width.
     m_options = new QWidget(this);
-    auto *row = new QHBoxLayout(m_options);
-    row->setContentsMargins(14, 0, 14, 10);
-    row->setSpacing(8);
+    auto *lines = boxIn<QVBoxLayout>(m_options, 14, 0, 14, 10, 8);
+    auto *row = boxIn<QHBoxLayout>(nullptr, 0, 0, 0, 0, 8);
+    lines->addLayout(row);
     m_selectAll = new QPushButton(m_options);
     m_selectAll->setFlat(true);
     m_selectAll->setFocusPolicy(Qt::NoFocus);
@@ -215,23 +218,29 @@ QWidget *DropShelfView::makeOptionsBar()
     row->addWidget(m_selectAll);
     row->addWidget(m_selectionCount);
     row->addStretch(1);
-    row->addWidget(m_switch);
+    m_switch->setMinimumWidth(m_switch->width());
+    m_switch->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_switch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    lines->addWidget(m_switch);
     return m_options;
 }
 
 QWidget *DropShelfView::makeToolbar()
 {
     auto *bar = new QWidget(this);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(6);
+    auto *row = boxIn<QHBoxLayout>(bar, 12, 8, 12, 8, 6);
     m_status = textLabel(10.5, QFont::Normal, Colors::secondary(), bar);
     m_status->setWordWrap(true);
-    m_status->setMaximumHeight(m_status->fontMetrics().lineSpacing() * 2 + 2);
+    // The line wraps to the shelf's width: it never widens the shelf, and a long English hint
+    // takes a third line.
+    QSizePolicy wrapping = m_status->sizePolicy(); // keeps the height-for-width of a wrapping label
+    wrapping.setHorizontalPolicy(QSizePolicy::Ignored);
+    m_status->setSizePolicy(wrapping);
+    m_status->setMaximumHeight(m_status->fontMetrics().lineSpacing() * 3 + 4);
     row->addWidget(m_status, 1);
     m_removeButton = makeSymbolButton(QStringLiteral("minus.circle"), 12, Colors::secondary(), bar);
     m_removeButton->setFixedSize(28, 24);
-    m_removeButton->setToolTip(localized(QStringLiteral("Bỏ các mục đã chọn khỏi kệ (⌫)")));
+    m_removeButton->setToolTip(localized(QStringLiteral("Bỏ các mục đã chọn khỏi kệ (Delete)")));
     connect(m_removeButton, &QPushButton::clicked, this,
             [this] { m_controller.removeItems(m_model.selected(), &m_model); });
     row->addWidget(m_removeButton);
@@ -241,9 +250,7 @@ QWidget *DropShelfView::makeToolbar()
 QWidget *DropShelfView::makeDropZone()
 {
     auto *zone = new QWidget(this);
-    auto *column = new QVBoxLayout(zone);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    auto *column = boxIn<QVBoxLayout>(zone, 16, 16, 16, 16, 12);
     column->addStretch(1);
     m_dropIcon = new QLabel(zone);
     m_dropIcon->setFixedSize(84, 84);
@@ -267,12 +274,7 @@ QWidget *DropShelfView::middle() const
 
 QList<ShelfRowView *> DropShelfView::rows() const
 {
-    QList<ShelfRowView *> out;
-    for (int i = 0; i < m_rowsLayout->count(); ++i) {
-        if (auto *row = qobject_cast<ShelfRowView *>(m_rowsLayout->itemAt(i)->widget()))
-            out.append(row);
-    }
-    return out;
+    return m_list->rows();
 }
 
 QString DropShelfView::dropZoneHeading() const
@@ -282,15 +284,7 @@ QString DropShelfView::dropZoneHeading() const
 
 void DropShelfView::rebuildRows()
 {
-    // Rows may be the ones whose drag just ended: they go once that call has returned.
-    for (ShelfRowView *row : rows()) {
-        m_rowsLayout->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
-    int index = 0;
-    for (const ShelfItem &item : m_model.items())
-        m_rowsLayout->insertWidget(index++, new ShelfRowView(item, m_model, m_controller, m_list));
+    m_list->rebuild();
     refresh();
 }
 
@@ -387,7 +381,7 @@ void DropShelfView::refresh()
     switch (ShelfViewState::middle(count, advanced)) {
     case Middle::dropZone: m_stack->setCurrentWidget(m_dropZone); break;
     case Middle::pile: m_stack->setCurrentWidget(m_pile); break;
-    case Middle::list: m_stack->setCurrentIndex(2); break;
+    case Middle::list: m_stack->setCurrentWidget(m_list); break;
     }
     const bool targeted = m_model.isTargeted();
     QPixmap icon(QSize(168, 168));
@@ -422,8 +416,7 @@ void DropShelfView::refresh()
     m_status->setText(line.checkmark ? QStringLiteral("✓ ") + line.text : line.text);
     m_removeButton->setVisible(!m_model.selected().isEmpty());
     m_removeButton->setEnabled(count > 0);
-    for (ShelfRowView *row : rows())
-        row->update();
+    m_list->repaintRows();
     m_pile->update();
     update();
 }
@@ -483,15 +476,15 @@ bool DropShelfView::takesDrag(const QObject *source, const QMimeData *data) cons
 
 void DropShelfView::dragEnterEvent(QDragEnterEvent *event)
 {
-    const bool ok = takesDrag(event->source(), event->mimeData());
-    m_model.setTargeted(ok);
-    if (ok)
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    answerDrag(event);
 }
 
 void DropShelfView::dragMoveEvent(QDragMoveEvent *event)
+{
+    answerDrag(event);
+}
+
+void DropShelfView::answerDrag(QDragMoveEvent *event)
 {
     const bool ok = takesDrag(event->source(), event->mimeData());
     m_model.setTargeted(ok);

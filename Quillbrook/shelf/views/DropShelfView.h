@@ -7,7 +7,6 @@ class QMimeData;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
 
 namespace qb {
 
@@ -15,6 +14,7 @@ class CopyMoveSwitch;
 class DropShelfController;
 class ShelfModel;
 class ShelfPileView;
+class ShelfRowList;
 class ShelfRowView;
 
 // Everything a shelf window shows: the title bar (mode, pin, bulk menu, close), the options bar
@@ -30,6 +30,8 @@ public:
     ShelfModel &model() const { return m_model; }
     QWidget *middle() const;
     ShelfPileView *pile() const { return m_pile; }
+    ShelfRowList *rowList() const { return m_list; }
+    // The list's rows that exist now: those in sight and a few either side.
     QList<ShelfRowView *> rows() const;
     CopyMoveSwitch *copyMoveSwitch() const { return m_switch; }
     QToolButton *menuButton() const { return m_menuButton; }
@@ -64,6 +66,8 @@ private:
     QWidget *makeToolbar();
     QWidget *makeDropZone();
     void buildMenu();
+    // Accepts a drag the shelf takes and shows the shelf targeted while it is over it.
+    void answerDrag(QDragMoveEvent *event);
     void refresh();
     void rebuildRows();
 
@@ -83,8 +87,7 @@ private:
     QLabel *m_dropIcon = nullptr;
     QLabel *m_dropHeading = nullptr;
     ShelfPileView *m_pile = nullptr;
-    QWidget *m_list = nullptr;
-    QVBoxLayout *m_rowsLayout = nullptr;
+    ShelfRowList *m_list = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_removeButton = nullptr;
 };

@@ -57,15 +57,17 @@ void X11EventThread::run(const std::function<void()> &task)
 void X11EventThread::drainEvents()
 {
     Display *display = m_display->get();
-    bool any = false;
+    // A round trip made by `idle` reads the events that came meanwhile into Xlib's queue, where
+    // poll() never sees them: they are handled before the thread sleeps.
     while (XPending(display)) {
-        XEvent event;
-        XNextEvent(display, &event);
-        m_handler(event);
-        any = true;
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            m_handler(event);
+        }
+        if (m_idle)
+            m_idle();
     }
-    if (any && m_idle)
-        m_idle();
 }
 
 void X11EventThread::loop()

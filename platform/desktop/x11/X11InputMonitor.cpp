@@ -5,6 +5,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/extensions/XInput2.h>
+#include <algorithm>
 
 namespace qb {
 namespace {
@@ -19,7 +20,32 @@ Qt::MouseButton buttonFlag(int button)
     }
 }
 
+// The step of a relative motion along x and y (axes 0 and 1), after acceleration.
+QPointF rawStep(const XIRawEvent &raw)
+{
+    QPointF step;
+    const double *value = raw.valuators.values;
+    for (int axis = 0; axis < raw.valuators.mask_len * 8 && axis < 2; ++axis) {
+        if (XIMaskIsSet(raw.valuators.mask, axis))
+            (axis == 0 ? step.rx() : step.ry()) = *value++;
+    }
+    return step;
+}
+
 } // namespace
+
+QList<QPoint> X11InputMonitor::trail(QPoint end, const QList<QPointF> &steps)
+{
+    QList<QPoint> points;
+    QPointF at = end;
+    for (qsizetype i = steps.size() - 1; i >= 0; --i) {
+        if (points.isEmpty() || points.last() != at.toPoint())
+            points.append(at.toPoint());
+        at -= steps[i];
+    }
+    std::reverse(points.begin(), points.end());
+    return points;
+}
 
 std::unique_ptr<X11InputMonitor> X11InputMonitor::open(std::unique_ptr<X11Display> display, QString *reason)
 {
@@ -40,7 +66,7 @@ X11InputMonitor::X11InputMonitor(std::unique_ptr<X11Display> display, int opcode
     : m_opcode(opcode)
 {
     m_thread = std::make_unique<X11EventThread>(
-        std::move(display), [this](XEvent &event) { handle(event); }, [this] { flushMotion(); });
+        std::move(display), [this](XEvent &event) { handle(event); }, [this] { flushMotion(true); });
 }
 
 X11InputMonitor::~X11InputMonitor()
@@ -50,8 +76,10 @@ X11InputMonitor::~X11InputMonitor()
 
 DesktopResult<void> X11InputMonitor::start()
 {
-    if (!m_running.exchange(true))
+    if (!m_running.exchange(true)) {
+        ++m_run;
         m_thread->post([this] { select(true); });
+    }
     return {};
 }
 
@@ -75,7 +103,29 @@ void X11InputMonitor::select(bool on)
     X11Display &display = m_thread->display();
     XISelectEvents(display.get(), display.root(), &mask, 1);
     XFlush(display.get());
+    m_steps.clear();
+    m_motionPending = false;
     m_buttons = query().buttons;
+}
+
+bool X11InputMonitor::isRelative(int device)
+{
+    const auto known = m_relativeDevices.constFind(device);
+    if (known != m_relativeDevices.cend())
+        return *known;
+    bool relative = false;
+    int count = 0;
+    X11ErrorTrap trap(m_thread->display().get()); // the device may have gone already
+    if (XIDeviceInfo *info = XIQueryDevice(m_thread->display().get(), device, &count)) {
+        for (int i = 0; i < info->num_classes; ++i) {
+            const auto *valuator = reinterpret_cast<const XIValuatorClassInfo *>(info->classes[i]);
+            if (valuator->type == XIValuatorClass && valuator->number == 0)
+                relative = valuator->mode == XIModeRelative;
+        }
+        XIFreeDeviceInfo(info);
+    }
+    m_relativeDevices.insert(device, relative);
+    return relative;
 }
 
 InputState X11InputMonitor::query()
@@ -123,12 +173,16 @@ void X11InputMonitor::handle(XEvent &event)
     const auto *raw = static_cast<const XIRawEvent *>(event.xcookie.data);
     const int type = event.xcookie.evtype;
     const int detail = raw->detail;
+    const int device = raw->sourceid;
+    const QPointF step = type == XI_RawMotion ? rawStep(*raw) : QPointF();
     XFreeEventData(display, &event.xcookie);
     if (type == XI_RawMotion) {
-        m_motionPending = true; // one event per batch, where the pointer ended up
+        m_motionPending = true; // reported when the batch ends
+        if (isRelative(device))
+            m_steps.append(step);
         return;
     }
-    flushMotion();
+    flushMotion(false); // the motions before this event are reported before it
     InputEvent input;
     const InputState state = query();
     input.position = state.position;
@@ -151,21 +205,33 @@ void X11InputMonitor::handle(XEvent &event)
     deliver(input);
 }
 
-void X11InputMonitor::flushMotion()
+void X11InputMonitor::flushMotion(bool mayWait)
 {
     if (!m_motionPending)
         return;
-    m_motionPending = false;
     const InputState state = query();
-    deliver({InputEvent::Type::motion, 0, Qt::Key(0), state.position, state.modifiers, m_buttons});
+    // The answer came after every event the server had sent by then: when some of them wait in
+    // the queue, the pointer may already have moved on by steps not handled yet, and tracing
+    // back from it would misplace this batch. The next batch ends with a fresh answer.
+    if (mayWait && !m_steps.isEmpty() && m_steps.size() < kMaxHeldSteps
+        && XEventsQueued(m_thread->display().get(), QueuedAlready) > 0)
+        return;
+    m_motionPending = false;
+    const QList<QPoint> points = m_steps.isEmpty() ? QList<QPoint>{state.position} : trail(state.position, m_steps);
+    m_steps.clear();
+    for (const QPoint &point : points)
+        deliver({InputEvent::Type::motion, 0, Qt::Key(0), point, state.modifiers, m_buttons});
 }
 
 void X11InputMonitor::deliver(InputEvent event)
 {
+    // An event still on its way when listening stopped is dropped, also once listening starts
+    // again: a new listener never hears the input of before.
+    const quint64 run = m_run;
     QMetaObject::invokeMethod(
         this,
-        [this, event] {
-            if (m_running)
+        [this, event, run] {
+            if (m_running && m_run == run)
                 emit inputEvent(event);
         },
         Qt::QueuedConnection);

@@ -1,0 +1,365 @@
+#include "AppSettings.h"
+#include "DesktopSession.h"
+#include "DragProbe.h"
+#include "DropShelfController.h"
+#include "DropShelfView.h"
+#include "FileDragSource.h"
+#include "InputMonitor.h"
+#include "PlatformDesktop.h"
+#include "ShelfModel.h"
+#include "ShelfPanel.h"
+#include "ShelfPileView.h"
+#include "TestEnvironment.h"
+#include "WindowCapture.h"
+#include "WindowList.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDrag>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+using namespace qb;
+using namespace std::chrono_literals;
+using Key = AppSettings::Key;
+
+// Shelves in a real session, their windows on its X server, against Thunar: a file dragged out
+// of a Thunar window onto an open shelf lands on it, and dragged from the shelf into another
+// Thunar window's folder it is copied there; a drag out of Thunar shaken sideways opens a shelf.
+// Screenshots of the shelf and of the folder go to test-output.
+class ShelfDesktopTest : public QObject
+{
+    Q_OBJECT
+
+    test::DesktopSession &m_session;
+    std::unique_ptr<PlatformDesktop> m_desktop;
+    std::unique_ptr<DropShelfController> m_controller;
+    QString m_source;
+    QString m_destination;
+    qint64 m_thunar = -1;
+
+public:
+    explicit ShelfDesktopTest(test::DesktopSession &session)
+        : m_session(session)
+    { }
+
+private:
+    ProcessResult xdotool(const QStringList &arguments) { return m_session.run(QStringLiteral("xdotool"), arguments); }
+
+    QPoint pointer()
+    {
+        const ProcessResult where = xdotool({QStringLiteral("getmouselocation")});
+        static const QRegularExpression pattern(QStringLiteral("x:(\\d+) y:(\\d+)"));
+        const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(where.output));
+        return match.hasMatch() ? QPoint(match.captured(1).toInt(), match.captured(2).toInt()) : QPoint();
+    }
+
+    // Relative steps only: GTK and the input monitor see each of them as motion.
+    QStringList stepsTo(QPoint target, int count)
+    {
+        const QPoint delta = target - pointer();
+        QStringList steps;
+        QPoint moved;
+        for (int step = 1; step <= count; ++step) {
+            const QPoint next = delta * step / count;
+            steps << QStringLiteral("mousemove_relative") << QStringLiteral("--")
+                  << QString::number(next.x() - moved.x()) << QString::number(next.y() - moved.y());
+            moved = next;
+        }
+        return steps;
+    }
+
+    std::optional<DesktopWindow> thunarWindowShowing(const QString &folder)
+    {
+        const QString name = QFileInfo(folder).fileName();
+        for (const DesktopWindow &window : windowList().windows())
+            if (window.pid == m_thunar && window.title.startsWith(name))
+                return window;
+        return std::nullopt;
+    }
+
+    ShelfPanel *panelOf(const ShelfModel *model)
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *panel = qobject_cast<ShelfPanel *>(widget); panel && &panel->view()->model() == model)
+                return panel;
+        return nullptr;
+    }
+
+    void saveCapture(DesktopWindowId window, const QString &name)
+    {
+        if (const std::optional<QImage> image = windowCapture().capture(window, 2048))
+            image->save(test::outputFolder() + QLatin1Char('/') + name);
+    }
+
+    void release()
+    {
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    }
+
+    // Presses on a file of the source window and moves the pointer with the button held until
+    // Thunar has begun a drag (the drag-and-drop selection has a new owner).
+    bool startDragOutOfThunar()
+    {
+        const std::optional<DesktopWindow> thunar = thunarWindowShowing(m_source);
+        if (!thunar || !windowList().activate(thunar->id).ok())
+            return false;
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+2")}); // the detailed list
+        // A click on a name selects the file; a press further along it (too far for a double
+        // click) then drags it.
+        const QPoint start(thunar->frame.left() + 200, thunar->frame.center().y());
+        xdotool({QStringLiteral("mousemove"), QString::number(start.x() - 25), QString::number(start.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        xdotool({QStringLiteral("mousemove"), QString::number(start.x()), QString::number(start.y())});
+        const quint64 before = dragProbe().changeCount();
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        // GTK begins a drag once the pointer has gone past its threshold over several motions,
+        // with its event loop turning between them: small steps until the drag is there.
+        return test::waitUntil(
+            [&] {
+                xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("6"),
+                         QStringLiteral("3")});
+                return dragProbe().changeCount() > before && dragProbe().dragInProgress();
+            },
+            10s);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_session.isReady(), qPrintable(m_session.error()));
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        m_desktop = PlatformDesktop::installX11();
+        QVERIFY(m_desktop->isX11());
+        QVERIFY(m_session.useThunarListView());
+
+        for (Key key : {Key::dsEnabled, Key::dsShakeEnabled})
+            AppSettings::shared().setValue(key, true);
+        for (Key key : {Key::dsAdvancedMode, Key::dsMoveMode, Key::dsRemoveAfterDragOut, Key::dsCloseWhenEmpty})
+            AppSettings::shared().setValue(key, false);
+        m_controller = std::make_unique<DropShelfController>(inputMonitor(), dragProbe());
+        installShelfViews(*m_controller);
+        m_controller->start();
+
+        // Enough files to fill the list, so a press anywhere on it lands on one.
+        m_source = QDir(m_session.home()).filePath(QStringLiteral("Nguồn"));
+        m_destination = QDir(m_session.home()).filePath(QStringLiteral("Đích"));
+        QVERIFY(QDir().mkpath(m_destination));
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(test::writeFile(QStringLiteral("%1/ghi chú %2.txt").arg(m_source).arg(i, 2, 10, QLatin1Char('0')),
+                                    QByteArray("dòng ") + QByteArray::number(i)));
+        m_thunar = m_session.start(QStringLiteral("thunar"), {m_source});
+        QVERIFY(m_thunar > 0);
+        std::optional<DesktopWindow> source;
+        QVERIFY2(test::waitUntil([&] { return (source = thunarWindowShowing(m_source)).has_value(); }),
+                 qPrintable(m_session.log(m_thunar)));
+        // The source at the top left, leaving the right half to the shelves.
+        const QString id = QString::number(source->id);
+        QVERIFY(xdotool({QStringLiteral("windowsize"), id, QStringLiteral("600"), QStringLiteral("360")}).succeeded());
+        QVERIFY(xdotool({QStringLiteral("windowmove"), id, QStringLiteral("0"), QStringLiteral("0")}).succeeded());
+        QVERIFY(test::waitUntil([&] {
+            const std::optional<DesktopWindow> moved = thunarWindowShowing(m_source);
+            return moved && moved->frame.right() < 640 && moved->frame.bottom() < 420;
+        }));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_controller) {
+            m_controller->closeAllShelves();
+            m_controller->shutdown();
+        }
+        m_controller.reset();
+        if (m_thunar > 0)
+            m_session.end(m_thunar);
+        m_desktop.reset();
+    }
+
+    void aShakingDragOutOfThunarOpensAShelf()
+    {
+        QVERIFY(m_controller->shakeActive());
+        QCOMPARE(m_controller->openCount(), 0);
+        bool dragged = false;
+        bool opened = false;
+        // A loaded machine may miss a press: the gesture is tried again until a shelf opens.
+        for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
+            if (!startDragOutOfThunar()) {
+                release();
+                continue;
+            }
+            dragged = true;
+            // Sideways, back and forth: six runs of 60 points.
+            QStringList shake;
+            for (int run = 0; run < 6; ++run)
+                for (int step = 0; step < 4; ++step)
+                    shake << QStringLiteral("mousemove_relative") << QStringLiteral("--")
+                          << QString::number(run % 2 ? -15 : 15) << QStringLiteral("0");
+            xdotool(shake);
+            opened = test::waitUntil([&] { return m_controller->openCount() > 0; }, 10s);
+            release();
+        }
+        QVERIFY2(dragged, "Thunar began no drag");
+        QVERIFY(opened);
+        // The shelf opened where the shake was, and shows on the screen.
+        ShelfModel *model = m_controller->shelves().first();
+        const QRect frame = *m_controller->frameOf(model);
+        QVERIFY(frame.intersects(QRect(0, 0, 700, 420)));
+        ShelfPanel *panel = panelOf(model);
+        QVERIFY(panel);
+        QVERIFY(test::waitUntil([&] { return panel->isVisible(); }));
+        m_controller->closeAllShelves();
+        QVERIFY(test::waitUntil([&] { return m_controller->openCount() == 0; }));
+    }
+
+    void aFileGoesFromThunarOntoAShelfAndOnIntoAFolder()
+    {
+        ShelfModel *model = m_controller->openShelf(QPoint(1000, 400));
+        QVERIFY(model);
+        ShelfPanel *panel = panelOf(model);
+        QVERIFY(panel);
+        QVERIFY(test::waitUntil([&] { return panel->windowHandle() && panel->windowHandle()->isExposed(); }));
+        // Where the shelf was asked to open, once the window manager has placed it.
+        QRect frame;
+        QVERIFY2(test::waitUntil([&] {
+                     frame = *m_controller->frameOf(model);
+                     return frame.left() > 620 && frame.contains(QPoint(1000, 400));
+                 }),
+                 qPrintable(QStringLiteral("%1,%2").arg(frame.left()).arg(frame.top())));
+
+        // Out of Thunar onto the shelf: released once the shelf shows itself targeted.
+        for (int attempt = 0; attempt < 4 && model->items().isEmpty(); ++attempt) {
+            if (!startDragOutOfThunar()) {
+                release();
+                continue;
+            }
+            xdotool(stepsTo(frame.center(), 10));
+            int nudge = 2;
+            const bool targeted = test::waitUntil(
+                [&] {
+                    xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QString::number(nudge),
+                             QStringLiteral("0")});
+                    nudge = -nudge;
+                    return model->isTargeted();
+                },
+                10s);
+            if (!targeted) {
+                release();
+                continue;
+            }
+            xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+            test::waitUntil([&] { return !model->items().isEmpty(); }, 15s);
+        }
+        QCOMPARE(model->items().size(), 1);
+        const QString dropped = model->items().first().path();
+        QCOMPARE(QFileInfo(dropped).absolutePath(), m_source);
+        QVERIFY(!model->items().first().isTemporary);
+        const QString name = QFileInfo(dropped).fileName();
+        QVERIFY(test::waitUntil([&] { return panel->view()->middle() == panel->view()->pile(); }));
+        // The picture once the screen shows what the shelf draws now: its pile and status line.
+        const QImage drawn = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QLabel *status = panel->view()->statusLabel();
+        const QRect line(status->mapTo(panel, QPoint(0, 0)), status->size());
+        test::waitUntil(
+            [&] {
+                const std::optional<QImage> shown = windowCapture().capture(panel->winId(), 2048);
+                if (!shown || shown->size() != drawn.size())
+                    return false;
+                const QImage screen = shown->convertToFormat(QImage::Format_RGB32);
+                const QPoint middle = panel->view()->pile()->geometry().center();
+                return screen.pixel(middle) == drawn.pixel(middle) && screen.copy(line) == drawn.copy(line);
+            },
+            5s);
+        saveCapture(panel->winId(), QStringLiteral("shelf-desktop-holding.png"));
+
+        // A second Thunar window, on the destination, below the first.
+        m_session.start(QStringLiteral("thunar"), {m_destination});
+        std::optional<DesktopWindow> target;
+        QVERIFY2(test::waitUntil([&] { return (target = thunarWindowShowing(m_destination)).has_value(); }),
+                 qPrintable(m_session.log(m_thunar)));
+        const QString id = QString::number(target->id);
+        QVERIFY(xdotool({QStringLiteral("windowsize"), id, QStringLiteral("600"), QStringLiteral("300")}).succeeded());
+        QVERIFY(xdotool({QStringLiteral("windowmove"), id, QStringLiteral("0"), QStringLiteral("440")}).succeeded());
+        QVERIFY(test::waitUntil([&] {
+            target = thunarWindowShowing(m_destination);
+            return target && target->frame.top() >= 400 && target->frame.right() < 640;
+        }));
+
+        // From the shelf's pile into that folder. The drag runs its own loop inside this one, so
+        // a timer walks the pointer: small moves until the drag has begun, over the folder's
+        // empty area, a few small moves there so the folder answers, then the release.
+        const QString copy = m_destination + QLatin1Char('/') + name;
+        const QPoint into = target->frame.center();
+        std::optional<Qt::DropAction> result;
+        bool started = false;
+        // The real drag, only watched: when it begins and how it ended.
+        FileDragView::setDragRunner([&](QDrag *drag, Qt::DropActions supported) {
+            started = true;
+            result = drag->exec(supported, Qt::CopyAction);
+            return *result;
+        });
+        for (int attempt = 0; attempt < 3 && !QFileInfo::exists(copy); ++attempt) {
+            started = false;
+            result.reset();
+            const QPoint pile = panel->view()->pile()->mapToGlobal(panel->view()->pile()->rect().center());
+            xdotool({QStringLiteral("mousemove"), QString::number(pile.x()), QString::number(pile.y())});
+            xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+            int pushes = 0;
+            int nudges = 0;
+            bool arrived = false;
+            QTimer walk;
+            connect(&walk, &QTimer::timeout, this, [&] {
+                if (!started && ++pushes <= 30) {
+                    xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("-6"),
+                             QStringLiteral("3")});
+                } else if (started && !arrived) {
+                    xdotool(stepsTo(into, 12));
+                    arrived = true;
+                } else if (started && ++nudges <= 10) {
+                    xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"),
+                             QString::number(nudges % 2 ? 2 : -2), QStringLiteral("0")});
+                } else {
+                    walk.stop();
+                    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+                }
+            });
+            walk.start(100);
+            test::waitUntil([&] { return result.has_value() || (!walk.isActive() && !started); }, 30s);
+            walk.stop();
+            xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+            test::waitUntil([&] { return QFileInfo::exists(copy); }, 15s);
+        }
+        FileDragView::setDragRunner({});
+        QVERIFY2(started, "the shelf began no drag");
+        QCOMPARE(result, std::optional<Qt::DropAction>(Qt::CopyAction));
+        QVERIFY2(QFileInfo::exists(copy), qPrintable(m_session.log(m_thunar)));
+        const auto contents = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QVERIFY(test::waitUntil([&] { return contents(copy) == contents(dropped); }));
+        QVERIFY(QFileInfo::exists(dropped)); // copied, not moved
+        QCOMPARE(model->items().size(), 1); // the shelf keeps it
+        saveCapture(target->id, QStringLiteral("shelf-desktop-copied.png"));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // The shelves' windows live on the session's X server: the session starts before the
+    // application connects, and ends after it.
+    test::DesktopSession session;
+    if (session.isReady())
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    ShelfDesktopTest test(session);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ShelfDesktop.moc"
