@@ -11,6 +11,7 @@ namespace qb {
 
 class FinderContext;
 class PlatformDesktop;
+class EventTapManager;
 class SearchController;
 
 // The program's feature hub: calls each subsystem's controller in the frame's order.
@@ -43,6 +44,7 @@ private:
     std::unique_ptr<PlatformDesktop> m_desktop;
     std::unique_ptr<FinderContext> m_finder;
     std::unique_ptr<SearchController> m_quickSearch;
+    std::unique_ptr<EventTapManager> m_keyTap;
 };
 
 } // namespace qb
