@@ -28,9 +28,10 @@ struct TapFixture : test::SearchFixture {
     TapFixture()
     {
         settings.setValue(AppSettings::Key::qsStartLocation, QSStartLocation::home);
-        windows.open({kEditorWindow, kEditorPid, QStringLiteral("Mousepad"), QStringLiteral("notes"), {0, 0, 400, 300}});
-        windows.open({kFileManagerWindow, kFileManagerPid, QStringLiteral("Thunar"), QStringLiteral("Home"),
-                      {0, 0, 800, 600}});
+        windows.open(
+            {kEditorWindow, kEditorPid, QStringLiteral("Mousepad"), QStringLiteral("notes"), {0, 0, 400, 300}});
+        windows.open(
+            {kFileManagerWindow, kFileManagerPid, QStringLiteral("Thunar"), QStringLiteral("Home"), {0, 0, 800, 600}});
         tap.setController(&controller);
     }
     void focusFileManager()

@@ -132,7 +132,7 @@ DesktopSession::DesktopSession()
     // Programs that D-Bus starts for the session leave their parent; they come back to this process so
     // that they too can be ended.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    for (const char *folder : {"home/.config", "home/.local/share", "home/.cache", "run", "logs"})
+    for (const char *folder : {"home/.config", "home/.local/share", "home/.cache", "run", "tmp", "logs"})
         QDir().mkpath(m_root.filePath(QString::fromLatin1(folder)));
     QFile::setPermissions(m_root.filePath(QStringLiteral("run")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -194,6 +194,9 @@ bool DesktopSession::startServer()
         {QStringLiteral("DISPLAY"), m_display},
         {QStringLiteral("HOME"), home()},
         {QStringLiteral("XDG_RUNTIME_DIR"), m_root.filePath(QStringLiteral("run"))},
+        // A temporary folder of its own: the program's single-instance socket lives there, and
+        // sessions running side by side must not hand off to each other's program.
+        {QStringLiteral("TMPDIR"), m_root.filePath(QStringLiteral("tmp"))},
         {QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("home/.config"))},
         {QStringLiteral("XDG_DATA_HOME"), m_root.filePath(QStringLiteral("home/.local/share"))},
         {QStringLiteral("XDG_CACHE_HOME"), m_root.filePath(QStringLiteral("home/.cache"))},

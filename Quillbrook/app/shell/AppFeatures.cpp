@@ -9,15 +9,14 @@
 #include "CompressDialogHost.h"
 #include "ConvertHUD.h"
 #include "DefaultsStore.h"
-#include "FeatureOverview.h"
+#include "DesktopElements.h"
 #include "EventTapManager.h"
+#include "FeatureOverview.h"
 #include "FinderContext.h"
 #include "IconCache.h"
 #include "IndexManager.h"
 #include "IndexSettings.h"
 #include "KeyInterceptor.h"
-#include "WindowList.h"
-#include "DesktopElements.h"
 #include "Localized.h"
 #include "MemoryRelief.h"
 #include "PDFMergeWindowController.h"
@@ -35,6 +34,7 @@
 #include "ThunarFileManager.h"
 #include "UpdateChecker.h"
 #include "UpdateWindowController.h"
+#include "WindowList.h"
 
 namespace qb {
 

@@ -21,7 +21,8 @@ EventTapManager::~EventTapManager()
 {
     if (!m_thread)
         return;
-    QMetaObject::invokeMethod(m_worker, [this] { m_services.keys.release(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_services.keys.release(); }, Qt::BlockingQueuedConnection);
     m_worker->deleteLater();
     m_thread->quit();
     m_thread->wait();
@@ -73,7 +74,8 @@ void EventTapManager::scheduleRetry()
 void EventTapManager::followFrontWindowNow()
 {
     if (m_worker)
-        QMetaObject::invokeMethod(m_worker, [this] { followFrontWindow(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_worker, [this] { followFrontWindow(); }, Qt::BlockingQueuedConnection);
 }
 
 void EventTapManager::followFrontWindow()
@@ -81,9 +83,9 @@ void EventTapManager::followFrontWindow()
     const DesktopWindowId front = m_services.windows.activeWindow();
     const KeyTapTarget target = front ? classifyTarget(front) : KeyTapTarget::otherApp;
     if (target == KeyTapTarget::fileManager) {
-        if (m_services.keys.interceptedWindow() != front)
-            [[maybe_unused]] auto grabbed = m_services.keys.intercept(
-                front, interceptedChords(), [this](const InterceptedKey &key) { return handleKey(key); });
+        if (m_services.keys.interceptedWindow() != front) [[maybe_unused]]
+            auto grabbed = m_services.keys.intercept(front, interceptedChords(),
+                                                     [this](const InterceptedKey &key) { return handleKey(key); });
     } else if (m_services.keys.interceptedWindow() != 0) {
         m_services.keys.release();
     }
