@@ -11,6 +11,7 @@ namespace qb {
 
 class FinderContext;
 class PlatformDesktop;
+class EventTapManager;
 class SearchController;
 class PreviewPanel;
 class TallowinController;
@@ -51,6 +52,7 @@ private:
     // Declared before the controller, which releases it when it goes.
     std::unique_ptr<PreviewPanel> m_previewPanel;
     std::unique_ptr<TallowinController> m_previews; // after the desktop: it uses its services
+    std::unique_ptr<EventTapManager> m_keyTap;
 };
 
 } // namespace qb
