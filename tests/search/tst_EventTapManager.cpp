@@ -126,6 +126,12 @@ private slots:
         QVERIFY(!f.controller.isVisible());
         f.elements.setFocusedElement(nullptr);
 
+        // A file manager that cannot say where its focus is keeps its letters: it may be a rename.
+        f.elements.setUnavailableReason(QStringLiteral("no answer in time"));
+        QVERIFY(f.type(Qt::Key_A, QStringLiteral("a")));
+        QVERIFY(!f.controller.isVisible());
+        f.elements.setUnavailableReason(QString());
+
         f.tap.setTypeTriggerEnabled(false);
         QVERIFY(f.type(Qt::Key_A, QStringLiteral("a")));
         QVERIFY(!f.controller.isVisible());
@@ -142,7 +148,7 @@ private slots:
         QVERIFY(f.type(Qt::Key_C, QStringLiteral("c"), Qt::ControlModifier)); // copy stays the file manager's
         QVERIFY(!f.type(Qt::Key_Escape, QString()));
         QVERIFY(!f.controller.isVisible());
-        QCOMPARE(f.keyboard.received(kFileManagerWindow).size(), 5); // "-", Ctrl+A, the two "a", Ctrl+C
+        QCOMPARE(f.keyboard.received(kFileManagerWindow).size(), 6); // "-", Ctrl+A, the three "a", Ctrl+C
     }
 
     // A panel opened by typing hides when another program comes to the front; the interception

@@ -1,3 +1,4 @@
+#include "AtspiElements.h"
 #include "DesktopSession.h"
 #include "TestEnvironment.h"
 
@@ -34,6 +35,24 @@ QList<QRect> shownWindows(const test::DesktopSession &session, qint64 pid)
     return frames;
 }
 
+// The role and text of the program's focused element, for failure messages.
+QString focusedDescription(AtspiElements &elements, qint64 pid)
+{
+    const AXElementRef focused = axElement(elements.application(pid, 500ms), ax::focusedElement).value_or(nullptr);
+    return axString(focused, ax::role).value_or(QStringLiteral("none")) + QStringLiteral(": ")
+        + axString(focused, ax::value).value_or(QString());
+}
+
+// Whether a text field of the program ends with `text`.
+bool fieldEndsWith(AtspiElements &elements, qint64 pid, const QString &text)
+{
+    return axFind(elements.application(pid, 500ms), [&](const AXElementRef &element) {
+               return axString(element, ax::role) == QStringLiteral("AXTextField")
+                   && axString(element, ax::value).value_or(QString()).endsWith(text);
+           })
+        != nullptr;
+}
+
 } // namespace
 
 // The program and Thunar in a headless desktop: letters typed in Thunar's folder view open the
@@ -56,8 +75,12 @@ private slots:
             return std::nullopt;
         };
         const auto key = [&](const QString &keys) {
-            session.run(QStringLiteral("xdotool"),
-                        {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), keys});
+            // One argument per key: xdotool refuses "b c" as one key name.
+            const ProcessResult typed
+                = session.run(QStringLiteral("xdotool"),
+                              QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")}
+                                  + keys.split(QLatin1Char(' ')));
+            QVERIFY2(typed.succeeded(), typed.output.constData());
         };
         QVERIFY2(test::waitUntil([&] { return !shownWindows(session, app).isEmpty(); }, 30s),
                  qPrintable(session.log(app)));
@@ -91,6 +114,9 @@ private slots:
                      30s),
                  qPrintable(session.log(app)));
         key(QStringLiteral("b c"));
+        AtspiElements elements;
+        // The panel's field: a late first letter may have been typed twice while the loop retried.
+        QVERIFY(test::waitUntil([&] { return fieldEndsWith(elements, app, QStringLiteral("abc")); }, 10s));
         // Thunar kept the keyboard and its window stays in front.
         const ProcessResult active = session.run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
         QCOMPARE(QString::fromLatin1(active.output.trimmed()), window);
@@ -100,7 +126,12 @@ private slots:
         // The location bar is a text field: what is typed there stays Thunar's.
         key(QStringLiteral("ctrl+l"));
         key(QStringLiteral("x y z"));
-        QVERIFY(!test::waitUntil([&] { return panel().has_value(); }, 2s));
+        QVERIFY2(test::waitUntil([&] { return fieldEndsWith(elements, thunar, QStringLiteral("xyz")); }, 10s),
+                 qPrintable(QStringLiteral("Thunar's focus: %1; panel shown: %2\n%3")
+                                .arg(focusedDescription(elements, thunar))
+                                .arg(panel().has_value())
+                                .arg(session.log(app))));
+        QVERIFY(!panel().has_value());
         session.end(thunar);
         session.end(app);
     }

@@ -106,7 +106,7 @@ KeyDecision EventTapManager::handleKey(const InterceptedKey &key)
     const KeyTapState state{controller->tapIsVisible(), controller->tapIsEditing(), controller->tapQueryIsEmpty(),
                             controller->tapOpenedFromFinder(), m_typeTriggerEnabled};
     const KeyTapRoute route = routeKeyTap({key.key, key.text, key.modifiers}, classifyTarget(key.window), state,
-                                          [this] { return isTextInputFocused(); });
+                                          [this, &key] { return isTextInputFocused(key.window); });
     perform(route);
     return route.take ? KeyDecision::take : KeyDecision::replay;
 }
@@ -177,18 +177,17 @@ qint64 EventTapManager::currentFileManagerPid()
     return pid;
 }
 
-bool EventTapManager::isTextInputFocused()
+bool EventTapManager::isTextInputFocused(DesktopWindowId window)
 {
-    const AXElementRef focused = m_services.elements.focusedElement(std::chrono::milliseconds(kFocusTimeoutMs));
-    if (!focused)
-        return false;
-    const QString role = axString(focused, ax::role).value_or(QString());
-    const QString subrole = axString(focused, ax::subrole).value_or(QString());
-    static const QStringList roles{QStringLiteral("AXTextField"), QStringLiteral("AXTextArea"),
-                                   QStringLiteral("AXComboBox"), QStringLiteral("AXSearchField")};
-    static const QStringList subroles{QStringLiteral("AXSearchField"), QStringLiteral("AXTextField"),
-                                      QStringLiteral("AXSecureTextField")};
-    return roles.contains(role) || subroles.contains(subrole);
+    // Asked of the program whose window holds the key. When it cannot say in time
+    // (busy, or the accessibility bus is), the key is left to it: a search that does not open
+    // costs a retype, a letter taken from its location bar or a rename loses the user's text.
+    const qint64 pid = windowInfo(window).pid;
+    if (pid <= 0)
+        return true;
+    const DesktopResult<bool> typing
+        = m_services.elements.typingFocused(pid, std::chrono::milliseconds(kFocusTimeoutMs));
+    return !typing.ok() || *typing;
 }
 
 } // namespace qb

@@ -61,7 +61,8 @@ public:
     KeyDecision handleKey(const InterceptedKey &key);
     KeyTapTarget classifyTarget(DesktopWindowId window);
     qint64 currentFileManagerPid();
-    bool isTextInputFocused();
+    // True also when the program does not answer in time: its key is then left to it.
+    bool isTextInputFocused(DesktopWindowId window);
     int processLookups() const { return m_processLookups; }
 
     static QList<KeyChord> interceptedChords();
