@@ -88,6 +88,43 @@ private slots:
         QVERIFY(f.tap.isRunning());
     }
 
+    // Access granted while the tap waits: the start that announces it runs the tap at once, and
+    // the retry still pending adds no second thread. Both the keyboard and the reading of
+    // other programs' trees count as access.
+    void startsWhenAccessIsGranted_data()
+    {
+        QTest::addColumn<bool>("keyboardMissing");
+        QTest::addColumn<bool>("trustMissing");
+        QTest::newRow("keyboard") << true << false;
+        QTest::newRow("trust") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void startsWhenAccessIsGranted()
+    {
+        QFETCH(bool, keyboardMissing);
+        QFETCH(bool, trustMissing);
+        TapFixture f;
+        bool trusted = !trustMissing;
+        EventTapManager::Services services{f.keyboard, f.windows, f.elements, QStringLiteral("Thunar"), kOwnPid};
+        services.trusted = [&trusted] { return trusted; };
+        EventTapManager tap(services);
+        if (keyboardMissing)
+            f.keyboard.setUnavailable(QStringLiteral("no keyboard access"));
+        tap.start();
+        QVERIFY(!tap.isRunning());
+        QVERIFY(tap.retryScheduled());
+
+        f.time.advance(1.0);
+        f.keyboard.setUnavailable(QString());
+        trusted = true;
+        tap.start(); // the permission's announcement
+        QVERIFY(tap.isRunning());
+        QThread *thread = tap.tapThread();
+        f.time.advance(1.5); // the pending retry
+        QCOMPARE(tap.tapThread(), thread);
+        QVERIFY(!tap.retryScheduled());
+    }
+
     // The file manager's process is looked up at most once in 5 s while it runs, at every key
     // while it does not.
     void processCache()

@@ -92,8 +92,9 @@ void AppFeatures::installQuickSearch()
                                         }});
     // Typing in the file manager opens the panel; the switch only decides that, the tap keeps
     // routing keys for a panel shown from there either way.
-    m_keyTap = std::make_unique<EventTapManager>(
-        EventTapManager::Services{keyInterceptor(), windowList(), desktopElements()});
+    EventTapManager::Services tapServices{keyInterceptor(), windowList(), desktopElements()};
+    tapServices.trusted = [] { return Permissions::shared().accessibility(); };
+    m_keyTap = std::make_unique<EventTapManager>(tapServices);
     m_keyTap->setController(m_quickSearch.get());
     AppSettings &settings = AppSettings::shared();
     m_keyTap->setTypeTriggerEnabled(settings.value<bool>(AppSettings::Key::qsTypeInFinder));
@@ -276,6 +277,7 @@ void AppFeatures::reapplyTrustedFeatures()
 {
     // In order: Dock previews, key tap, shake detector, Donut.
     m_previews->applySettings();
+    m_keyTap->start();
     DropShelfController::shared().applyShakeSettings();
     DonutController::shared().apply();
 }

@@ -44,7 +44,7 @@ void EventTapManager::start()
 {
     if (m_thread)
         return;
-    if (!m_services.keys.availability().available) {
+    if (!m_services.keys.availability().available || !m_services.trusted()) {
         scheduleRetry();
         return;
     }

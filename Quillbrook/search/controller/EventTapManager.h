@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace qb {
@@ -37,6 +38,9 @@ public:
         DesktopElements &elements;
         QString fileManagerProgram = QStringLiteral("Thunar"); // the window class
         qint64 ownPid = 0; // 0: this process
+        // Whether other programs' interface trees may be read; without it no key could be told
+        // apart from typing in a text field, so the tap waits for it like for the keyboard.
+        std::function<bool()> trusted = [] { return true; };
     };
     explicit EventTapManager(const Services &services, QObject *parent = nullptr);
     ~EventTapManager() override;
@@ -45,7 +49,8 @@ public:
     void setTypeTriggerEnabled(bool on) { m_typeTriggerEnabled = on; }
     bool typeTriggerEnabled() const { return m_typeTriggerEnabled; }
 
-    // GUI thread: starts the thread when input access is there, else tries again in 2 s.
+    // GUI thread: starts the thread when input access is there, else tries again in 2 s. Also
+    // called as soon as access is granted, so a waiting tap need not wait for its next retry.
     void start();
     bool isRunning() const { return m_thread != nullptr; }
     bool retryScheduled() const { return m_retryScheduled; }
