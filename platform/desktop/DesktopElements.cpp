@@ -18,6 +18,10 @@ public:
     AXElementRef application(qint64, std::chrono::milliseconds) override { return nullptr; }
     AXElementRef elementAt(QPoint, std::chrono::milliseconds) override { return nullptr; }
     AXElementRef focusedElement(std::chrono::milliseconds) override { return nullptr; }
+    DesktopResult<bool> typingFocused(qint64, std::chrono::milliseconds) override
+    {
+        return DesktopError{noDesktopBackEnd()};
+    }
 };
 
 DesktopElements *g_elements = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AXElement.h"
+#include "DesktopAvailability.h"
 
 #include <QPoint>
 #include <QString>
@@ -21,6 +22,11 @@ public:
     virtual AXElementRef elementAt(QPoint global, std::chrono::milliseconds timeout) = 0;
     // The element holding the keyboard focus in the active window of any program.
     virtual AXElementRef focusedElement(std::chrono::milliseconds timeout) = 0;
+    // Whether the keyboard focus in the active window of program `pid` is in a field that takes
+    // typed text (an entry, a text area, an editable combo box). For a caller that holds a key
+    // press until it knows: the whole question, the wait for other callers included, takes at
+    // most `timeout`, and a program that does not answer in it gives an error, never "no".
+    virtual DesktopResult<bool> typingFocused(qint64 pid, std::chrono::milliseconds timeout) = 0;
 };
 
 // The desktop the program runs on; with none installed every question has no answer and the

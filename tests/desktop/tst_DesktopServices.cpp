@@ -232,11 +232,13 @@ private slots:
         QVERIFY(elements.elementAt(QPoint(10, 10), 250ms) == back);
         QVERIFY(!elements.elementAt(QPoint(200, 10), 250ms));
         QVERIFY(elements.focusedElement(250ms) == front);
+        QCOMPARE(*elements.typingFocused(42, 250ms), false);
 
         elements.setUnavailableReason(QStringLiteral("no accessibility bus"));
         QVERIFY(!elements.application(42, 250ms));
         QVERIFY(!elements.elementAt(QPoint(55, 55), 250ms));
         QVERIFY(!elements.focusedElement(250ms));
+        QVERIFY(!elements.typingFocused(42, 250ms).ok());
     }
 
     void simulatedFileManager_data()

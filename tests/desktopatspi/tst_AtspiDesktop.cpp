@@ -1,4 +1,5 @@
 #include "AccessibilityBus.h"
+#include "AtspiCall.h"
 #include "AtspiElements.h"
 #include "DesktopSession.h"
 #include "FileDialogs.h"
@@ -11,8 +12,10 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <thread>
 
 using namespace qb;
 using namespace std::chrono_literals;
@@ -58,6 +61,46 @@ private slots:
         QCOMPARE(moveFileDialog(*dialog, folder(QStringLiteral("docs/sub"))), FileDialogMove::moved);
         QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("sub")));
         m_session->end(zenity);
+    }
+
+    // Whether a program's keyboard focus is in a text field: yes in an entry dialog, no in a
+    // message dialog; no answer from a program without a tree, nor while another caller keeps
+    // the bus past the time-out.
+    void typingFocusIsAskedOfTheProgram()
+    {
+        const qint64 entry = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--entry")});
+        const auto typing = [&](qint64 pid) {
+            const DesktopResult<bool> answer = m_elements.typingFocused(pid, 500ms);
+            return answer.ok() ? std::optional<bool>(*answer) : std::nullopt;
+        };
+        QVERIFY2(test::waitUntil([&] { return typing(entry) == true; }), qPrintable(m_session->log(entry)));
+
+        {
+            QSemaphore held;
+            QSemaphore done;
+            std::thread other([&] {
+                AtspiCall call(500ms);
+                held.release();
+                done.acquire();
+            });
+            held.acquire();
+            QVERIFY(!m_elements.typingFocused(entry, 100ms).ok());
+            done.release();
+            other.join();
+        }
+        m_session->end(entry);
+
+        const qint64 message = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--info")});
+        QVERIFY2(test::waitUntil([&] {
+                     return axElement(m_elements.application(message, 500ms), ax::focusedElement).has_value();
+                 }),
+                 qPrintable(m_session->log(message)));
+        QCOMPARE(typing(message), std::optional<bool>(false));
+        m_session->end(message);
+
+        const qint64 noWindows = m_session->start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(!m_elements.typingFocused(noWindows, 500ms).ok());
+        m_session->end(noWindows);
     }
 
     void thunarFolderSelectionAndMoves()

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "IndexedFolderListModel.h"
 #include "Loc.h"
 #include "PanelPlacement.h"
@@ -6,7 +7,6 @@
 #include "SearchFixture.h"
 #include "SearchPanel.h"
 #include "SettingsCard.h"
-#include "Controls.h"
 #include "ToggleRow.h"
 
 #include <QAbstractItemModelTester>
@@ -71,8 +71,8 @@ private slots:
         QTest::addColumn<bool>("changed");
         QTest::newRow("inner then outer") << QStringList{} << QStringList{"A/B", "A"} << QStringList{"A"} << true;
         QTest::newRow("outer then inner") << QStringList{} << QStringList{"A", "A/B"} << QStringList{"A"} << true;
-        QTest::newRow("refused then new") << QStringList{"A"} << QStringList{"A/B", "C"} << QStringList{"A", "C"}
-                                          << true;
+        QTest::newRow("refused then new")
+            << QStringList{"A"} << QStringList{"A/B", "C"} << QStringList{"A", "C"} << true;
         QTest::newRow("only refused") << QStringList{"A"} << QStringList{"A", "A/B"} << QStringList{"A"} << false;
         QTest::newRow("cancelled") << QStringList{"A"} << QStringList{} << QStringList{"A"} << false;
     }
@@ -105,10 +105,14 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("home") << "/home/an" << "~";
-        QTest::newRow("inside") << "/home/an/Docs/x" << "~/Docs/x";
-        QTest::newRow("sibling with the prefix") << "/home/anna" << "/home/anna";
-        QTest::newRow("outside") << "/mnt/data" << "/mnt/data";
+        QTest::newRow("home") << "/home/an"
+                              << "~";
+        QTest::newRow("inside") << "/home/an/Docs/x"
+                                << "~/Docs/x";
+        QTest::newRow("sibling with the prefix") << "/home/anna"
+                                                 << "/home/anna";
+        QTest::newRow("outside") << "/mnt/data"
+                                 << "/mnt/data";
     }
     void displayPath()
     {
@@ -139,11 +143,9 @@ private slots:
         QFETCH(bool, english);
         QFETCH(QString, text);
         const QDateTime now = QDateTime::fromSecsSinceEpoch(1735689600, Qt::UTC);
-        const QDateTime last = QString::fromLatin1(QTest::currentDataTag()).startsWith("never")
-                                   ? QDateTime()
-                                   : now.addSecs(-secondsAgo);
-        QCOMPARE(QuickSearchSettingsModel::lastScanText(last, now, english ? AppLanguage::en : AppLanguage::vi),
-                 text);
+        const QDateTime last
+            = QString::fromLatin1(QTest::currentDataTag()).startsWith("never") ? QDateTime() : now.addSecs(-secondsAgo);
+        QCOMPARE(QuickSearchSettingsModel::lastScanText(last, now, english ? AppLanguage::en : AppLanguage::vi), text);
     }
 
     // The remembered frame in whole points; a frame below the minimum counts as none; a reset

@@ -17,11 +17,14 @@
 #include "DefaultsStore.h"
 #include "DropShelfController.h"
 #include "ExtInfo.h"
+#include "DesktopElements.h"
+#include "EventTapManager.h"
 #include "FeatureOverview.h"
 #include "FinderContext.h"
 #include "IconCache.h"
 #include "IndexManager.h"
 #include "IndexSettings.h"
+#include "KeyInterceptor.h"
 #include "Localized.h"
 #include "MemoryRelief.h"
 #include "NavigationCoverPanel.h"
@@ -46,6 +49,7 @@
 #include "ThunarFileManager.h"
 #include "UpdateChecker.h"
 #include "UpdateWindowController.h"
+#include "WindowList.h"
 
 #include <QMimeData>
 #include <QProcess>
@@ -89,6 +93,19 @@ void AppFeatures::installQuickSearch()
     installSearchPanel(*m_quickSearch, {IndexManager::shared(), IndexSettings::shared(), DefaultsStore::standard(), [] {
                                             SettingsWindowController::shared().show(SettingsPane::quickSearch);
                                         }});
+    // Typing in the file manager opens the panel; the switch only decides that, the tap keeps
+    // routing keys for a panel shown from there either way.
+    EventTapManager::Services tapServices{keyInterceptor(), windowList(), desktopElements()};
+    tapServices.trusted = [] { return Permissions::shared().accessibility(); };
+    m_keyTap = std::make_unique<EventTapManager>(tapServices);
+    m_keyTap->setController(m_quickSearch.get());
+    AppSettings &settings = AppSettings::shared();
+    m_keyTap->setTypeTriggerEnabled(settings.value<bool>(AppSettings::Key::qsTypeInFinder));
+    QObject::connect(&settings, &AppSettings::changed, m_keyTap.get(), [this, &settings](AppSettings::Key key) {
+        if (key == AppSettings::Key::qsTypeInFinder)
+            m_keyTap->setTypeTriggerEnabled(settings.value<bool>(key));
+    });
+    m_keyTap->start();
     PaneViewRegistry::registerView(SettingsPane::quickSearch, [] {
         return new QuickSearchSettingsView(new QuickSearchSettingsModel(
             AppSettings::shared(), IndexManager::shared(), IndexSettings::shared(), DefaultsStore::standard()));
@@ -263,6 +280,7 @@ void AppFeatures::reapplyTrustedFeatures()
 {
     // In order: Dock previews, key tap, shake detector, Donut.
     m_previews->applySettings();
+    m_keyTap->start();
     DropShelfController::shared().applyShakeSettings();
     DonutController::shared().apply();
 }

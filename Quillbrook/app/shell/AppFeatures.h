@@ -11,6 +11,7 @@ namespace qb {
 
 class FinderContext;
 class PlatformDesktop;
+class EventTapManager;
 class SearchController;
 class PreviewPanel;
 class SwitcherPanel;
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<PreviewPanel> m_previewPanel;
     std::unique_ptr<SwitcherPanel> m_switcherPanel;
     std::unique_ptr<TallowinController> m_previews; // after the desktop: it uses its services
+    std::unique_ptr<EventTapManager> m_keyTap;
 };
 
 } // namespace qb

@@ -26,19 +26,15 @@ QVariant IndexedFolderListModel::data(const QModelIndex &index, int role) const
         return {};
     const QString &path = m_paths.at(index.row());
     switch (role) {
-    case pathRole:
-        return path;
+    case pathRole: return path;
     case Qt::DisplayRole:
     case nameRole: {
         const QString name = QFileInfo(path).fileName();
         return name.isEmpty() ? path : name;
     }
-    case displayPathRole:
-        return displayPath(path, QDir::homePath());
-    case existsRole:
-        return QFileInfo::exists(path);
-    default:
-        return {};
+    case displayPathRole: return displayPath(path, QDir::homePath());
+    case existsRole: return QFileInfo::exists(path);
+    default: return {};
     }
 }
 

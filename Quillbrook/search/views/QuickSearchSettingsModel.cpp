@@ -38,12 +38,9 @@ QuickSearchSettingsModel::QuickSearchSettingsModel(AppSettings &settings, IndexM
 
 QList<QuickSearchSettingsModel::RescanOption> QuickSearchSettingsModel::rescanOptions()
 {
-    return {{0, localized(QStringLiteral("Tắt"))},
-            {1, localized(QStringLiteral("Mỗi 1 giờ"))},
-            {3, localized(QStringLiteral("Mỗi 3 giờ"))},
-            {6, localized(QStringLiteral("Mỗi 6 giờ"))},
-            {12, localized(QStringLiteral("Mỗi 12 giờ"))},
-            {24, localized(QStringLiteral("Mỗi ngày"))}};
+    return {{0, localized(QStringLiteral("Tắt"))},         {1, localized(QStringLiteral("Mỗi 1 giờ"))},
+            {3, localized(QStringLiteral("Mỗi 3 giờ"))},   {6, localized(QStringLiteral("Mỗi 6 giờ"))},
+            {12, localized(QStringLiteral("Mỗi 12 giờ"))}, {24, localized(QStringLiteral("Mỗi ngày"))}};
 }
 
 QList<int> QuickSearchSettingsModel::maxResultOptions()
@@ -115,9 +112,8 @@ QString QuickSearchSettingsModel::lastScanText(const QDateTime &last, const QDat
         const char *en;
     };
     // Short units; the largest unit that fits whole at least once.
-    static const Unit units[] = {{365 * 86400, "năm", "yr."},   {30 * 86400, "tháng", "mo."},
-                                 {7 * 86400, "tuần", "wk."},    {86400, "ngày", "day"},
-                                 {3600, "giờ", "hr."},          {60, "phút", "min."},
+    static const Unit units[] = {{365 * 86400, "năm", "yr."}, {30 * 86400, "tháng", "mo."}, {7 * 86400, "tuần", "wk."},
+                                 {86400, "ngày", "day"},      {3600, "giờ", "hr."},         {60, "phút", "min."},
                                  {1, "giây", "sec."}};
     const Unit *unit = &units[std::size(units) - 1];
     for (const Unit &candidate : units) {

@@ -40,7 +40,8 @@ QStringList chooseFolders(QWidget *parent)
 {
     if (g_chooser)
         return g_chooser(parent);
-    QFileDialog dialog(parent, localized(QStringLiteral("Chọn thư mục cần quét (ổ cứng, iCloud Drive, Dropbox, OneDrive, ổ mạng…)")));
+    QFileDialog dialog(
+        parent, localized(QStringLiteral("Chọn thư mục cần quét (ổ cứng, iCloud Drive, Dropbox, OneDrive, ổ mạng…)")));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -158,12 +159,12 @@ QWidget *QuickSearchSettingsView::makeOpenCard()
     start->addItem(localized(QStringLiteral("Thư mục chính (~)")), qint64(1));
     start->addItem(localized(QStringLiteral("Toàn bộ index")), qint64(2));
     selectData(start, qint64(s.qsStartLocation()));
-    connect(start, &QComboBox::activated, this, [&s, start](int row) {
-        s.setValue(AppSettings::Key::qsStartLocation, start->itemData(row));
-    });
-    card->addRow(new SettingsRow(localized(QStringLiteral("Khi mở từ khay hệ thống, bắt đầu tại")),
-                                 localized(QStringLiteral("Nếu không đọc được trình quản lý file sẽ dùng Thư mục chính")),
-                                 QStringLiteral("flag"), start, card));
+    connect(start, &QComboBox::activated, this,
+            [&s, start](int row) { s.setValue(AppSettings::Key::qsStartLocation, start->itemData(row)); });
+    card->addRow(
+        new SettingsRow(localized(QStringLiteral("Khi mở từ khay hệ thống, bắt đầu tại")),
+                        localized(QStringLiteral("Nếu không đọc được trình quản lý file sẽ dùng Thư mục chính")),
+                        QStringLiteral("flag"), start, card));
     card->addRow(new RowDivider(card));
     card->addRow(boundToggle(s, AppSettings::Key::qsIncludeSubfolders,
                              localized(QStringLiteral("Tìm cả trong thư mục con")),
@@ -176,7 +177,8 @@ QWidget *QuickSearchSettingsView::makeWindowCard()
 {
     auto *card = new SettingsCard(
         localized(QStringLiteral("Cửa sổ tìm kiếm")), QStringLiteral("macwindow"),
-        localized(QStringLiteral("Kéo chỗ trống ở thanh trên, thanh đường dẫn hoặc thanh dưới để di chuyển; kéo cạnh hoặc góc để đổi kích thước. Vị trí và kích thước được nhớ cả sau khi thoát app.")),
+        localized(QStringLiteral(
+            "Kéo chỗ trống ở thanh trên, thanh đường dẫn hoặc thanh dưới để di chuyển; kéo cạnh hoặc góc để đổi kích thước. Vị trí và kích thước được nhớ cả sau khi thoát app.")),
         this);
     m_resetFrame = makeSmallButton(localized(QStringLiteral("Khôi phục mặc định")), card);
     connect(m_resetFrame, &QPushButton::clicked, m_model, &QuickSearchSettingsModel::resetPanelFrame);
@@ -191,7 +193,8 @@ QWidget *QuickSearchSettingsView::makeFollowCard()
     AppSettings &s = m_model->settings();
     auto *card = new SettingsCard(
         localized(QStringLiteral("Đồng bộ với trình quản lý file")), QStringLiteral("arrow.triangle.2.circlepath"),
-        localized(QStringLiteral("Bảng tìm kiếm là cửa sổ độc lập, không còn dính vào cửa sổ trình quản lý file. Các tuỳ chọn dưới đây chỉ giữ cho thư mục giữa hai bên khớp nhau.")),
+        localized(QStringLiteral(
+            "Bảng tìm kiếm là cửa sổ độc lập, không còn dính vào cửa sổ trình quản lý file. Các tuỳ chọn dưới đây chỉ giữ cho thư mục giữa hai bên khớp nhau.")),
         this);
     card->addRow(boundToggle(
         s, AppSettings::Key::qsPanelFollowsFinder,
@@ -199,16 +202,17 @@ QWidget *QuickSearchSettingsView::makeFollowCard()
         localized(QStringLiteral("Vào thư mục con trong trình quản lý file -> bảng tự hiện danh sách thư mục con")),
         QStringLiteral("arrow.down.right.and.arrow.up.left"), card));
     card->addRow(new RowDivider(card));
-    card->addRow(boundToggle(
-        s, AppSettings::Key::qsFinderFollowsPanel,
-        localized(QStringLiteral("Trình quản lý file đi theo khi vào/ra thư mục trong bảng")),
-        localized(QStringLiteral("Khi bảng và trình quản lý file đang cùng thư mục · cần quyền Trợ năng")),
-        QStringLiteral("arrow.up.left.and.arrow.down.right"), card));
+    card->addRow(
+        boundToggle(s, AppSettings::Key::qsFinderFollowsPanel,
+                    localized(QStringLiteral("Trình quản lý file đi theo khi vào/ra thư mục trong bảng")),
+                    localized(QStringLiteral("Khi bảng và trình quản lý file đang cùng thư mục · cần quyền Trợ năng")),
+                    QStringLiteral("arrow.up.left.and.arrow.down.right"), card));
     card->addRow(new RowDivider(card));
     card->addRow(boundToggle(
         s, AppSettings::Key::qsSyncFinderSelection,
         localized(QStringLiteral("Trình quản lý file chọn + cuộn tới file đang chọn trong bảng")),
-        localized(QStringLiteral("Di chuyển ↑↓ hoặc bấm 1 kết quả -> cửa sổ trình quản lý file phía trước chuyển tới thư mục chứa file, chọn và cuộn tới file đó (cả file trong thư mục con và kết quả Toàn bộ index)")),
+        localized(QStringLiteral(
+            "Di chuyển ↑↓ hoặc bấm 1 kết quả -> cửa sổ trình quản lý file phía trước chuyển tới thư mục chứa file, chọn và cuộn tới file đó (cả file trong thư mục con và kết quả Toàn bộ index)")),
         QStringLiteral("checkmark.rectangle.stack"), card));
     return card;
 }
@@ -218,7 +222,8 @@ QWidget *QuickSearchSettingsView::makeIndexCard()
     AppSettings &s = m_model->settings();
     auto *card = new SettingsCard(
         localized(QStringLiteral("Index toàn cục")), QStringLiteral("externaldrive.fill.badge.magnifyingglass"),
-        localized(QStringLiteral("Chỉ lưu tên và đường dẫn (không đọc nội dung, không tải file trên mây về máy). Quét cả file ẩn.")),
+        localized(QStringLiteral(
+            "Chỉ lưu tên và đường dẫn (không đọc nội dung, không tải file trên mây về máy). Quét cả file ẩn.")),
         this);
 
     auto *stats = new QWidget(card);
@@ -288,9 +293,8 @@ QWidget *QuickSearchSettingsView::makeIndexCard()
     for (const auto &option : QuickSearchSettingsModel::rescanOptions())
         m_rescan->addItem(option.title, qint64(option.hours));
     selectData(m_rescan, s.value<qint64>(AppSettings::Key::qsAutoRescanHours));
-    connect(m_rescan, &QComboBox::activated, this, [this, &s](int row) {
-        s.setValue(AppSettings::Key::qsAutoRescanHours, m_rescan->itemData(row));
-    });
+    connect(m_rescan, &QComboBox::activated, this,
+            [this, &s](int row) { s.setValue(AppSettings::Key::qsAutoRescanHours, m_rescan->itemData(row)); });
     card->addRow(new SettingsRow(
         localized(QStringLiteral("Tự đồng bộ định kỳ")),
         localized(QStringLiteral("Ngoài ra luôn đồng bộ khi mở app và cập nhật tức thì khi file thay đổi")),
@@ -301,9 +305,8 @@ QWidget *QuickSearchSettingsView::makeIndexCard()
     for (int limit : QuickSearchSettingsModel::maxResultOptions())
         m_maxResults->addItem(QString::number(limit), qint64(limit));
     selectData(m_maxResults, s.value<qint64>(AppSettings::Key::qsMaxResults));
-    connect(m_maxResults, &QComboBox::activated, this, [this, &s](int row) {
-        s.setValue(AppSettings::Key::qsMaxResults, m_maxResults->itemData(row));
-    });
+    connect(m_maxResults, &QComboBox::activated, this,
+            [this, &s](int row) { s.setValue(AppSettings::Key::qsMaxResults, m_maxResults->itemData(row)); });
     card->addRow(new SettingsRow(localized(QStringLiteral("Số kết quả tối đa (Toàn bộ)")),
                                  localized(QStringLiteral("Ít hơn = hiển thị nhanh hơn và tốn ít RAM hơn")),
                                  QStringLiteral("list.number"), m_maxResults, card));
@@ -352,11 +355,13 @@ QWidget *QuickSearchSettingsView::makeFolderRow(const QString &path, const QStri
     open->setToolTip(localized(QStringLiteral("Mở trong trình quản lý file")));
     connect(open, &QPushButton::clicked, this, [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
     layout->addWidget(open);
-    QPushButton *remove = makeSymbolButton(QStringLiteral("minus.circle.fill"), 13, Colors::system(SystemColor::red), row);
+    QPushButton *remove
+        = makeSymbolButton(QStringLiteral("minus.circle.fill"), 13, Colors::system(SystemColor::red), row);
     remove->setToolTip(localized(QStringLiteral("Bỏ khỏi index")));
     remove->setObjectName(QStringLiteral("removeFolder"));
     // Queued: removing rebuilds the rows, this button among them.
-    connect(remove, &QPushButton::clicked, this, [this, path] { m_model->removeFolder(path); }, Qt::QueuedConnection);
+    connect(
+        remove, &QPushButton::clicked, this, [this, path] { m_model->removeFolder(path); }, Qt::QueuedConnection);
     layout->addWidget(remove);
     return row;
 }
@@ -371,7 +376,8 @@ void QuickSearchSettingsView::refreshFolders()
     const int count = folders->rowCount();
     if (count == 0) {
         m_emptyText = makeWrappingLabel(
-            localized(QStringLiteral("Chưa có thư mục nào. Bấm “Thêm thư mục…” để bắt đầu (ví dụ ổ cứng, thư mục đồng bộ đám mây, ổ mạng).")),
+            localized(QStringLiteral(
+                "Chưa có thư mục nào. Bấm “Thêm thư mục…” để bắt đầu (ví dụ ổ cứng, thư mục đồng bộ đám mây, ổ mạng).")),
             uiFont(12), Colors::secondary());
         m_emptyText->setContentsMargins(0, 12, 0, 12);
         m_folderList->addWidget(m_emptyText);

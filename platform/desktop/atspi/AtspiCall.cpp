@@ -8,9 +8,9 @@
 namespace qb {
 namespace {
 
-std::recursive_mutex &atspiMutex()
+std::recursive_timed_mutex &atspiMutex()
 {
-    static std::recursive_mutex mutex;
+    static std::recursive_timed_mutex mutex;
     return mutex;
 }
 
@@ -30,9 +30,13 @@ bool connectOnce()
 
 } // namespace
 
-AtspiCall::AtspiCall(std::chrono::milliseconds timeout)
-    : m_lock(atspiMutex())
+AtspiCall::AtspiCall(std::chrono::milliseconds timeout, Wait wait)
+    : m_lock(atspiMutex(), std::defer_lock)
 {
+    if (wait == Wait::untilFree)
+        m_lock.lock();
+    else if (!m_lock.try_lock_for(timeout))
+        return;
     m_connected = connectOnce();
     if (m_connected)
         atspi_set_timeout(int(timeout.count()), int(timeout.count()));

@@ -65,4 +65,19 @@ AXElementRef SimElements::focusedElement(std::chrono::milliseconds)
     return m_reason.isEmpty() ? m_focused : nullptr;
 }
 
+DesktopResult<bool> SimElements::typingFocused(qint64 pid, std::chrono::milliseconds)
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_reason.isEmpty())
+        return DesktopError{m_reason};
+    if (!m_focused || m_focused->processId() != pid)
+        return false;
+    static const QStringList roles{QStringLiteral("AXTextField"), QStringLiteral("AXTextArea"),
+                                   QStringLiteral("AXComboBox"), QStringLiteral("AXSearchField")};
+    static const QStringList subroles{QStringLiteral("AXSearchField"), QStringLiteral("AXTextField"),
+                                      QStringLiteral("AXSecureTextField")};
+    return roles.contains(axString(m_focused, ax::role).value_or(QString()))
+        || subroles.contains(axString(m_focused, ax::subrole).value_or(QString()));
+}
+
 } // namespace qb

@@ -25,6 +25,8 @@ public:
     AXElementRef application(qint64 pid, std::chrono::milliseconds timeout) override;
     AXElementRef elementAt(QPoint global, std::chrono::milliseconds timeout) override;
     AXElementRef focusedElement(std::chrono::milliseconds timeout) override;
+    // From the focused element's role and process; the unavailable reason as the error.
+    DesktopResult<bool> typingFocused(qint64 pid, std::chrono::milliseconds timeout) override;
 
 private:
     mutable QMutex m_lock;

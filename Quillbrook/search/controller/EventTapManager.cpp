@@ -1,0 +1,193 @@
+#include "EventTapManager.h"
+
+#include "AXElement.h"
+#include "DesktopElements.h"
+#include "Runtime.h"
+#include "SearchController.h"
+#include "WindowList.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <unistd.h>
+
+namespace qb {
+EventTapManager::EventTapManager(const Services &services, QObject *parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_ownPid(services.ownPid ? services.ownPid : qint64(::getpid()))
+{ }
+
+EventTapManager::~EventTapManager()
+{
+    if (!m_thread)
+        return;
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_services.keys.release(); }, Qt::BlockingQueuedConnection);
+    m_worker->deleteLater();
+    m_thread->quit();
+    m_thread->wait();
+}
+
+QList<KeyChord> EventTapManager::interceptedChords()
+{
+    QList<KeyChord> chords = letterAndDigitChords();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Backspace, Qt::Key_Escape, Qt::Key_Left,
+                        Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Minus, Qt::Key_Period, Qt::Key_Comma})
+        chords.append(KeyChord{key, {}});
+    // The panel's command shortcuts, Ctrl standing for the command key.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Up, Qt::Key_Down})
+        chords.append(KeyChord{key, Qt::ControlModifier});
+    return chords;
+}
+
+void EventTapManager::start()
+{
+    if (m_thread)
+        return;
+    if (!m_services.keys.availability().available || !m_services.trusted()) {
+        scheduleRetry();
+        return;
+    }
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(threadName);
+    m_thread->setStackSize(512 * 1024);
+    m_worker = new QObject;
+    auto *follow = new QTimer(m_worker);
+    follow->setInterval(kFollowIntervalMs);
+    connect(follow, &QTimer::timeout, m_worker, [this] { followFrontWindow(); });
+    m_worker->moveToThread(m_thread.get()); // with its timer: the thread's own event loop runs both
+    connect(m_thread.get(), &QThread::started, follow, qOverload<>(&QTimer::start));
+    m_thread->start(QThread::HighPriority);
+}
+
+void EventTapManager::scheduleRetry()
+{
+    if (m_retryScheduled)
+        return;
+    m_retryScheduled = true;
+    scheduler().after(kRetryInterval, this, [this] {
+        m_retryScheduled = false;
+        start();
+    });
+}
+
+void EventTapManager::followFrontWindowNow()
+{
+    if (m_worker)
+        QMetaObject::invokeMethod(
+            m_worker, [this] { followFrontWindow(); }, Qt::BlockingQueuedConnection);
+}
+
+void EventTapManager::followFrontWindow()
+{
+    const DesktopWindowId front = m_services.windows.activeWindow();
+    const KeyTapTarget target = front ? classifyTarget(front) : KeyTapTarget::otherApp;
+    if (target == KeyTapTarget::fileManager) {
+        if (m_services.keys.interceptedWindow() != front) [[maybe_unused]]
+            auto grabbed = m_services.keys.intercept(front, interceptedChords(),
+                                                     [this](const InterceptedKey &key) { return handleKey(key); });
+    } else if (m_services.keys.interceptedWindow() != 0) {
+        m_services.keys.release();
+    }
+    // A panel opened by typing in the file manager goes away when another program takes over.
+    if (front != m_lastFront && target == KeyTapTarget::otherApp) {
+        SearchController *controller = m_controller;
+        if (controller && controller->tapIsVisible() && controller->tapOpenedFromFinder())
+            perform({false, KeyTapAction::hide, {}});
+    }
+    m_lastFront = front;
+}
+
+KeyDecision EventTapManager::handleKey(const InterceptedKey &key)
+{
+    SearchController *controller = m_controller;
+    if (!controller)
+        return KeyDecision::replay;
+    const KeyTapState state{controller->tapIsVisible(), controller->tapIsEditing(), controller->tapQueryIsEmpty(),
+                            controller->tapOpenedFromFinder(), m_typeTriggerEnabled};
+    const KeyTapRoute route = routeKeyTap({key.key, key.text, key.modifiers}, classifyTarget(key.window), state,
+                                          [this, &key] { return isTextInputFocused(key.window); });
+    perform(route);
+    return route.take ? KeyDecision::take : KeyDecision::replay;
+}
+
+void EventTapManager::perform(const KeyTapRoute &route)
+{
+    if (route.action == KeyTapAction::none)
+        return;
+    QPointer<SearchController> controller = m_controller;
+    QMetaObject::invokeMethod(
+        controller.data(),
+        [controller, route] {
+            if (!controller)
+                return;
+            switch (route.action) {
+            case KeyTapAction::none: break;
+            case KeyTapAction::hide: controller->hide(); break;
+            case KeyTapAction::typeText: controller->typeText(route.text); break;
+            case KeyTapAction::deleteBackward: controller->deleteBackward(); break;
+            case KeyTapAction::toggleScope: controller->toggleScope(); break;
+            case KeyTapAction::moveUp: controller->moveSelection(-1); break;
+            case KeyTapAction::moveDown: controller->moveSelection(1); break;
+            case KeyTapAction::goToParent: controller->goToParent(); break;
+            case KeyTapAction::enterSelected: controller->enterSelected(); break;
+            case KeyTapAction::openSelected: controller->openSelected(); break;
+            case KeyTapAction::revealSelected: controller->revealSelected(); break;
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+DesktopWindow EventTapManager::windowInfo(DesktopWindowId window)
+{
+    const QList<DesktopWindow> all = m_services.windows.windows();
+    for (const DesktopWindow &candidate : all)
+        if (candidate.id == window)
+            return candidate;
+    return {};
+}
+
+KeyTapTarget EventTapManager::classifyTarget(DesktopWindowId window)
+{
+    const DesktopWindow info = windowInfo(window);
+    if (info.pid == m_ownPid)
+        return KeyTapTarget::ownApp;
+    if (info.pid > 0)
+        return info.pid == currentFileManagerPid() ? KeyTapTarget::fileManager : KeyTapTarget::otherApp;
+    return info.program == m_services.fileManagerProgram ? KeyTapTarget::fileManager : KeyTapTarget::otherApp;
+}
+
+qint64 EventTapManager::currentFileManagerPid()
+{
+    QMutexLocker lock(&m_pidLock);
+    const double now = clock().uptime();
+    if (m_fileManagerPid != 0 && now - m_pidCheckedAt <= kProcessCacheSeconds)
+        return m_fileManagerPid;
+    ++m_processLookups;
+    qint64 pid = 0;
+    const QList<DesktopWindow> all = m_services.windows.windows();
+    for (const DesktopWindow &window : all) {
+        if (window.program == m_services.fileManagerProgram && window.pid > 0) {
+            pid = window.pid;
+            break;
+        }
+    }
+    m_fileManagerPid = pid;
+    m_pidCheckedAt = now;
+    return pid;
+}
+
+bool EventTapManager::isTextInputFocused(DesktopWindowId window)
+{
+    // Asked of the program whose window holds the key. When it cannot say in time
+    // (busy, or the accessibility bus is), the key is left to it: a search that does not open
+    // costs a retype, a letter taken from its location bar or a rename loses the user's text.
+    const qint64 pid = windowInfo(window).pid;
+    if (pid <= 0)
+        return true;
+    const DesktopResult<bool> typing
+        = m_services.elements.typingFocused(pid, std::chrono::milliseconds(kFocusTimeoutMs));
+    return !typing.ok() || *typing;
+}
+
+} // namespace qb

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "KeyInterceptor.h"
+#include "KeyTapRouting.h"
+#include "WindowList.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace qb {
+
+class DesktopElements;
+class SearchController;
+class WindowList;
+
+// Type-to-search in the file manager: while one of its windows is in front, the keys that drive
+// quick search are intercepted on that window and decided one by one (`routeKeyTap`); keys typed
+// into its own text fields (location bar, rename) are replayed to it untouched. Runs on a thread
+// of its own with its own event loop; every action goes to the controller on the GUI thread.
+class EventTapManager final : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString threadName = QStringLiteral("com.quillbrook.quicksearch.eventtap");
+    static constexpr double kRetryInterval = 2.0; // while input access is missing
+    static constexpr double kProcessCacheSeconds = 5.0;
+    static constexpr int kFocusTimeoutMs = 150;
+    static constexpr int kFollowIntervalMs = 250; // how often the front window is looked at
+
+    struct Services {
+        KeyInterceptor &keys;
+        WindowList &windows;
+        DesktopElements &elements;
+        QString fileManagerProgram = QStringLiteral("Thunar"); // the window class
+        qint64 ownPid = 0; // 0: this process
+        // Whether other programs' interface trees may be read; without it no key could be told
+        // apart from typing in a text field, so the tap waits for it like for the keyboard.
+        std::function<bool()> trusted = [] { return true; };
+    };
+    explicit EventTapManager(const Services &services, QObject *parent = nullptr);
+    ~EventTapManager() override;
+
+    void setController(SearchController *controller) { m_controller = controller; }
+    void setTypeTriggerEnabled(bool on) { m_typeTriggerEnabled = on; }
+    bool typeTriggerEnabled() const { return m_typeTriggerEnabled; }
+
+    // GUI thread: starts the thread when input access is there, else tries again in 2 s. Also
+    // called as soon as access is granted, so a waiting tap need not wait for its next retry.
+    void start();
+    bool isRunning() const { return m_thread != nullptr; }
+    bool retryScheduled() const { return m_retryScheduled; }
+    QThread *tapThread() const { return m_thread.get(); }
+
+    // On the tap thread: intercepts the active window when it is the file manager's, releases
+    // otherwise; a panel opened from the file manager hides when another program comes in front.
+    void followFrontWindow();
+    // Blocks until the tap thread has looked at the front window (tests).
+    void followFrontWindowNow();
+
+    // Where the interceptor's thread asks about one key.
+    KeyDecision handleKey(const InterceptedKey &key);
+    KeyTapTarget classifyTarget(DesktopWindowId window);
+    qint64 currentFileManagerPid();
+    // True also when the program does not answer in time: its key is then left to it.
+    bool isTextInputFocused(DesktopWindowId window);
+    int processLookups() const { return m_processLookups; }
+
+    static QList<KeyChord> interceptedChords();
+
+private:
+    void scheduleRetry();
+    void perform(const KeyTapRoute &route);
+    DesktopWindow windowInfo(DesktopWindowId window);
+
+    Services m_services;
+    QPointer<SearchController> m_controller;
+    std::atomic<bool> m_typeTriggerEnabled{true};
+    std::unique_ptr<QThread> m_thread;
+    QObject *m_worker = nullptr; // lives on the tap thread
+    bool m_retryScheduled = false;
+    qint64 m_ownPid;
+    // The process cache, used by the interceptor's thread and the tap thread.
+    QMutex m_pidLock;
+    qint64 m_fileManagerPid = 0;
+    double m_pidCheckedAt = 0;
+    std::atomic<int> m_processLookups{0};
+    DesktopWindowId m_lastFront = 0;
+};
+
+} // namespace qb

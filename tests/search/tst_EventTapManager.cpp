@@ -1,0 +1,210 @@
+#include "EventTapManager.h"
+#include "SearchFixture.h"
+#include "SimElement.h"
+#include "SimElements.h"
+#include "SimKeyboard.h"
+#include "SimWindows.h"
+
+#include <QTest>
+
+using namespace qb;
+
+namespace {
+
+constexpr qint64 kFileManagerPid = 4242;
+constexpr qint64 kEditorPid = 5151;
+constexpr qint64 kOwnPid = 7000;
+constexpr DesktopWindowId kFileManagerWindow = 11;
+constexpr DesktopWindowId kEditorWindow = 22;
+
+// The key tap on the simulated desktop: a file-manager window, another program's window, and
+// the controller of the search fixture.
+struct TapFixture : test::SearchFixture {
+    SimKeyboard keyboard;
+    SimWindows windows;
+    SimElements elements;
+    EventTapManager tap{{keyboard, windows, elements, QStringLiteral("Thunar"), kOwnPid}};
+
+    TapFixture()
+    {
+        settings.setValue(AppSettings::Key::qsStartLocation, QSStartLocation::home);
+        windows.open(
+            {kEditorWindow, kEditorPid, QStringLiteral("Mousepad"), QStringLiteral("notes"), {0, 0, 400, 300}});
+        windows.open(
+            {kFileManagerWindow, kFileManagerPid, QStringLiteral("Thunar"), QStringLiteral("Home"), {0, 0, 800, 600}});
+        tap.setController(&controller);
+    }
+    void focusFileManager()
+    {
+        QVERIFY(windows.activate(kFileManagerWindow).ok());
+        tap.followFrontWindowNow();
+        QCOMPARE(keyboard.interceptedWindow(), kFileManagerWindow);
+    }
+    // True when the file manager received the key.
+    bool type(Qt::Key key, const QString &text, Qt::KeyboardModifiers modifiers = {})
+    {
+        const bool received = keyboard.type(kFileManagerWindow, {key, modifiers}, text);
+        QCoreApplication::sendPostedEvents();
+        settle();
+        return received;
+    }
+    void focusTextField(const QString &role)
+    {
+        auto field = SimElement::make();
+        field->set(ax::role, role);
+        field->setProcessId(kFileManagerPid);
+        elements.setFocusedElement(field);
+    }
+};
+
+} // namespace
+
+class EventTapManagerTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"); }
+
+    // Without input access nothing starts; a retry comes every 2 s until access is there.
+    void retriesUntilInputAccess()
+    {
+        TapFixture f;
+        f.keyboard.setUnavailable(QStringLiteral("no keyboard access"));
+        f.tap.start();
+        QVERIFY(!f.tap.isRunning());
+        QVERIFY(f.tap.retryScheduled());
+        f.time.advance(1.9);
+        QVERIFY(!f.tap.isRunning());
+        f.time.advance(0.2); // the retry still finds no access and schedules the next
+        QVERIFY(!f.tap.isRunning());
+        QVERIFY(f.tap.retryScheduled());
+        f.keyboard.setUnavailable(QString());
+        f.time.advance(2.0);
+        QVERIFY(f.tap.isRunning());
+        QVERIFY(!f.tap.retryScheduled());
+        QCOMPARE(f.tap.tapThread()->objectName(), EventTapManager::threadName);
+        QVERIFY(f.tap.tapThread()->isRunning());
+        f.tap.start(); // a second start keeps the one thread
+        QVERIFY(f.tap.isRunning());
+    }
+
+    // Access granted while the tap waits: the start that announces it runs the tap at once, and
+    // the retry still pending adds no second thread. Both the keyboard and the reading of
+    // other programs' trees count as access.
+    void startsWhenAccessIsGranted_data()
+    {
+        QTest::addColumn<bool>("keyboardMissing");
+        QTest::addColumn<bool>("trustMissing");
+        QTest::newRow("keyboard") << true << false;
+        QTest::newRow("trust") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void startsWhenAccessIsGranted()
+    {
+        QFETCH(bool, keyboardMissing);
+        QFETCH(bool, trustMissing);
+        TapFixture f;
+        bool trusted = !trustMissing;
+        EventTapManager::Services services{f.keyboard, f.windows, f.elements, QStringLiteral("Thunar"), kOwnPid};
+        services.trusted = [&trusted] { return trusted; };
+        EventTapManager tap(services);
+        if (keyboardMissing)
+            f.keyboard.setUnavailable(QStringLiteral("no keyboard access"));
+        tap.start();
+        QVERIFY(!tap.isRunning());
+        QVERIFY(tap.retryScheduled());
+
+        f.time.advance(1.0);
+        f.keyboard.setUnavailable(QString());
+        trusted = true;
+        tap.start(); // the permission's announcement
+        QVERIFY(tap.isRunning());
+        QThread *thread = tap.tapThread();
+        f.time.advance(1.5); // the pending retry
+        QCOMPARE(tap.tapThread(), thread);
+        QVERIFY(!tap.retryScheduled());
+    }
+
+    // The file manager's process is looked up at most once in 5 s while it runs, at every key
+    // while it does not.
+    void processCache()
+    {
+        TapFixture f;
+        QCOMPARE(f.tap.classifyTarget(kFileManagerWindow), KeyTapTarget::fileManager);
+        QCOMPARE(f.tap.classifyTarget(kEditorWindow), KeyTapTarget::otherApp);
+        f.time.advance(5.0);
+        QCOMPARE(f.tap.classifyTarget(kFileManagerWindow), KeyTapTarget::fileManager);
+        QCOMPARE(f.tap.processLookups(), 1);
+        f.time.advance(0.1);
+        QCOMPARE(f.tap.currentFileManagerPid(), kFileManagerPid);
+        QCOMPARE(f.tap.processLookups(), 2);
+
+        QVERIFY(f.windows.close(kFileManagerWindow).ok());
+        f.time.advance(6);
+        QCOMPARE(f.tap.currentFileManagerPid(), 0);
+        QCOMPARE(f.tap.currentFileManagerPid(), 0);
+        QCOMPARE(f.tap.processLookups(), 4);
+    }
+
+    // Letters typed in the file manager open the panel with them; keys typed into its text
+    // fields, keys with Ctrl and non-letters reach it untouched; the switch off lets all through.
+    void typingInTheFileManager()
+    {
+        TapFixture f;
+        f.tap.start();
+        f.focusFileManager();
+        QVERIFY(f.type(Qt::Key_Minus, QStringLiteral("-")));
+        QVERIFY(!f.controller.isVisible());
+        QVERIFY(f.type(Qt::Key_A, QStringLiteral("a"), Qt::ControlModifier));
+        QVERIFY(!f.controller.isVisible());
+
+        f.focusTextField(QStringLiteral("AXTextField")); // the location bar
+        QVERIFY(f.type(Qt::Key_A, QStringLiteral("a")));
+        QVERIFY(!f.controller.isVisible());
+        f.elements.setFocusedElement(nullptr);
+
+        // A file manager that cannot say where its focus is keeps its letters: it may be a rename.
+        f.elements.setUnavailableReason(QStringLiteral("no answer in time"));
+        QVERIFY(f.type(Qt::Key_A, QStringLiteral("a")));
+        QVERIFY(!f.controller.isVisible());
+        f.elements.setUnavailableReason(QString());
+
+        f.tap.setTypeTriggerEnabled(false);
+        QVERIFY(f.type(Qt::Key_A, QStringLiteral("a")));
+        QVERIFY(!f.controller.isVisible());
+        f.tap.setTypeTriggerEnabled(true);
+
+        QVERIFY(!f.type(Qt::Key_A, QStringLiteral("a")));
+        QVERIFY(f.controller.isVisible());
+        QVERIFY(f.controller.openedFromFinder());
+        QVERIFY(!f.type(Qt::Key_B, QStringLiteral("b")));
+        QVERIFY(!f.type(Qt::Key_C, QStringLiteral("C"), Qt::ShiftModifier));
+        QCOMPARE(f.controller.query(), QStringLiteral("abC"));
+        QVERIFY(!f.type(Qt::Key_Backspace, QString()));
+        QCOMPARE(f.controller.query(), QStringLiteral("ab"));
+        QVERIFY(f.type(Qt::Key_C, QStringLiteral("c"), Qt::ControlModifier)); // copy stays the file manager's
+        QVERIFY(!f.type(Qt::Key_Escape, QString()));
+        QVERIFY(!f.controller.isVisible());
+        QCOMPARE(f.keyboard.received(kFileManagerWindow).size(), 6); // "-", Ctrl+A, the three "a", Ctrl+C
+    }
+
+    // A panel opened by typing hides when another program comes to the front; the interception
+    // follows the file manager's window only.
+    void anotherProgramHidesThePanel()
+    {
+        TapFixture f;
+        f.tap.start();
+        f.focusFileManager();
+        QVERIFY(!f.type(Qt::Key_X, QStringLiteral("x")));
+        QVERIFY(f.controller.isVisible());
+        QVERIFY(f.windows.activate(kEditorWindow).ok());
+        f.tap.followFrontWindowNow();
+        QCOMPARE(f.keyboard.interceptedWindow(), DesktopWindowId(0));
+        QCoreApplication::sendPostedEvents();
+        f.settle();
+        QVERIFY(!f.controller.isVisible());
+    }
+};
+
+QTEST_MAIN(EventTapManagerTest)
+#include "tst_EventTapManager.moc"
