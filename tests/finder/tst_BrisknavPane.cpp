@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace qb;
@@ -124,6 +125,24 @@ private slots:
         d.settle();
         QVERIFY(view.reportView()->isVisibleTo(&view));
         QVERIFY(view.reportView()->toPlainText().contains(QStringLiteral("đọc được 3.")));
+    }
+
+    // Every symbol the pane draws, in a state that shows all its rows (a tracked dialog, a folder
+    // and a view that is none, the report), has its icon: an unknown name would draw an empty tile.
+    void everySymbolHasAnIcon()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("no icon for the symbol")));
+        Desktop d(m_environment.path(QStringLiteral("symbols.plist")));
+        d.windows.open(DesktopWindow{1, 500, QStringLiteral("Zenity"), QStringLiteral("Zenity"), QRect(), false});
+        d.state.tick();
+        BrisknavSettingsView view(d.state, d.permissions);
+        view.resize(620, 1400);
+        view.show();
+        d.state.runDiagnostics();
+        d.settle();
+        QVERIFY(view.reportView()->isVisibleTo(&view));
+        QCOMPARE(view.entryButtons().size(), 3);
+        QVERIFY(!view.grab().isNull());
     }
 
     void emptyListAndPictures_data()
