@@ -1,4 +1,5 @@
 #include "BrisknavState.h"
+#include "ActivationWatcher.h"
 #include "ClickGate.h"
 
 #include "BundleInfo.h"
@@ -105,6 +106,10 @@ void BrisknavState::startPolling()
     setAxTrusted(desktopPermissions().accessibilityTrusted());
     m_poll.startRepeating(
         scheduler(), kPollInterval, this, [this] { tick(); }, kPollTolerance);
+    // A focus change is looked at as it happens; the poll stays for desktops that announce none.
+    connect(&activationWatcher(), &ActivationWatcher::activeWindowChanged, this, &BrisknavState::tick,
+            Qt::UniqueConnection);
+    (void)activationWatcher().start(); // without announcements the poll alone finds dialogs
 }
 
 void BrisknavState::tick()
