@@ -74,7 +74,7 @@ private slots:
         QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
         for (const char *file : {"A/a.txt", "C/c.txt", "D/d.txt"})
             QVERIFY(test::writeFile(home(QString::fromLatin1(file)), "x"));
-        QVERIFY(m_session->useThunarListView());
+        QVERIFY(m_session->useThunarListView(true)); // a second folder opens as a tab
         // A loaded machine answers slowly; the waits only run out when a move fails anyway.
         setFileDialogWaits({std::chrono::seconds(20), std::chrono::seconds(30), std::chrono::seconds(20)});
         m_desktop = PlatformDesktop::installX11();
@@ -187,6 +187,47 @@ private slots:
         QCOMPARE(fileDialogFolder(state.activeDialog()->dialog), std::optional<QString>(QStringLiteral("C")));
         setFileManagerBridge(nullptr);
         m_session->end(zenity);
+        m_session->end(thunar);
+    }
+
+    // A window with two tabs: both are listed in one window, the front one (the tab opened last)
+    // as the shown tab with its folder, and the window stands for the front tab's folder.
+    void aWindowWithTwoTabsStandsForItsFrontTab()
+    {
+        const qint64 thunar = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("C"))});
+        QVERIFY2(test::waitUntil([&] { return listedEntry(home(QStringLiteral("C"))).has_value(); }),
+                 qPrintable(m_session->log(thunar)));
+        const qint64 second = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("D"))});
+        FinderListing listing(m_thunar.get());
+        QList<FinderEntry> entries;
+        QVERIFY2(test::waitUntil([&] {
+                     std::optional<FinderListOutcome> answer;
+                     listing.list([&](const FinderListOutcome &outcome) { answer = outcome; });
+                     if (!test::waitUntil([&] { return answer.has_value(); }) || !*answer)
+                         return false;
+                     entries = (*answer)->entries;
+                     // Thunar shows the new tab a moment before its location entry follows.
+                     return entries.size() == 2 && entries[0].selectedTab != entries[1].selectedTab
+                         && (entries[0].selectedTab ? entries[0] : entries[1]).path == home(QStringLiteral("D"));
+                 }),
+                 qPrintable(m_session->log(thunar) + m_session->log(second)));
+        const QList<FinderGroup> groups = FinderBridge::groupByFrame(entries);
+        QCOMPARE(groups.size(), 1);
+        const FinderEntry front = entries[0].selectedTab ? entries[0] : entries[1];
+        const FinderEntry behind = entries[0].selectedTab ? entries[1] : entries[0];
+        QCOMPARE(front.name, QStringLiteral("D"));
+        QCOMPARE(behind.name, QStringLiteral("C"));
+        QVERIFY(front.tabFrame && front.tabFrame->isValid());
+
+        std::optional<DesktopWindow> window;
+        for (const DesktopWindow &listed : windowList().windows())
+            if (FinderBridge::isFileManager(listed.program))
+                window = listed;
+        QVERIFY(window);
+        const std::optional<FinderEntry> chosen = FinderBridge::entryForWindow(window->title, window->frame, entries);
+        QVERIFY2(chosen, qPrintable(window->title));
+        QCOMPARE(chosen->path, home(QStringLiteral("D")));
+        m_session->end(second);
         m_session->end(thunar);
     }
 
