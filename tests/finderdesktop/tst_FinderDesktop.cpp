@@ -202,8 +202,10 @@ private slots:
         QVERIFY2(test::waitUntil([&] { return listedEntry(home(QStringLiteral("C"))).has_value(); }),
                  qPrintable(m_session->log(thunar)));
         const qint64 second = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("D"))});
+        // The window whose shown tab is D (a window another test left open may list more).
         FinderListing listing(m_thunar.get());
         QList<FinderEntry> entries;
+        FinderGroup tabs;
         QVERIFY2(test::waitUntil([&] {
                      std::optional<FinderListOutcome> answer;
                      listing.list([&](const FinderListOutcome &outcome) { answer = outcome; });
@@ -211,21 +213,23 @@ private slots:
                          return false;
                      entries = (*answer)->entries;
                      // Thunar shows the new tab a moment before its location entry follows.
-                     return entries.size() == 2 && entries[0].selectedTab != entries[1].selectedTab
-                         && (entries[0].selectedTab ? entries[0] : entries[1]).path == home(QStringLiteral("D"));
+                     for (const FinderGroup &group : FinderBridge::groupByFrame(entries))
+                         for (const FinderEntry &entry : group)
+                             if (entry.selectedTab && entry.path == home(QStringLiteral("D")))
+                                 tabs = group;
+                     return tabs.size() >= 2;
                  }),
                  qPrintable(m_session->log(thunar) + m_session->log(second)));
-        const QList<FinderGroup> groups = FinderBridge::groupByFrame(entries);
-        QCOMPARE(groups.size(), 1);
-        const FinderEntry front = entries[0].selectedTab ? entries[0] : entries[1];
-        const FinderEntry behind = entries[0].selectedTab ? entries[1] : entries[0];
+        const FinderEntry front = *std::find_if(tabs.begin(), tabs.end(), [](const FinderEntry &e) { return e.selectedTab; });
         QCOMPARE(front.name, QStringLiteral("D"));
-        QCOMPARE(behind.name, QStringLiteral("C"));
+        QVERIFY(std::any_of(tabs.begin(), tabs.end(),
+                            [](const FinderEntry &e) { return !e.selectedTab && e.name == QStringLiteral("C"); }));
         QVERIFY(front.tabFrame && front.tabFrame->isValid());
 
         std::optional<DesktopWindow> window;
         for (const DesktopWindow &listed : windowList().windows())
-            if (FinderBridge::isFileManager(listed.program))
+            if (FinderBridge::isFileManager(listed.program) && front.frame
+                && !FinderBridge::entriesInWindow(listed.frame, {front}).isEmpty())
                 window = listed;
         QVERIFY(window);
         const std::optional<FinderEntry> chosen = FinderBridge::entryForWindow(window->title, window->frame, entries);
