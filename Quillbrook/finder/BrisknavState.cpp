@@ -1,5 +1,7 @@
 #include "BrisknavState.h"
+#include "ActivationWatcher.h"
 #include "ClickGate.h"
+#include "InputMonitor.h"
 
 #include "BundleInfo.h"
 #include "DesktopElements.h"
@@ -33,7 +35,15 @@ BrisknavState::BrisknavState(AppSettings &settings, QObject *parent)
     , m_clicks([this](const GatedClick &click, const MouseDownVerdict &verdict) { applyClick(click, verdict); })
     , m_detector(std::make_shared<DialogDetector>())
     , m_detectQueue(std::make_unique<SerialQueue>(detectQueueLabel))
-{ }
+{
+    connect(this, &BrisknavState::hoverHideRequested, &m_hover, &HoverController::hide);
+    connect(this, &BrisknavState::hoverCacheResetRequested, &m_hover, &HoverController::resetCache);
+    // A press on the file manager decides on what the overlay shows at that moment.
+    connect(&m_hover, &HoverController::targetChanged, this, [this] {
+        if (m_clicks.isWatching())
+            m_clicks.setFacts(clickFacts());
+    });
+}
 
 BrisknavState::~BrisknavState() = default;
 
@@ -105,6 +115,10 @@ void BrisknavState::startPolling()
     setAxTrusted(desktopPermissions().accessibilityTrusted());
     m_poll.startRepeating(
         scheduler(), kPollInterval, this, [this] { tick(); }, kPollTolerance);
+    // A focus change is looked at as it happens; the poll stays for desktops that announce none.
+    connect(&activationWatcher(), &ActivationWatcher::activeWindowChanged, this, &BrisknavState::tick,
+            Qt::UniqueConnection);
+    (void)activationWatcher().start(); // without announcements the poll alone finds dialogs
 }
 
 void BrisknavState::tick()
@@ -136,7 +150,48 @@ MouseDownFacts BrisknavState::clickFacts() const
     facts.dialogFrame = m_dialogFrame;
     if (const std::optional<FrontProgram> front = frontProgram())
         facts.front = FrontApp{front->pid, front->program};
+    facts.overlayShown = m_hover.isShown();
+    facts.hover = m_hover.current();
     return facts;
+}
+
+bool BrisknavState::hoverAllowed() const
+{
+    const std::optional<FrontProgram> front = frontProgram();
+    return ClickDecisions::hoverAllowed(
+        enabled(), hoverEnabled(), m_axTrusted, m_isNavigating,
+        m_activeDialog ? std::optional<qint64>(m_activeDialog->pid) : std::nullopt,
+        front ? std::optional<qint64>(front->pid) : std::nullopt);
+}
+
+void BrisknavState::handleMouseMoved(QPoint point, Qt::KeyboardModifiers modifiers)
+{
+    if (ClickDecisions::followsPointer(m_activeDialog.has_value(), enabled(), hoverEnabled(), modifiers))
+        m_hover.hoverMoved(point, modifiers);
+    else
+        m_hover.hide();
+}
+
+// Pointer moves are listened to only while the overlay may follow them. The monitor is shared
+// with other features, so it is started here but never stopped: only our listening ends.
+void BrisknavState::updatePointerFeed()
+{
+    const bool wanted = enabled() && hoverEnabled() && m_axTrusted && m_activeDialog;
+    if (!wanted) {
+        if (m_pointerFeed) {
+            disconnect(m_pointerFeed);
+            m_pointerFeed = {};
+        }
+        return;
+    }
+    if (!m_pointerFeed)
+        m_pointerFeed = connect(&inputMonitor(), &InputMonitor::inputEvent, this, [this](const InputEvent &event) {
+            if (event.type == InputEvent::Type::motion)
+                handleMouseMoved(event.position, event.modifiers);
+        });
+    // Started again when another feature stopped it meanwhile.
+    if (!inputMonitor().isRunning())
+        (void)inputMonitor().start(); // without it the overlay stays hidden; clicks still work
 }
 
 // The file manager's windows are gated only while a dialog is tracked or a navigation runs, so
@@ -161,6 +216,7 @@ void BrisknavState::updateClickMonitor()
             problem = result.error().message;
     }
     m_tapActive = m_clicks.isWatching();
+    updatePointerFeed();
     if (wasActive != m_tapActive || problem != m_clickProblem) {
         m_clickProblem = problem;
         emit changed();
@@ -195,31 +251,6 @@ void BrisknavState::applyClick(const GatedClick &click, const MouseDownVerdict &
     emit changed();
 }
 
-namespace {
-
-// The entry of a clicked window: among the entries lying where the window lies (its frame from
-// the window list holds the decorations, the tree's does not), the one the title names exactly,
-// then the one the title begins with ("C - File Manager"); else matched by title alone.
-std::optional<FinderEntry> entryForWindow(const FinderHit &hit, const QList<FinderEntry> &entries)
-{
-    const QRect frame = hit.frame.toRect();
-    const QRect around = frame.adjusted(-30, -30, 30, 30);
-    QList<FinderEntry> inside;
-    for (const FinderEntry &entry : entries)
-        if (entry.frame && (FinderBridge::framesMatch(*entry.frame, frame) || around.contains(*entry.frame)))
-            inside << entry;
-    const QString title = hit.title.value_or(QString());
-    for (const FinderEntry &entry : std::as_const(inside))
-        if (entry.name == title)
-            return entry;
-    for (const FinderEntry &entry : std::as_const(inside))
-        if (!entry.name.isEmpty() && title.startsWith(entry.name + QStringLiteral(" - ")))
-            return entry;
-    return FinderBridge::entryForTitle(hit.title, entries,
-                                       frame.isEmpty() ? std::nullopt : std::optional<QRect>(frame));
-}
-
-} // namespace
 
 // The clicked window's folder: the listing's entry named as the window and lying where it lies.
 void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId window)
@@ -237,7 +268,8 @@ void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId win
         if (!outcome) {
             error = outcome.error();
         } else {
-            const std::optional<FinderEntry> entry = entryForWindow(hit, outcome->entries);
+            const std::optional<FinderEntry> entry
+                = FinderBridge::entryForWindow(hit.title.value_or(QString()), hit.frame.toRect(), outcome->entries);
             if (!entry)
                 error = FinderBridgeError::noMatch(hit.title.value_or(QString()));
             else if (entry->path.isEmpty())

@@ -7,6 +7,7 @@
 #include "DialogNavigator.h"
 #include "FinderEntry.h"
 #include "FinderListing.h"
+#include "HoverController.h"
 #include "MainThreadInbox.h"
 #include "Scheduler.h"
 
@@ -83,6 +84,13 @@ public:
     void setLastMessage(const QString &message);
 
     DialogNavigator &navigator() { return m_navigator; }
+    HoverController &hover() { return m_hover; }
+    // Whether the overlay may show now: the feature, the overlay and the tree readable, no
+    // navigation under way, and the tracked dialog's program in front.
+    bool hoverAllowed() const;
+    // A pointer move anywhere on the desktop: handed to the overlay while it may follow the
+    // pointer, which otherwise hides.
+    void handleMouseMoved(QPoint point, Qt::KeyboardModifiers modifiers);
     DialogDetector &detector() { return *m_detector; }
     // This program's own visible Open or Save dialog, if any (the views install it).
     void setOwnPanelSource(std::function<std::optional<OwnFileDialog>()> source);
@@ -134,6 +142,7 @@ private:
     void setAxTrusted(bool trusted);
     void setNavigating(bool navigating);
     void updateClickMonitor();
+    void updatePointerFeed();
     MouseDownFacts clickFacts() const;
     void applyClick(const GatedClick &click, const MouseDownVerdict &verdict);
     void resolveClick(const ActiveDialog &dialog, DesktopWindowId window);
@@ -162,6 +171,8 @@ private:
     std::function<std::optional<OwnFileDialog>()> m_ownPanels;
     DialogNavigator m_navigator;
     FinderListing m_listing;
+    HoverController m_hover{*this}; // lists through m_listing
+    QMetaObject::Connection m_pointerFeed;
     ScheduledTask m_poll;
     ClickMonitor m_clicks; // its gate is released before the members it reads go
     std::shared_ptr<DialogDetector> m_detector; // shared with detection jobs

@@ -18,9 +18,12 @@ struct FrontApp {
 
 // What the hover overlay shows over a file-manager window.
 struct HoverTarget {
-    QRect windowFrame;
+    quint64 windowNumber = 0;
+    QRect windowFrame; // global, origin top-left, with the window manager's decorations
+    std::optional<QRect> highlight; // the tab under the pointer when it is not the shown one
     std::optional<FinderEntry> entry; // none when the listing did not contain the window
     QString name;
+    bool operator==(const HoverTarget &) const = default;
 };
 
 // A file-manager window (or tab) under a click.

@@ -2,6 +2,7 @@
 
 #include "DesktopPermissions.h"
 #include "FileManagerBridge.h"
+#include "WindowList.h"
 
 #include <QUrl>
 
@@ -9,6 +10,9 @@ namespace qb::FinderBridge {
 namespace {
 
 constexpr int kFrameTolerance = 30;
+// Smaller file-manager windows are its own small panels, not folder windows.
+constexpr int kMinWindowWidth = 120;
+constexpr int kMinWindowHeight = 80;
 
 FinderEntry makeEntry(int index, const QRect &frame, const QString &name, const QString &path)
 {
@@ -53,7 +57,11 @@ FinderListResult entriesFrom(const QList<FileManagerWindow> &windows)
         // Only the shown tab's folder is in the location entry; the others say theirs themselves.
         for (const FileManagerTab &tab : window.tabs) {
             const QString folder = !tab.folder.isEmpty() ? tab.folder : tab.selected ? window.folder : QString();
-            result.entries << makeEntry(++index, window.frame, tab.title, folder);
+            FinderEntry entry = makeEntry(++index, window.frame, tab.title, folder);
+            if (tab.frame.isValid())
+                entry.tabFrame = tab.frame;
+            entry.selectedTab = tab.selected;
+            result.entries << entry;
         }
     }
     result.reportedCount = index;
@@ -116,6 +124,50 @@ std::optional<FinderEntry> entryForTitle(const std::optional<QString> &title, co
         if (!entry.path.isEmpty())
             return entry;
     return candidates.first();
+}
+
+QList<FinderEntry> entriesInWindow(const QRect &frame, const QList<FinderEntry> &entries)
+{
+    const QRect around = frame.adjusted(-kFrameTolerance, -kFrameTolerance, kFrameTolerance, kFrameTolerance);
+    QList<FinderEntry> inside;
+    for (const FinderEntry &entry : entries)
+        if (entry.frame && (framesMatch(*entry.frame, frame) || around.contains(*entry.frame)))
+            inside << entry;
+    return inside;
+}
+
+std::optional<FinderEntry> entryForWindow(const QString &title, const QRect &frame, const QList<FinderEntry> &entries)
+{
+    const QList<FinderEntry> inside = entriesInWindow(frame, entries);
+    for (const FinderEntry &entry : inside)
+        if (entry.name == title)
+            return entry;
+    for (const FinderEntry &entry : inside)
+        if (!entry.name.isEmpty() && title.startsWith(entry.name + QStringLiteral(" - ")))
+            return entry;
+    return entryForTitle(title, entries, frame.isEmpty() ? std::nullopt : std::optional<QRect>(frame));
+}
+
+std::optional<DesktopWindow> fileManagerWindowAt(QPoint point, const QList<DesktopWindow> &windows,
+                                                 const WindowProbe &probe)
+{
+    for (const QRect &area : probe.avoided)
+        if (area.contains(point))
+            return std::nullopt;
+    for (const DesktopWindow &window : windows) {
+        if (window.minimized || probe.excluded.contains(window.id) || !window.frame.contains(point))
+            continue;
+        if (isFileManager(window.program)) {
+            if (window.frame.width() < kMinWindowWidth || window.frame.height() < kMinWindowHeight)
+                continue;
+            return window;
+        }
+        // This program's windows and other programs' cover the file manager; with covered
+        // windows allowed, they are looked through.
+        if (!probe.allowCovered)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 bool framesMatch(const QRect &a, const QRect &b)

@@ -4,11 +4,13 @@
 #include "FinderEntry.h"
 #include "Result.h"
 
+#include <QSet>
 #include <optional>
 
 namespace qb {
 
 class FileManagerBridge;
+struct DesktopWindow;
 struct FileManagerWindow;
 
 using FinderListOutcome = Result<FinderListResult, FinderBridgeError>;
@@ -41,6 +43,25 @@ QList<FinderGroup> groupByFrame(const QList<FinderEntry> &entries);
 // when there is exactly one.
 std::optional<FinderEntry> entryForTitle(const std::optional<QString> &title, const QList<FinderEntry> &entries,
                                          const std::optional<QRect> &frame = std::nullopt);
+
+// The entries lying where a window of the window list lies (its frame holds the decorations,
+// the tree's does not), in listing order.
+QList<FinderEntry> entriesInWindow(const QRect &frame, const QList<FinderEntry> &entries);
+// The entry of a window of the window list: among those lying where it lies, the one its title
+// names exactly, then the one the title begins with ("C - File Manager"); else by title alone.
+std::optional<FinderEntry> entryForWindow(const QString &title, const QRect &frame, const QList<FinderEntry> &entries);
+
+// How the file manager's window under a point is looked for.
+struct WindowProbe {
+    QSet<quint64> excluded; // windows never counted (this program's overlay)
+    bool allowCovered = false; // look through other windows lying over the file manager
+    QList<QRect> avoided; // a point in one of these finds nothing
+};
+// The file manager's window under `point` among `windows` (front to back): the frontmost window
+// there when it is the file manager's, or with `allowCovered` the frontmost of the file
+// manager's under the point. Its windows under 120 × 80 are passed over.
+std::optional<DesktopWindow> fileManagerWindowAt(QPoint point, const QList<DesktopWindow> &windows,
+                                                 const WindowProbe &probe);
 
 // Each of x, y, width and height differs by less than 30.
 bool framesMatch(const QRect &a, const QRect &b);

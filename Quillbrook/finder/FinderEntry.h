@@ -15,6 +15,8 @@ struct FinderEntry {
     QString name; // the tab's title, kept as it is (tabs and line feeds included)
     QString path; // the absolute folder it shows, without trailing slash; "" for no real folder
     QString error; // what could not be read for this entry; "" when everything was
+    std::optional<QRect> tabFrame; // the tab's button, for a window with a tab bar
+    bool selectedTab = false; // the tab shown in its window (windows without tabs: false)
 
     bool operator==(const FinderEntry &) const = default;
 };

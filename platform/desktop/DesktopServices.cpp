@@ -36,6 +36,7 @@ void installDesktopServices(const DesktopServices &services)
     take(current.keys, services.keys, none.keys);
     take(current.switcher, services.switcher, none.switcher);
     take(current.clicks, services.clicks, none.clicks);
+    take(current.activation, services.activation, none.activation);
 }
 
 void resetDesktopServices()
@@ -74,6 +75,10 @@ SwitcherTrigger &switcherTrigger()
 ClickGate &clickGate()
 {
     return *installed().clicks;
+}
+ActivationWatcher &activationWatcher()
+{
+    return *installed().activation;
 }
 
 } // namespace qb

@@ -2,6 +2,7 @@
 
 namespace qb {
 
+class ActivationWatcher;
 class ClickGate;
 class DockPanel;
 class DragProbe;
@@ -23,6 +24,7 @@ struct DesktopServices {
     KeyInterceptor *keys = nullptr;
     SwitcherTrigger *switcher = nullptr;
     ClickGate *clicks = nullptr;
+    ActivationWatcher *activation = nullptr;
 };
 
 // GUI thread, before the features start; the caller keeps the services alive while installed. A

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ActivationWatcher.h"
 #include "ClickGate.h"
 #include "DockPanel.h"
 #include "DragProbe.h"
@@ -95,9 +96,25 @@ private:
         const UnavailableDesktop &m_owner;
     };
 
+    class Activation final : public ActivationWatcher
+    {
+    public:
+        explicit Activation(const UnavailableDesktop &owner)
+            : m_owner(owner)
+        { }
+        DesktopAvailability availability() const override { return m_owner.availability(); }
+        DesktopResult<void> start() override { return m_owner.error(); }
+        void stop() override { }
+        bool isRunning() const override { return false; }
+
+    private:
+        const UnavailableDesktop &m_owner;
+    };
+
     QString m_reason;
     Input m_input{*this};
     Switcher m_switcher{*this};
+    Activation m_activation{*this};
 };
 
 } // namespace qb

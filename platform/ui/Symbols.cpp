@@ -3,11 +3,14 @@
 #include "SymbolTable.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QSvgRenderer>
 
 namespace qb {
 namespace {
+
+Q_LOGGING_CATEGORY(symbolsLog, "qb.symbols")
 
 double strokeWidth(QFont::Weight weight)
 {
@@ -25,8 +28,12 @@ double strokeWidth(QFont::Weight weight)
 QPixmap symbolPixmap(const QString &symbol, qreal points, const QColor &color, QFont::Weight weight, qreal dpr)
 {
     QFile file(SymbolTable::shared().svgPath(symbol));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        // An empty tile is easy to miss on screen; say which name lacks its icon.
+        if (!symbol.isEmpty())
+            qCWarning(symbolsLog, "no icon for the symbol \"%s\"", qUtf8Printable(symbol));
         return {};
+    }
     QByteArray svg = file.readAll();
     svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
     svg.replace("stroke-width=\"2\"", QByteArray("stroke-width=\"") + QByteArray::number(strokeWidth(weight)) + '"');

@@ -1,3 +1,4 @@
+#include "ActivationWatcher.h"
 #include "DesktopSession.h"
 #include "DockPanel.h"
 #include "DragProbe.h"
@@ -150,6 +151,20 @@ private slots:
         QCOMPARE(kept->size(), image->size());
         QVERIFY(windowList().activate(m_window.id).ok());
         QVERIFY(test::waitUntil([&] { return thunarWindow() && !thunarWindow()->minimized; }, 10s));
+    }
+
+    // The window manager's focus changes are announced: Thunar minimized loses the focus, brought
+    // back it takes it again, each time one announcement or more.
+    void announcesFocusChanges()
+    {
+        QVERIFY(activationWatcher().start().ok());
+        QSignalSpy changes(&activationWatcher(), &ActivationWatcher::activeWindowChanged);
+        QVERIFY(windowList().minimize(m_window.id).ok());
+        QVERIFY(test::waitUntil([&] { return !changes.isEmpty() && windowList().activeWindow() != m_window.id; }, 10s));
+        changes.clear();
+        QVERIFY(windowList().activate(m_window.id).ok());
+        QVERIFY(test::waitUntil([&] { return !changes.isEmpty() && windowList().activeWindow() == m_window.id; }, 10s));
+        activationWatcher().stop();
     }
 
     void findsThunarsTaskbarButton()

@@ -5,6 +5,8 @@
 #include "DesktopElements.h"
 #include "DesktopServices.h"
 #include "Loc.h"
+#include "OverlayModel.h"
+#include "OverlayView.h"
 #include "ManualTime.h"
 #include "Permissions.h"
 #include "SimDesktop.h"
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace qb;
@@ -126,6 +129,84 @@ private slots:
         QVERIFY(view.reportView()->toPlainText().contains(QStringLiteral("đọc được 3.")));
     }
 
+    // Every symbol the pane draws, in a state that shows all its rows (a tracked dialog, a folder
+    // and a view that is none, the report), has its icon: an unknown name would draw an empty tile.
+    void everySymbolHasAnIcon()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("no icon for the symbol")));
+        Desktop d(m_environment.path(QStringLiteral("symbols.plist")));
+        d.windows.open(DesktopWindow{1, 500, QStringLiteral("Zenity"), QStringLiteral("Zenity"), QRect(), false});
+        d.state.tick();
+        BrisknavSettingsView view(d.state, d.permissions);
+        view.resize(620, 1400);
+        view.show();
+        d.state.runDiagnostics();
+        d.settle();
+        QVERIFY(view.reportView()->isVisibleTo(&view));
+        QCOMPARE(view.entryButtons().size(), 3);
+        QVERIFY(!view.grab().isNull());
+    }
+
+    // The options follow the feature: off, every other switch is disabled; on with the overlay
+    // off, only the covered-windows switch is. Each switch writes its setting.
+    void switchesFollowTheFeature()
+    {
+        Desktop d(m_environment.path(QStringLiteral("switches.plist")));
+        BrisknavSettingsView view(d.state, d.permissions);
+        QVERIFY(view.hoverRow()->isEnabled() && view.coveredRow()->isEnabled() && view.extendedRow()->isEnabled());
+        d.state.setEnabled(false);
+        QVERIFY(!view.hoverRow()->isEnabled() && !view.coveredRow()->isEnabled() && !view.extendedRow()->isEnabled());
+        d.state.setEnabled(true);
+        view.hoverRow()->setOn(false);
+        emit view.hoverRow()->toggled(false);
+        QVERIFY(!d.state.hoverEnabled());
+        QVERIFY(view.hoverRow()->isEnabled() && view.extendedRow()->isEnabled());
+        QVERIFY(!view.coveredRow()->isEnabled());
+        emit view.coveredRow()->toggled(false);
+        QVERIFY(!d.state.coveredEnabled());
+        QVERIFY(d.store.contains(QStringLiteral("bk.coveredEnabled")));
+    }
+
+    // The overlay over a file-manager window: on a real folder, on another tab (highlighted), and
+    // on a view that is no folder, in both languages.
+    void overlayPictures_data()
+    {
+        QTest::addColumn<AppLanguage>("language");
+        QTest::newRow("vi") << AppLanguage::vi;
+        QTest::newRow("en") << AppLanguage::en;
+    }
+    void overlayPictures()
+    {
+        QFETCH(AppLanguage, language);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("no icon for the symbol")));
+        Loc::shared().setLanguage(language);
+        const QString suffix = language == AppLanguage::vi ? QStringLiteral("vi") : QStringLiteral("en");
+        const QRect frame(900, 0, 720, 480);
+        struct State {
+            QString file;
+            QString name;
+            QString path;
+            std::optional<QRect> highlight;
+        };
+        const QList<State> states{
+            {QStringLiteral("folder"), QStringLiteral("Tài liệu"), QStringLiteral("/home/an/Tài liệu"), std::nullopt},
+            {QStringLiteral("tab"), QStringLiteral("Ảnh"), QStringLiteral("/home/an/Ảnh"), QRect(170, 40, 150, 24)},
+            {QStringLiteral("nofolder"), QStringLiteral("Gần đây"), QString(), std::nullopt},
+        };
+        for (const State &state : states) {
+            OverlayModel model;
+            model.show(state.name, state.path, state.highlight, frame);
+            QWidget backdrop; // a window's colours under the dimming
+            backdrop.resize(frame.size());
+            backdrop.setStyleSheet(QStringLiteral("background: #f4f4f2;"));
+            auto *view = new OverlayView(model, &backdrop);
+            view->resize(frame.size());
+            const QString name = QStringLiteral("hover-overlay-%1-%2.png").arg(state.file, suffix);
+            QVERIFY(backdrop.grab().save(QDir(test::outputFolder()).filePath(name)));
+        }
+        Loc::shared().setLanguage(AppLanguage::vi);
+    }
+
     void emptyListAndPictures_data()
     {
         QTest::addColumn<AppLanguage>("language");
@@ -149,7 +230,7 @@ private slots:
             d.windows.open(DesktopWindow{1, 500, QStringLiteral("Zenity"), QStringLiteral("Zenity"), QRect(), false});
             d.state.tick();
             BrisknavSettingsView view(d.state, d.permissions);
-            view.resize(620, 1000);
+            view.resize(620, 1250);
             view.show();
             d.settle();
             const QString name = QStringLiteral("brisknav-pane-%1.png")

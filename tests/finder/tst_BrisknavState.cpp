@@ -110,6 +110,27 @@ class BrisknavStateTest : public QObject
     Q_OBJECT
 
 private slots:
+    // With a desktop that announces focus changes, the dialog of the program brought forward is
+    // tracked, and dropped when another program comes forward, without the poll's interval passing.
+    void focusChangesAreLookedAtAsTheyHappen()
+    {
+        Fixture f;
+        DesktopServices services;
+        services.windows = &f.windows;
+        services.clicks = &f.keys;
+        services.activation = &f.windows.activation();
+        installDesktopServices(services);
+        f.state.startPolling();
+        f.front(1, kZenity, QStringLiteral("Zenity"));
+        QCoreApplication::sendPostedEvents(); // the announcement arrives
+        f.settle();
+        QCOMPARE(f.state.dialogAppName(), QStringLiteral("Zenity"));
+        f.front(2, kEditor, QStringLiteral("Editor"));
+        QCoreApplication::sendPostedEvents();
+        f.settle();
+        QVERIFY(f.state.dialogAppName().isEmpty());
+    }
+
     void settingsAreOnUntilChangedAndStoredOnEachAssignment()
     {
         Fixture f;

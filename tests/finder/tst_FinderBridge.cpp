@@ -100,7 +100,7 @@ private slots:
         const QList<FileManagerWindow> windows{
             window(first, QStringLiteral("/home/a/Documents/"),
                    {{QStringLiteral("Documents"), {}, true, {}},
-                    {QStringLiteral("x\ty\nz"), {}, false, hostile},
+                    {QStringLiteral("x\ty\nz"), QRect(120, 30, 100, 24), false, hostile},
                     {QStringLiteral("Mạng"), {}, false, QStringLiteral("network:///")}}),
             window(QRect(900, 25, 300, 300), QStringLiteral("/")),
             window(QRect(), QString()),
@@ -108,8 +108,12 @@ private slots:
         const FinderListResult result = FinderBridge::entriesFrom(windows);
         QCOMPARE(result.reportedCount, 5);
         QCOMPARE(result.entries.size(), 5);
-        QCOMPARE(result.entries[0], entry(1, QStringLiteral("Documents"), QStringLiteral("/home/a/Documents"), first));
+        FinderEntry shown = entry(1, QStringLiteral("Documents"), QStringLiteral("/home/a/Documents"), first);
+        shown.selectedTab = true;
+        QCOMPARE(result.entries[0], shown);
         QCOMPARE(result.entries[1].name, QStringLiteral("x\ty\nz"));
+        QCOMPARE(result.entries[1].tabFrame, QRect(120, 30, 100, 24)); // where the hover overlay highlights it
+        QVERIFY(!result.entries[1].selectedTab);
         QCOMPARE(result.entries[1].path, hostile);
         QCOMPARE(result.entries[2].path, QString()); // not a path: refused
         QCOMPARE(result.entries[3], entry(4, QStringLiteral("/"), QStringLiteral("/"), QRect(900, 25, 300, 300)));

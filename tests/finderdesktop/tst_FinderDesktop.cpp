@@ -7,6 +7,7 @@
 #include "FileManagerBridge.h"
 #include "FinderBridge.h"
 #include "FinderListing.h"
+#include "InputMonitor.h"
 #include "PlatformDesktop.h"
 #include "SessionPermissions.h"
 #include "TestEnvironment.h"
@@ -67,6 +68,42 @@ class FinderDesktopTest : public QObject
         });
     }
 
+    // Puts the tracked chooser to the left and Thunar to the right, and gives a point of Thunar's
+    // window clear of the chooser; waits until the controller has the chooser's new frame.
+    std::optional<QPoint> sideBySide(BrisknavState &state)
+    {
+        const QString chooser = QString::number(state.activeDialog()->window);
+        QString thunarWindow;
+        for (const DesktopWindow &window : windowList().windows())
+            if (FinderBridge::isFileManager(window.program))
+                thunarWindow = QString::number(window.id);
+        if (thunarWindow.isEmpty() || chooser == QStringLiteral("0"))
+            return std::nullopt;
+        const auto xdotool = [&](const QStringList &arguments) {
+            return m_session->run(QStringLiteral("xdotool"), arguments).succeeded();
+        };
+        if (!xdotool({QStringLiteral("windowsize"), chooser, QStringLiteral("500"), QStringLiteral("400")})
+            || !xdotool({QStringLiteral("windowmove"), chooser, QStringLiteral("0"), QStringLiteral("0")})
+            || !xdotool({QStringLiteral("windowmove"), thunarWindow, QStringLiteral("620"), QStringLiteral("40")}))
+            return std::nullopt;
+        const bool moved = test::waitUntil([&] {
+            state.tick();
+            state.drainDetection();
+            QCoreApplication::sendPostedEvents();
+            return state.dialogFrame() && state.dialogFrame()->right() < 600;
+        });
+        if (!moved)
+            return std::nullopt;
+        const QRect dialog = state.dialogFrame()->adjusted(-10, -10, 10, 10);
+        for (const DesktopWindow &window : windowList().windows())
+            if (FinderBridge::isFileManager(window.program))
+                for (int y = window.frame.top() + 60; y < window.frame.bottom() - 10; y += 20)
+                    for (int x = window.frame.left() + 20; x < window.frame.right() - 10; x += 20)
+                        if (!dialog.contains(QPoint(x, y)))
+                            return QPoint(x, y);
+        return std::nullopt;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -74,7 +111,7 @@ private slots:
         QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
         for (const char *file : {"A/a.txt", "C/c.txt", "D/d.txt"})
             QVERIFY(test::writeFile(home(QString::fromLatin1(file)), "x"));
-        QVERIFY(m_session->useThunarListView());
+        QVERIFY(m_session->useThunarListView(true)); // a second folder opens as a tab // a second folder opens as a tab
         // A loaded machine answers slowly; the waits only run out when a move fails anyway.
         setFileDialogWaits({std::chrono::seconds(20), std::chrono::seconds(30), std::chrono::seconds(20)});
         m_desktop = PlatformDesktop::installX11();
@@ -131,44 +168,11 @@ private slots:
         AppSettings settings(store);
         BrisknavState state(settings);
         QVERIFY2(tracks(state, zenity), qPrintable(m_session->log(zenity)));
-        // The chooser to the left, Thunar to the right.
-        const QString chooser = QString::number(state.activeDialog()->window);
-        QString thunarWindow;
-        for (const DesktopWindow &window : windowList().windows())
-            if (FinderBridge::isFileManager(window.program))
-                thunarWindow = QString::number(window.id);
-        QVERIFY(!thunarWindow.isEmpty() && chooser != QStringLiteral("0"));
-        const auto xdotool = [&](const QStringList &arguments) {
-            return m_session->run(QStringLiteral("xdotool"), arguments).succeeded();
-        };
-        QVERIFY(xdotool({QStringLiteral("windowsize"), chooser, QStringLiteral("500"), QStringLiteral("400")}));
-        QVERIFY(xdotool({QStringLiteral("windowmove"), chooser, QStringLiteral("0"), QStringLiteral("0")}));
-        QVERIFY(xdotool({QStringLiteral("windowmove"), thunarWindow, QStringLiteral("620"), QStringLiteral("40")}));
-        QVERIFY(test::waitUntil([&] {
-            state.tick();
-            state.drainDetection();
-            QCoreApplication::sendPostedEvents();
-            return state.dialogFrame() && state.dialogFrame()->right() < 600;
-        }));
+        const std::optional<QPoint> point = sideBySide(state);
+        QVERIFY(point);
         state.tick();
         QVERIFY2(state.tapActive(), qPrintable(state.clickProblem()));
         QVERIFY2(state.clickProblem().isEmpty(), qPrintable(state.clickProblem()));
-
-        // A point of Thunar's window clear of the chooser.
-        std::optional<QPoint> point;
-        const QRect dialog = state.dialogFrame()->adjusted(-10, -10, 10, 10);
-        for (const DesktopWindow &window : windowList().windows())
-            if (FinderBridge::isFileManager(window.program))
-                for (int y = window.frame.top() + 60; y < window.frame.bottom() - 10 && !point; y += 20)
-                    for (int x = window.frame.left() + 20; x < window.frame.right() - 10 && !point; x += 20)
-                        if (!dialog.contains(QPoint(x, y)))
-                            point = QPoint(x, y);
-        QVERIFY2(point,
-                 qPrintable(QStringLiteral("dialog %1,%2 %3x%4")
-                                .arg(dialog.x())
-                                .arg(dialog.y())
-                                .arg(dialog.width())
-                                .arg(dialog.height())));
         QVERIFY(m_session
                     ->run(QStringLiteral("xdotool"),
                           {QStringLiteral("mousemove"), QString::number(point->x()), QString::number(point->y()),
@@ -185,6 +189,86 @@ private slots:
                  qPrintable(state.lastDownReason() + QLatin1Char('\n') + state.lastClickInfo() + QLatin1Char('\n')
                             + state.lastMessage()));
         QCOMPARE(fileDialogFolder(state.activeDialog()->dialog), std::optional<QString>(QStringLiteral("C")));
+        setFileManagerBridge(nullptr);
+        m_session->end(zenity);
+        m_session->end(thunar);
+    }
+
+    // A window with two tabs: both are listed in one window, the front one (the tab opened last)
+    // as the shown tab with its folder, and the window stands for the front tab's folder.
+    void aWindowWithTwoTabsStandsForItsFrontTab()
+    {
+        const qint64 thunar = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("C"))});
+        QVERIFY2(test::waitUntil([&] { return listedEntry(home(QStringLiteral("C"))).has_value(); }),
+                 qPrintable(m_session->log(thunar)));
+        const qint64 second = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("D"))});
+        // The window whose shown tab is D (a window another test left open may list more).
+        FinderListing listing(m_thunar.get());
+        QList<FinderEntry> entries;
+        FinderGroup tabs;
+        QVERIFY2(test::waitUntil([&] {
+                     std::optional<FinderListOutcome> answer;
+                     listing.list([&](const FinderListOutcome &outcome) { answer = outcome; });
+                     if (!test::waitUntil([&] { return answer.has_value(); }) || !*answer)
+                         return false;
+                     entries = (*answer)->entries;
+                     // Thunar shows the new tab a moment before its location entry follows.
+                     for (const FinderGroup &group : FinderBridge::groupByFrame(entries))
+                         for (const FinderEntry &entry : group)
+                             if (entry.selectedTab && entry.path == home(QStringLiteral("D")))
+                                 tabs = group;
+                     return tabs.size() >= 2;
+                 }),
+                 qPrintable(m_session->log(thunar) + m_session->log(second)));
+        const FinderEntry front = *std::find_if(tabs.begin(), tabs.end(), [](const FinderEntry &e) { return e.selectedTab; });
+        QCOMPARE(front.name, QStringLiteral("D"));
+        QVERIFY(std::any_of(tabs.begin(), tabs.end(),
+                            [](const FinderEntry &e) { return !e.selectedTab && e.name == QStringLiteral("C"); }));
+        QVERIFY(front.tabFrame && front.tabFrame->isValid());
+
+        std::optional<DesktopWindow> window;
+        for (const DesktopWindow &listed : windowList().windows())
+            if (FinderBridge::isFileManager(listed.program) && front.frame
+                && !FinderBridge::entriesInWindow(listed.frame, {front}).isEmpty())
+                window = listed;
+        QVERIFY(window);
+        const std::optional<FinderEntry> chosen = FinderBridge::entryForWindow(window->title, window->frame, entries);
+        QVERIFY2(chosen, qPrintable(window->title));
+        QCOMPARE(chosen->path, home(QStringLiteral("D")));
+        m_session->end(second);
+        m_session->end(thunar);
+    }
+
+    // With the chooser in front, the pointer moved onto the Thunar window showing C lays the
+    // overlay there, naming C.
+    void hoveringThunarShowsTheOverlay()
+    {
+        const qint64 thunar = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("C"))});
+        QVERIFY2(test::waitUntil([&] { return listedEntry(home(QStringLiteral("C"))).has_value(); }),
+                 qPrintable(m_session->log(thunar)));
+        const qint64 zenity = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--file-selection")});
+        setFileManagerBridge(m_thunar.get());
+        DefaultsStore store(home(QStringLiteral("config/hover.plist")));
+        AppSettings settings(store);
+        BrisknavState state(settings);
+        QVERIFY2(tracks(state, zenity), qPrintable(m_session->log(zenity)));
+        const std::optional<QPoint> point = sideBySide(state);
+        QVERIFY(point);
+        state.tick();
+        QVERIFY(inputMonitor().isRunning());
+        // Absolute moves made with XTest are not seen by the input monitor; a relative one is.
+        QVERIFY(m_session
+                    ->run(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QString::number(point->x()), QString::number(point->y())})
+                    .succeeded());
+        QVERIFY2(test::waitUntil([&] {
+                     m_session->run(QStringLiteral("xdotool"), {QStringLiteral("mousemove_relative"), QStringLiteral("--"),
+                                                                QStringLiteral("1"), QStringLiteral("0")});
+                     QCoreApplication::processEvents();
+                     return state.hover().isShown() && state.hover().model().name() == QStringLiteral("C");
+                 }),
+                 qPrintable(state.hover().model().name()));
+        QCOMPARE(state.hover().model().path(), home(QStringLiteral("C")));
         setFileManagerBridge(nullptr);
         m_session->end(zenity);
         m_session->end(thunar);

@@ -501,15 +501,18 @@ bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds
     }
 }
 
-bool DesktopSession::useThunarListView() const
+bool DesktopSession::useThunarListView(bool folderAsTab) const
 {
+    const QByteArray tabs = folderAsTab
+        ? "  <property name=\"misc-open-new-window-as-tab\" type=\"bool\" value=\"true\"/>\n"
+        : "";
     return writeFile(QDir(home()).filePath(QStringLiteral(".config/xfce4/xfconf/xfce-perchannel-xml/thunar.xml")),
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                      "<channel name=\"thunar\" version=\"1.0\">\n"
                      "  <property name=\"default-view\" type=\"string\" value=\"ThunarDetailsView\"/>\n"
                      "  <property name=\"last-view\" type=\"string\" value=\"ThunarDetailsView\"/>\n"
                      "  <property name=\"last-location-bar\" type=\"string\" value=\"ThunarLocationEntry\"/>\n"
-                     "</channel>\n");
+                     + tabs + "</channel>\n");
 }
 
 } // namespace qb::test

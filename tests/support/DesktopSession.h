@@ -54,8 +54,9 @@ public:
     bool hasWindow(qint64 pid) const;
 
     // Makes Thunar, started after this, open in its list view (the one whose items its interface
-    // tree exposes) with the location entry (a path to read, not buttons).
-    bool useThunarListView() const;
+    // tree exposes) with the location entry (a path to read, not buttons). With `folderAsTab`,
+    // a folder opened while Thunar runs becomes a new tab of its window instead of a new window.
+    bool useThunarListView(bool folderAsTab = false) const;
 
 private:
     struct Child {

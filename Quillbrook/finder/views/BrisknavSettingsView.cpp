@@ -73,21 +73,32 @@ SettingsCard *BrisknavSettingsView::makeOptionsCard()
 {
     auto *card = new SettingsCard(localized(QStringLiteral("Tuỳ chọn")), QStringLiteral("slider.horizontal.3"),
                                   std::nullopt, this);
-    // The hover overlay (and with it the covered-windows option) is not part of this build, so
-    // their switches are not offered.
     m_enabled = new ToggleRow(
         localized(QStringLiteral("Bật Brisknav")),
         localized(QStringLiteral(
             "Khi đang mở hộp thoại Open/Save, click vào cửa sổ trình quản lý file để chuyển tới thư mục đó")),
         QStringLiteral("cursorarrow.click.2"), m_state.enabled(), false, card);
+    m_hover = new ToggleRow(
+        localized(QStringLiteral("Hiện khung mờ khi rê chuột lên trình quản lý file")),
+        localized(QStringLiteral("Khung đen mờ phủ cửa sổ trình quản lý file kèm tên thư mục – click 1 lần là chuyển")),
+        QStringLiteral("rectangle.inset.filled.and.person.filled"), m_state.hoverEnabled(), !m_state.enabled(), card);
+    m_covered = new ToggleRow(
+        localized(QStringLiteral("Nhận cả cửa sổ trình quản lý file bị che khuất")),
+        localized(QStringLiteral("Phần cửa sổ nằm dưới cửa sổ khác vẫn hiện khung mờ khi rê chuột lên")),
+        QStringLiteral("square.stack.3d.down.right"), m_state.coveredEnabled(),
+        !m_state.enabled() || !m_state.hoverEnabled(), card);
     m_extended = new ToggleRow(
         localized(QStringLiteral("Nhận diện hộp thoại mở rộng")),
         localized(QStringLiteral("Dò thêm cấu trúc giao diện cho app không khai báo open-panel/save-panel")),
         QStringLiteral("scope"), m_state.extendedDetection(), !m_state.enabled(), card);
     connect(m_enabled, &ToggleRow::toggled, &m_state, &BrisknavState::setEnabled);
+    connect(m_hover, &ToggleRow::toggled, &m_state, &BrisknavState::setHoverEnabled);
+    connect(m_covered, &ToggleRow::toggled, &m_state, &BrisknavState::setCoveredEnabled);
     connect(m_extended, &ToggleRow::toggled, &m_state, &BrisknavState::setExtendedDetection);
-    card->addRow(m_enabled);
-    card->addRow(new RowDivider(card));
+    for (ToggleRow *row : {m_enabled, m_hover, m_covered}) {
+        card->addRow(row);
+        card->addRow(new RowDivider(card));
+    }
     card->addRow(m_extended);
     return card;
 }
@@ -195,24 +206,28 @@ SettingsCard *BrisknavSettingsView::makeTipsCard()
     auto *card = new SettingsCard(localized(QStringLiteral("Mẹo")), QStringLiteral("lightbulb"), std::nullopt, this);
     card->addRow(
         new StepRow(1, localized(QStringLiteral("Mở hộp thoại Open/Save ở bất kỳ app nào (Ctrl+O, Ctrl+S…).")), card));
-    card->addRow(new StepRow(2, localized(QStringLiteral("Mở thư mục cần tới trong trình quản lý file.")), card));
+    card->addRow(new StepRow(
+        2,
+        localized(QStringLiteral(
+            "Rê chuột lên bất kỳ phần nào của cửa sổ trình quản lý file còn nhìn thấy → hiện khung mờ kèm tên thư mục.")),
+        card));
     card->addRow(new StepRow(
         3,
-        localized(QStringLiteral(
-            "Bấm thư mục đó trong thẻ “Cửa sổ & tab trình quản lý file” ở trên: hộp thoại chuyển ngay tới đó.")),
+        localized(
+            QStringLiteral("Click 1 lần: hộp thoại chuyển ngay tới thư mục đó. Rê lên tên tab khác = chọn đúng tab đó.")),
         card));
     card->addRow(new StepRow(
-        4,
-        localized(QStringLiteral("Click vào cửa sổ trình quản lý file để chuyển hộp thoại Open/Save tới thư mục đó")),
-        card));
-    card->addRow(new StepRow(
-        5, localized(QStringLiteral("Giữ Alt khi click để thao tác trình quản lý file như bình thường.")), card));
+        4, localized(QStringLiteral("Giữ Alt khi click để thao tác trình quản lý file như bình thường.")), card));
     return card;
 }
 
 void BrisknavSettingsView::refresh()
 {
     m_enabled->setOn(m_state.enabled());
+    m_hover->setOn(m_state.hoverEnabled());
+    m_hover->setEnabled(m_state.enabled());
+    m_covered->setOn(m_state.coveredEnabled());
+    m_covered->setEnabled(m_state.enabled() && m_state.hoverEnabled());
     m_extended->setOn(m_state.extendedDetection());
     m_extended->setEnabled(m_state.enabled());
 

@@ -27,6 +27,8 @@ public:
     BrisknavSettingsView(BrisknavState &state, Permissions &permissions, QWidget *parent = nullptr);
 
     ToggleRow *enabledRow() const { return m_enabled; }
+    ToggleRow *hoverRow() const { return m_hover; }
+    ToggleRow *coveredRow() const { return m_covered; }
     ToggleRow *extendedRow() const { return m_extended; }
     QLabel *summaryLabel() const { return m_summary; }
     QLabel *messageLabel() const { return m_message; }
@@ -52,6 +54,8 @@ private:
     BrisknavState &m_state;
     Permissions &m_permissions;
     ToggleRow *m_enabled = nullptr;
+    ToggleRow *m_hover = nullptr;
+    ToggleRow *m_covered = nullptr;
     ToggleRow *m_extended = nullptr;
     QWidget *m_statusRows = nullptr;
     QLabel *m_message = nullptr;

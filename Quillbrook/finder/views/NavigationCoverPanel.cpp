@@ -3,6 +3,7 @@
 #include "BrisknavState.h"
 #include "CoverModel.h"
 #include "CoverView.h"
+#include "OverlayWindow.h"
 #include "OwnFileDialogs.h"
 
 #include <QPropertyAnimation>
@@ -61,6 +62,8 @@ void installDialogNavigationViews(BrisknavState &state)
 {
     static auto *cover = new NavigationCoverPanel(state.navigator().cover()); // lives as long as the program
     Q_UNUSED(cover);
+    static auto *overlay = new OverlayWindow(state.hover().model());
+    Q_UNUSED(overlay);
     state.setOwnPanelSource(&visibleOwnFileDialog);
 }
 

@@ -31,8 +31,8 @@ private:
     QPointer<QPropertyAnimation> m_fade;
 };
 
-// Puts dialog navigation's windows in place: the navigation cover, and this program's own file
-// dialogs as dialogs the controller can track. GUI thread, once.
+// Puts dialog navigation's windows in place: the navigation cover, the hover overlay, and this
+// program's own file dialogs as dialogs the controller can track. GUI thread, once.
 void installDialogNavigationViews(BrisknavState &state);
 
 } // namespace qb

@@ -7,10 +7,19 @@ namespace qb {
 void SimWindows::open(const DesktopWindow &window, const QImage &content)
 {
     QMutexLocker lock(&m_lock);
+    const DesktopWindowId before = m_active;
     m_windows.prepend(window);
     m_content.insert(window.id, content);
     if (!window.minimized)
         m_active = window.id;
+    lock.unlock();
+    announceChange(before);
+}
+
+void SimWindows::announceChange(DesktopWindowId before)
+{
+    if (activeWindow() != before)
+        m_activation.announce();
 }
 
 void SimWindows::setContent(DesktopWindowId window, const QImage &content)
@@ -80,7 +89,10 @@ DesktopResult<void> SimWindows::activate(DesktopWindowId window)
     DesktopWindow front = m_windows.takeAt(indexOf(window));
     front.minimized = false;
     m_windows.prepend(front);
+    const DesktopWindowId before = m_active;
     m_active = window;
+    lock.unlock();
+    announceChange(before);
     return {};
 }
 
@@ -90,6 +102,7 @@ DesktopResult<void> SimWindows::minimize(DesktopWindowId window)
     if (auto error = refusal(window))
         return *error;
     m_windows[indexOf(window)].minimized = true;
+    const DesktopWindowId before = m_active;
     if (m_active == window) {
         m_active = 0;
         for (const DesktopWindow &other : std::as_const(m_windows))
@@ -98,6 +111,8 @@ DesktopResult<void> SimWindows::minimize(DesktopWindowId window)
                 break;
             }
     }
+    lock.unlock();
+    announceChange(before);
     return {};
 }
 
@@ -110,8 +125,11 @@ DesktopResult<void> SimWindows::close(DesktopWindowId window)
     m_content.remove(window);
     m_lastImage.remove(window);
     m_buttons.remove(window);
+    const DesktopWindowId before = m_active;
     if (m_active == window)
         m_active = m_windows.isEmpty() ? 0 : m_windows.first().id;
+    lock.unlock();
+    announceChange(before);
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DockPanel.h"
+#include "SimActivation.h"
 #include "WindowCapture.h"
 #include "WindowList.h"
 
@@ -20,6 +21,8 @@ public:
     void setTaskbarButton(DesktopWindowId window, const QRect &frame);
     void setZones(const QList<QRect> &zones);
     void setUnavailable(const QString &reason); // empty: available again
+    // Says each change of the focused window (install it as the desktop's activation watcher).
+    SimActivation &activation() { return m_activation; }
 
     DesktopAvailability availability() const override;
     QList<DesktopWindow> windows() override;
@@ -34,6 +37,7 @@ public:
 private:
     int indexOf(DesktopWindowId window) const;
     std::optional<DesktopError> refusal(DesktopWindowId window) const;
+    void announceChange(DesktopWindowId before);
 
     mutable QMutex m_lock;
     QString m_unavailable;
@@ -43,6 +47,7 @@ private:
     QHash<DesktopWindowId, QImage> m_lastImage;
     QHash<DesktopWindowId, QRect> m_buttons;
     QList<QRect> m_zones;
+    SimActivation m_activation;
 };
 
 } // namespace qb

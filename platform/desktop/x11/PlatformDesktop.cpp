@@ -1,6 +1,7 @@
 #include "PlatformDesktop.h"
 
 #include "UnavailableDesktop.h"
+#include "X11ActivationWatcher.h"
 #include "X11ClickGate.h"
 #include "X11DragProbe.h"
 #include "X11InputMonitor.h"
@@ -90,6 +91,7 @@ void PlatformDesktop::openX11()
     m_services.keys = keep(m_owned, std::make_unique<X11KeyInterceptor>(X11Display::open()));
     m_services.switcher = keep(m_owned, std::make_unique<X11SwitcherTrigger>(X11Display::open()));
     m_services.clicks = keep(m_owned, std::make_unique<X11ClickGate>(X11Display::open()));
+    m_services.activation = keep(m_owned, std::make_unique<X11ActivationWatcher>(X11Display::open()));
 }
 
 } // namespace qb

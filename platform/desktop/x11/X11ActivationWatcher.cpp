@@ -1,0 +1,56 @@
+#include "X11ActivationWatcher.h"
+
+#include <QMetaObject>
+
+#include <X11/Xlib.h>
+
+namespace qb {
+
+X11ActivationWatcher::X11ActivationWatcher(std::unique_ptr<X11Display> display)
+{
+    m_activeAtom = display->atom("_NET_ACTIVE_WINDOW");
+    m_thread = std::make_unique<X11EventThread>(std::move(display), [this](XEvent &event) { handle(event); });
+}
+
+X11ActivationWatcher::~X11ActivationWatcher()
+{
+    m_thread.reset();
+}
+
+DesktopResult<void> X11ActivationWatcher::start()
+{
+    if (m_running.exchange(true))
+        return {};
+    m_thread->post([this] {
+        X11Display &display = m_thread->display();
+        XSelectInput(display.get(), display.root(), PropertyChangeMask);
+        XFlush(display.get());
+    });
+    return {};
+}
+
+void X11ActivationWatcher::stop()
+{
+    if (!m_running.exchange(false))
+        return;
+    m_thread->post([this] {
+        X11Display &display = m_thread->display();
+        XSelectInput(display.get(), display.root(), NoEventMask);
+        XFlush(display.get());
+    });
+}
+
+void X11ActivationWatcher::handle(XEvent &event)
+{
+    if (event.type != PropertyNotify || event.xproperty.atom != m_activeAtom)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_running)
+                emit activeWindowChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace qb
