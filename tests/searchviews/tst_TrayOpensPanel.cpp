@@ -11,30 +11,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The program's shown windows: `xdotool search` by its pid, then each one's geometry.
-QList<QRect> shownWindows(const test::DesktopSession &session, qint64 pid)
-{
-    const ProcessResult found = session.run(
-        QStringLiteral("xdotool"),
-        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
-    QList<QRect> frames;
-    for (const QByteArray &id : found.output.split('\n')) {
-        if (id.trimmed().isEmpty())
-            continue;
-        const ProcessResult geometry = session.run(
-            QStringLiteral("xdotool"),
-            {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id.trimmed())});
-        QMap<QByteArray, int> values;
-        for (const QByteArray &line : geometry.output.split('\n')) {
-            const qsizetype equals = line.indexOf('=');
-            if (equals > 0)
-                values.insert(line.left(equals), line.mid(equals + 1).toInt());
-        }
-        frames << QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-    }
-    return frames;
-}
-
 // The whole screen of the session's X server.
 QImage screenshot(const QString &display)
 {
@@ -73,14 +49,14 @@ private slots:
         const qint64 app = session.start(QStringLiteral(QB_PROGRAM));
         QVERIFY(app > 0);
         const auto trayIcon = [&]() -> std::optional<QRect> {
-            for (const QRect &frame : shownWindows(session, app)) {
+            for (const QRect &frame : session.shownWindows(app)) {
                 if (frame.width() > 0 && frame.width() <= 64 && frame.height() <= 64)
                     return frame;
             }
             return std::nullopt;
         };
         const auto panel = [&]() -> std::optional<QRect> {
-            for (const QRect &frame : shownWindows(session, app)) {
+            for (const QRect &frame : session.shownWindows(app)) {
                 if (frame.width() >= 520 && frame.height() >= 340)
                     return frame;
             }

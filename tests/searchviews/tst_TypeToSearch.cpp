@@ -11,30 +11,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The program's shown windows: `xdotool search` by its pid, then each one's geometry.
-QList<QRect> shownWindows(const test::DesktopSession &session, qint64 pid)
-{
-    const ProcessResult found = session.run(
-        QStringLiteral("xdotool"),
-        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
-    QList<QRect> frames;
-    for (const QByteArray &id : found.output.split('\n')) {
-        if (id.trimmed().isEmpty())
-            continue;
-        const ProcessResult geometry = session.run(
-            QStringLiteral("xdotool"),
-            {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id.trimmed())});
-        QMap<QByteArray, int> values;
-        for (const QByteArray &line : geometry.output.split('\n')) {
-            const qsizetype equals = line.indexOf('=');
-            if (equals > 0)
-                values.insert(line.left(equals), line.mid(equals + 1).toInt());
-        }
-        frames << QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-    }
-    return frames;
-}
-
 // The role and text of the program's focused element, for failure messages.
 QString focusedDescription(AtspiElements &elements, qint64 pid)
 {
@@ -46,10 +22,11 @@ QString focusedDescription(AtspiElements &elements, qint64 pid)
 // Whether a text field of the program ends with `text`.
 bool fieldEndsWith(AtspiElements &elements, qint64 pid, const QString &text)
 {
-    return axFind(elements.application(pid, 500ms), [&](const AXElementRef &element) {
-               return axString(element, ax::role) == QStringLiteral("AXTextField")
-                   && axString(element, ax::value).value_or(QString()).endsWith(text);
-           })
+    return axFind(elements.application(pid, 500ms),
+                  [&](const AXElementRef &element) {
+                      return axString(element, ax::role) == QStringLiteral("AXTextField")
+                          && axString(element, ax::value).value_or(QString()).endsWith(text);
+                  })
         != nullptr;
 }
 
@@ -68,7 +45,7 @@ private slots:
         const qint64 app = session.start(QStringLiteral(QB_PROGRAM));
         QVERIFY(app > 0);
         const auto panel = [&]() -> std::optional<QRect> {
-            for (const QRect &frame : shownWindows(session, app)) {
+            for (const QRect &frame : session.shownWindows(app)) {
                 if (frame.width() >= 520 && frame.height() >= 340)
                     return frame;
             }
@@ -82,7 +59,7 @@ private slots:
                                   + keys.split(QLatin1Char(' ')));
             QVERIFY2(typed.succeeded(), typed.output.constData());
         };
-        QVERIFY2(test::waitUntil([&] { return !shownWindows(session, app).isEmpty(); }, 30s),
+        QVERIFY2(test::waitUntil([&] { return !session.shownWindows(app).isEmpty(); }, 30s),
                  qPrintable(session.log(app)));
 
         QDir(session.home()).mkpath(QStringLiteral("Docs"));

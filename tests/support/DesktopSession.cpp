@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -503,16 +504,38 @@ bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds
 
 bool DesktopSession::useThunarListView(bool folderAsTab) const
 {
-    const QByteArray tabs = folderAsTab
-        ? "  <property name=\"misc-open-new-window-as-tab\" type=\"bool\" value=\"true\"/>\n"
-        : "";
+    const QByteArray tabs
+        = folderAsTab ? "  <property name=\"misc-open-new-window-as-tab\" type=\"bool\" value=\"true\"/>\n" : "";
     return writeFile(QDir(home()).filePath(QStringLiteral(".config/xfce4/xfconf/xfce-perchannel-xml/thunar.xml")),
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                      "<channel name=\"thunar\" version=\"1.0\">\n"
                      "  <property name=\"default-view\" type=\"string\" value=\"ThunarDetailsView\"/>\n"
                      "  <property name=\"last-view\" type=\"string\" value=\"ThunarDetailsView\"/>\n"
                      "  <property name=\"last-location-bar\" type=\"string\" value=\"ThunarLocationEntry\"/>\n"
-                     + tabs + "</channel>\n");
+                         + tabs + "</channel>\n");
+}
+
+QList<QRect> DesktopSession::shownWindows(qint64 pid) const
+{
+    const ProcessResult found = run(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
+    QList<QRect> frames;
+    for (const QByteArray &id : found.output.split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
+        const ProcessResult geometry
+            = run(QStringLiteral("xdotool"),
+                  {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id.trimmed())});
+        QMap<QByteArray, int> values;
+        for (const QByteArray &line : geometry.output.split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0)
+                values.insert(line.left(equals), line.mid(equals + 1).toInt());
+        }
+        frames << QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+    }
+    return frames;
 }
 
 } // namespace qb::test

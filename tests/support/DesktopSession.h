@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -52,6 +53,8 @@ public:
 
     // Whether the X server shows a window of this process (its _NET_WM_PID).
     bool hasWindow(qint64 pid) const;
+    // The frames of the process's shown windows (`xdotool search --onlyvisible --pid`).
+    QList<QRect> shownWindows(qint64 pid) const;
 
     // Makes Thunar, started after this, open in its list view (the one whose items its interface
     // tree exposes) with the location entry (a path to read, not buttons). With `folderAsTab`,

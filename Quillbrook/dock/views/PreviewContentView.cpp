@@ -1,6 +1,7 @@
 #include "PreviewContentView.h"
 
 #include "Localized.h"
+#include "PanelBackdrop.h"
 #include "PreviewState.h"
 #include "WindowCapture.h"
 #include "WindowCard.h"
@@ -131,22 +132,8 @@ QSize PreviewContentView::sizeHint() const
 void PreviewContentView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(kOuterMargin, kOuterMargin, -kOuterMargin, -kOuterMargin);
-    // A soft shadow below the rounded card, drawn as widening faint rings.
-    painter.setPen(Qt::NoPen);
-    for (int ring = 12; ring > 0; ring -= 2) {
-        painter.setBrush(QColor(0, 0, 0, 6));
-        painter.drawRoundedRect(card.adjusted(-ring, -ring + 8, ring, ring + 8), m_cornerRadius + ring,
-                                m_cornerRadius + ring);
-    }
-    QColor fill = palette().color(QPalette::Window);
-    fill.setAlpha(242);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(card, m_cornerRadius, m_cornerRadius);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor(255, 255, 255, 36), 1));
-    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), m_cornerRadius, m_cornerRadius);
+    paintPanelBackdrop(painter, card, m_cornerRadius, palette(), PanelShadow{12, 8, 6});
 }
 
 } // namespace qb

@@ -1,6 +1,7 @@
 #include "SwitcherContentView.h"
 
 #include "Localized.h"
+#include "PanelBackdrop.h"
 #include "SwitcherCard.h"
 #include "SwitcherLayout.h"
 #include "SwitcherState.h"
@@ -210,22 +211,8 @@ QSize SwitcherContentView::sizeHint() const
 void SwitcherContentView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF panel = QRectF(rect()).adjusted(kOuterMargin, kOuterMargin, -kOuterMargin, -kOuterMargin);
-    // A soft shadow below the rounded panel, drawn as widening faint rings.
-    painter.setPen(Qt::NoPen);
-    for (int ring = 16; ring > 0; ring -= 2) {
-        painter.setBrush(QColor(0, 0, 0, 7));
-        painter.drawRoundedRect(panel.adjusted(-ring, -ring + 10, ring, ring + 10), m_cornerRadius + ring,
-                                m_cornerRadius + ring);
-    }
-    QColor fill = palette().color(QPalette::Window);
-    fill.setAlpha(242);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(panel, m_cornerRadius, m_cornerRadius);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor(255, 255, 255, 36), 1));
-    painter.drawRoundedRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), m_cornerRadius, m_cornerRadius);
+    paintPanelBackdrop(painter, panel, m_cornerRadius, palette(), PanelShadow{16, 10, 7});
 }
 
 } // namespace qb
