@@ -48,13 +48,13 @@ int main(int argc, char *argv[])
     out.reserve(kFlushBytes + 4096);
     qb::appendListingHeader(out);
     bool written = true;
-    const qb::ArchiveScanSummary summary = qb::scanArchive(
-        argv[3], limit, qb::LibarchiveBinding::shared(), qb::kArchiveListingTime,
-        [&](const qb::ArchiveEntryFacts &entry) {
-            qb::appendListingEntry(out, entry);
-            if (out.size() >= kFlushBytes)
-                written = writeAll(STDOUT_FILENO, out) && written;
-        });
+    const qb::ArchiveScanSummary summary
+        = qb::scanArchive(argv[3], limit, qb::LibarchiveBinding::shared(), qb::kArchiveListingTime,
+                          [&](const qb::ArchiveEntryFacts &entry) {
+                              qb::appendListingEntry(out, entry);
+                              if (out.size() >= kFlushBytes)
+                                  written = writeAll(STDOUT_FILENO, out) && written;
+                          });
     qb::appendListingSummary(out, summary);
     written = writeAll(STDOUT_FILENO, out) && written;
     return written ? 0 : 1;

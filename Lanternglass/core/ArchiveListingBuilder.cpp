@@ -61,11 +61,9 @@ PreviewResult ArchiveListingBuilder::finish(const ArchiveScanSummary &summary)
         result.errorMessage = localized(QStringLiteral("Không nạp được thư viện libarchive trên hệ thống."));
         return result;
     }
-    case ArchiveScanEnd::openFailed:
-        return unreadableResult(libraryError(summary));
+    case ArchiveScanEnd::openFailed: return unreadableResult(libraryError(summary));
     case ArchiveScanEnd::readFailed:
-    case ArchiveScanEnd::outOfTime:
-        return readFailure(summary);
+    case ArchiveScanEnd::outOfTime: return readFailure(summary);
     }
     return unreadableResult(std::nullopt);
 }
@@ -82,9 +80,9 @@ PreviewResult ArchiveListingBuilder::emptyResult() const
 PreviewResult ArchiveListingBuilder::listedResult(bool truncated)
 {
     PreviewResult result = emptyResult();
-    result.subtitle = summary(QStringLiteral("%@ tệp • %@ thư mục • %@ sau giải nén"),
-                              {QString::number(m_fileCount), QString::number(m_folderCount),
-                               formatByteCount(m_totalBytes)});
+    result.subtitle
+        = summary(QStringLiteral("%@ tệp • %@ thư mục • %@ sau giải nén"),
+                  {QString::number(m_fileCount), QString::number(m_folderCount), formatByteCount(m_totalBytes)});
     if (truncated)
         result.subtitle += localized(QStringLiteral(" (đã rút gọn)"));
     result.items = std::move(m_rows);

@@ -46,8 +46,9 @@ PreviewResult listArchiveInHelper(const QUrl &archive, int limit, const ListingH
         // The title and every text come from this side: the helper hands over facts only.
         ArchiveListingBuilder builder(archive, limit);
         ArchiveScanSummary summary;
-        if (readListing(std::string_view(run.output.constData(), size_t(run.output.size())), limit,
-                        [&builder](const ArchiveEntryFacts &entry) { builder.add(entry); }, summary)) {
+        if (readListing(
+                std::string_view(run.output.constData(), size_t(run.output.size())), limit,
+                [&builder](const ArchiveEntryFacts &entry) { builder.add(entry); }, summary)) {
             PreviewResult result = builder.finish(summary);
             sortListing(result);
             return result;

@@ -103,8 +103,7 @@ void appendListingSummary(std::string &out, const ArchiveScanSummary &summary)
         appendText(out, *summary.libraryError);
 }
 
-bool readListing(std::string_view bytes, int maxEntries, const ArchiveEntrySink &onEntry,
-                 ArchiveScanSummary &summary)
+bool readListing(std::string_view bytes, int maxEntries, const ArchiveEntrySink &onEntry, ArchiveScanSummary &summary)
 {
     Reader in(bytes);
     if (in.take(kMagic.size()) != kMagic)

@@ -20,7 +20,6 @@ void appendListingSummary(std::string &out, const ArchiveScanSummary &summary);
 // Reads such bytes, handing each entry to `onEntry`: false, with `summary` untouched, unless the
 // bytes are one whole listing of at most `maxEntries` entries (entries may have been handed over
 // before a fault is found).
-bool readListing(std::string_view bytes, int maxEntries, const ArchiveEntrySink &onEntry,
-                 ArchiveScanSummary &summary);
+bool readListing(std::string_view bytes, int maxEntries, const ArchiveEntrySink &onEntry, ArchiveScanSummary &summary);
 
 } // namespace qb

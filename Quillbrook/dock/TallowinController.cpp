@@ -4,8 +4,8 @@
 #include "InputMonitor.h"
 #include "Localized.h"
 #include "PreviewPanelHost.h"
-#include "SwitcherTrigger.h"
 #include "Runtime.h"
+#include "SwitcherTrigger.h"
 #include "WindowList.h"
 
 namespace qb {

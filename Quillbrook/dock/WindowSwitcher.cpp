@@ -49,7 +49,8 @@ DesktopResult<void> WindowSwitcher::start()
         return started;
     }
     m_running = true;
-    m_watchdog.startRepeating(scheduler(), kWatchdogInterval, this, [this] { watchdogTick(); }, kWatchdogTolerance);
+    m_watchdog.startRepeating(
+        scheduler(), kWatchdogInterval, this, [this] { watchdogTick(); }, kWatchdogTolerance);
     emit isRunningChanged();
     return {};
 }
@@ -106,8 +107,7 @@ void WindowSwitcher::beginSwitching()
     m_active = true;
     const quint64 session = ++m_session;
     m_state.setCardSize(SwitcherLayout::cardSize(m_settings.tlThumbSize()));
-    m_loader.listAll(
-        [this, session](const DesktopResult<WindowRecords> &listing) { listed(session, listing); });
+    m_loader.listAll([this, session](const DesktopResult<WindowRecords> &listing) { listed(session, listing); });
     m_showTask.start(scheduler(), kShowDelay, this, [this] {
         if (!m_active)
             return;

@@ -158,10 +158,9 @@ MouseDownFacts BrisknavState::clickFacts() const
 bool BrisknavState::hoverAllowed() const
 {
     const std::optional<FrontProgram> front = frontProgram();
-    return ClickDecisions::hoverAllowed(
-        enabled(), hoverEnabled(), m_axTrusted, m_isNavigating,
-        m_activeDialog ? std::optional<qint64>(m_activeDialog->pid) : std::nullopt,
-        front ? std::optional<qint64>(front->pid) : std::nullopt);
+    return ClickDecisions::hoverAllowed(enabled(), hoverEnabled(), m_axTrusted, m_isNavigating,
+                                        m_activeDialog ? std::optional<qint64>(m_activeDialog->pid) : std::nullopt,
+                                        front ? std::optional<qint64>(front->pid) : std::nullopt);
 }
 
 void BrisknavState::handleMouseMoved(QPoint point, Qt::KeyboardModifiers modifiers)
@@ -250,7 +249,6 @@ void BrisknavState::applyClick(const GatedClick &click, const MouseDownVerdict &
     }
     emit changed();
 }
-
 
 // The clicked window's folder: the listing's entry named as the window and lying where it lies.
 void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId window)

@@ -81,7 +81,8 @@ void HoverController::update(QPoint point, Qt::KeyboardModifiers modifiers)
     quint64 window = 0;
     QRect frame;
     QString title;
-    if (const std::optional<DesktopWindow> under = FinderBridge::fileManagerWindowAt(point, windowList().windows(), probe)) {
+    if (const std::optional<DesktopWindow> under
+        = FinderBridge::fileManagerWindowAt(point, windowList().windows(), probe)) {
         window = under->id;
         frame = under->frame;
         title = under->title;

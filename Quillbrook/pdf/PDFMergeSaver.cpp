@@ -109,17 +109,17 @@ void PDFMergeSaver::saveTo(const QList<MergePage> &slotList, const QString &dest
         emit messageRequested(localized(QStringLiteral("Không ghi được PDF")), MergeMessageKind::failure);
         return;
     }
-    MergeSaveRequest request{m_document.sources(),
-                             slotList,
-                             QFileInfo(destination).completeBaseName(),
-                             appDisplayName(),
-                             QDir(*temp).filePath(privateJobName(QStringLiteral("Quillbrook-merge-"))
-                                                  + QStringLiteral(".pdf")),
-                             m_compression,
-                             destination};
+    MergeSaveRequest request{
+        m_document.sources(),
+        slotList,
+        QFileInfo(destination).completeBaseName(),
+        appDisplayName(),
+        QDir(*temp).filePath(privateJobName(QStringLiteral("Quillbrook-merge-")) + QStringLiteral(".pdf")),
+        m_compression,
+        destination};
     const bool reveal = m_openAfterSave;
-    setBusyText(localized(request.level != PDFCompressLevel::none ? QStringLiteral("Đang nén…")
-                                                                  : QStringLiteral("Đang lưu…")));
+    setBusyText(
+        localized(request.level != PDFCompressLevel::none ? QStringLiteral("Đang nén…") : QStringLiteral("Đang lưu…")));
     // `this` is used only in the call the inbox delivers, which never outlives this object.
     runInBackground([this, sender = m_inbox.sender(), request = std::move(request), reveal]() mutable {
         const MergeSaveOutcome outcome = runMergeSave(request);

@@ -91,9 +91,8 @@ private slots:
         m_session->end(entry);
 
         const qint64 message = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--info")});
-        QVERIFY2(test::waitUntil([&] {
-                     return axElement(m_elements.application(message, 500ms), ax::focusedElement).has_value();
-                 }),
+        QVERIFY2(test::waitUntil(
+                     [&] { return axElement(m_elements.application(message, 500ms), ax::focusedElement).has_value(); }),
                  qPrintable(m_session->log(message)));
         QCOMPARE(typing(message), std::optional<bool>(false));
         m_session->end(message);

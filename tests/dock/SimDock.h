@@ -4,11 +4,11 @@
 #include "DefaultsStore.h"
 #include "ManualTime.h"
 #include "PreviewPanelHost.h"
-#include "SwitcherPanelHost.h"
 #include "SimElements.h"
 #include "SimInput.h"
 #include "SimKeyboard.h"
 #include "SimWindows.h"
+#include "SwitcherPanelHost.h"
 #include "TestEnvironment.h"
 
 #include <QStringList>

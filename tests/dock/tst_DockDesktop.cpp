@@ -4,11 +4,11 @@
 #include "DesktopSession.h"
 #include "DockPanel.h"
 #include "InputMonitor.h"
+#include "Permissions.h"
 #include "PlatformDesktop.h"
 #include "PreviewContentView.h"
 #include "PreviewPanel.h"
 #include "PreviewPanelHost.h"
-#include "Permissions.h"
 #include "SwitcherContentView.h"
 #include "SwitcherPanel.h"
 #include "TallowinController.h"
@@ -272,14 +272,15 @@ private slots:
     // window behind to the front.
     void theSwitcherTakesAltTabOnceTheWindowManagerLetsGo()
     {
-        const qint64 back = m_session->start(QStringLiteral("xmessage"),
-                                             {QStringLiteral("-geometry"), QStringLiteral("320x160+60+60"),
-                                              QStringLiteral("-name"), QStringLiteral("behind"), QStringLiteral("behind")});
+        const qint64 back
+            = m_session->start(QStringLiteral("xmessage"),
+                               {QStringLiteral("-geometry"), QStringLiteral("320x160+60+60"), QStringLiteral("-name"),
+                                QStringLiteral("behind"), QStringLiteral("behind")});
         const std::optional<DesktopWindow> behind = windowOf(back, QStringLiteral("xmessage"));
         QVERIFY(behind);
-        const qint64 front = m_session->start(QStringLiteral("xmessage"),
-                                              {QStringLiteral("-geometry"), QStringLiteral("320x160+420+60"),
-                                               QStringLiteral("front")});
+        const qint64 front = m_session->start(
+            QStringLiteral("xmessage"),
+            {QStringLiteral("-geometry"), QStringLiteral("320x160+420+60"), QStringLiteral("front")});
         std::optional<DesktopWindow> inFront;
         QVERIFY(test::waitUntil([&] {
             for (const DesktopWindow &listed : windowList().windows())
@@ -321,8 +322,9 @@ private slots:
         QVERIFY(controller.switcherUnavailableReason().isEmpty());
         QCOMPARE(usageTexts(pane).first(), QStringLiteral("Nhấn nhả nhanh: về cửa sổ dùng gần nhất"));
 
-        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("key"), QStringLiteral("Tab")})
-                    .succeeded());
+        QVERIFY(
+            xdotool({QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("key"), QStringLiteral("Tab")})
+                .succeeded());
         QVERIFY(test::waitUntil([&] { return panel.isVisible(); }, 10s));
         const SwitcherState &state = controller.switcher().state();
         QVERIFY(state.windows().size() >= 2);

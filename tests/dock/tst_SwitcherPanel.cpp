@@ -20,8 +20,14 @@ WindowRecords records(int count)
 {
     WindowRecords windows;
     for (int i = 0; i < count; ++i)
-        windows << WindowInfo::make({DesktopWindowId(i + 1), DesktopWindowId(i + 1), {}, {}, 100 + i,
-                                     QStringLiteral("Mousepad"), QStringLiteral("tệp %1.txt").arg(i + 1), false});
+        windows << WindowInfo::make({DesktopWindowId(i + 1),
+                                     DesktopWindowId(i + 1),
+                                     {},
+                                     {},
+                                     100 + i,
+                                     QStringLiteral("Mousepad"),
+                                     QStringLiteral("tệp %1.txt").arg(i + 1),
+                                     false});
     return windows;
 }
 
@@ -97,8 +103,8 @@ private slots:
             }
         }
         QCOMPARE(rowCount, rows);
-        QVERIFY(view.width() <= SwitcherLayout::kMaxContentWidth + 2 * (SwitcherContentView::kOuterMargin
-                                                                         + SwitcherContentView::kInnerMargin));
+        QVERIFY(view.width() <= SwitcherLayout::kMaxContentWidth
+                    + 2 * (SwitcherContentView::kOuterMargin + SwitcherContentView::kInnerMargin));
     }
 
     void panelFrame_data()
@@ -106,9 +112,9 @@ private slots:
         QTest::addColumn<QSize>("fitting");
         QTest::addColumn<QRect>("screen");
         QTest::addColumn<QRect>("frame");
-        QTest::newRow("small content is grown") << QSize(200, 100) << QRect(0, 0, 800, 600) << QRect(210, 180, 380, 240);
-        QTest::newRow("a second screen") << QSize(500, 300) << QRect(1920, 0, 1280, 1000)
-                                         << QRect(2310, 350, 500, 300);
+        QTest::newRow("small content is grown")
+            << QSize(200, 100) << QRect(0, 0, 800, 600) << QRect(210, 180, 380, 240);
+        QTest::newRow("a second screen") << QSize(500, 300) << QRect(1920, 0, 1280, 1000) << QRect(2310, 350, 500, 300);
         QTest::newRow("no screen") << QSize(500, 300) << QRect() << QRect(470, 300, 500, 300);
         QTest::newRow("never clamped") << QSize(900, 700) << QRect(0, 0, 800, 600) << QRect(-50, -50, 900, 700);
     }
@@ -128,9 +134,18 @@ private slots:
         QTest::addColumn<QString>("shownApp");
         QTest::addColumn<QString>("shownTitle");
         QTest::addColumn<QString>("counter");
-        QTest::newRow("named") << "Mousepad" << "a.txt" << 0 << "Mousepad" << "a.txt" << "1/4";
-        QTest::newRow("unnamed") << "" << "" << 3 << "Ứng dụng" << "Không tiêu đề" << "4/4";
-        QTest::newRow("outside the list") << "Mousepad" << "a.txt" << 4 << "" << "" << "";
+        QTest::newRow("named") << "Mousepad"
+                               << "a.txt" << 0 << "Mousepad"
+                               << "a.txt"
+                               << "1/4";
+        QTest::newRow("unnamed") << ""
+                                 << "" << 3 << "Ứng dụng"
+                                 << "Không tiêu đề"
+                                 << "4/4";
+        QTest::newRow("outside the list") << "Mousepad"
+                                          << "a.txt" << 4 << ""
+                                          << ""
+                                          << "";
     }
     void theHeaderNamesTheSelectedWindow()
     {
@@ -216,8 +231,7 @@ private slots:
         QTest::addColumn<QStringList>("meanings");
         QTest::addColumn<QString>("release");
         QTest::newRow("vi") << int(AppLanguage::vi) << QStringList{"tiếp", "lùi", "chọn", "huỷ"} << "thả Alt";
-        QTest::newRow("en") << int(AppLanguage::en) << QStringList{"next", "back", "select", "cancel"}
-                            << "release Alt";
+        QTest::newRow("en") << int(AppLanguage::en) << QStringList{"next", "back", "select", "cancel"} << "release Alt";
     }
     void panelInBothLanguages()
     {
@@ -226,8 +240,8 @@ private slots:
         QFETCH(QString, release);
         Loc::shared().setLanguage(AppLanguage(language));
         WindowRecords windows = records(6);
-        const QList<QColor> colors{QColor(70, 130, 180), QColor(46, 139, 87), QColor(205, 92, 92),
-                                   QColor(218, 165, 32), QColor(106, 90, 205)};
+        const QList<QColor> colors{QColor(70, 130, 180), QColor(46, 139, 87), QColor(205, 92, 92), QColor(218, 165, 32),
+                                   QColor(106, 90, 205)};
         for (int i = 0; i < colors.size(); ++i)
             windows.at(i)->setImage(filled(colors.at(i)));
         SwitcherContentView &view = shown(windows, 1);

@@ -8,8 +8,8 @@
 #include "SymbolTable.h"
 #include "TallowinController.h"
 #include "TallowinSettingsView.h"
-#include "WindowSwitcher.h"
 #include "ToggleRow.h"
+#include "WindowSwitcher.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -142,7 +142,8 @@ private slots:
             << true << true << "Đang tắt" << true
             << QStringList{"Trình quản lý cửa sổ giữ phím này cho bộ chuyển của nó", click};
         QTest::newRow("turned off") << false << false << "Đang tắt" << false
-                                    << QStringList{"Bộ chuyển của trình quản lý cửa sổ (bộ chuyển này đang tắt)", click};
+                                    << QStringList{"Bộ chuyển của trình quản lý cửa sổ (bộ chuyển này đang tắt)",
+                                                   click};
     }
     void theSwitcherRowsSayWhatAltTabDoes()
     {

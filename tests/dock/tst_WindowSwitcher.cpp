@@ -193,7 +193,8 @@ private slots:
         QSignalSpy running(m_switcher.get(), &WindowSwitcher::isRunningChanged);
         play(QStringLiteral("TLT"));
         m_switcher->stop();
-        QCOMPARE(m_panel->calls, (QStringList{QStringLiteral("show"), QStringLiteral("orderOut"), QStringLiteral("hide")}));
+        QCOMPARE(m_panel->calls,
+                 (QStringList{QStringLiteral("show"), QStringLiteral("orderOut"), QStringLiteral("hide")}));
         QVERIFY(!m_switcher->isRunning());
         QCOMPARE(running.size(), 1);
         play(QStringLiteral("RTLR"));

@@ -69,7 +69,8 @@ struct Fixture {
         windows.open({kRecentWindow, kThunar, QStringLiteral("Thunar"), QStringLiteral("Gần đây - File Manager"),
                       QRect(0, 650, 400, 300), false});
         windows.open({2, kEditor, QStringLiteral("Editor"), QStringLiteral("doc"), QRect(1200, 300, 300, 200), false});
-        windows.open({1, kZenity, QStringLiteral("Zenity"), QStringLiteral("Chọn tệp"), QRect(300, 100, 600, 400), false});
+        windows.open(
+            {1, kZenity, QStringLiteral("Zenity"), QStringLiteral("Chọn tệp"), QRect(300, 100, 600, 400), false});
         state.tick();
         settle();
     }
@@ -126,17 +127,14 @@ private slots:
                                                                  << "/home/a/C" << none;
         QTest::newRow("the shown tab counts as the window") << QPoint(950, 50) << 0 << true << "C"
                                                             << "/home/a/C" << none;
-        QTest::newRow("another tab names its folder and is highlighted")
-            << QPoint(1100, 50) << 0 << true << "D"
-            << "/home/a/D" << QRect(170, 40, 150, 24);
+        QTest::newRow("another tab names its folder and is highlighted") << QPoint(1100, 50) << 0 << true << "D"
+                                                                         << "/home/a/D" << QRect(170, 40, 150, 24);
         QTest::newRow("a view that is no folder") << QPoint(100, 800) << 0 << true << "Gần đây"
                                                   << "" << none;
-        QTest::newRow("under another window, covered windows allowed")
-            << QPoint(1300, 400) << 0 << true << "C"
-            << "/home/a/C" << none;
-        QTest::newRow("under another window, covered windows not allowed")
-            << QPoint(1300, 400) << 0 << false << ""
-            << "" << none;
+        QTest::newRow("under another window, covered windows allowed") << QPoint(1300, 400) << 0 << true << "C"
+                                                                       << "/home/a/C" << none;
+        QTest::newRow("under another window, covered windows not allowed") << QPoint(1300, 400) << 0 << false << ""
+                                                                           << "" << none;
         QTest::newRow("Alt held") << QPoint(1000, 300) << int(Qt::AltModifier) << true << ""
                                   << "" << none;
         QTest::newRow("within the dialog's margin") << QPoint(903, 300) << 0 << true << ""

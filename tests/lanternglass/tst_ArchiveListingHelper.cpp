@@ -255,8 +255,9 @@ private slots:
         QFETCH(int, maxEntries);
         ArchiveScanSummary summary;
         summary.libraryError = "untouched";
-        QVERIFY(!readListing(std::string_view(listing.constData(), size_t(listing.size())), maxEntries,
-                             [](const ArchiveEntryFacts &) {}, summary));
+        QVERIFY(!readListing(
+            std::string_view(listing.constData(), size_t(listing.size())), maxEntries, [](const ArchiveEntryFacts &) {},
+            summary));
         QCOMPARE(summary.libraryError, std::optional<std::string>("untouched"));
     }
 };

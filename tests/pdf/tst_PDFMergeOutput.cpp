@@ -12,9 +12,8 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <QTest>
-
+#include <QThreadPool>
 
 #include <sys/resource.h>
 #include <unistd.h>

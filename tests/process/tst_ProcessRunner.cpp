@@ -402,8 +402,9 @@ private slots:
         QTest::addColumn<QString>("leave");
         QTest::newRow("new session") << QStringLiteral("setsid true");
         QTest::newRow("new group") << QStringLiteral("perl -e 'exit(setpgrp(0, 0) ? 0 : 1)'");
-        QTest::newRow("new group from a child") << QStringLiteral("perl -e 'my $p = fork; if (!$p) { sleep 5; exit } "
-                                                                  "my $ok = setpgrp($p, $p); kill 9, $p; exit($ok ? 0 : 1)'");
+        QTest::newRow("new group from a child")
+            << QStringLiteral("perl -e 'my $p = fork; if (!$p) { sleep 5; exit } "
+                              "my $ok = setpgrp($p, $p); kill 9, $p; exit($ok ? 0 : 1)'");
     }
     // Every way out of the group is refused to the tool and to what it starts; other tools may leave.
     void keptInGroup()

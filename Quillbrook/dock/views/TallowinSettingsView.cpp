@@ -298,9 +298,11 @@ SettingsCard *TallowinSettingsView::makeUsageCard()
         // Alt+Tab still switches windows, the window manager's way.
         m_usage = {{{alt, tab}, localized(QStringLiteral("Trình quản lý cửa sổ giữ phím này cho bộ chuyển của nó"))}};
     } else {
-        m_usage = {{{alt, tab}, localized(QStringLiteral("Bộ chuyển của trình quản lý cửa sổ (bộ chuyển này đang tắt)"))}};
+        m_usage
+            = {{{alt, tab}, localized(QStringLiteral("Bộ chuyển của trình quản lý cửa sổ (bộ chuyển này đang tắt)"))}};
     }
-    m_usage.append({{QStringLiteral("Click")}, localized(QStringLiteral("Trên ảnh xem trước của Dock: chuyển tới cửa sổ đó"))});
+    m_usage.append(
+        {{QStringLiteral("Click")}, localized(QStringLiteral("Trên ảnh xem trước của Dock: chuyển tới cửa sổ đó"))});
     for (const auto &[keys, text] : std::as_const(m_usage))
         card->addRow(new ShortcutRow(keys, text, card));
     return card;

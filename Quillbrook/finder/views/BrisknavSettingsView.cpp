@@ -211,11 +211,11 @@ SettingsCard *BrisknavSettingsView::makeTipsCard()
         localized(QStringLiteral(
             "Rê chuột lên bất kỳ phần nào của cửa sổ trình quản lý file còn nhìn thấy → hiện khung mờ kèm tên thư mục.")),
         card));
-    card->addRow(new StepRow(
-        3,
-        localized(
-            QStringLiteral("Click 1 lần: hộp thoại chuyển ngay tới thư mục đó. Rê lên tên tab khác = chọn đúng tab đó.")),
-        card));
+    card->addRow(
+        new StepRow(3,
+                    localized(QStringLiteral(
+                        "Click 1 lần: hộp thoại chuyển ngay tới thư mục đó. Rê lên tên tab khác = chọn đúng tab đó.")),
+                    card));
     card->addRow(new StepRow(
         4, localized(QStringLiteral("Giữ Alt khi click để thao tác trình quản lý file như bình thường.")), card));
     return card;

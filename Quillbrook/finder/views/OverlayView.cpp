@@ -82,8 +82,9 @@ void OverlayView::paintEvent(QPaintEvent *)
     const QString hint = localized(QStringLiteral("Giữ Alt để click trình quản lý file như bình thường"));
     const QString name = oneLine(m_model.name());
     const qreal pillWidth = 10 + 12 + 6 + pillMetrics.horizontalAdvance(pill) + 10;
-    const qreal natural = std::max<qreal>({nameMetrics.horizontalAdvance(name), pillWidth, hintMetrics.horizontalAdvance(hint),
-                                captionMetrics.horizontalAdvance(oneLine(m_model.path())), kBadge});
+    const qreal natural
+        = std::max<qreal>({nameMetrics.horizontalAdvance(name), pillWidth, hintMetrics.horizontalAdvance(hint),
+                           captionMetrics.horizontalAdvance(oneLine(m_model.path())), kBadge});
     const qreal cardWidth = std::min<qreal>({natural + 2 * kPaddingX, kCardMaxWidth, qMax<qreal>(0, width() - 16)});
     const qreal inner = qMax<qreal>(0, cardWidth - 2 * kPaddingX);
     const QStringList lines
@@ -126,12 +127,14 @@ void OverlayView::paintEvent(QPaintEvent *)
     const QRectF capsule(centre - shownPill / 2, y, shownPill, pillHeight);
     painter.fillPath(rounded(capsule, pillHeight / 2), QColor(255, 255, 255, qRound(0.15 * 255)));
     const QRectF icon(capsule.left() + 10, capsule.top(), 12, pillHeight);
-    drawSymbol(painter, icon, folder ? QStringLiteral("cursorarrow.click") : QStringLiteral("exclamationmark.triangle.fill"),
-               11, Qt::white);
+    drawSymbol(painter, icon,
+               folder ? QStringLiteral("cursorarrow.click") : QStringLiteral("exclamationmark.triangle.fill"), 11,
+               Qt::white);
     painter.setPen(Qt::white);
     painter.setFont(pillFont);
     const QRectF text(icon.right() + 6, capsule.top(), capsule.right() - 10 - icon.right() - 6, pillHeight);
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, pillMetrics.elidedText(pill, Qt::ElideRight, text.width()));
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                     pillMetrics.elidedText(pill, Qt::ElideRight, text.width()));
     y += pillHeight + kSpacing;
 
     painter.setFont(hintFont);

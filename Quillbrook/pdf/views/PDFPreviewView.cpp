@@ -5,8 +5,8 @@
 #include "WorkerPool.h"
 
 #include <QBuffer>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -47,7 +47,7 @@ PDFPreviewView::~PDFPreviewView()
 void PDFPreviewView::letGo(SharedOpened opened)
 {
     if (opened)
-        runInBackground([opened = std::move(opened)] { });
+        runInBackground([opened = std::move(opened)] {});
 }
 
 void PDFPreviewView::showDocument(const QByteArray &bytes)
@@ -215,20 +215,19 @@ void PDFPreviewView::drawNext()
             continue;
         m_drawing = true;
         // `this` is used only in the call the inbox delivers, which never outlives this object.
-        runInBackground(
-            [this, sender = m_inbox.sender(), opened = m_opened, generation = m_generation, page, pixels] {
-                QImage image;
-                {
-                    const std::lock_guard lock(opened->drawing);
-                    image = opened->renderer->render(page, pixels);
-                }
-                // A page that cannot be drawn stays blank at that size instead of being asked again.
-                if (image.isNull()) {
-                    image = QImage(pixels, QImage::Format_RGB32);
-                    image.fill(Qt::white);
-                }
-                sender.post([this, generation, page, image] { drawn(generation, page, image); });
-            });
+        runInBackground([this, sender = m_inbox.sender(), opened = m_opened, generation = m_generation, page, pixels] {
+            QImage image;
+            {
+                const std::lock_guard lock(opened->drawing);
+                image = opened->renderer->render(page, pixels);
+            }
+            // A page that cannot be drawn stays blank at that size instead of being asked again.
+            if (image.isNull()) {
+                image = QImage(pixels, QImage::Format_RGB32);
+                image.fill(Qt::white);
+            }
+            sender.post([this, generation, page, image] { drawn(generation, page, image); });
+        });
         return;
     }
 }

@@ -49,8 +49,8 @@ int PreviewPageLayout::pageAt(int y) const
 {
     if (m_rects.isEmpty())
         return -1;
-    const auto below = std::partition_point(m_rects.cbegin(), m_rects.cend(),
-                                            [y](const QRect &rect) { return rect.bottom() < y; });
+    const auto below
+        = std::partition_point(m_rects.cbegin(), m_rects.cend(), [y](const QRect &rect) { return rect.bottom() < y; });
     return below == m_rects.cend() ? int(m_rects.size()) - 1 : int(below - m_rects.cbegin());
 }
 
