@@ -48,11 +48,19 @@ AXElementRef waitFor(const std::function<AXElementRef()> &find, std::chrono::mil
     }
 }
 
-bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
+// Asks until `condition` holds or the deadline passes; `everySecond` runs first and then once a
+// second while the condition does not hold, to repeat a request the program may have dropped.
+bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout,
+               const std::function<void()> &everySecond = {})
 {
     const QDeadlineTimer deadline(timeout);
+    QDeadlineTimer again(0);
     forever
     {
+        if (everySecond && again.hasExpired()) {
+            everySecond();
+            again.setRemainingTime(1000);
+        }
         if (condition())
             return true;
         if (deadline.hasExpired())
@@ -155,6 +163,16 @@ AXElementRef gtkLocationField(const FileDialog &dialog)
                   [](const AXElementRef &e) { return hasRole(e, QStringLiteral("text")) && isShowing(e); });
 }
 
+// A GTK chooser takes a typed location only once it has looked the folder up, which it starts
+// when the text changes: an Enter that comes before that (at once on a busy machine) is dropped
+// and the location stays in the field. It is entered again while the field still holds it; once
+// taken, the chooser clears the field, so a taken location is never entered twice.
+void enterTyped(const AXElementRef &field, const QString &typed)
+{
+    if (axString(field, ax::value) == typed)
+        field->performAction(AXAction::activate);
+}
+
 FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder)
 {
     // A Save chooser shows its name field before any location is asked for; show-location may
@@ -178,9 +196,9 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder)
             waits().field);
         if (!field)
             return FileDialogMove::noField;
-        field->setText(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
-        field->performAction(AXAction::activate);
-        if (waitUntil([&] { return shows(dialog, folder); }, waits().show)) {
+        const QString typed = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        field->setText(typed);
+        if (waitUntil([&] { return shows(dialog, folder); }, waits().show, [&] { enterTyped(field, typed); })) {
             if (name)
                 keepName([&] { return nameField; }, *name);
             return FileDialogMove::moved;

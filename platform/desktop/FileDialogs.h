@@ -42,8 +42,9 @@ struct FileDialogWaits {
 void setFileDialogWaits(const FileDialogWaits &waits);
 
 // Moves the dialog to `folder` (an absolute path) by typing it into the dialog's location field,
-// then checks that the dialog shows it, and types it once more when it does not: a freshly
-// opened GTK chooser ignores its first location. A file name the user typed in a Save dialog
+// then checks that the dialog shows it, and types it once more when it does not. A GTK chooser
+// drops an Enter that comes before it has looked the typed folder up, so the location is entered
+// again each second while it stays in the field. A file name the user typed in a Save dialog
 // is put back afterwards. Waits up to about 3 s for the program; never call on the GUI thread.
 FileDialogMove moveFileDialog(const FileDialog &dialog, const QString &folder);
 

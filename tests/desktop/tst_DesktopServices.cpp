@@ -21,8 +21,11 @@ struct GtkChooser {
     Sim pathBar = SimElement::make(QStringLiteral("toggle button"), QStringLiteral("start"));
     Sim field = SimElement::make(QStringLiteral("text"));
     int activations = 0;
+    int droppedSinceTyping = 0;
 
-    GtkChooser(int ignoredActivations, bool withField, const QString &typedName = {})
+    // `ignoredActivations` Enters are ignored in all; `droppedAfterTyping` more after each text
+    // change, as a chooser still looking the typed folder up drops them.
+    GtkChooser(int ignoredActivations, bool withField, const QString &typedName = {}, int droppedAfterTyping = 0)
     {
         application->addChild(window);
         application->set(ax::windows, QList<AXElementRef>{window});
@@ -40,9 +43,14 @@ struct GtkChooser {
             field->set(ax::showing, true);
             return true;
         });
+        field->onText([this, droppedAfterTyping](const QString &) { droppedSinceTyping = droppedAfterTyping; });
         field->onAction(AXAction::activate, [this, ignoredActivations] {
             if (++activations <= ignoredActivations)
                 return true;
+            if (droppedSinceTyping > 0) {
+                --droppedSinceTyping;
+                return true;
+            }
             const QString typed = axString(field, ax::value).value_or(QString());
             pathBar->set(ax::title, typed.section(QLatin1Char('/'), -2, -2));
             field->set(ax::value, QString());
@@ -90,25 +98,32 @@ private slots:
         QTest::addColumn<int>("ignored");
         QTest::addColumn<bool>("withField");
         QTest::addColumn<int>("result");
-        QTest::addColumn<int>("activations");
-        QTest::newRow("first location followed") << 0 << true << int(FileDialogMove::moved) << 1;
-        QTest::newRow("first location ignored, typed again") << 1 << true << int(FileDialogMove::moved) << 2;
-        QTest::newRow("never follows: two tries") << 5 << true << int(FileDialogMove::notMoved) << 2;
-        QTest::newRow("no location field") << 0 << false << int(FileDialogMove::noField) << 0;
+        QTest::addColumn<int>("droppedAfterTyping");
+        QTest::addColumn<int>("activations"); // -1: at least two, as many as the waits allow
+        QTest::newRow("first location followed") << 0 << true << int(FileDialogMove::moved) << 0 << 1;
+        QTest::newRow("first location ignored, entered again") << 1 << true << int(FileDialogMove::moved) << 0 << 2;
+        // Typing again would start the look-up again: the same text is entered again instead.
+        QTest::newRow("Enter right after typing dropped") << 0 << true << int(FileDialogMove::moved) << 1 << 2;
+        QTest::newRow("never follows: two tries") << 1000 << true << int(FileDialogMove::notMoved) << 0 << -1;
+        QTest::newRow("no location field") << 0 << false << int(FileDialogMove::noField) << 0 << 0;
     }
     void gtkChooserMoves()
     {
         QFETCH(int, ignored);
         QFETCH(bool, withField);
         QFETCH(int, result);
+        QFETCH(int, droppedAfterTyping);
         QFETCH(int, activations);
-        GtkChooser gtk(ignored, withField);
+        GtkChooser gtk(ignored, withField, {}, droppedAfterTyping);
         const std::optional<FileDialog> dialog = findFileDialog(gtk.application);
         QVERIFY(dialog);
         QCOMPARE(dialog->kind, FileDialog::Kind::gtk);
         QVERIFY(dialog->chooser == gtk.chooser);
         QCOMPARE(int(moveFileDialog(*dialog, QStringLiteral("/home/u/Reports"))), result);
-        QCOMPARE(gtk.activations, activations);
+        if (activations < 0)
+            QVERIFY(gtk.activations >= 2);
+        else
+            QCOMPARE(gtk.activations, activations);
         if (result == int(FileDialogMove::moved))
             QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("Reports")));
     }
