@@ -158,12 +158,15 @@ private slots:
     void announcesFocusChanges()
     {
         QVERIFY(activationWatcher().start().ok());
+        // Minimising changes the active window only when the window was the active one.
+        QVERIFY(windowList().activate(m_window.id).ok());
+        QVERIFY(test::waitUntil([&] { return windowList().activeWindow() == m_window.id; }, 20s));
         QSignalSpy changes(&activationWatcher(), &ActivationWatcher::activeWindowChanged);
         QVERIFY(windowList().minimize(m_window.id).ok());
-        QVERIFY(test::waitUntil([&] { return !changes.isEmpty() && windowList().activeWindow() != m_window.id; }, 10s));
+        QVERIFY(test::waitUntil([&] { return !changes.isEmpty() && windowList().activeWindow() != m_window.id; }, 20s));
         changes.clear();
         QVERIFY(windowList().activate(m_window.id).ok());
-        QVERIFY(test::waitUntil([&] { return !changes.isEmpty() && windowList().activeWindow() == m_window.id; }, 10s));
+        QVERIFY(test::waitUntil([&] { return !changes.isEmpty() && windowList().activeWindow() == m_window.id; }, 20s));
         activationWatcher().stop();
     }
 

@@ -1,9 +1,9 @@
-#include "FileDialogs.h"
 #include "AppSettings.h"
 #include "AtspiElements.h"
 #include "BrisknavState.h"
 #include "DefaultsStore.h"
 #include "DesktopSession.h"
+#include "FileDialogs.h"
 #include "FileManagerBridge.h"
 #include "FinderBridge.h"
 #include "FinderListing.h"
@@ -220,7 +220,8 @@ private slots:
                      return tabs.size() >= 2;
                  }),
                  qPrintable(m_session->log(thunar) + m_session->log(second)));
-        const FinderEntry front = *std::find_if(tabs.begin(), tabs.end(), [](const FinderEntry &e) { return e.selectedTab; });
+        const FinderEntry front
+            = *std::find_if(tabs.begin(), tabs.end(), [](const FinderEntry &e) { return e.selectedTab; });
         QCOMPARE(front.name, QStringLiteral("D"));
         QVERIFY(std::any_of(tabs.begin(), tabs.end(),
                             [](const FinderEntry &e) { return !e.selectedTab && e.name == QStringLiteral("C"); }));
@@ -262,8 +263,9 @@ private slots:
                           {QStringLiteral("mousemove"), QString::number(point->x()), QString::number(point->y())})
                     .succeeded());
         QVERIFY2(test::waitUntil([&] {
-                     m_session->run(QStringLiteral("xdotool"), {QStringLiteral("mousemove_relative"), QStringLiteral("--"),
-                                                                QStringLiteral("1"), QStringLiteral("0")});
+                     m_session->run(QStringLiteral("xdotool"),
+                                    {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("1"),
+                                     QStringLiteral("0")});
                      QCoreApplication::processEvents();
                      return state.hover().isShown() && state.hover().model().name() == QStringLiteral("C");
                  }),
