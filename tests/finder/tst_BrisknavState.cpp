@@ -1,19 +1,7 @@
-#include "AppSettings.h"
-#include "BrisknavState.h"
 #include "BundleInfo.h"
-#include "DefaultsStore.h"
-#include "DesktopElements.h"
-#include "DesktopServices.h"
 #include "Loc.h"
-#include "ManualTime.h"
 #include "MenuTrackingGate.h"
-#include "SimDesktop.h"
-#include "SimDialogs.h"
-#include "SimElements.h"
-#include "SimFileManager.h"
-#include "SimKeyboard.h"
-#include "SimWindows.h"
-#include "TestEnvironment.h"
+#include "SimBrisknavDesktop.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -38,41 +26,15 @@ FinderEntry folderEntry(const QString &path, const QString &name = {})
 
 // The controller on a simulated desktop, on manual time: a GTK chooser in "Zenity", Thunar,
 // and an editor.
-struct Fixture {
-    test::TestEnvironment environment;
-    test::ManualTime time;
-    DefaultsStore store{environment.path(QStringLiteral("config/defaults.plist"))};
-    AppSettings settings{store};
-    SimDesktop desktop;
-    SimWindows windows;
-    SimElements elements;
-    SimFileManager fileManager;
-    SimKeyboard keys; // the left button and the click gate
-    test::SimGtkChooser zenity{kZenity};
-    BrisknavState state{settings};
-
+struct Fixture : test::SimBrisknavDesktop {
     Fixture()
+        : SimBrisknavDesktop(kZenity, Input::absent)
     {
-        desktop.setAccessibilityTrusted(true);
-        setDesktopPermissions(&desktop);
-        setDesktopElements(&elements);
-        setFileManagerBridge(&fileManager);
-        DesktopServices services;
-        services.windows = &windows;
-        services.clicks = &keys;
-        installDesktopServices(services);
         elements.setApplication(kZenity, zenity.application);
         auto editor = SimElement::make(QStringLiteral("application"));
         editor->set(ax::focusedWindow, AXElementRef(SimElement::make(QStringLiteral("frame"), QStringLiteral("doc"))));
         elements.setApplication(kEditor, editor);
         state.setOwnProcessId(kSelf);
-    }
-    ~Fixture()
-    {
-        resetDesktopServices();
-        setDesktopElements(nullptr);
-        setFileManagerBridge(nullptr);
-        setDesktopPermissions(nullptr);
     }
     void listed()
     {

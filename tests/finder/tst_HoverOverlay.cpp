@@ -1,17 +1,4 @@
-#include "AppSettings.h"
-#include "BrisknavState.h"
-#include "DefaultsStore.h"
-#include "DesktopElements.h"
-#include "DesktopServices.h"
-#include "ManualTime.h"
-#include "SimDesktop.h"
-#include "SimDialogs.h"
-#include "SimElements.h"
-#include "SimFileManager.h"
-#include "SimInput.h"
-#include "SimKeyboard.h"
-#include "SimWindows.h"
-#include "TestEnvironment.h"
+#include "SimBrisknavDesktop.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -29,31 +16,10 @@ constexpr DesktopWindowId kRecentWindow = 11;
 // A dialog tracked in "Zenity" (its frame 300,100 600×400), and two file-manager windows: one on
 // folder C with a second tab on D (right of the dialog, partly under an editor's window), one on
 // the recent-files view. The pointer moves through the simulated input; time is manual.
-struct Fixture {
-    test::TestEnvironment environment;
-    test::ManualTime time;
-    DefaultsStore store{environment.path(QStringLiteral("config/defaults.plist"))};
-    AppSettings settings{store};
-    SimDesktop desktop;
-    SimWindows windows;
-    SimElements elements;
-    SimFileManager fileManager;
-    SimKeyboard keys;
-    SimInput input;
-    test::SimGtkChooser zenity{kZenity};
-    BrisknavState state{settings};
-
+struct Fixture : test::SimBrisknavDesktop {
     Fixture()
+        : SimBrisknavDesktop(kZenity, Input::installed)
     {
-        desktop.setAccessibilityTrusted(true);
-        setDesktopPermissions(&desktop);
-        setDesktopElements(&elements);
-        setFileManagerBridge(&fileManager);
-        DesktopServices services;
-        services.windows = &windows;
-        services.clicks = &keys;
-        services.input = &input;
-        installDesktopServices(services);
         zenity.window->set(ax::position, QPointF(300, 100));
         elements.setApplication(kZenity, zenity.application);
         fileManager.setWindows({
@@ -73,13 +39,6 @@ struct Fixture {
             {1, kZenity, QStringLiteral("Zenity"), QStringLiteral("Chọn tệp"), QRect(300, 100, 600, 400), false});
         state.tick();
         settle();
-    }
-    ~Fixture()
-    {
-        resetDesktopServices();
-        setDesktopElements(nullptr);
-        setFileManagerBridge(nullptr);
-        setDesktopPermissions(nullptr);
     }
     void settle()
     {
