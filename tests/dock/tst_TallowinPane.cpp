@@ -78,8 +78,13 @@ private slots:
         QTest::newRow("screen recording missing")
             << true << false
             << QString("Thiếu quyền Ghi màn hình – vẫn hoạt động nhưng chỉ hiện icon thay cho ảnh cửa sổ.") << 1;
-        QTest::newRow("both missing: accessibility named")
-            << false << false << QString("Thiếu quyền Trợ năng – chưa thể phát hiện chuột trên Dock và phím Alt+Tab.")
+        QTest::newRow("accessibility missing: only the tab cards go")
+            << false << true << QString("Thiếu quyền Trợ năng – các tab của trình quản lý file không hiện thành thẻ riêng.")
+            << 1;
+        QTest::newRow("both missing: both named")
+            << false << false
+            << QString("Thiếu quyền Trợ năng – các tab của trình quản lý file không hiện thành thẻ riêng.\n"
+                       "Thiếu quyền Ghi màn hình – vẫn hoạt động nhưng chỉ hiện icon thay cho ảnh cửa sổ.")
             << 2;
     }
     void warningFollowsThePermissions()
@@ -95,7 +100,8 @@ private slots:
             QCOMPARE(view->warningMessage()->text(), message);
         // A button only where the desktop has something to open or ask for.
         QVERIFY(view->warningButtons().size() <= buttons);
-        QCOMPARE(view->previewToggle()->isDisabled(), !accessibility);
+        // The previews run on the display server alone, so no permission locks their switch.
+        QVERIFY(!view->previewToggle()->isDisabled());
     }
 
     void controlsStoreAndApplyAtOnce()

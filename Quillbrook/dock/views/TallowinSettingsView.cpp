@@ -107,14 +107,17 @@ SettingsCard *TallowinSettingsView::makeWarningCard()
     bold.setWeight(QFont::DemiBold);
     title->setFont(bold);
     texts->addWidget(title);
-    // With both missing, the one that stops the previews altogether is named.
+    // The panel's buttons and Alt+Tab come from the display server, so neither permission stops the
+    // previews: each missing one only takes away what it alone gives.
     const bool accessibility = m_permissions.accessibility();
-    m_warningMessage = textLabel(
-        accessibility
-            ? localized(
-                QStringLiteral("Thiếu quyền Ghi màn hình – vẫn hoạt động nhưng chỉ hiện icon thay cho ảnh cửa sổ."))
-            : localized(QStringLiteral("Thiếu quyền Trợ năng – chưa thể phát hiện chuột trên Dock và phím Alt+Tab.")),
-        12, true, content);
+    QStringList missing;
+    if (!accessibility)
+        missing << localized(
+            QStringLiteral("Thiếu quyền Trợ năng – các tab của trình quản lý file không hiện thành thẻ riêng."));
+    if (!m_permissions.screenRecording())
+        missing << localized(
+            QStringLiteral("Thiếu quyền Ghi màn hình – vẫn hoạt động nhưng chỉ hiện icon thay cho ảnh cửa sổ."));
+    m_warningMessage = textLabel(missing.join(QLatin1Char('\n')), 12, true, content);
     texts->addWidget(m_warningMessage);
     auto *buttons = new QHBoxLayout;
     const auto addButton = [&](const QString &text, PrivacyPane pane) {
@@ -150,7 +153,7 @@ SettingsCard *TallowinSettingsView::makePreviewCard()
         localized(QStringLiteral("Bật xem trước cửa sổ")),
         localized(QStringLiteral(
             "Rê chuột lên icon app trên Dock để thấy mọi cửa sổ (kể cả đã thu nhỏ, tách riêng từng tab trình quản lý file)")),
-        QStringLiteral("rectangle.on.rectangle.angled"), previewOn, !m_permissions.accessibility(), card);
+        QStringLiteral("rectangle.on.rectangle.angled"), previewOn, false, card);
     connect(m_previewToggle, &ToggleRow::toggled, this, [this](bool on) {
         store(int(AppSettings::Key::tlPreviewEnabled), on);
         rebuild(); // the peek row follows
