@@ -21,14 +21,20 @@ FileDragView::DragRunner &dragRunner()
     return runner;
 }
 
-// Holds drags once their view is done with them. The platform deletes each when the receiver
-// has finished with its data (or gives up waiting); until then they must not go with the view.
-QObject *dragKeeper()
+// Drags whose drop may still be asked for its data, out of their views' hands. The platform
+// deletes each once the receiver is done (or has given up waiting). A drop on a window that
+// takes none is never finished, so only the latest few are kept.
+constexpr int kKeptDrags = 8;
+
+void keepDrag(QDrag *drag)
 {
     static QPointer<QObject> keeper;
     if (!keeper)
         keeper = new QObject(QCoreApplication::instance());
-    return keeper;
+    drag->setParent(keeper);
+    QObjectList kept = keeper->children();
+    while (kept.size() > kKeptDrags)
+        delete kept.takeFirst();
 }
 
 Qt::DropActions toDropActions(DragOperations operations)
@@ -89,7 +95,7 @@ FileDragView::~FileDragView()
 {
     // Deleted while its own drag runs (the drag's loop handled a change that rebuilt the view).
     if (m_running)
-        m_running->setParent(dragKeeper());
+        keepDrag(m_running);
 }
 
 void FileDragView::mousePressEvent(QMouseEvent *event)
@@ -183,7 +189,7 @@ void FileDragView::startDrag(const QPointF &pointer)
     if (self)
         self->m_running.clear();
     if (drag)
-        drag->setParent(dragKeeper());
+        keepDrag(drag);
     if (ended)
         ended(payload, result);
 }

@@ -41,9 +41,9 @@ DragOperations dragOperationMask(bool destinationInsideProgram, bool move);
 // clicks, double clicks and the context-menu request.
 //
 // The drag object outlives the view: another program may ask for the dropped data after the
-// drag has returned (X11 does, at drop time or later), while the view is often gone by then
-// because the drop changed what it shows. The drag-ended action therefore gets a copy of the
-// payload and must not rely on the view either.
+// drag has returned (X11 does, at drop time or later), when the view is often gone because the
+// drop changed what it shows. The drag-ended action gets a copy of the payload and must not
+// rely on the view either. The latest eight drags are kept until the platform is done with them.
 class FileDragView final : public QWidget
 {
     Q_OBJECT

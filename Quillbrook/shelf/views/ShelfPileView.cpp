@@ -30,8 +30,8 @@ ShelfPileView::ShelfPileView(ShelfModel &model, DropShelfController &controller,
     });
     m_drag->setOnDoubleClick([this] { m_controller.openItems(m_model.items()); });
     // The pile may be gone when the drag ends (an emptied shelf closes).
-    m_drag->setOnDragEnded([controller = &m_controller, model = QPointer<ShelfModel>(&m_model)](
-                               const DragPayload &payload, Qt::DropAction action) {
+    m_drag->setOnDragEnded([controller = &m_controller,
+                            model = QPointer<ShelfModel>(&m_model)](const DragPayload &payload, Qt::DropAction action) {
         controller->dragEnded(action, payload.ids, payload.move, model);
     });
     m_drag->setMenuProvider(

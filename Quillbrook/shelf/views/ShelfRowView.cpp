@@ -54,10 +54,10 @@ ShelfRowView::ShelfRowView(const ShelfItem &item, ShelfModel &model, DropShelfCo
         shelf->toggleSelection(id); // undoes the click before it
         m_controller.openItems({m_item});
     });
-    // The row is usually gone by the time a drag ends (a move rebuilds the list, an emptied
-    // shelf closes): the end of the drag holds on to the controller and the shelf only.
-    m_drag->setOnDragEnded([controller = &m_controller, model = QPointer<ShelfModel>(shelf)](
-                               const DragPayload &payload, Qt::DropAction action) {
+    // The row may be gone when its drag ends (a change during the drag rebuilt the list): the
+    // end of the drag holds on to the controller and the shelf only.
+    m_drag->setOnDragEnded([controller = &m_controller, model = QPointer<ShelfModel>(shelf)](const DragPayload &payload,
+                                                                                             Qt::DropAction action) {
         controller->dragEnded(action, payload.ids, payload.move, model);
     });
     m_drag->setMenuProvider([this, shelf] {
