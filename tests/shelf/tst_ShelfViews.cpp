@@ -24,9 +24,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDrag>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -307,6 +310,92 @@ private slots:
         view.removeButton()->click();
         QCOMPARE(model->items().size(), 4999);
         QTRY_COMPARE(view.rows().last()->item(), items[4998]);
+    }
+
+    // A drag out of a shelf's list: the receiving program may ask for the dropped files after
+    // the drag has returned, when the row that began it is gone (a move rebuilds the list, the
+    // shelf left empty closes, a job's entry arriving during the drag rebuilds it), so the drag
+    // and its data outlive them. Moved entries leave the shelf; copied ones stay.
+    void aDragOutKeepsItsDataWhenItsRowGoes_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<int>("performed");
+        QTest::addColumn<bool>("entryArrivesDuringDrag");
+        QTest::addColumn<int>("remaining");
+        QTest::newRow("move one of two") << 2 << true << int(Qt::MoveAction) << false << 1;
+        QTest::newRow("move the only one") << 1 << true << int(Qt::MoveAction) << false << 0;
+        QTest::newRow("copy") << 2 << false << int(Qt::CopyAction) << false << 2;
+        QTest::newRow("an entry arrives during the move") << 2 << true << int(Qt::MoveAction) << true << 2;
+    }
+
+    void aDragOutKeepsItsDataWhenItsRowGoes()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, move);
+        QFETCH(int, performed);
+        QFETCH(bool, entryArrivesDuringDrag);
+        QFETCH(int, remaining);
+        AppSettings::shared().setValue(Key::dsAdvancedMode, true);
+        AppSettings::shared().setValue(Key::dsMoveMode, move);
+        QPointer<ShelfPanel> panel;
+        ShelfServices services = m_controller->services();
+        services.windows = [&](ShelfModel &model, const QRect &frame) -> std::unique_ptr<ShelfWindow> {
+            panel = new ShelfPanel(model, *m_controller, frame);
+            return std::make_unique<ShelfPanelWindow>(panel);
+        };
+        m_controller->setServices(services);
+        QList<QUrl> urls;
+        for (int i = 0; i < count; ++i)
+            urls.append(QUrl::fromLocalFile(file(QString("f%1.txt").arg(i))));
+        QPointer<ShelfModel> model = m_controller->openShelf(QPoint(300, 300), urls);
+        QVERIFY(panel);
+        QApplication::processEvents();
+        QPointer<ShelfRowView> row = panel->view()->rows().value(0);
+        QVERIFY(row);
+
+        QPointer<QDrag> dragged;
+        bool rowGoneDuringDrag = false;
+        bool dragAliveAfterRow = false;
+        FileDragView::setDragRunner([&](QDrag *drag, Qt::DropActions) {
+            dragged = drag;
+            if (entryArrivesDuringDrag) {
+                // A job's result reaches the shelf while the drag's own loop runs, and that loop
+                // deletes the rows the rebuild dropped.
+                m_controller->addURLs({QUrl::fromLocalFile(file("late.txt"))}, model, false);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                rowGoneDuringDrag = !row;
+                dragAliveAfterRow = !dragged.isNull();
+            }
+            return Qt::DropAction(performed);
+        });
+        QWidget *area = row->dragArea();
+        const QPointF down(60, 20);
+        QMouseEvent press(QEvent::MouseButtonPress, down, area->mapToGlobal(down), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(area, &press);
+        const QPointF moved = down + QPointF(20, 0);
+        QMouseEvent motion(QEvent::MouseMove, moved, area->mapToGlobal(moved), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(area, &motion);
+        FileDragView::setDragRunner({});
+        if (entryArrivesDuringDrag) {
+            QVERIFY(rowGoneDuringDrag);
+            QVERIFY(dragAliveAfterRow);
+        }
+
+        if (remaining == 0) {
+            QCOMPARE(m_controller->openCount(), 0); // the shelf left empty closed
+            QTRY_VERIFY(!panel && !model);
+        } else {
+            QCOMPARE(model->items().size(), remaining);
+            QCOMPARE(model->items().first().url == urls.first(), !move);
+            if (move)
+                QTRY_VERIFY(!row);
+        }
+        // What a late request for the drop's data reads.
+        QVERIFY(dragged);
+        QCOMPARE(dragged->mimeData()->urls(), QList<QUrl>{urls.first()});
+        delete dragged; // the platform's drag loop would, once the receiver is done
+        m_controller->closeAllShelves();
     }
 
     // In a shelf's window of the narrowest width the status line gets the height its wrapped

@@ -9,6 +9,7 @@
 #include "ShelfModel.h"
 #include "ShelfPanel.h"
 #include "ShelfPileView.h"
+#include "ShelfRowView.h"
 #include "TestEnvironment.h"
 #include "WindowCapture.h"
 #include "WindowList.h"
@@ -30,7 +31,8 @@ using Key = AppSettings::Key;
 
 // Shelves in a real session, their windows on its X server, against Thunar: a file dragged out
 // of a Thunar window onto an open shelf lands on it, and dragged from the shelf into another
-// Thunar window's folder it is copied there; a drag out of Thunar shaken sideways opens a shelf.
+// Thunar window's folder it is copied there; a file moved out of a shelf's list reaches the
+// folder though the shelf has closed; a drag out of Thunar shaken sideways opens a shelf.
 // Screenshots of the shelf and of the folder go to test-output.
 class ShelfDesktopTest : public QObject
 {
@@ -129,6 +131,73 @@ private:
                 return dragProbe().changeCount() > before && dragProbe().dragInProgress();
             },
             10s);
+    }
+
+    // A second Thunar window, on the destination, below the first.
+    std::optional<DesktopWindow> destinationWindow()
+    {
+        std::optional<DesktopWindow> target = thunarWindowShowing(m_destination);
+        if (!target) {
+            m_session.start(QStringLiteral("thunar"), {m_destination});
+            if (!test::waitUntil([&] { return (target = thunarWindowShowing(m_destination)).has_value(); }))
+                return std::nullopt;
+        }
+        const QString id = QString::number(target->id);
+        xdotool({QStringLiteral("windowsize"), id, QStringLiteral("600"), QStringLiteral("300")});
+        xdotool({QStringLiteral("windowmove"), id, QStringLiteral("0"), QStringLiteral("440")});
+        test::waitUntil([&] {
+            target = thunarWindowShowing(m_destination);
+            return target && target->frame.top() >= 400 && target->frame.right() < 640;
+        });
+        return target;
+    }
+
+    struct ShelfDrag {
+        bool started = false;
+        std::optional<Qt::DropAction> result;
+    };
+
+    // One real drag from the middle of `from`, in a shelf, to `into`, proposing `proposed` as the
+    // shelf does for its mode. The drag runs its own loop inside this one, so a timer walks the
+    // pointer: small moves until the drag has begun, over the target, a few small moves there so
+    // the target answers, then the release.
+    ShelfDrag dragOutOfShelf(QWidget *from, QPoint into, Qt::DropAction proposed)
+    {
+        ShelfDrag drag;
+        // The real drag, only watched: when it begins and how it ended.
+        FileDragView::setDragRunner([&](QDrag *running, Qt::DropActions supported) {
+            drag.started = true;
+            drag.result = running->exec(supported, proposed);
+            return *drag.result;
+        });
+        const QPoint start = from->mapToGlobal(from->rect().center());
+        xdotool({QStringLiteral("mousemove"), QString::number(start.x()), QString::number(start.y())});
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        int pushes = 0;
+        int nudges = 0;
+        bool arrived = false;
+        QTimer walk;
+        connect(&walk, &QTimer::timeout, this, [&] {
+            if (!drag.started && ++pushes <= 30) {
+                xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("-6"),
+                         QStringLiteral("3")});
+            } else if (drag.started && !arrived) {
+                xdotool(stepsTo(into, 12));
+                arrived = true;
+            } else if (drag.started && ++nudges <= 10) {
+                xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"),
+                         QString::number(nudges % 2 ? 2 : -2), QStringLiteral("0")});
+            } else {
+                walk.stop();
+                xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+            }
+        });
+        walk.start(100);
+        test::waitUntil([&] { return drag.result.has_value() || (!walk.isActive() && !drag.started); }, 30s);
+        walk.stop();
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        FileDragView::setDragRunner({});
+        return drag;
     }
 
 private slots:
@@ -278,66 +347,19 @@ private slots:
             5s);
         saveCapture(panel->winId(), QStringLiteral("shelf-desktop-holding.png"));
 
-        // A second Thunar window, on the destination, below the first.
-        m_session.start(QStringLiteral("thunar"), {m_destination});
-        std::optional<DesktopWindow> target;
-        QVERIFY2(test::waitUntil([&] { return (target = thunarWindowShowing(m_destination)).has_value(); }),
-                 qPrintable(m_session.log(m_thunar)));
-        const QString id = QString::number(target->id);
-        QVERIFY(xdotool({QStringLiteral("windowsize"), id, QStringLiteral("600"), QStringLiteral("300")}).succeeded());
-        QVERIFY(xdotool({QStringLiteral("windowmove"), id, QStringLiteral("0"), QStringLiteral("440")}).succeeded());
-        QVERIFY(test::waitUntil([&] {
-            target = thunarWindowShowing(m_destination);
-            return target && target->frame.top() >= 400 && target->frame.right() < 640;
-        }));
+        const std::optional<DesktopWindow> target = destinationWindow();
+        QVERIFY2(target, qPrintable(m_session.log(m_thunar)));
 
-        // From the shelf's pile into that folder. The drag runs its own loop inside this one, so
-        // a timer walks the pointer: small moves until the drag has begun, over the folder's
-        // empty area, a few small moves there so the folder answers, then the release.
+        // From the shelf's pile into that folder.
         const QString copy = m_destination + QLatin1Char('/') + name;
         const QPoint into = target->frame.center();
-        std::optional<Qt::DropAction> result;
-        bool started = false;
-        // The real drag, only watched: when it begins and how it ended.
-        FileDragView::setDragRunner([&](QDrag *drag, Qt::DropActions supported) {
-            started = true;
-            result = drag->exec(supported, Qt::CopyAction);
-            return *result;
-        });
+        ShelfDrag drag;
         for (int attempt = 0; attempt < 3 && !QFileInfo::exists(copy); ++attempt) {
-            started = false;
-            result.reset();
-            const QPoint pile = panel->view()->pile()->mapToGlobal(panel->view()->pile()->rect().center());
-            xdotool({QStringLiteral("mousemove"), QString::number(pile.x()), QString::number(pile.y())});
-            xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-            int pushes = 0;
-            int nudges = 0;
-            bool arrived = false;
-            QTimer walk;
-            connect(&walk, &QTimer::timeout, this, [&] {
-                if (!started && ++pushes <= 30) {
-                    xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("-6"),
-                             QStringLiteral("3")});
-                } else if (started && !arrived) {
-                    xdotool(stepsTo(into, 12));
-                    arrived = true;
-                } else if (started && ++nudges <= 10) {
-                    xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"),
-                             QString::number(nudges % 2 ? 2 : -2), QStringLiteral("0")});
-                } else {
-                    walk.stop();
-                    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-                }
-            });
-            walk.start(100);
-            test::waitUntil([&] { return result.has_value() || (!walk.isActive() && !started); }, 30s);
-            walk.stop();
-            xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+            drag = dragOutOfShelf(panel->view()->pile(), into, Qt::CopyAction);
             test::waitUntil([&] { return QFileInfo::exists(copy); }, 15s);
         }
-        FileDragView::setDragRunner({});
-        QVERIFY2(started, "the shelf began no drag");
-        QCOMPARE(result, std::optional<Qt::DropAction>(Qt::CopyAction));
+        QVERIFY2(drag.started, "the shelf began no drag");
+        QCOMPARE(drag.result, std::optional<Qt::DropAction>(Qt::CopyAction));
         QVERIFY2(QFileInfo::exists(copy), qPrintable(m_session.log(m_thunar)));
         const auto contents = [](const QString &path) {
             QFile file(path);
@@ -347,6 +369,41 @@ private slots:
         QVERIFY(QFileInfo::exists(dropped)); // copied, not moved
         QCOMPARE(model->items().size(), 1); // the shelf keeps it
         saveCapture(target->id, QStringLiteral("shelf-desktop-copied.png"));
+    }
+
+    // A move out of a shelf's list into a Thunar folder: the entry leaves and the shelf, left
+    // empty, closes as soon as the drag returns, but Thunar asks for the file only after that,
+    // and still gets it.
+    void aFileMovedOutOfTheListReachesTheFolder()
+    {
+        AppSettings::shared().setValue(Key::dsAdvancedMode, true);
+        AppSettings::shared().setValue(Key::dsMoveMode, true);
+        AppSettings::shared().setValue(Key::dsCloseWhenEmpty, true);
+        const QString name = QStringLiteral("chuyển đi.txt");
+        const QString original = QDir(m_session.home()).filePath(name);
+        QVERIFY(test::writeFile(original, "dời chỗ"));
+        const std::optional<DesktopWindow> target = destinationWindow();
+        QVERIFY2(target, qPrintable(m_session.log(m_thunar)));
+        const QString moved = m_destination + QLatin1Char('/') + name;
+
+        ShelfDrag drag;
+        for (int attempt = 0; attempt < 3 && !QFileInfo::exists(moved); ++attempt) {
+            ShelfModel *model = m_controller->openShelf(QPoint(1000, 400), {QUrl::fromLocalFile(original)});
+            QVERIFY(model);
+            ShelfPanel *panel = panelOf(model);
+            QVERIFY(panel);
+            QVERIFY(test::waitUntil([&] { return panel->windowHandle() && panel->windowHandle()->isExposed(); }));
+            QVERIFY(test::waitUntil([&] { return panel->view()->rows().size() == 1; }));
+            drag = dragOutOfShelf(panel->view()->rows().first(), target->frame.center(), Qt::MoveAction);
+            test::waitUntil([&] { return QFileInfo::exists(moved); }, 15s);
+            m_controller->closeAllShelves();
+        }
+        QVERIFY2(drag.started, "the shelf began no drag");
+        QCOMPARE(drag.result, std::optional<Qt::DropAction>(Qt::MoveAction));
+        QVERIFY2(QFileInfo::exists(moved), qPrintable(m_session.log(m_thunar)));
+        QVERIFY(test::waitUntil([&] { return !QFileInfo::exists(original); }));
+        QCOMPARE(m_controller->openCount(), 0);
+        saveCapture(target->id, QStringLiteral("shelf-desktop-moved.png"));
     }
 };
 

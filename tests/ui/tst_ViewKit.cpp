@@ -17,6 +17,7 @@
 #include <QDrag>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -351,6 +352,39 @@ private slots:
         QVERIFY(ended.isEmpty());
         QVERIFY(clicks.isEmpty());
         FileDragView::setDragRunner({});
+    }
+
+    // A receiver may ask for the dropped data after the drag returned and its view is gone, so
+    // drags outlive their views; those never finished do not pile up past the latest eight.
+    void dragsOutliveTheirViewsAndOnlyTheLatestAreKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.txt"));
+        QVERIFY(test::writeFile(path, "x"));
+        QList<QPointer<QDrag>> drags;
+        FileDragView::setDragRunner([&](QDrag *drag, Qt::DropActions) {
+            drags << drag;
+            return Qt::CopyAction;
+        });
+        for (int i = 0; i < 9; ++i) {
+            auto *view = new FileDragView;
+            view->resize(100, 100);
+            view->setPayloadProvider([&] { return DragPayload{{QUrl::fromLocalFile(path)}, {}, false}; });
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)),
+                              Qt::LeftButton, Qt::LeftButton, {});
+            QApplication::sendEvent(view, &press);
+            QMouseEvent move(QEvent::MouseMove, QPointF(30, 10), view->mapToGlobal(QPointF(30, 10)), Qt::NoButton,
+                             Qt::LeftButton, {});
+            QApplication::sendEvent(view, &move);
+            delete view;
+        }
+        FileDragView::setDragRunner({});
+        QCOMPARE(drags.size(), 9);
+        QVERIFY(!drags.first());
+        for (const QPointer<QDrag> &drag : drags.mid(1)) {
+            QVERIFY(drag);
+            QCOMPARE(drag->mimeData()->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
+        }
     }
 };
 

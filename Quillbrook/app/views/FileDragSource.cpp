@@ -1,6 +1,7 @@
 #include "FileDragSource.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDrag>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -18,6 +19,22 @@ FileDragView::DragRunner &dragRunner()
 {
     static FileDragView::DragRunner runner;
     return runner;
+}
+
+// Drags whose drop may still be asked for its data, out of their views' hands. The platform
+// deletes each once the receiver is done (or has given up waiting). A drop on a window that
+// takes none is never finished, so only the latest few are kept.
+constexpr int kKeptDrags = 8;
+
+void keepDrag(QDrag *drag)
+{
+    static QPointer<QObject> keeper;
+    if (!keeper)
+        keeper = new QObject(QCoreApplication::instance());
+    drag->setParent(keeper);
+    QObjectList kept = keeper->children();
+    while (kept.size() > kKeptDrags)
+        delete kept.takeFirst();
 }
 
 Qt::DropActions toDropActions(DragOperations operations)
@@ -72,6 +89,13 @@ FileDragView::FileDragView(QWidget *parent)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
+}
+
+FileDragView::~FileDragView()
+{
+    // Deleted while its own drag runs (the drag's loop handled a change that rebuilt the view).
+    if (m_running)
+        keepDrag(m_running);
 }
 
 void FileDragView::mousePressEvent(QMouseEvent *event)
@@ -155,10 +179,19 @@ void FileDragView::startDrag(const QPointF &pointer)
     // Qt fixes the offered actions for the whole drag; other programs get the outside mask,
     // and the program's own drop targets take a copy (dragOperationMask with inside = true).
     const Qt::DropActions supported = toDropActions(dragOperationMask(false, payload.move));
+    // The source stays this view while the drag runs, so the program's own drop targets know
+    // where it began; everything used once it returns is copied first.
+    const DragEndAction ended = m_onDragEnded;
+    QPointer<FileDragView> self(this);
+    m_running = drag;
     const Qt::DropAction result = dragRunner() ? dragRunner()(drag, supported)
                                                : drag->exec(supported, payload.move ? Qt::MoveAction : Qt::CopyAction);
-    if (m_onDragEnded)
-        m_onDragEnded(m_currentPayload, result);
+    if (self)
+        self->m_running.clear();
+    if (drag)
+        keepDrag(drag);
+    if (ended)
+        ended(payload, result);
 }
 
 } // namespace qb

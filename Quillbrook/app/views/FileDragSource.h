@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSet>
 #include <QUrl>
@@ -38,6 +39,11 @@ DragOperations dragOperationMask(bool destinationInsideProgram, bool move);
 
 // An invisible region over a view that drags files out of the program and otherwise reports
 // clicks, double clicks and the context-menu request.
+//
+// The drag object outlives the view: another program may ask for the dropped data after the
+// drag has returned (X11 does, at drop time or later), when the view is often gone because the
+// drop changed what it shows. The drag-ended action gets a copy of the payload and must not
+// rely on the view either. The latest eight drags are kept until the platform is done with them.
 class FileDragView final : public QWidget
 {
     Q_OBJECT
@@ -50,6 +56,7 @@ public:
     using DragRunner = std::function<Qt::DropAction(QDrag *drag, Qt::DropActions supported)>;
 
     explicit FileDragView(QWidget *parent = nullptr);
+    ~FileDragView() override;
 
     void setPayloadProvider(PayloadProvider provider) { m_payloadProvider = std::move(provider); }
     void setOnClick(ClickAction action) { m_onClick = std::move(action); }
@@ -79,6 +86,7 @@ private:
     std::optional<QPointF> m_down; // in window coordinates
     int m_clickCount = 0;
     DragPayload m_currentPayload;
+    QPointer<QDrag> m_running; // the drag whose exec has not returned yet
 };
 
 } // namespace qb

@@ -10,6 +10,7 @@
 #include "ShelfViewState.h"
 
 #include <QPainter>
+#include <QPointer>
 
 namespace qb {
 
@@ -28,8 +29,10 @@ ShelfPileView::ShelfPileView(ShelfModel &model, DropShelfController &controller,
         return payload; // the pile always leaves as a copy
     });
     m_drag->setOnDoubleClick([this] { m_controller.openItems(m_model.items()); });
-    m_drag->setOnDragEnded([this](const DragPayload &payload, Qt::DropAction action) {
-        m_controller.dragEnded(action, payload.ids, payload.move, &m_model);
+    // The pile may be gone when the drag ends (an emptied shelf closes).
+    m_drag->setOnDragEnded([controller = &m_controller,
+                            model = QPointer<ShelfModel>(&m_model)](const DragPayload &payload, Qt::DropAction action) {
+        controller->dragEnded(action, payload.ids, payload.move, model);
     });
     m_drag->setMenuProvider(
         [this] { return makeShelfMenu(m_controller.contextMenu(m_model.items(), &m_model), this); });

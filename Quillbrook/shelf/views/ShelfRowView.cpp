@@ -14,6 +14,7 @@
 
 #include <QFileInfo>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 
 namespace qb {
@@ -53,8 +54,11 @@ ShelfRowView::ShelfRowView(const ShelfItem &item, ShelfModel &model, DropShelfCo
         shelf->toggleSelection(id); // undoes the click before it
         m_controller.openItems({m_item});
     });
-    m_drag->setOnDragEnded([this, shelf](const DragPayload &payload, Qt::DropAction action) {
-        m_controller.dragEnded(action, payload.ids, payload.move, shelf);
+    // The row may be gone when its drag ends (a change during the drag rebuilt the list): the
+    // end of the drag holds on to the controller and the shelf only.
+    m_drag->setOnDragEnded([controller = &m_controller, model = QPointer<ShelfModel>(shelf)](const DragPayload &payload,
+                                                                                             Qt::DropAction action) {
+        controller->dragEnded(action, payload.ids, payload.move, model);
     });
     m_drag->setMenuProvider([this, shelf] {
         const QList<ShelfItem> items = isSelected() ? shelf->selectedItems() : QList<ShelfItem>{m_item};
