@@ -1,6 +1,7 @@
 #include "DesktopElements.h"
 
 #include "Loc.h"
+#include "WindowList.h"
 
 namespace qb {
 
@@ -17,7 +18,7 @@ public:
     QString unavailableReason() const override { return noDesktopBackEnd(); }
     AXElementRef application(qint64, std::chrono::milliseconds) override { return nullptr; }
     AXElementRef elementAt(QPoint, std::chrono::milliseconds) override { return nullptr; }
-    AXElementRef focusedElement(std::chrono::milliseconds) override { return nullptr; }
+    AXElementRef focusedElementOf(qint64, std::chrono::milliseconds) override { return nullptr; }
     DesktopResult<bool> typingFocused(qint64, std::chrono::milliseconds) override
     {
         return DesktopError{noDesktopBackEnd()};
@@ -27,6 +28,18 @@ public:
 DesktopElements *g_elements = nullptr;
 
 } // namespace
+
+AXElementRef DesktopElements::focusedElement(std::chrono::milliseconds timeout)
+{
+    WindowList &windows = windowList();
+    const DesktopWindowId active = windows.activeWindow();
+    if (active == 0)
+        return nullptr;
+    for (const DesktopWindow &window : windows.windows())
+        if (window.id == active)
+            return window.pid > 0 ? focusedElementOf(window.pid, timeout) : nullptr;
+    return nullptr;
+}
 
 DesktopElements &desktopElements()
 {

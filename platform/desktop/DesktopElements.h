@@ -20,8 +20,12 @@ public:
     virtual AXElementRef application(qint64 pid, std::chrono::milliseconds timeout) = 0;
     // The element under a global point, deepest first; none when nothing answers there.
     virtual AXElementRef elementAt(QPoint global, std::chrono::milliseconds timeout) = 0;
-    // The element holding the keyboard focus in the active window of any program.
-    virtual AXElementRef focusedElement(std::chrono::milliseconds timeout) = 0;
+    // The element holding the keyboard focus: asked of the program whose window is active, as
+    // the window list says; none when no window is active or its program does not answer.
+    AXElementRef focusedElement(std::chrono::milliseconds timeout);
+    // The element holding the keyboard focus in the active window of program `pid`; none when it
+    // has none or does not answer within `timeout` (the whole question, not each request).
+    virtual AXElementRef focusedElementOf(qint64 pid, std::chrono::milliseconds timeout) = 0;
     // Whether the keyboard focus in the active window of program `pid` is in a field that takes
     // typed text (an entry, a text area, an editable combo box). For a caller that holds a key
     // press until it knows: the whole question, the wait for other callers included, takes at

@@ -1,7 +1,9 @@
+#include "DesktopServices.h"
 #include "FileDialogs.h"
 #include "SimElement.h"
 #include "SimElements.h"
 #include "SimFileManager.h"
+#include "SimWindows.h"
 
 #include <QTest>
 
@@ -237,7 +239,10 @@ private slots:
         elements.setApplication(42, application);
         elements.addElementAt(QRect(0, 0, 100, 100), back);
         elements.addElementAt(QRect(50, 50, 10, 10), front);
-        elements.setFocusedElement(front);
+        elements.setFocusedElement(42, front);
+        SimWindows windows;
+        windows.open({1, 42, QStringLiteral("Mousepad"), QStringLiteral("notes"), {0, 0, 400, 300}});
+        installDesktopServices({.windows = &windows});
 
         QVERIFY(elements.application(42, 250ms) == application);
         QCOMPARE(application->processId(), 42);
@@ -254,6 +259,38 @@ private slots:
         QVERIFY(!elements.elementAt(QPoint(55, 55), 250ms));
         QVERIFY(!elements.focusedElement(250ms));
         QVERIFY(!elements.typingFocused(42, 250ms).ok());
+        resetDesktopServices();
+    }
+
+    // The focus is asked of the program whose window is in front, whichever other program has a
+    // focused element of its own.
+    void focusedElementOfTheFrontProgram()
+    {
+        SimElements elements;
+        Sim editorField = SimElement::make(QStringLiteral("text"));
+        editorField->set(ax::role, QStringLiteral("AXTextField"));
+        Sim viewerButton = SimElement::make(QStringLiteral("push button"));
+        elements.setFocusedElement(42, editorField);
+        elements.setFocusedElement(43, viewerButton);
+        SimWindows windows;
+        installDesktopServices({.windows = &windows});
+        QVERIFY(!elements.focusedElement(250ms)); // no window in front
+
+        windows.open({1, 42, QStringLiteral("Mousepad"), QStringLiteral("notes"), {0, 0, 400, 300}});
+        windows.open({2, 43, QStringLiteral("Ristretto"), QStringLiteral("photo"), {0, 0, 400, 300}});
+        QVERIFY(elements.focusedElement(250ms) == viewerButton);
+        QVERIFY(windows.activate(1).ok());
+        QVERIFY(elements.focusedElement(250ms) == editorField);
+        QVERIFY(elements.focusedElementOf(43, 250ms) == viewerButton);
+        QCOMPARE(*elements.typingFocused(42, 250ms), true);
+        QCOMPARE(*elements.typingFocused(43, 250ms), false);
+
+        windows.open({3, 0, QString(), QStringLiteral("no pid"), {0, 0, 400, 300}});
+        QVERIFY(!elements.focusedElement(250ms)); // a window that names no program
+        elements.setFocusedElement(42, nullptr);
+        QVERIFY(windows.activate(1).ok());
+        QVERIFY(!elements.focusedElement(250ms));
+        resetDesktopServices();
     }
 
     void simulatedFileManager_data()

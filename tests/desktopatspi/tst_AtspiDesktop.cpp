@@ -3,18 +3,22 @@
 #include "AtspiElements.h"
 #include "DesktopSession.h"
 #include "FileDialogs.h"
+#include "PlatformDesktop.h"
 #include "SessionPermissions.h"
 #include "TestEnvironment.h"
 #include "ThunarFileManager.h"
+#include "WindowList.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <thread>
 
 using namespace qb;
@@ -25,24 +29,47 @@ using namespace std::chrono_literals;
 class AtspiDesktopTest : public QObject
 {
     Q_OBJECT
+    static constexpr int kManyFiles = 400;
     std::unique_ptr<test::DesktopSession> m_session;
+    std::unique_ptr<PlatformDesktop> m_desktop;
     AtspiElements m_elements;
 
     QString folder(const QString &relative) const { return QDir(m_session->home()).filePath(relative); }
+
+    std::optional<DesktopWindow> windowOf(qint64 pid) const
+    {
+        for (const DesktopWindow &window : windowList().windows())
+            if (window.pid == pid)
+                return window;
+        return std::nullopt;
+    }
+    qint64 focusedProgram()
+    {
+        const AXElementRef focused = m_elements.focusedElement(2s);
+        return focused ? focused->processId() : -1;
+    }
 
 private slots:
     void initTestCase()
     {
         m_session = std::make_unique<test::DesktopSession>();
         QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
+        m_desktop = PlatformDesktop::installX11();
+        QVERIFY(m_desktop->isX11());
         QVERIFY(m_elements.unavailableReason().isEmpty());
         for (const char *file : {"docs/a.txt", "docs/b.txt", "docs/sub/inner.txt", "target/t1.txt"})
             QVERIFY(test::writeFile(folder(QString::fromLatin1(file)), "x"));
+        for (int i = 0; i < kManyFiles; ++i)
+            QVERIFY(test::writeFile(folder(QStringLiteral("many/f%1.txt").arg(i, 3, 10, QLatin1Char('0'))), "x"));
         QVERIFY(m_session->useThunarListView());
         // A loaded machine answers slowly; the waits only run out when a move fails anyway.
         setFileDialogWaits({std::chrono::seconds(20), std::chrono::seconds(30), std::chrono::seconds(20)});
     }
-    void cleanupTestCase() { m_session.reset(); }
+    void cleanupTestCase()
+    {
+        m_desktop.reset();
+        m_session.reset();
+    }
 
     void gtkChooserIsFoundAndMoved()
     {
@@ -100,6 +127,86 @@ private slots:
         const qint64 noWindows = m_session->start(QStringLiteral("sleep"), {QStringLiteral("60")});
         QVERIFY(!m_elements.typingFocused(noWindows, 500ms).ok());
         m_session->end(noWindows);
+    }
+
+    // The focus is asked of the program whose window is in front: two programs have a focused
+    // element each, and the answer follows the active window from one to the other.
+    void focusedElementIsTheFrontProgramsOwn()
+    {
+        const qint64 entry = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--entry")});
+        qint64 message = -1;
+        const auto ended = qScopeGuard([&] {
+            m_session->end(message);
+            m_session->end(entry);
+        });
+        QVERIFY2(test::waitUntil([&] { return focusedProgram() == entry; }), qPrintable(m_session->log(entry)));
+        message = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--info")});
+        QVERIFY2(
+            test::waitUntil([&] { return windowOf(message) && windowList().activeWindow() == windowOf(message)->id; }),
+            qPrintable(m_session->log(message)));
+        QVERIFY(test::waitUntil([&] { return focusedProgram() == message; }));
+        QCOMPARE(axString(m_elements.focusedElement(2s), ax::role), std::optional<QString>(QStringLiteral("AXButton")));
+
+        const std::optional<DesktopWindow> entryWindow = windowOf(entry);
+        QVERIFY(entryWindow);
+        QVERIFY(windowList().activate(entryWindow->id).ok());
+        QVERIFY(test::waitUntil([&] { return focusedProgram() == entry; }));
+        QCOMPARE(axString(m_elements.focusedElement(2s), ax::role),
+                 std::optional<QString>(QStringLiteral("AXTextField")));
+    }
+
+    // A long walk over the file manager's rows takes the bus for one request at a time: questions
+    // asked while it runs are all answered before it ends.
+    void questionsAreAnsweredDuringALongWalk()
+    {
+        const qint64 thunar = m_session->start(QStringLiteral("thunar"), {folder(QStringLiteral("many"))});
+        const qint64 entry = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--entry")});
+        const auto ended = qScopeGuard([&] {
+            m_session->end(entry);
+            m_session->end(thunar);
+        });
+        ThunarFileManager thunarWindow(m_elements);
+        const QString last = QStringLiteral("f%1.txt").arg(kManyFiles - 1, 3, 10, QLatin1Char('0'));
+        QVERIFY2(test::waitUntil([&] { return thunarWindow.selectItem(last); }), qPrintable(m_session->log(thunar)));
+        const auto hasRole = [](const QString &role) {
+            return [role](const AXElementRef &e) { return axString(e, ax::roleName) == role; };
+        };
+        const AXElementRef pane = axFind(m_elements.applicationNamed(QStringLiteral("thunar"), 2s),
+                                         hasRole(QStringLiteral("directory pane")));
+        const AXElementRef table = axFind(pane, hasRole(QStringLiteral("table")));
+        QVERIFY(table);
+        // The entry's window in front, with its focus in the entry.
+        QVERIFY2(test::waitUntil([&] {
+                     if (const std::optional<DesktopWindow> window = windowOf(entry);
+                         window && windowList().activeWindow() != window->id)
+                         windowList().activate(window->id);
+                     const DesktopResult<bool> typing = m_elements.typingFocused(entry, 2s);
+                     return typing.ok() && *typing;
+                 }),
+                 qPrintable(m_session->log(entry)));
+
+        // The table's cells, hundreds of them, one request each.
+        constexpr int kQuestions = 5;
+        QSemaphore started;
+        std::atomic<int> answered = 0;
+        int answeredWhenWalked = -1;
+        qsizetype cells = 0;
+        std::jthread walker([&] {
+            started.release();
+            const QList<AXElementRef> children = axElements(table, ax::children);
+            answeredWhenWalked = answered;
+            cells = children.size();
+        });
+        started.acquire();
+        for (int question = 0; question < kQuestions; ++question) {
+            const DesktopResult<bool> typing = m_elements.typingFocused(entry, 10s);
+            QVERIFY(typing.ok());
+            QVERIFY(*typing);
+            ++answered;
+        }
+        walker.join();
+        QVERIFY2(cells > 300, qPrintable(QString::number(cells)));
+        QCOMPARE(answeredWhenWalked, kQuestions);
     }
 
     void thunarFolderSelectionAndMoves()

@@ -52,8 +52,7 @@ struct TapFixture : test::SearchFixture {
     {
         auto field = SimElement::make();
         field->set(ax::role, role);
-        field->setProcessId(kFileManagerPid);
-        elements.setFocusedElement(field);
+        elements.setFocusedElement(kFileManagerPid, field);
     }
 };
 
@@ -161,7 +160,7 @@ private slots:
         f.focusTextField(QStringLiteral("AXTextField")); // the location bar
         QVERIFY(f.type(Qt::Key_A, QStringLiteral("a")));
         QVERIFY(!f.controller.isVisible());
-        f.elements.setFocusedElement(nullptr);
+        f.elements.setFocusedElement(kFileManagerPid, nullptr);
 
         // A file manager that cannot say where its focus is keeps its letters: it may be a rename.
         f.elements.setUnavailableReason(QStringLiteral("no answer in time"));

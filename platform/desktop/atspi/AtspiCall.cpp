@@ -3,15 +3,16 @@
 
 #include "AtspiCall.h"
 
+#include "AtspiLock.h"
 #include "Loc.h"
 
 namespace qb {
 namespace {
 
-std::recursive_timed_mutex &atspiMutex()
+AtspiLock &atspiLock()
 {
-    static std::recursive_timed_mutex mutex;
-    return mutex;
+    static AtspiLock lock;
+    return lock;
 }
 
 // Connects once. Its messages are dispatched on a main context of its own, which nothing
@@ -28,21 +29,47 @@ bool connectOnce()
     return connected;
 }
 
+// libatspi's time-out, which the holder of the lock sets. A call inside another puts the outer
+// call's time-out back when it ends.
+int g_timeout = -1;
+
+void setTimeout(int timeout)
+{
+    if (timeout != g_timeout)
+        atspi_set_timeout(timeout, timeout);
+    g_timeout = timeout;
+}
+
 } // namespace
 
 AtspiCall::AtspiCall(std::chrono::milliseconds timeout, Wait wait)
-    : m_lock(atspiMutex(), std::defer_lock)
 {
     if (wait == Wait::untilFree)
-        m_lock.lock();
-    else if (!m_lock.try_lock_for(timeout))
+        m_locked = atspiLock().lock();
+    else
+        m_locked = atspiLock().lock(AtspiLock::Clock::now() + timeout);
+    if (!m_locked)
         return;
     m_connected = connectOnce();
+    m_outerTimeout = g_timeout;
     if (m_connected)
-        atspi_set_timeout(int(timeout.count()), int(timeout.count()));
+        setTimeout(int(timeout.count()));
 }
 
-AtspiCall::~AtspiCall() = default;
+AtspiCall::~AtspiCall()
+{
+    if (!m_locked)
+        return;
+    if (m_connected && m_outerTimeout >= 0)
+        setTimeout(m_outerTimeout);
+    atspiLock().unlock();
+}
+
+void AtspiRelease::operator()(AtspiAccessible *accessible) const
+{
+    AtspiCall call(std::chrono::milliseconds(500));
+    g_object_unref(accessible);
+}
 
 QString atspiUnavailableReason()
 {

@@ -2,13 +2,19 @@
 
 #include <QString>
 #include <chrono>
-#include <mutex>
+#include <memory>
+
+typedef struct _AtspiAccessible AtspiAccessible;
 
 namespace qb {
 
 // libatspi keeps process-wide state (its bus connection, its cache of other programs' objects,
 // its time-out), so every call into it holds this lock, with the caller's time-out set for the
 // calls it makes. The first call connects to the accessibility bus.
+//
+// Hold it for one request (or a few that belong together), never around a walk over a tree: the
+// lock goes to waiting callers in the order they came, so a short question asked during a long
+// walk is answered at the walk's next request.
 class AtspiCall final
 {
 public:
@@ -24,15 +30,23 @@ public:
     AtspiCall &operator=(const AtspiCall &) = delete;
 
     // False when the lock was not had in time (Wait::atMostTimeout); no call may be made then.
-    bool locked() const { return m_lock.owns_lock(); }
+    bool locked() const { return m_locked; }
     // False when the accessibility bus cannot be reached (see atspiUnavailableReason), or when
     // the lock was not had.
     bool connected() const { return m_connected; }
 
 private:
-    std::unique_lock<std::recursive_timed_mutex> m_lock;
+    bool m_locked = false;
     bool m_connected = false;
+    int m_outerTimeout = -1;
 };
+
+// Drops a reference to an object of another program's tree under the lock: the last one takes
+// the object out of libatspi's cache.
+struct AtspiRelease {
+    void operator()(AtspiAccessible *accessible) const;
+};
+using AtspiRef = std::unique_ptr<AtspiAccessible, AtspiRelease>;
 
 // Why the accessibility bus cannot be reached, "" when it can.
 QString atspiUnavailableReason();

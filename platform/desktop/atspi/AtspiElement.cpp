@@ -3,15 +3,14 @@
 #include "AtspiElement.h"
 
 #include "AtspiCall.h"
+#include "AtspiFocusQuestion.h"
 
 #include <QHash>
-#include <QQueue>
 
 namespace qb {
 namespace {
 
 constexpr int kMaxChildren = 500;
-constexpr int kMaxFocusWalk = 800;
 constexpr int kMaxAncestors = 40;
 
 QString take(gchar *text)
@@ -72,13 +71,22 @@ std::optional<bool> hasState(AtspiAccessible *accessible, AtspiStateType state)
     return contained;
 }
 
-QList<AtspiAccessible *> childrenOf(AtspiAccessible *accessible)
+// One request at a time, each under the lock of its own.
+QList<AtspiAccessible *> childrenOf(AtspiAccessible *accessible, std::chrono::milliseconds timeout)
 {
+    int count = 0;
+    {
+        AtspiCall call(timeout);
+        if (!call.connected())
+            return {};
+        GError *error = nullptr;
+        count = qMin(atspi_accessible_get_child_count(accessible, &error), kMaxChildren);
+        g_clear_error(&error);
+    }
     QList<AtspiAccessible *> children;
-    GError *error = nullptr;
-    const int count = qMin(atspi_accessible_get_child_count(accessible, &error), kMaxChildren);
-    g_clear_error(&error);
     for (int i = 0; i < count; ++i) {
+        AtspiCall call(timeout);
+        GError *error = nullptr;
         if (AtspiAccessible *child = atspi_accessible_get_child_at_index(accessible, i, &error))
             children << child;
         g_clear_error(&error);
@@ -86,57 +94,21 @@ QList<AtspiAccessible *> childrenOf(AtspiAccessible *accessible)
     return children;
 }
 
-// The top-level window holding `accessible` (a child of its application), with a reference.
-AtspiAccessible *windowOf(AtspiAccessible *accessible)
+// The top-level window holding `accessible` (a child of its application), one level per request.
+AtspiRef windowOf(AtspiAccessible *accessible, std::chrono::milliseconds timeout)
 {
-    GError *error = nullptr;
-    AtspiAccessible *current = static_cast<AtspiAccessible *>(g_object_ref(accessible));
+    AtspiRef current(static_cast<AtspiAccessible *>(g_object_ref(accessible)));
     for (int i = 0; i < kMaxAncestors && current; ++i) {
-        AtspiAccessible *parent = atspi_accessible_get_parent(current, &error);
+        AtspiCall call(timeout);
+        GError *error = nullptr;
+        AtspiRef parent(atspi_accessible_get_parent(current.get(), &error));
         g_clear_error(&error);
-        const bool topLevel = parent && atspi_accessible_get_role(parent, nullptr) == ATSPI_ROLE_APPLICATION;
-        if (topLevel && isWindowRole(atspi_accessible_get_role(current, nullptr))) {
-            g_object_unref(parent);
+        const bool topLevel = parent && atspi_accessible_get_role(parent.get(), nullptr) == ATSPI_ROLE_APPLICATION;
+        if (topLevel && isWindowRole(atspi_accessible_get_role(current.get(), nullptr)))
             return current;
-        }
-        g_object_unref(current);
-        current = parent;
+        current = std::move(parent);
     }
-    if (current)
-        g_object_unref(current);
     return nullptr;
-}
-
-AtspiAccessible *activeWindow(AtspiAccessible *application)
-{
-    AtspiAccessible *found = nullptr;
-    for (AtspiAccessible *window : childrenOf(application)) {
-        if (!found && hasState(window, ATSPI_STATE_ACTIVE).value_or(false))
-            found = window;
-        else
-            g_object_unref(window);
-    }
-    return found;
-}
-
-// Bounded breadth-first search for the element with the keyboard focus.
-AtspiAccessible *focusedBelow(AtspiAccessible *root)
-{
-    QQueue<AtspiAccessible *> queue;
-    queue.enqueue(static_cast<AtspiAccessible *>(g_object_ref(root)));
-    AtspiAccessible *found = nullptr;
-    for (int looked = 0; !queue.isEmpty(); ++looked) {
-        AtspiAccessible *next = queue.dequeue();
-        if (!found && looked < kMaxFocusWalk) {
-            if (hasState(next, ATSPI_STATE_FOCUSED).value_or(false)) {
-                found = next;
-                continue;
-            }
-            queue.append(childrenOf(next));
-        }
-        g_object_unref(next);
-    }
-    return found;
 }
 
 QStringList actionNames(AXAction action)
@@ -178,10 +150,38 @@ AXElementRef AtspiElement::make(AtspiAccessible *accessible) const
 
 std::optional<AXAttributeValue> AtspiElement::copyAttributeValue(const QString &attribute) const
 {
+    // These walk the tree and take the lock for each request themselves.
+    if (attribute == ax::children || attribute == ax::windows || attribute == ax::window
+        || attribute == ax::focusedWindow || attribute == ax::focusedElement)
+        return walk(attribute);
     AtspiCall call(m_timeout);
     if (!call.connected())
         return std::nullopt;
     return read(attribute);
+}
+
+std::optional<AXAttributeValue> AtspiElement::walk(const QString &attribute) const
+{
+    if (attribute == ax::children || attribute == ax::windows) {
+        QList<AXElementRef> children;
+        for (AtspiAccessible *child : childrenOf(m_accessible, m_timeout))
+            children << make(child);
+        return children;
+    }
+    if (attribute == ax::window) {
+        AtspiRef window = windowOf(m_accessible, m_timeout);
+        return window ? std::optional<AXAttributeValue>(make(window.release())) : std::nullopt;
+    }
+    // The focus within one time-out, as a key press's question asks it.
+    AtspiFocusQuestion question(m_timeout);
+    if (attribute == ax::focusedWindow) {
+        AtspiRef window = question.activeWindow(m_accessible);
+        return window ? std::optional<AXAttributeValue>(make(window.release())) : std::nullopt;
+    }
+    std::vector<AtspiRef> focused = question.focused(m_accessible);
+    if (question.failed() || focused.empty())
+        return std::nullopt;
+    return make(focused.back().release()); // the innermost
 }
 
 std::optional<AXAttributeValue> AtspiElement::read(const QString &attribute) const
@@ -231,30 +231,10 @@ std::optional<AXAttributeValue> AtspiElement::read(const QString &attribute) con
         }
         return std::nullopt;
     }
-    if (attribute == ax::children || attribute == ax::windows) {
-        QList<AXElementRef> children;
-        for (AtspiAccessible *child : childrenOf(a))
-            children << make(child);
-        return children;
-    }
     if (attribute == ax::parent) {
         AtspiAccessible *parent = atspi_accessible_get_parent(a, &error);
         failed();
         return parent ? std::optional<AXAttributeValue>(make(parent)) : std::nullopt;
-    }
-    if (attribute == ax::window) {
-        AtspiAccessible *window = windowOf(a);
-        return window ? std::optional<AXAttributeValue>(make(window)) : std::nullopt;
-    }
-    if (attribute == ax::focusedWindow || attribute == ax::focusedElement) {
-        AtspiAccessible *window = activeWindow(a);
-        if (!window)
-            return std::nullopt;
-        if (attribute == ax::focusedWindow)
-            return make(window);
-        AtspiAccessible *focused = focusedBelow(window);
-        g_object_unref(window);
-        return focused ? std::optional<AXAttributeValue>(make(focused)) : std::nullopt;
     }
     if (attribute == ax::position || attribute == ax::size) {
         AtspiComponent *component = atspi_accessible_get_component_iface(a);

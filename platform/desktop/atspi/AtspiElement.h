@@ -8,7 +8,7 @@ namespace qb {
 
 // One element of another program's tree, read through AT-SPI (libatspi). Attributes, roles and
 // states are answered in the vocabulary of AXElement.h. Calls block up to the element's
-// time-out and hold libatspi's lock (AtspiCall).
+// time-out per request and hold libatspi's lock (AtspiCall) one request at a time.
 class AtspiElement final : public AXElement
 {
 public:
@@ -29,7 +29,8 @@ public:
 
 private:
     AXElementRef make(AtspiAccessible *accessible) const; // takes over the reference
-    std::optional<AXAttributeValue> read(const QString &attribute) const;
+    std::optional<AXAttributeValue> read(const QString &attribute) const; // under the lock
+    std::optional<AXAttributeValue> walk(const QString &attribute) const;
 
     AtspiAccessible *m_accessible;
     std::chrono::milliseconds m_timeout;

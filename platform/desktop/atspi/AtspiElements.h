@@ -12,7 +12,7 @@ public:
     QString unavailableReason() const override;
     AXElementRef application(qint64 pid, std::chrono::milliseconds timeout) override;
     AXElementRef elementAt(QPoint global, std::chrono::milliseconds timeout) override;
-    AXElementRef focusedElement(std::chrono::milliseconds timeout) override;
+    AXElementRef focusedElementOf(qint64 pid, std::chrono::milliseconds timeout) override;
     DesktopResult<bool> typingFocused(qint64 pid, std::chrono::milliseconds timeout) override;
     // The first running program whose application is named `name` (case ignored).
     AXElementRef applicationNamed(const QString &name, std::chrono::milliseconds timeout);

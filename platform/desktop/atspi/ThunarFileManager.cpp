@@ -36,13 +36,16 @@ AtspiAccessible *handleOf(const AXElementRef &element)
 // The file name in one row: the text cell inside the row's first (name) column.
 QString rowName(AtspiTable *table, int row)
 {
-    GError *error = nullptr;
-    AtspiAccessible *cell = atspi_table_get_accessible_at(table, row, 0, &error);
-    g_clear_error(&error);
-    if (!cell)
+    AXElementRef element;
+    {
+        AtspiCall call(kTimeout);
+        GError *error = nullptr;
+        const AtspiRef cell(atspi_table_get_accessible_at(table, row, 0, &error));
+        g_clear_error(&error);
+        element = AtspiElement::wrap(cell.get(), kTimeout);
+    }
+    if (!element)
         return {};
-    const AXElementRef element = AtspiElement::wrap(cell, kTimeout);
-    g_object_unref(cell);
     const AXElementRef named = axFind(
         element, [](const AXElementRef &e) { return !axString(e, ax::title).value_or(QString()).isEmpty(); }, 2, 8);
     return axString(named, ax::title).value_or(QString());
@@ -147,47 +150,57 @@ std::optional<QString> ThunarFileManager::currentFolder()
     return withoutTrailingSlash(*text);
 }
 
+// The table holds the lock for one request at a time: a folder of thousands of rows is read
+// while other questions to the accessibility bus get their answers in between.
 QStringList ThunarFileManager::selection()
 {
     const AXElementRef window = frontWindow();
     const std::optional<QString> folder = axString(locationEntry(window), ax::value);
-    AtspiAccessible *table = handleOf(itemTable(window));
-    if (!folder || !table)
-        return {};
-    AtspiCall call(kTimeout);
-    AtspiTable *rows = atspi_accessible_get_table_iface(table);
+    const AXElementRef table = itemTable(window);
+    AtspiTable *rows = table && folder ? atspi_accessible_get_table_iface(handleOf(table)) : nullptr;
     if (!rows)
         return {};
-    GError *error = nullptr;
-    GArray *selected = atspi_table_get_selected_rows(rows, &error);
-    g_clear_error(&error);
+    QList<int> selected;
+    {
+        AtspiCall call(kTimeout);
+        GError *error = nullptr;
+        GArray *indexes = atspi_table_get_selected_rows(rows, &error);
+        g_clear_error(&error);
+        for (guint i = 0; indexes && i < indexes->len; ++i)
+            selected << g_array_index(indexes, gint, i);
+        if (indexes)
+            g_array_free(indexes, TRUE);
+    }
     QStringList paths;
     const QDir dir(withoutTrailingSlash(*folder));
-    for (guint i = 0; selected && i < selected->len; ++i)
-        if (const QString name = rowName(rows, g_array_index(selected, gint, i)); !name.isEmpty())
+    for (int row : std::as_const(selected))
+        if (const QString name = rowName(rows, row); !name.isEmpty())
             paths << dir.filePath(name);
-    if (selected)
-        g_array_free(selected, TRUE);
-    g_object_unref(rows);
+    g_object_unref(rows); // the table's own object, which `table` still holds
     return paths;
 }
 
 bool ThunarFileManager::selectItem(const QString &name)
 {
-    AtspiAccessible *table = handleOf(itemTable(frontWindow()));
+    const AXElementRef table = itemTable(frontWindow());
     if (!table || name.isEmpty())
         return false;
-    AtspiCall call(kTimeout);
-    AtspiTable *rows = atspi_accessible_get_table_iface(table);
-    AtspiSelection *selection = atspi_accessible_get_selection_iface(table);
+    AtspiTable *rows = atspi_accessible_get_table_iface(handleOf(table));
+    AtspiSelection *selection = atspi_accessible_get_selection_iface(handleOf(table));
     bool done = false;
     if (rows && selection) {
-        GError *error = nullptr;
-        const int count = qMin(atspi_table_get_n_rows(rows, &error), kMaxRows);
-        g_clear_error(&error);
+        int count = 0;
+        {
+            AtspiCall call(kTimeout);
+            GError *error = nullptr;
+            count = qMin(atspi_table_get_n_rows(rows, &error), kMaxRows);
+            g_clear_error(&error);
+        }
         for (int row = 0; row < count && !done; ++row) {
             if (rowName(rows, row) != name)
                 continue;
+            AtspiCall call(kTimeout);
+            GError *error = nullptr;
             atspi_selection_clear_selection(selection, &error);
             g_clear_error(&error);
             done = atspi_table_add_row_selection(rows, row, &error);

@@ -21,10 +21,15 @@ void SimElements::addElementAt(const QRect &area, const std::shared_ptr<SimEleme
     m_areas.append({area, element});
 }
 
-void SimElements::setFocusedElement(const std::shared_ptr<SimElement> &element)
+void SimElements::setFocusedElement(qint64 pid, const std::shared_ptr<SimElement> &element)
 {
     QMutexLocker lock(&m_lock);
-    m_focused = element;
+    if (!element) {
+        m_focused.remove(pid);
+        return;
+    }
+    element->setProcessId(pid);
+    m_focused.insert(pid, element);
 }
 
 void SimElements::setUnavailableReason(const QString &reason)
@@ -59,10 +64,10 @@ AXElementRef SimElements::elementAt(QPoint global, std::chrono::milliseconds)
     return nullptr;
 }
 
-AXElementRef SimElements::focusedElement(std::chrono::milliseconds)
+AXElementRef SimElements::focusedElementOf(qint64 pid, std::chrono::milliseconds)
 {
     QMutexLocker lock(&m_lock);
-    return m_reason.isEmpty() ? m_focused : nullptr;
+    return m_reason.isEmpty() ? m_focused.value(pid) : nullptr;
 }
 
 DesktopResult<bool> SimElements::typingFocused(qint64 pid, std::chrono::milliseconds)
@@ -70,14 +75,15 @@ DesktopResult<bool> SimElements::typingFocused(qint64 pid, std::chrono::millisec
     QMutexLocker lock(&m_lock);
     if (!m_reason.isEmpty())
         return DesktopError{m_reason};
-    if (!m_focused || m_focused->processId() != pid)
+    const std::shared_ptr<SimElement> focused = m_focused.value(pid);
+    if (!focused)
         return false;
     static const QStringList roles{QStringLiteral("AXTextField"), QStringLiteral("AXTextArea"),
                                    QStringLiteral("AXComboBox"), QStringLiteral("AXSearchField")};
     static const QStringList subroles{QStringLiteral("AXSearchField"), QStringLiteral("AXTextField"),
                                       QStringLiteral("AXSecureTextField")};
-    return roles.contains(axString(m_focused, ax::role).value_or(QString()))
-        || subroles.contains(axString(m_focused, ax::subrole).value_or(QString()));
+    return roles.contains(axString(focused, ax::role).value_or(QString()))
+        || subroles.contains(axString(focused, ax::subrole).value_or(QString()));
 }
 
 } // namespace qb

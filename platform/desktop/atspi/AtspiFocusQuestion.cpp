@@ -1,0 +1,201 @@
+#include <atspi/atspi.h>
+
+#include "AtspiFocusQuestion.h"
+
+#include <deque>
+
+namespace qb {
+namespace {
+
+constexpr int kMaxApplications = 200;
+constexpr int kMaxChildren = 500;
+constexpr int kMaxFocusWalk = 800;
+constexpr int kMaxFocusMatches = 8;
+
+bool isTypingRole(AtspiRole role)
+{
+    switch (role) {
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+    case ATSPI_ROLE_EDITBAR:
+    case ATSPI_ROLE_COMBO_BOX:
+    case ATSPI_ROLE_SPIN_BUTTON:
+    case ATSPI_ROLE_TERMINAL: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+AtspiFocusQuestion::AtspiFocusQuestion(std::chrono::milliseconds budget)
+    : m_deadline(budget)
+{ }
+
+bool AtspiFocusQuestion::ask(const std::function<bool(GError *&)> &request)
+{
+    const qint64 left = m_deadline.remainingTime();
+    if (m_failed || left <= 0)
+        return fail();
+    AtspiCall call(std::chrono::milliseconds(left), AtspiCall::Wait::atMostTimeout);
+    if (!call.connected()) {
+        m_unreachable = call.locked();
+        return fail();
+    }
+    GError *error = nullptr;
+    const bool answered = request(error);
+    if (error) {
+        g_clear_error(&error);
+        return fail();
+    }
+    return answered || fail();
+}
+
+bool AtspiFocusQuestion::fail()
+{
+    m_failed = true;
+    return false;
+}
+
+std::optional<bool> AtspiFocusQuestion::hasState(AtspiAccessible *accessible, int state)
+{
+    bool set = false;
+    const bool answered = ask([&](GError *&) {
+        AtspiStateSet *states = atspi_accessible_get_state_set(accessible);
+        if (!states)
+            return false;
+        set = atspi_state_set_contains(states, AtspiStateType(state));
+        g_object_unref(states);
+        return true;
+    });
+    return answered ? std::optional<bool>(set) : std::nullopt;
+}
+
+AtspiRef AtspiFocusQuestion::application(qint64 pid)
+{
+    AtspiRef desktop;
+    int count = 0;
+    ask([&](GError *&error) {
+        desktop.reset(atspi_get_desktop(0));
+        count = desktop ? qMin(atspi_accessible_get_child_count(desktop.get(), &error), kMaxApplications) : 0;
+        return desktop != nullptr;
+    });
+    for (int i = 0; i < count && !m_failed; ++i) {
+        AtspiRef candidate;
+        qint64 candidatePid = -1;
+        ask([&](GError *&error) {
+            candidate.reset(atspi_accessible_get_child_at_index(desktop.get(), i, &error));
+            return true; // none: a program that just went away
+        });
+        if (candidate && ask([&](GError *&error) {
+                candidatePid = qint64(atspi_accessible_get_process_id(candidate.get(), &error));
+                return true;
+            })
+            && candidatePid == pid)
+            return candidate;
+    }
+    return nullptr;
+}
+
+std::vector<AtspiRef> AtspiFocusQuestion::children(AtspiAccessible *parent)
+{
+    std::vector<AtspiRef> list;
+    int count = 0;
+    ask([&](GError *&error) {
+        count = qMin(atspi_accessible_get_child_count(parent, &error), kMaxChildren);
+        return true;
+    });
+    for (int i = 0; i < count && !m_failed; ++i) {
+        ask([&](GError *&error) {
+            if (AtspiAccessible *child = atspi_accessible_get_child_at_index(parent, i, &error))
+                list.emplace_back(child);
+            return true;
+        });
+    }
+    return list;
+}
+
+AtspiRef AtspiFocusQuestion::activeWindow(AtspiAccessible *application)
+{
+    for (AtspiRef &window : children(application))
+        if (hasState(window.get(), ATSPI_STATE_ACTIVE).value_or(false))
+            return std::move(window);
+    return nullptr;
+}
+
+bool AtspiFocusQuestion::takesTypedText(AtspiAccessible *accessible)
+{
+    AtspiRole role = ATSPI_ROLE_INVALID;
+    ask([&](GError *&error) {
+        role = atspi_accessible_get_role(accessible, &error);
+        return true;
+    });
+    return !m_failed && isTypingRole(role);
+}
+
+std::vector<AtspiRef> AtspiFocusQuestion::focused(AtspiAccessible *application)
+{
+    bool hasCollection = false;
+    ask([&](GError *&) {
+        AtspiCollection *collection = atspi_accessible_get_collection_iface(application);
+        hasCollection = collection != nullptr;
+        if (collection)
+            g_object_unref(collection);
+        return true;
+    });
+    if (m_failed)
+        return {};
+    if (hasCollection)
+        return matchFocused(application);
+    const AtspiRef window = activeWindow(application);
+    return window ? walkFocused(window.get()) : std::vector<AtspiRef>();
+}
+
+// One request: the program finds its focused elements itself.
+std::vector<AtspiRef> AtspiFocusQuestion::matchFocused(AtspiAccessible *application)
+{
+    std::vector<AtspiRef> found;
+    ask([&](GError *&error) {
+        AtspiCollection *collection = atspi_accessible_get_collection_iface(application);
+        AtspiStateSet *states = atspi_state_set_new(nullptr);
+        atspi_state_set_add(states, ATSPI_STATE_FOCUSED);
+        AtspiMatchRule *rule
+            = atspi_match_rule_new(states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, nullptr,
+                                   ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, false);
+        GArray *matches = atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL,
+                                                       kMaxFocusMatches, true, &error);
+        for (guint i = 0; matches && i < matches->len; ++i)
+            found.emplace_back(g_array_index(matches, AtspiAccessible *, i));
+        if (matches)
+            g_array_free(matches, true);
+        g_object_unref(rule);
+        g_object_unref(states);
+        g_object_unref(collection);
+        return matches != nullptr;
+    });
+    return found;
+}
+
+// Without the collection interface: breadth first, down to the first focused element.
+std::vector<AtspiRef> AtspiFocusQuestion::walkFocused(AtspiAccessible *window)
+{
+    std::deque<AtspiRef> queue;
+    ask([&](GError *&) {
+        queue.emplace_back(static_cast<AtspiAccessible *>(g_object_ref(window)));
+        return true;
+    });
+    for (int looked = 0; !queue.empty() && looked < kMaxFocusWalk && !m_failed; ++looked) {
+        AtspiRef next = std::move(queue.front());
+        queue.pop_front();
+        if (hasState(next.get(), ATSPI_STATE_FOCUSED).value_or(false)) {
+            std::vector<AtspiRef> found;
+            found.push_back(std::move(next));
+            return found;
+        }
+        for (AtspiRef &child : children(next.get()))
+            queue.push_back(std::move(child));
+    }
+    return {};
+}
+
+} // namespace qb
