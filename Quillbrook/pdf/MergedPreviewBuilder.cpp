@@ -55,8 +55,10 @@ void MergedPreviewBuilder::startNext()
         const int token = next.token;
         const MergedPreview preview
             = writeMerged(next.sources, next.slotList, [&current, token] { return current->load() != token; });
-        // The sources go back with the result, so that their files are closed on the GUI thread.
-        sender.post([this, token, preview, sources = std::move(next.sources)] { finish(token, preview); });
+        // Let go here, before the result is told: these may be the last copies, and freeing a
+        // document is slow.
+        next.sources.clear();
+        sender.post([this, token, preview] { finish(token, preview); });
     });
 }
 

@@ -230,6 +230,15 @@ void PDFMergeDocument::clear()
     apply({}, {});
 }
 
+PDFMergeContents PDFMergeDocument::takeContents()
+{
+    const bool couldUndo = canUndo(), couldRedo = canRedo();
+    PDFMergeContents taken{m_sources, pages(), std::exchange(m_history, {})};
+    apply({}, {});
+    signalHistory(couldUndo, couldRedo);
+    return taken;
+}
+
 // Pages.
 
 void PDFMergeDocument::rotatePages(const QSet<QUuid> &ids, int degrees)

@@ -13,6 +13,13 @@
 
 namespace qb {
 
+// Everything a document held, taken out of it whole.
+struct PDFMergeContents {
+    QList<MergeSource> sources;
+    QList<MergePage> pages;
+    PDFMergeHistory history;
+};
+
 // What a merge is made of: the input PDFs (sources), the page slots of the merged document in
 // order (a list model for the page grid) and the undo history of both. Every edit takes one undo
 // step unless its comment says when it takes none, changes the rows of the page list with
@@ -52,6 +59,9 @@ public:
     void sortSourcesByName(); // then regroups the pages by source
     void moveSources(const QList<int> &offsets, int destination); // then regroups the pages
     void clear();
+    // Empties the document and its history, no step taken, and hands over what they held, so
+    // that the caller chooses where it is freed.
+    PDFMergeContents takeContents();
 
     // Page edits; no step for an empty set.
     void rotatePages(const QSet<QUuid> &ids, int degrees);

@@ -1,6 +1,7 @@
 #include "PDFMergeModel.h"
 
 #include "Runtime.h"
+#include "WorkerPool.h"
 
 namespace qb {
 
@@ -128,6 +129,28 @@ void PDFMergeModel::zoomIn()
 void PDFMergeModel::zoomOut()
 {
     setPreviewZoom(std::clamp(m_previewScale / 1.25, 0.1, 6.0));
+}
+
+// Closing a merge of thousands of pages frees its files' parsed objects, which takes tens of
+// milliseconds; the GUI thread only hands them over.
+void PDFMergeModel::releaseInBackground()
+{
+    struct Released {
+        PDFMergeContents contents;
+        ThumbnailCache thumbnails;
+        MergedPreview preview;
+    };
+    // Those holding second references let go first, so the handed-over ones are the last here.
+    m_previewBuilder.cancel();
+    m_estimator.cancel();
+    auto released = std::make_shared<Released>();
+    released->contents = m_document.takeContents();
+    m_previewWork.cancel();
+    released->thumbnails = m_thumbnails.takeAll();
+    released->preview = std::exchange(m_preview, {});
+    emit previewChanged();
+    // Freed in the job itself, whatever becomes of the job afterwards.
+    runInBackground([released = std::move(released)]() mutable { released.reset(); });
 }
 
 } // namespace qb

@@ -101,6 +101,12 @@ public:
     void zoomIn();
     void zoomOut();
 
+    // For a model whose window is closing: hands what is slow to free (the sources, the undo
+    // steps that share them, the thumbnails and the preview) to the worker pool, which lets them
+    // go, and stops the preview and the estimate. The model is left empty; a save under way
+    // still finishes.
+    void releaseInBackground();
+
 signals:
     void previewChanged();
     void previewPageChanged();

@@ -123,9 +123,10 @@ void PDFMergeSaver::saveTo(const QList<MergePage> &slotList, const QString &dest
     // `this` is used only in the call the inbox delivers, which never outlives this object.
     runInBackground([this, sender = m_inbox.sender(), request = std::move(request), reveal]() mutable {
         const MergeSaveOutcome outcome = runMergeSave(request);
-        // The sources go back with the outcome, so that their files are closed on the GUI thread.
-        sender.post([this, outcome, level = request.level, destination = request.destination, reveal,
-                     sources = std::move(request.sources)] {
+        // Let go here, before the outcome is told: these may be the last copies (the window may
+        // have closed), and freeing a document is slow.
+        request.sources.clear();
+        sender.post([this, outcome, level = request.level, destination = request.destination, reveal] {
             if (!outcome.written) {
                 setBusyText(std::nullopt);
                 emit messageRequested(localized(QStringLiteral("Không ghi được PDF")), MergeMessageKind::failure);

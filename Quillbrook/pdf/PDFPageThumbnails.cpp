@@ -40,13 +40,13 @@ QImage PDFPageThumbnails::thumbnail(const MergePage &page)
     return {};
 }
 
-void PDFPageThumbnails::removeAll()
+ThumbnailCache PDFPageThumbnails::takeAll()
 {
     ++m_generation;
-    m_cache.removeAll();
     m_waiting.clear();
     m_queued.clear();
     m_failed.clear();
+    return std::exchange(m_cache, ThumbnailCache());
 }
 
 void PDFPageThumbnails::startNext()
@@ -64,10 +64,12 @@ void PDFPageThumbnails::startNext()
         const QSize pixels = shown.scaled(QSizeF(240, 320), Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
         m_rendering = true;
         runInBackground([sender = m_inbox.sender(), generation = m_generation, key = next.key, document = s->document,
-                         index = next.pageIndex, pixels, this] {
+                         index = next.pageIndex, pixels, this]() mutable {
             const QImage image = document.renderPage(index, pixels);
-            // The document goes back with the result, so its file is closed on the GUI thread.
-            sender.post([this, generation, key, image, document] { finish(generation, key, image); });
+            // Let go here, before the result is told: this may be the last copy, and freeing a
+            // document is slow.
+            document = {};
+            sender.post([this, generation, key, image] { finish(generation, key, image); });
         });
     }
 }

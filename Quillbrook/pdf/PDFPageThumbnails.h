@@ -36,7 +36,9 @@ public:
     // True while the slot's image is asked for but not made yet.
     bool isPending(const MergePage &page) const { return m_queued.contains(thumbnailKey(page)); }
     // Forgets every image and every request; renders under way are dropped when they end.
-    void removeAll();
+    void removeAll() { takeAll(); }
+    // As removeAll(), handing the images over so that the caller chooses where they are freed.
+    ThumbnailCache takeAll();
 
 signals:
     void thumbnailReady(const QString &key);

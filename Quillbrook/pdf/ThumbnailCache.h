@@ -13,6 +13,11 @@ class ThumbnailCache final
 {
 public:
     explicit ThumbnailCache(int countLimit = 400, qint64 byteLimit = 64ll * 1024 * 1024);
+    // A copy would point into the list it came from; a move keeps its entries in place.
+    ThumbnailCache(const ThumbnailCache &) = delete;
+    ThumbnailCache &operator=(const ThumbnailCache &) = delete;
+    ThumbnailCache(ThumbnailCache &&) = default;
+    ThumbnailCache &operator=(ThumbnailCache &&) = default;
     QImage object(const QString &key); // a null image when absent
     void insert(const QString &key, const QImage &image);
     void removeAll();

@@ -3,6 +3,7 @@
 #include "PdfFileSource.h"
 #include "PdfRenderer.h"
 #include "QpdfFileWriter.h"
+#include "ThreadlessObject.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -46,7 +47,7 @@ struct PdfDocument::Impl {
     QPDF qpdf;
     QString path;
     // The opened file, held so that the renderer reads the same file as qpdf.
-    std::unique_ptr<QFile> file;
+    ThreadlessPtr<QFile> file;
     // Documents whose pages were copied in; qpdf reads their data when this one is written.
     std::vector<std::shared_ptr<Impl>> inputs;
     // The interactive form, made when first needed: copied pages bring their fields into it.
@@ -62,7 +63,7 @@ struct PdfDocument::Impl {
     // The lock lets another thread draw an opened file's pages while this one reads its
     // structure: drawing touches only the renderer and the file, never qpdf.
     std::mutex renderLock;
-    std::unique_ptr<QBuffer> renderBuffer;
+    ThreadlessPtr<QBuffer> renderBuffer;
     std::unique_ptr<PdfRenderer> renderer;
 
     // An opened file's pages as they were when it was opened, answered without the lock: the
@@ -224,7 +225,7 @@ PdfDocument PdfDocument::open(const QString &path, PdfOpenStatus *status)
         report(PdfOpenStatus::notPdf);
         return {};
     }
-    doc.d->file = std::move(file);
+    doc.d->file = makeThreadless(std::move(file));
     report(PdfOpenStatus::opened);
     return doc;
 }
@@ -487,9 +488,10 @@ PdfRenderer *PdfDocument::Impl::pageReader(const PdfDocument &document)
         auto bytes = document.writeToMemory();
         if (!bytes)
             return nullptr;
-        renderBuffer = std::make_unique<QBuffer>();
-        renderBuffer->setData(*bytes);
-        renderBuffer->open(QIODevice::ReadOnly);
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(*bytes);
+        buffer->open(QIODevice::ReadOnly);
+        renderBuffer = makeThreadless(std::move(buffer));
         device = renderBuffer.get();
     }
     renderer = std::make_unique<PdfRenderer>(device);

@@ -22,7 +22,9 @@ inline constexpr int kMaxPageTreeDepth = 256;
 // once, with these exceptions: renderPage() and text() of an opened file may run on one other
 // thread; an opened file's page count, boxes, rotations and units (read once when it opens) may
 // be asked for from any thread; and documents built on different threads may copy pages out of
-// the same opened files and be written at the same time (each takes its sources' locks).
+// the same opened files and be written at the same time (each takes its sources' locks). Any
+// thread may let go of the last copy: freeing a long document takes a while, which the GUI thread
+// can leave to the worker pool.
 class PdfDocument final
 {
 public:

@@ -1,56 +1,57 @@
 #include "PdfRenderer.h"
 
-#include <QCoreApplication>
+#include "ThreadlessObject.h"
+
 #include <QIODevice>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
-#include <QThread>
 
 namespace qb {
 
 struct PdfRenderer::Private {
-    QPdfDocument document;
+    ThreadlessPtr<QPdfDocument> document;
 };
 
+// Made on whichever thread first draws a page, and let go with its document on whichever thread
+// holds it last.
 PdfRenderer::PdfRenderer(QIODevice *device)
     : d(std::make_unique<Private>())
 {
+    auto document = std::make_unique<QPdfDocument>();
     device->seek(0);
-    d->document.load(device);
-    // Made on a worker thread for thumbnails, but released with its document on the GUI thread.
-    if (QCoreApplication *app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread())
-        d->document.moveToThread(app->thread());
+    document->load(device);
+    d->document = makeThreadless(std::move(document));
 }
 
 PdfRenderer::~PdfRenderer() = default;
 
 bool PdfRenderer::isReady() const
 {
-    return d->document.status() == QPdfDocument::Status::Ready;
+    return d->document->status() == QPdfDocument::Status::Ready;
 }
 
 int PdfRenderer::pageCount() const
 {
-    return isReady() ? d->document.pageCount() : 0;
+    return isReady() ? d->document->pageCount() : 0;
 }
 
 QSizeF PdfRenderer::pagePointSize(int index) const
 {
-    if (!isReady() || index < 0 || index >= d->document.pageCount())
+    if (!isReady() || index < 0 || index >= d->document->pageCount())
         return {};
-    return d->document.pagePointSize(index);
+    return d->document->pagePointSize(index);
 }
 
 QImage PdfRenderer::render(int index, QSize pixels) const
 {
-    if (!isReady() || index < 0 || index >= d->document.pageCount() || pixels.isEmpty())
+    if (!isReady() || index < 0 || index >= d->document->pageCount() || pixels.isEmpty())
         return {};
     // Annotations (stamps, highlights, filled-in form fields) are part of the page as it is
     // shown; Qt Pdf leaves them out unless asked.
     QPdfDocumentRenderOptions options;
     options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
-    QImage page = d->document.render(index, pixels, options);
+    QImage page = d->document->render(index, pixels, options);
     if (page.isNull())
         return {};
     // Pages are transparent where nothing is drawn; callers expect paper. Painted behind the
@@ -65,9 +66,9 @@ QImage PdfRenderer::render(int index, QSize pixels) const
 
 QString PdfRenderer::text(int index) const
 {
-    if (!isReady() || index < 0 || index >= d->document.pageCount())
+    if (!isReady() || index < 0 || index >= d->document->pageCount())
         return {};
-    return d->document.getAllText(index).text();
+    return d->document->getAllText(index).text();
 }
 
 } // namespace qb

@@ -11,7 +11,8 @@ class QIODevice;
 namespace qb {
 
 // Draws pages of one PDF read from a device (a file held open, or bytes in memory), and reads
-// their text. The device must outlive the renderer.
+// their text. The device must outlive the renderer. One thread at a time may use it, any thread
+// may let it go.
 class PdfRenderer final
 {
     Q_DISABLE_COPY_MOVE(PdfRenderer)

@@ -1,12 +1,17 @@
 #include "PdfFixtures.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <algorithm>
 
 namespace qb::test {
 
@@ -151,6 +156,36 @@ QByteArray rawPdf(const QList<QByteArray> &objects)
         out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     out += "trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
+}
+
+bool isFileOpen(const QString &path)
+{
+    const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd"))
+                                  .entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    return std::any_of(fds.cbegin(), fds.cend(),
+                       [&](const QFileInfo &fd) { return fd.symLinkTarget() == QFileInfo(path).canonicalFilePath(); });
+}
+
+struct HeldWorkers::Gates {
+    QSemaphore started;
+    QSemaphore release;
+    const int count = QThreadPool::globalInstance()->maxThreadCount();
+};
+
+HeldWorkers::HeldWorkers()
+    : m_gates(std::make_shared<Gates>())
+{
+    for (int i = 0; i < m_gates->count; ++i)
+        QThreadPool::globalInstance()->start([gates = m_gates] {
+            gates->started.release();
+            gates->release.acquire();
+        });
+    m_gates->started.acquire(m_gates->count);
+}
+
+HeldWorkers::~HeldWorkers()
+{
+    m_gates->release.release(m_gates->count);
 }
 
 } // namespace qb::test

@@ -4,6 +4,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace qb::test {
 
@@ -26,6 +27,22 @@ QByteArray rawPdf(const QList<QByteArray> &objects);
 QByteArray runTool(const QString &program, const QStringList &arguments, int *exitCode = nullptr);
 // A shell script standing in for Ghostscript.
 bool writeScript(const QString &path, const QByteArray &body);
+
+// True while this process holds the file open.
+bool isFileOpen(const QString &path);
+
+// Holds every thread of the worker pool until it goes, so that work handed to the pool meanwhile
+// waits for it.
+class HeldWorkers final
+{
+public:
+    HeldWorkers();
+    ~HeldWorkers();
+
+private:
+    struct Gates;
+    std::shared_ptr<Gates> m_gates;
+};
 
 constexpr QSizeF letter{612, 792};
 constexpr QSizeF a4{595, 842};

@@ -317,36 +317,62 @@ private slots:
         const QString kept = file("kept.pdf", 1), removed = file("removed.pdf", 2), undone = file("undone.pdf", 1);
         model.addURLs({kept, removed});
         settlePreview(model);
-        QVERIFY(isOpen(kept) && isOpen(removed));
+        QVERIFY(isFileOpen(kept) && isFileOpen(removed));
 
         model.document().removeSource(model.document().sources()[1].id);
         settlePreview(model);
-        QVERIFY(isOpen(removed)); // one undo brings it back
+        QVERIFY(isFileOpen(removed)); // one undo brings it back
         for (int i = 0; i < PDFMergeDocument::undoLimit; ++i)
             model.rotatePages(90);
         settlePreview(model);
-        QVERIFY(!isOpen(removed));
-        QVERIFY(isOpen(kept));
+        QVERIFY(!isFileOpen(removed));
+        QVERIFY(isFileOpen(kept));
 
         model.addURLs({undone});
         model.document().undo();
         settlePreview(model);
-        QVERIFY(isOpen(undone)); // redo brings it back
+        QVERIFY(isFileOpen(undone)); // redo brings it back
         model.rotatePages(90); // a new step forgets the redo
         settlePreview(model);
-        QVERIFY(!isOpen(undone));
+        QVERIFY(!isFileOpen(undone));
 
         // Deleting every page of a file keeps the file: its row can add the pages again.
         model.deletePages(model.selection().idsOrAll());
         for (int i = 0; i < PDFMergeDocument::undoLimit; ++i)
             model.insertBlankPage();
         settlePreview(model);
-        QVERIFY(isOpen(kept));
+        QVERIFY(isFileOpen(kept));
         model.clearAll();
         for (int i = 0; i < PDFMergeDocument::undoLimit; ++i)
             model.insertBlankPage();
         settlePreview(model);
-        QVERIFY(!isOpen(kept));
+        QVERIFY(!isFileOpen(kept));
+    }
+
+    // Releasing the merge of a closing window empties the model at once; what it held, an undo
+    // step's source and the thumbnails included, is let go on the worker pool: with every worker
+    // held, the files stay open until the workers run.
+    void releaseHandsTheContentsToTheWorkerPool()
+    {
+        PDFMergeModel model;
+        const QString kept = file("kept.pdf", 2), removed = file("removed.pdf", 1);
+        model.addURLs({kept, removed});
+        const MergePage first = model.document().pages().first();
+        QTRY_VERIFY(!model.thumbnail(first).isNull()); // the file has been drawn from
+        settlePreview(model);
+        model.document().removeSource(model.document().sources()[1].id);
+        {
+            HeldWorkers held;
+            model.releaseInBackground();
+            QVERIFY(model.document().sources().isEmpty() && model.document().pages().isEmpty());
+            QVERIFY(!model.document().canUndo() && !model.document().canRedo());
+            QVERIFY(model.preview().isNull() && !model.previewPending());
+            QVERIFY(!model.estimator().estimating());
+            QVERIFY(isFileOpen(kept) && isFileOpen(removed));
+        }
+        waitForBackgroundWork();
+        QVERIFY(!isFileOpen(kept) && !isFileOpen(removed));
+        QVERIFY(model.thumbnail(first).isNull()); // the image went with them
     }
 
     void sourceOperations()
@@ -672,15 +698,6 @@ private:
                 model.clickPage(p.id, ClickModifier::command);
         for (QChar c : letters)
             model.clickPage(idOf(model, c), ClickModifier::command);
-    }
-    static bool isOpen(const QString &path)
-    {
-        const QFileInfoList fds
-            = QDir(QStringLiteral("/proc/self/fd"))
-                  .entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-        return std::any_of(fds.cbegin(), fds.cend(), [&](const QFileInfo &fd) {
-            return fd.symLinkTarget() == QFileInfo(path).canonicalFilePath();
-        });
     }
     static int undoDepth(PDFMergeModel &model)
     {

@@ -10,10 +10,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScopeGuard>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThreadPool>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -49,31 +47,6 @@ QStringList leftovers(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
-
-// Holds every thread of the worker pool until it goes, so that work handed to the pool meanwhile
-// waits for it.
-class HeldWorkers final
-{
-public:
-    HeldWorkers()
-    {
-        for (int i = 0; i < m_count; ++i)
-            QThreadPool::globalInstance()->start([gates = m_gates] {
-                gates->started.release();
-                gates->release.acquire();
-            });
-        m_gates->started.acquire(m_count);
-    }
-    ~HeldWorkers() { m_gates->release.release(m_count); }
-
-private:
-    struct Gates {
-        QSemaphore started;
-        QSemaphore release;
-    };
-    const int m_count = QThreadPool::globalInstance()->maxThreadCount();
-    std::shared_ptr<Gates> m_gates = std::make_shared<Gates>();
-};
 
 } // namespace
 

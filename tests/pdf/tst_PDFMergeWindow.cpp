@@ -346,6 +346,28 @@ private slots:
         model->setPanels(nullptr);
     }
 
+    // Closing hands what the model held to the worker pool: with every worker held, the window
+    // and the model are gone at once while the source's file stays open until the workers run.
+    void closingFreesTheSourcesOnTheWorkerPool()
+    {
+        PDFMergeWindowController &controller = PDFMergeWindowController::shared();
+        const QString path = file("closing.pdf", 2);
+        controller.show({path});
+        PDFMergeModel *model = controller.model();
+        for (const MergePage &page : model->document().pages())
+            QTRY_VERIFY(!model->thumbnail(page).isNull());
+        {
+            HeldWorkers held;
+            QSignalSpy released(&controller, &PDFMergeWindowController::windowReleased);
+            controller.window()->close();
+            QTRY_COMPARE(released.count(), 1);
+            QVERIFY(!controller.window() && !controller.model());
+            QVERIFY(isFileOpen(path));
+        }
+        waitForBackgroundWork();
+        QVERIFY(!isFileOpen(path));
+    }
+
     // Closing the window while a save runs: the file still lands and the outcome goes to the
     // result panel; the estimate under way is dropped; then the model goes.
     void closingWhileSaving()

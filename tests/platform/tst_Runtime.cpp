@@ -4,6 +4,7 @@
 #include "ManualScheduler.h"
 #include "QuitSignals.h"
 #include "SerialQueue.h"
+#include "ThreadlessObject.h"
 #include "TimerScheduler.h"
 
 #include <QCoreApplication>
@@ -173,6 +174,21 @@ private slots:
         MainThreadInbox::Sender().post([&] { ran << "nowhere"; });
         QCoreApplication::sendPostedEvents();
         QCOMPARE(ran, QStringList({"delivered"}));
+    }
+
+    // Made on this thread and let go on another: the object belongs to no thread meanwhile, and
+    // is deleted as an object of the thread that lets it go.
+    void threadlessObjectIsDeletedOnTheThreadThatLetsItGo()
+    {
+        ThreadlessPtr<QObject> object = makeThreadless(std::make_unique<QObject>());
+        QCOMPARE(object->thread(), nullptr);
+        QThread *ownerAtDeletion = nullptr;
+        QObject::connect(object.get(), &QObject::destroyed, [&](QObject *gone) { ownerAtDeletion = gone->thread(); });
+        std::unique_ptr<QThread> worker(QThread::create([&] { object.reset(); }));
+        worker->start();
+        QVERIFY(worker->wait());
+        QVERIFY(!object);
+        QCOMPARE(ownerAtDeletion, worker.get());
     }
 };
 

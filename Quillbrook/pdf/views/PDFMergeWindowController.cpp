@@ -80,23 +80,26 @@ void PDFMergeWindowController::releaseWindow()
 {
     if (!m_window || m_window->isVisible())
         return;
-    // The views go before the model they observe.
+    // The views go before the model they observe; what the model holds is freed on the worker
+    // pool.
     delete m_window;
-    if (m_model && m_model->saver().busyText())
-        finishSaveOf(std::move(m_model), std::move(m_panels));
+    if (m_model) {
+        m_model->releaseInBackground();
+        if (m_model->saver().busyText())
+            finishSaveOf(std::move(m_model), std::move(m_panels));
+    }
     m_model.reset();
     m_panels.reset();
     scheduleMemoryRelief(0.5);
     emit windowReleased();
 }
 
-// A save under way finishes without its window: its estimate is dropped, the model stays until
-// the save ends, and the outcome goes to the result panel.
+// A save under way finishes without its window (it holds what it writes from): the model, emptied
+// already, stays until the save ends, and the outcome goes to the result panel.
 void PDFMergeWindowController::finishSaveOf(std::unique_ptr<PDFMergeModel> model,
                                             std::unique_ptr<DesktopMergePanels> panels)
 {
     PDFMergeModel *closing = model.release();
-    closing->estimator().cancel();
     std::shared_ptr<DesktopMergePanels> reveal(panels.release());
     connect(&closing->saver(), &PDFMergeSaver::messageRequested, this,
             [this](const QString &text, MergeMessageKind kind) {

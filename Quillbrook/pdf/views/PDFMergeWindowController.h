@@ -18,7 +18,8 @@ class PDFMergeView;
 
 // Owns the one PDF merge window and its model: `show` builds both when there is no window
 // (every reopened window starts empty), adds the given files and raises the window. Closing the
-// window releases the window, the model and their memory on the next turn.
+// window releases the window and the model on the next turn, hands what the model held to the
+// worker pool to be freed, and relieves memory.
 class PDFMergeWindowController final : public QObject
 {
     Q_OBJECT

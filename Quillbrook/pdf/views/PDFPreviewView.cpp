@@ -2,6 +2,7 @@
 
 #include "MainThread.h"
 #include "PdfRenderer.h"
+#include "ThreadlessObject.h"
 #include "WorkerPool.h"
 
 #include <QBuffer>
@@ -16,16 +17,19 @@
 namespace qb {
 
 // One merged result, opened for drawing: the bytes, the device over them and the renderer (which
-// goes before the device). Drawings take turns.
+// goes before the device). Opened on a worker thread and let go on whichever holds it last.
+// Drawings take turns.
 struct PDFPreviewView::Opened {
     explicit Opened(const QByteArray &bytes)
     {
-        device.setData(bytes);
-        device.open(QIODevice::ReadOnly);
-        renderer = std::make_unique<PdfRenderer>(&device);
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(bytes);
+        buffer->open(QIODevice::ReadOnly);
+        device = makeThreadless(std::move(buffer));
+        renderer = std::make_unique<PdfRenderer>(device.get());
     }
 
-    QBuffer device;
+    ThreadlessPtr<QBuffer> device;
     std::unique_ptr<PdfRenderer> renderer;
     std::mutex drawing;
 };
