@@ -30,7 +30,10 @@ void PreviewRowFilter::refilter()
 
 bool PreviewRowFilter::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 {
-    return m_visibility.accepts(m_tree->item(sourceRow), m_tree->foldedName(sourceRow));
+    // Without a filter no folded name is needed, and none is made.
+    static const QString unused;
+    return m_visibility.accepts(m_tree->item(sourceRow),
+                                m_visibility.filterActive() ? m_tree->foldedName(sourceRow) : unused);
 }
 
 } // namespace qb
