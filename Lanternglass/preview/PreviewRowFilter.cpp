@@ -25,7 +25,9 @@ void PreviewRowFilter::setFilterText(const QString &text)
 void PreviewRowFilter::refilter()
 {
     m_visibility = RowVisibility(m_filterText, m_tree->collapsed());
-    invalidateFilter();
+    // One layout change: invalidateFilter() signals each range of rows it hides or shows, and a
+    // filter matching every other row of 8,000 makes thousands of them.
+    invalidate();
 }
 
 bool PreviewRowFilter::filterAcceptsRow(int sourceRow, const QModelIndex &) const

@@ -221,6 +221,26 @@ int main(int argc, char *argv[])
                     firstKeystrokeMs(accentedListing()));
     }
 
+    // A filter that hides every other row and is cleared again: thousands of separate ranges.
+    {
+        PreviewView view(accentedListing());
+        view.resize(PreviewWindow::kSize);
+        view.show();
+        std::vector<double> times;
+        for (int run = 0; run < kRuns; ++run) {
+            for (const QString &typed : {QStringLiteral("e"), QString()}) {
+                QElapsedTimer timer;
+                timer.start();
+                view.setFilter(typed);
+                view.list()->doItemsLayout();
+                times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("%-34s %9.2f ms median, %9.2f ms worst (goal 16 ms)\n", "filter scattered rows, and clear",
+                    times[times.size() / 2], times.back());
+    }
+
     int rows = 0;
     const double ours = medianMs([&] {
         rows = FolderScanner::scanFolder(QUrl::fromLocalFile(tree), FolderScanner::kFolderItemLimit,
