@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPixmapCache>
@@ -67,12 +68,10 @@ QPixmap symbolPixmap(const QString &symbol, qreal points, const QColor &color, Q
 {
     if (!onGuiThread())
         return renderSymbol(symbol, points, color, weight, dpr);
+    auto exact = [](qreal value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); };
     const QString key = QStringLiteral("qb.symbol:%1:%2:%3:%4:%5")
-                            .arg(symbol)
-                            .arg(points)
-                            .arg(quint64(color.rgba64()))
-                            .arg(int(weight))
-                            .arg(dpr);
+                            .arg(symbol, exact(points), QString::number(quint64(color.rgba64())),
+                                 QString::number(int(weight)), exact(dpr));
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
