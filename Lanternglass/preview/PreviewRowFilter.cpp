@@ -25,12 +25,17 @@ void PreviewRowFilter::setFilterText(const QString &text)
 void PreviewRowFilter::refilter()
 {
     m_visibility = RowVisibility(m_filterText, m_tree->collapsed());
-    invalidateFilter();
+    // One layout change: invalidateFilter() signals each range of rows it hides or shows, and a
+    // filter matching every other row of 8,000 makes thousands of them.
+    invalidate();
 }
 
 bool PreviewRowFilter::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 {
-    return m_visibility.accepts(m_tree->item(sourceRow), m_tree->foldedName(sourceRow));
+    // Without a filter no folded name is needed, and none is made.
+    static const QString unused;
+    return m_visibility.accepts(m_tree->item(sourceRow),
+                                m_visibility.filterActive() ? m_tree->foldedName(sourceRow) : unused);
 }
 
 } // namespace qb

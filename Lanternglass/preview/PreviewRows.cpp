@@ -3,6 +3,7 @@
 #include "Loc.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace qb {
 namespace {
@@ -46,6 +47,9 @@ PreviewContent previewContent(const PreviewResult &result)
 
 QString foldedForFilter(const QString &text)
 {
+    // Most names are plain ASCII: nothing to decompose, and folding is lowering A–Z.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLower();
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString folded;
     folded.reserve(decomposed.size());

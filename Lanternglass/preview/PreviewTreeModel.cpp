@@ -4,7 +4,21 @@
 #include "Loc.h"
 #include "PreviewRows.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace qb {
+namespace {
+
+QStringList foldedNames(const QList<PreviewItem> &items)
+{
+    QStringList names;
+    names.reserve(items.size());
+    for (const PreviewItem &item : items)
+        names.append(foldedForFilter(item.name));
+    return names;
+}
+
+} // namespace
 
 PreviewTreeModel::PreviewTreeModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -17,11 +31,17 @@ void PreviewTreeModel::setResult(const PreviewResult &result)
     m_result = result;
     m_collapsed.clear();
     m_foldedNames.clear();
-    m_foldedNames.reserve(result.items.size());
-    for (const PreviewItem &item : result.items)
-        m_foldedNames.append(foldedForFilter(item.name));
+    // The worker reads its own copy of the rows: the list is shared, never changed in place.
+    m_folding = QtConcurrent::run(foldedNames, m_result.items);
     endResetModel();
     emit collapsedChanged();
+}
+
+const QString &PreviewTreeModel::foldedName(int row) const
+{
+    if (m_foldedNames.isEmpty())
+        m_foldedNames = m_folding.result();
+    return m_foldedNames[row];
 }
 
 int PreviewTreeModel::rowOf(const QUuid &id) const

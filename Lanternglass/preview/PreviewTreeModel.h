@@ -3,6 +3,7 @@
 #include "PreviewResult.h"
 
 #include <QAbstractListModel>
+#include <QFuture>
 #include <QSet>
 #include <QStringList>
 
@@ -34,7 +35,10 @@ public:
     void setResult(const PreviewResult &result);
     const PreviewResult &result() const { return m_result; }
     const PreviewItem &item(int row) const { return m_result.items[row]; }
-    const QString &foldedName(int row) const { return m_foldedNames[row]; }
+    // foldedForFilter of the row's name. The names are folded off the GUI thread once the rows
+    // are set, so the tree shows without waiting for them; a filter typed before they are done
+    // waits for the rest (or folds them here when no worker has started yet).
+    const QString &foldedName(int row) const;
     int rowOf(const QUuid &id) const; // -1 when no row has it
 
     const QSet<QString> &collapsed() const { return m_collapsed; }
@@ -56,7 +60,8 @@ private:
     void setCollapsed(QSet<QString> collapsed);
 
     PreviewResult m_result;
-    QStringList m_foldedNames;
+    QFuture<QStringList> m_folding; // the folded names of m_result's rows
+    mutable QStringList m_foldedNames; // empty until a filter needs them
     QSet<QString> m_collapsed;
 };
 

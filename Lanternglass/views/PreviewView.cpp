@@ -276,9 +276,10 @@ QWidget *PreviewView::makeListState()
         restoreSelection();
         refreshFooter();
     });
-    connect(m_rows, &QAbstractItemModel::rowsInserted, this, [this] { refreshFooter(); });
-    connect(m_rows, &QAbstractItemModel::rowsRemoved, this, [this] { refreshFooter(); });
-    connect(m_rows, &QAbstractItemModel::layoutChanged, this, [this] { refreshFooter(); });
+    // Once per change of the shown rows, not once per range of rows the proxy hides or shows:
+    // a filter matching every other row moves thousands of ranges.
+    connect(m_tree, &PreviewTreeModel::collapsedChanged, this, &PreviewView::refreshFooter);
+    connect(m_rows, &PreviewRowFilter::filterTextChanged, this, &PreviewView::refreshFooter);
     column->addWidget(m_list, 1);
     column->addWidget(divider(state));
     column->addWidget(makeFooter());
@@ -536,14 +537,14 @@ void PreviewView::refreshFooter()
         return;
     m_footerCount->setText(localizedFormat(QStringLiteral("Hiển thị %@/%@ mục"),
                                            {countText(m_rows->rowCount()), countText(result().items.size())}));
-    if (const std::optional<QString> error = m_entry->prepareError()) {
-        m_footerStatus->setText(*error);
-        m_footerStatus->setStyleSheet(
-            QStringLiteral("color: %1;").arg(Colors::system(SystemColor::orange).name(QColor::HexArgb)));
-    } else {
-        m_footerStatus->setText(localized(QStringLiteral("Double-click hoặc 👁 để xem trước tệp")));
-        m_footerStatus->setStyleSheet(QStringLiteral("color: %1;").arg(Colors::secondary().name(QColor::HexArgb)));
-    }
+    const std::optional<QString> error = m_entry->prepareError();
+    m_footerStatus->setText(error ? *error
+                                  : localized(QStringLiteral("Double-click hoặc 👁 để xem trước tệp")));
+    // Setting a style sheet restyles the label even when it is the same: only a change is set.
+    const QColor color = error ? Colors::system(SystemColor::orange) : Colors::secondary();
+    const QString style = QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
+    if (m_footerStatus->styleSheet() != style)
+        m_footerStatus->setStyleSheet(style);
 }
 
 void PreviewView::refreshEntryPreview()

@@ -44,6 +44,16 @@ double medianMs(const std::function<void()> &work)
     return times[times.size() / 2];
 }
 
+// The median of several runs of work that times its own part, in milliseconds.
+double medianOfTimedMs(const std::function<double()> &timedWork)
+{
+    std::vector<double> times;
+    for (int run = 0; run < kRuns; ++run)
+        times.push_back(timedWork());
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 bool runTool(const QString &program, const QStringList &arguments, const QString &folder = QString())
 {
     QProcess process;
@@ -72,6 +82,47 @@ void report(const char *what, double ours, const char *tool, double theirs)
 {
     std::printf("%-34s %9.2f ms   %-16s %9.2f ms   ratio %.2f\n", what, ours, tool, theirs,
                 theirs > 0 ? ours / theirs : 0.0);
+}
+
+// The window's part of showing a listing: the view made, laid out and painted once.
+void showTree(const PreviewResult &result)
+{
+    PreviewView view(result);
+    view.resize(PreviewWindow::kSize);
+    view.show();
+    view.list()->doItemsLayout();
+    view.grab();
+}
+
+// 8000 rows named the way Vietnamese users name files, none of them plain ASCII.
+PreviewResult accentedListing()
+{
+    PreviewResult result;
+    result.isArchive = true;
+    const QStringList words = {"Tài liệu", "Hợp đồng", "Báo cáo", "Ảnh chụp", "Đề án", "Kế hoạch"};
+    for (int i = 0; i < 8000; ++i) {
+        PreviewItem item;
+        item.name = QString("%1 số %2.docx").arg(words[i % words.size()]).arg(i);
+        item.relativePath = item.name;
+        result.items.append(item);
+    }
+    return result;
+}
+
+// The first keystroke in a freshly shown tree, which also folds every name for the filter.
+double firstKeystrokeMs(const PreviewResult &result)
+{
+    return medianOfTimedMs([&] {
+        PreviewView view(result);
+        view.resize(PreviewWindow::kSize);
+        view.show();
+        view.list()->doItemsLayout();
+        QElapsedTimer timer;
+        timer.start();
+        view.setFilter(QStringLiteral("e"));
+        view.list()->doItemsLayout();
+        return double(timer.nsecsElapsed()) / 1e6;
+    });
 }
 
 } // namespace
@@ -136,6 +187,14 @@ int main(int argc, char *argv[])
         report(shownLabel.constData(), shown, "bsdtar -tvf", theirs);
     }
 
+    // The window side alone: from the listing in hand to the whole tree painted.
+    {
+        const PreviewResult result
+            = FolderScanner::listArchive(QUrl::fromLocalFile(tar), FolderScanner::kArchiveEntryLimit);
+        const double shown = medianMs([&] { showTree(result); });
+        std::printf("%-34s %9.2f ms\n", "listing to painted tree tar", shown);
+    }
+
     // Filtering 8000 rows, one keystroke at a time, with the list laid out again.
     {
         PreviewResult result = FolderScanner::listArchive(QUrl::fromLocalFile(tar), FolderScanner::kArchiveEntryLimit);
@@ -156,6 +215,29 @@ int main(int argc, char *argv[])
         }
         std::sort(times.begin(), times.end());
         std::printf("%-34s %9.2f ms median, %9.2f ms worst (goal 16 ms)\n", "filter 8000 rows per keystroke",
+                    times[times.size() / 2], times.back());
+        std::printf("%-34s %9.2f ms median (goal 16 ms)\n", "first keystroke, ASCII names", firstKeystrokeMs(result));
+        std::printf("%-34s %9.2f ms median (goal 16 ms)\n", "first keystroke, accented names",
+                    firstKeystrokeMs(accentedListing()));
+    }
+
+    // A filter that hides every other row and is cleared again: thousands of separate ranges.
+    {
+        PreviewView view(accentedListing());
+        view.resize(PreviewWindow::kSize);
+        view.show();
+        std::vector<double> times;
+        for (int run = 0; run < kRuns; ++run) {
+            for (const QString &typed : {QStringLiteral("e"), QString()}) {
+                QElapsedTimer timer;
+                timer.start();
+                view.setFilter(typed);
+                view.list()->doItemsLayout();
+                times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("%-34s %9.2f ms median, %9.2f ms worst (goal 16 ms)\n", "filter scattered rows, and clear",
                     times[times.size() / 2], times.back());
     }
 

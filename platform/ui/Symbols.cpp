@@ -2,10 +2,14 @@
 
 #include "SymbolTable.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
+#include <QThread>
 
 namespace qb {
 namespace {
@@ -23,9 +27,7 @@ double strokeWidth(QFont::Weight weight)
     return 2.0;
 }
 
-} // namespace
-
-QPixmap symbolPixmap(const QString &symbol, qreal points, const QColor &color, QFont::Weight weight, qreal dpr)
+QPixmap renderSymbol(const QString &symbol, qreal points, const QColor &color, QFont::Weight weight, qreal dpr)
 {
     QFile file(SymbolTable::shared().svgPath(symbol));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -48,6 +50,34 @@ QPixmap symbolPixmap(const QString &symbol, qreal points, const QColor &color, Q
     renderer.render(&painter);
     painter.end();
     pixmap.setDevicePixelRatio(dpr);
+    return pixmap;
+}
+
+// Pixmaps live on the GUI thread only, and so does their cache.
+bool onGuiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+// Lists and buttons draw the same few symbols over and over: each size, colour and weight of a
+// symbol is read and rendered once. A missing symbol is not kept, so it is reported each time.
+QPixmap symbolPixmap(const QString &symbol, qreal points, const QColor &color, QFont::Weight weight, qreal dpr)
+{
+    if (!onGuiThread())
+        return renderSymbol(symbol, points, color, weight, dpr);
+    auto exact = [](qreal value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); };
+    const QString key = QStringLiteral("qb.symbol:%1:%2:%3:%4:%5")
+                            .arg(symbol, exact(points), QString::number(quint64(color.rgba64())),
+                                 QString::number(int(weight)), exact(dpr));
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = renderSymbol(symbol, points, color, weight, dpr);
+    if (!pixmap.isNull())
+        QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

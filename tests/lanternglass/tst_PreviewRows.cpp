@@ -15,6 +15,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <map>
 
 using namespace qb;
@@ -119,6 +120,34 @@ private slots:
         QCOMPARE(shownPaths(rows), shown);
     }
 
+    // The filter's fold rules, for plain ASCII names and for the rest alike.
+    void foldedForFilter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("folded");
+        QTest::newRow("ASCII capitals") << "Report-2024_FINAL.PDF"
+                                        << "report-2024_final.pdf";
+        QTest::newRow("ASCII already folded") << "notes.txt"
+                                              << "notes.txt";
+        QTest::newRow("ASCII controls and symbols") << "A\tB~{Z}@"
+                                                    << "a\tb~{z}@";
+        QTest::newRow("Vietnamese accents") << "Tài Liệu Ở ĐÂY"
+                                            << "tai lieu o đay";
+        QTest::newRow("accent as a combining mark") << QString("Cafe\u0301") << "cafe";
+        QTest::newRow("German sharp s stays") << "Straße"
+                                              << "straße";
+        QTest::newRow("Greek final sigma") << "ΟΔΟΣ"
+                                           << "οδοσ";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void foldedForFilter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, folded);
+        QCOMPARE(qb::foldedForFilter(text), folded);
+    }
+
     void treeModelUnderTester()
     {
         PreviewTreeModel tree;
@@ -162,6 +191,53 @@ private slots:
         QVERIFY(tree.collapsed().isEmpty());
         QCOMPARE(tree.index(0).data(PreviewTreeModel::SizeTextRole).toString(), QString("0 KB"));
         QCOMPARE(tree.index(0).data(PreviewTreeModel::DateTextRole).toString(), QString("--"));
+    }
+
+    // The folded names are made when a filter first needs them: a filter typed before the
+    // listing, or kept while a new listing replaces the rows, matches the new names.
+    void filterAcrossNewListings()
+    {
+        PreviewTreeModel tree;
+        QAbstractItemModelTester treeTester(&tree, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        PreviewRowFilter rows(&tree);
+        QAbstractItemModelTester rowsTester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+        rows.setFilterText("TÀI");
+        QCOMPARE(rows.rowCount(), 0);
+        tree.setResult(resultOf(sampleTree()));
+        QCOMPARE(shownPaths(rows), QStringList{"Docs/2024/Tài liệu.txt"});
+
+        tree.setResult(resultOf({row("Tai lieu cu", true), row("Tai lieu cu/TAI.md"), row("khac.txt")}));
+        QCOMPARE(shownPaths(rows), (QStringList{"Tai lieu cu", "Tai lieu cu/TAI.md"}));
+        rows.setFilterText("");
+        QCOMPARE(rows.rowCount(), 3);
+        rows.setFilterText(".md");
+        QCOMPARE(shownPaths(rows), QStringList{"Tai lieu cu/TAI.md"});
+    }
+
+    // The names are folded on a worker; with every worker busy, a filter folds them itself
+    // instead of waiting behind the busy ones.
+    void filterWhileEveryWorkerIsBusy()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        QSemaphore started, release;
+        const int workers = pool->maxThreadCount();
+        for (int i = 0; i < workers; ++i) {
+            runInBackground([&] {
+                started.release();
+                release.acquire();
+            });
+        }
+        started.acquire(workers);
+
+        PreviewTreeModel tree;
+        PreviewRowFilter rows(&tree);
+        tree.setResult(resultOf(sampleTree()));
+        rows.setFilterText("tai");
+        QCOMPARE(shownPaths(rows), QStringList{"Docs/2024/Tài liệu.txt"});
+
+        release.release(workers);
+        waitForBackgroundWork();
     }
 
     void rowTexts()

@@ -126,6 +126,7 @@ private slots:
         // Collapse to the top level, then a file of the folder opens at once, without the overlay.
         view->collapseAllButton()->click();
         QCOMPARE(view->rows()->rowCount(), 3);
+        QCOMPARE(view->footerCountText(), QString("Hiển thị 3/6 mục"));
         const int notes = sourceRowOf(view, "notes.txt");
         view->selectRow(notes);
         QVERIFY(view->previewButton()->isEnabled());

@@ -9,6 +9,7 @@
 #include "PermissionRow.h"
 #include "SettingsCard.h"
 #include "StatusPill.h"
+#include "Symbols.h"
 #include "TestEnvironment.h"
 #include "ToggleRow.h"
 #include "VisualEffectView.h"
@@ -174,6 +175,42 @@ private slots:
         if (row.requestButton()) {
             row.requestButton()->click();
             QCOMPARE(requests, 1);
+        }
+    }
+
+    // Symbols are kept once rendered: any part of the request that changes the drawing gives
+    // another pixmap, and a missing symbol stays missing (and reported) every time.
+    void symbolPixmapsPerRequest_data()
+    {
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<qreal>("points");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<qreal>("dpr");
+        QTest::newRow("other symbol") << "chevron.right" << 12.0 << QColor(Qt::black) << int(QFont::Normal) << 2.0;
+        QTest::newRow("other size") << "chevron.down" << 16.0 << QColor(Qt::black) << int(QFont::Normal) << 2.0;
+        QTest::newRow("other colour") << "chevron.down" << 12.0 << QColor(Qt::red) << int(QFont::Normal) << 2.0;
+        QTest::newRow("other alpha") << "chevron.down" << 12.0 << QColor(0, 0, 0, 128) << int(QFont::Normal) << 2.0;
+        QTest::newRow("other weight") << "chevron.down" << 12.0 << QColor(Qt::black) << int(QFont::Bold) << 2.0;
+        QTest::newRow("other scale") << "chevron.down" << 12.0 << QColor(Qt::black) << int(QFont::Normal) << 1.0;
+    }
+    void symbolPixmapsPerRequest()
+    {
+        QFETCH(QString, symbol);
+        QFETCH(qreal, points);
+        QFETCH(QColor, color);
+        QFETCH(int, weight);
+        QFETCH(qreal, dpr);
+        const QImage base = symbolPixmap("chevron.down", 12, Qt::black, QFont::Normal, 2.0).toImage();
+        QVERIFY(!base.isNull());
+        QCOMPARE(symbolPixmap("chevron.down", 12, Qt::black, QFont::Normal, 2.0).toImage(), base);
+        const QPixmap other = symbolPixmap(symbol, points, color, QFont::Weight(weight), dpr);
+        QVERIFY(other.toImage() != base);
+        QCOMPARE(other.devicePixelRatio(), dpr);
+
+        for (int i = 0; i < 2; ++i) {
+            QTest::ignoreMessage(QtWarningMsg, "no icon for the symbol \"no.such.symbol\"");
+            QVERIFY(symbolPixmap("no.such.symbol", 12, Qt::black).isNull());
         }
     }
 
