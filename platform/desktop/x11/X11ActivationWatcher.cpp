@@ -21,10 +21,12 @@ DesktopResult<void> X11ActivationWatcher::start()
 {
     if (m_running.exchange(true))
         return {};
-    m_thread->post([this] {
+    // Waits until the server has taken the selection, so a change made right after start()
+    // returns is announced.
+    m_thread->run([this] {
         X11Display &display = m_thread->display();
         XSelectInput(display.get(), display.root(), PropertyChangeMask);
-        XFlush(display.get());
+        XSync(display.get(), False);
     });
     return {};
 }
