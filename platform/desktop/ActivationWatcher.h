@@ -2,6 +2,7 @@
 
 #include "DesktopAvailability.h"
 
+#include <QMetaObject>
 #include <QObject>
 
 namespace qb {
@@ -22,6 +23,21 @@ public:
 
 signals:
     void activeWindowChanged();
+
+protected:
+    // From any thread: `activeWindowChanged` on the GUI thread, unless stopped by then.
+    void announceLater()
+    {
+        if (!isRunning())
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isRunning())
+                    emit activeWindowChanged();
+            },
+            Qt::QueuedConnection);
+    }
 };
 
 ActivationWatcher &activationWatcher();

@@ -2,7 +2,6 @@
 
 #include "ActivationWatcher.h"
 
-#include <QMetaObject>
 #include <atomic>
 
 namespace qb {
@@ -21,18 +20,7 @@ public:
     }
     void stop() override { m_running = false; }
     bool isRunning() const override { return m_running; }
-    void announce()
-    {
-        if (!m_running)
-            return;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_running)
-                    emit activeWindowChanged();
-            },
-            Qt::QueuedConnection);
-    }
+    void announce() { announceLater(); }
 
 private:
     std::atomic<bool> m_running{false};

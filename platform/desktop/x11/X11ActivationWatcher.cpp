@@ -1,7 +1,5 @@
 #include "X11ActivationWatcher.h"
 
-#include <QMetaObject>
-
 #include <X11/Xlib.h>
 
 namespace qb {
@@ -46,13 +44,7 @@ void X11ActivationWatcher::handle(XEvent &event)
 {
     if (event.type != PropertyNotify || event.xproperty.atom != m_activeAtom)
         return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_running)
-                emit activeWindowChanged();
-        },
-        Qt::QueuedConnection);
+    announceLater();
 }
 
 } // namespace qb
