@@ -179,7 +179,7 @@ private slots:
         QVERIFY2(test::waitUntil([&] {
                      if (const std::optional<DesktopWindow> window = windowOf(entry);
                          window && windowList().activeWindow() != window->id)
-                         windowList().activate(window->id);
+                         [[maybe_unused]] auto activated = windowList().activate(window->id);
                      const DesktopResult<bool> typing = m_elements.typingFocused(entry, 2s);
                      return typing.ok() && *typing;
                  }),

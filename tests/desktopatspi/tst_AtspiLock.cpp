@@ -1,3 +1,7 @@
+// glib before Qt: glib names struct members "signals", a Qt keyword.
+#include <glib-object.h>
+
+#include "AtspiCall.h"
 #include "AtspiLock.h"
 
 #include <QMutex>
@@ -112,6 +116,28 @@ private slots:
         lock.unlock();
         patient.join();
         QCOMPARE(events.list(), (QStringList{QStringLiteral("hasty gave up"), QStringLiteral("patient")}));
+    }
+
+    // A key press waits while its question lets go of its references, so letting go never waits
+    // for the lock: while another thread holds it, that thread drops the reference.
+    void droppingAReferenceNeverWaits()
+    {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"); // the lock, not the bus
+        gpointer alive = g_object_new(G_TYPE_OBJECT, nullptr);
+        g_object_add_weak_pointer(G_OBJECT(alive), &alive);
+        QSemaphore held;
+        QSemaphore done;
+        std::thread holder([&] {
+            AtspiCall call(500ms);
+            held.release();
+            done.tryAcquire(1, 10000); // a drop that waited would wait this long
+        });
+        held.acquire();
+        AtspiRef(static_cast<AtspiAccessible *>(alive)).reset();
+        QVERIFY(alive); // still there: the holder has the lock
+        done.release();
+        holder.join();
+        QVERIFY(!alive); // dropped as the holder let go
     }
 };
 

@@ -78,7 +78,7 @@ private slots:
         m_dock->open(41, 504, QStringLiteral("Mousepad"), QStringLiteral("b.txt"), {}, true);
         m_dock->windows.open({42, 505, QStringLiteral("Xfce4-notifyd"), QStringLiteral("n"), QRect(0, 0, 300, 60)},
                              QImage());
-        m_dock->windows.activate(kFront);
+        QVERIFY(m_dock->windows.activate(kFront).ok());
         m_loader = std::make_unique<WindowLoader>();
         m_panel = std::make_unique<test::RecordingSwitcherPanel>();
         m_switcher = std::make_unique<WindowSwitcher>(*m_loader, m_dock->settings);
@@ -159,7 +159,7 @@ private slots:
     void aSingleWindowStaysSelected()
     {
         for (DesktopWindowId window : {kFront, kMiddle})
-            m_dock->windows.close(window);
+            QVERIFY(m_dock->windows.close(window).ok());
         play(QStringLiteral("TLTS"));
         QCOMPARE(m_switcher->selectedIndex(), 0);
         release();
@@ -170,7 +170,7 @@ private slots:
     void noWindowOpensNoSession()
     {
         for (DesktopWindowId window : {kFront, kMiddle, kBack})
-            m_dock->windows.close(window);
+            QVERIFY(m_dock->windows.close(window).ok());
         play(QStringLiteral("TLw"));
         QVERIFY(!m_switcher->isActive());
         QVERIFY(m_panel->calls.isEmpty());

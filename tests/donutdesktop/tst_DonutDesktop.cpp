@@ -1,4 +1,5 @@
 #include "DesktopSession.h"
+#include "DragProbe.h"
 #include "PlatformDesktop.h"
 #include "TestEnvironment.h"
 #include "WindowCapture.h"
@@ -66,6 +67,34 @@ class DonutDesktopTest : public QObject
         xdotool(drag);
     }
 
+    // A hand keeps moving while it drags: small moves keep motion events coming while the
+    // program decides, as they would for a user.
+    bool waitNudging(const std::function<bool()> &done, std::chrono::milliseconds timeout)
+    {
+        int nudge = 1;
+        return test::waitUntil(
+            [&] {
+                xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QString::number(nudge),
+                         QStringLiteral("0")});
+                nudge = -nudge;
+                return done();
+            },
+            timeout);
+    }
+
+    // What this process saw of the drags, to tell a drag Thunar never started from one the
+    // program did not take.
+    QString dragsSeen()
+    {
+        QStringList files;
+        for (const QUrl &url : dragProbe().fileUrls())
+            files << url.fileName();
+        return QStringLiteral("drags started: %1; under way: %2; files: %3")
+            .arg(dragProbe().changeCount())
+            .arg(dragProbe().dragInProgress())
+            .arg(files.join(QStringLiteral(", ")));
+    }
+
     void release()
     {
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
@@ -85,6 +114,7 @@ private slots:
         QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
         m_desktop = PlatformDesktop::installX11();
         QVERIFY(m_desktop->isX11());
+        dragProbe().changeCount(); // counts drags from here on
         QVERIFY(m_session->useThunarListView());
 
         m_folder = QDir(m_session->home()).filePath(QStringLiteral("Ảnh"));
@@ -121,17 +151,19 @@ private slots:
     {
         // The program may still be starting: the gesture is tried again until the ring opens.
         std::optional<DesktopWindow> ring;
+        QStringList failures;
         for (int attempt = 0; attempt < 6 && !ring; ++attempt) {
             const DesktopWindow thunar = *thunarWindow();
             QVERIFY(windowList().activate(thunar.id).ok());
             xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
             shiftDragOutOfThunar({thunar.frame.left() + 240, thunar.frame.center().y()});
-            if (!test::waitUntil([&] { return (ring = ringWindow()).has_value(); }, 5s)) {
+            if (!waitNudging([&] { return (ring = ringWindow()).has_value(); }, 5s)) {
+                failures << dragsSeen();
                 xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
                 release();
             }
         }
-        QVERIFY2(ring, qPrintable(m_session->log(m_program)));
+        QVERIFY2(ring, qPrintable(failures.join(QLatin1Char('\n')) + QLatin1Char('\n') + m_session->log(m_program)));
 
         // Onto the first segment, straight above the centre, then drop.
         const QPoint centre = ring->frame.center();
@@ -151,12 +183,8 @@ private slots:
         xdotool(move);
         // Released only once the ring shows the segment lit (the accent fill), so the drop lands
         // where the pointer is; small moves keep the drag's position messages coming.
-        int nudge = 1;
-        const bool lit = test::waitUntil(
+        const bool lit = waitNudging(
             [&] {
-                xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QString::number(nudge),
-                         QStringLiteral("0")});
-                nudge = -nudge;
                 const std::optional<QImage> image = windowCapture().capture(ring->id, 2048);
                 if (!image || image->width() < 660)
                     return false;

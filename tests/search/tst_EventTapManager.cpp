@@ -187,6 +187,24 @@ private slots:
         QCOMPARE(f.keyboard.received(kFileManagerWindow).size(), 6); // "-", Ctrl+A, the three "a", Ctrl+C
     }
 
+    // The keyboard waits while a key is decided, so the decision lists no windows (on X11 a
+    // listing is a round of requests): the window's program is known from when it came to the
+    // front.
+    void decidesWithoutListingWindows()
+    {
+        TapFixture f;
+        QVERIFY(f.windows.activate(kFileManagerWindow).ok());
+        f.tap.followFrontWindow(); // what the tap thread does every 250 ms
+        QCOMPARE(f.keyboard.interceptedWindow(), kFileManagerWindow);
+        const int listed = f.windows.listings();
+        f.focusTextField(QStringLiteral("AXTextField"));
+        QVERIFY(f.type(Qt::Key_A, QStringLiteral("a")));
+        f.elements.setFocusedElement(kFileManagerPid, nullptr);
+        QVERIFY(!f.type(Qt::Key_B, QStringLiteral("b")));
+        QVERIFY(f.controller.isVisible());
+        QCOMPARE(f.windows.listings(), listed);
+    }
+
     // A panel opened by typing hides when another program comes to the front; the interception
     // follows the file manager's window only.
     void anotherProgramHidesThePanel()

@@ -93,7 +93,9 @@ private slots:
         key(QStringLiteral("b c"));
         AtspiElements elements;
         // The panel's field: a late first letter may have been typed twice while the loop retried.
-        QVERIFY(test::waitUntil([&] { return fieldEndsWith(elements, app, QStringLiteral("abc")); }, 10s));
+        QVERIFY2(test::waitUntil([&] { return fieldEndsWith(elements, app, QStringLiteral("abc")); }, 10s),
+                 qPrintable(QStringLiteral("the panel's focus: %1; Thunar's focus: %2")
+                                .arg(focusedDescription(elements, app), focusedDescription(elements, thunar))));
         // Thunar kept the keyboard and its window stays in front.
         const ProcessResult active = session.run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
         QCOMPARE(QString::fromLatin1(active.output.trimmed()), window);

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -387,9 +388,20 @@ bool DesktopSession::isRunning(qint64 pid) const
 
 QString DesktopSession::log(qint64 pid) const
 {
-    for (const Child &child : m_children)
-        if (child.pid == pid)
+    for (const Child &child : m_children) {
+        if (child.pid != pid)
+            continue;
+        // The session's folder goes with the test, so the message carries the log's end itself.
+        QFile file(child.log);
+        if (!file.open(QIODevice::ReadOnly))
             return child.log;
+        const qint64 size = file.size();
+        file.seek(std::max<qint64>(0, size - kLogTailBytes));
+        return QStringLiteral("%1 (last %2 bytes):\n%3")
+            .arg(child.log)
+            .arg(std::min<qint64>(size, kLogTailBytes))
+            .arg(QString::fromUtf8(file.readAll()));
+    }
     return {};
 }
 

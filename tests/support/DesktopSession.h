@@ -45,6 +45,7 @@ public:
     // Ends a program started by start(): its group gets SIGTERM, then SIGKILL after a grace.
     void end(qint64 pid);
     bool isRunning(qint64 pid) const;
+    // The path of the program's log and its last few kilobytes, for failure messages.
     QString log(qint64 pid) const;
 
     // Runs a short command in the session to its end (xdotool, xprop, …).
@@ -62,6 +63,7 @@ public:
     bool useThunarListView(bool folderAsTab = false) const;
 
 private:
+    static constexpr qint64 kLogTailBytes = 4096;
     struct Child {
         qint64 pid = -1;
         QString name;

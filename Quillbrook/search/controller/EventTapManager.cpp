@@ -81,13 +81,17 @@ void EventTapManager::followFrontWindowNow()
 void EventTapManager::followFrontWindow()
 {
     const DesktopWindowId front = m_services.windows.activeWindow();
-    const KeyTapTarget target = front ? classifyTarget(front) : KeyTapTarget::otherApp;
+    const DesktopWindow info = front ? windowInfo(front) : DesktopWindow{};
+    const KeyTapTarget target = front ? classify(info) : KeyTapTarget::otherApp;
     if (target == KeyTapTarget::fileManager) {
-        if (m_services.keys.interceptedWindow() != front) [[maybe_unused]]
-            auto grabbed = m_services.keys.intercept(front, interceptedChords(),
-                                                     [this](const InterceptedKey &key) { return handleKey(key); });
+        if (m_services.keys.interceptedWindow() != front) {
+            setInterceptedFront({front, info.pid, target}); // before the first key can come
+            [[maybe_unused]] auto grabbed = m_services.keys.intercept(
+                front, interceptedChords(), [this](const InterceptedKey &key) { return handleKey(key); });
+        }
     } else if (m_services.keys.interceptedWindow() != 0) {
         m_services.keys.release();
+        setInterceptedFront({});
     }
     // A panel opened by typing in the file manager goes away when another program takes over.
     if (front != m_lastFront && target == KeyTapTarget::otherApp) {
@@ -105,8 +109,12 @@ KeyDecision EventTapManager::handleKey(const InterceptedKey &key)
         return KeyDecision::replay;
     const KeyTapState state{controller->tapIsVisible(), controller->tapIsEditing(), controller->tapQueryIsEmpty(),
                             controller->tapOpenedFromFinder(), m_typeTriggerEnabled};
-    const KeyTapRoute route = routeKeyTap({key.key, key.text, key.modifiers}, classifyTarget(key.window), state,
-                                          [this, &key] { return isTextInputFocused(key.window); });
+    const Front front = interceptedFront();
+    const bool known = front.id != 0 && front.id == key.window;
+    const KeyTapTarget target = known ? front.target : classifyTarget(key.window);
+    const qint64 pid = known ? front.pid : windowInfo(key.window).pid;
+    const KeyTapRoute route = routeKeyTap({key.key, key.text, key.modifiers}, target, state,
+                                          [this, pid] { return isTextInputFocused(pid); });
     perform(route);
     return route.take ? KeyDecision::take : KeyDecision::replay;
 }
@@ -147,9 +155,25 @@ DesktopWindow EventTapManager::windowInfo(DesktopWindowId window)
     return {};
 }
 
+EventTapManager::Front EventTapManager::interceptedFront()
+{
+    QMutexLocker lock(&m_frontLock);
+    return m_front;
+}
+
+void EventTapManager::setInterceptedFront(const Front &front)
+{
+    QMutexLocker lock(&m_frontLock);
+    m_front = front;
+}
+
 KeyTapTarget EventTapManager::classifyTarget(DesktopWindowId window)
 {
-    const DesktopWindow info = windowInfo(window);
+    return classify(windowInfo(window));
+}
+
+KeyTapTarget EventTapManager::classify(const DesktopWindow &info)
+{
     if (info.pid == m_ownPid)
         return KeyTapTarget::ownApp;
     if (info.pid > 0)
@@ -177,12 +201,11 @@ qint64 EventTapManager::currentFileManagerPid()
     return pid;
 }
 
-bool EventTapManager::isTextInputFocused(DesktopWindowId window)
+bool EventTapManager::isTextInputFocused(qint64 pid)
 {
     // Asked of the program whose window holds the key. When it cannot say in time
     // (busy, or the accessibility bus is), the key is left to it: a search that does not open
     // costs a retype, a letter taken from its location bar or a rename loses the user's text.
-    const qint64 pid = windowInfo(window).pid;
     if (pid <= 0)
         return true;
     const DesktopResult<bool> typing

@@ -62,20 +62,31 @@ public:
     // Blocks until the tap thread has looked at the front window (tests).
     void followFrontWindowNow();
 
-    // Where the interceptor's thread asks about one key.
+    // Where the interceptor's thread asks about one key. The keyboard waits meanwhile, so the
+    // window's program is taken from when the window was intercepted, never from a listing:
+    // a press held past the server's repeat delay repeats for ever once let go.
     KeyDecision handleKey(const InterceptedKey &key);
     KeyTapTarget classifyTarget(DesktopWindowId window);
     qint64 currentFileManagerPid();
     // True also when the program does not answer in time: its key is then left to it.
-    bool isTextInputFocused(DesktopWindowId window);
+    bool isTextInputFocused(qint64 pid);
     int processLookups() const { return m_processLookups; }
 
     static QList<KeyChord> interceptedChords();
 
 private:
+    // The window whose keys are intercepted, as it was when it came to the front.
+    struct Front {
+        DesktopWindowId id = 0;
+        qint64 pid = 0;
+        KeyTapTarget target = KeyTapTarget::otherApp;
+    };
     void scheduleRetry();
     void perform(const KeyTapRoute &route);
     DesktopWindow windowInfo(DesktopWindowId window);
+    KeyTapTarget classify(const DesktopWindow &info);
+    Front interceptedFront();
+    void setInterceptedFront(const Front &front);
 
     Services m_services;
     QPointer<SearchController> m_controller;
@@ -90,6 +101,8 @@ private:
     double m_pidCheckedAt = 0;
     std::atomic<int> m_processLookups{0};
     DesktopWindowId m_lastFront = 0;
+    QMutex m_frontLock; // m_front is written on the tap thread, read on the interceptor's
+    Front m_front;
 };
 
 } // namespace qb

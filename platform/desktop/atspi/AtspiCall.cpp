@@ -6,6 +6,9 @@
 #include "AtspiLock.h"
 #include "Loc.h"
 
+#include <mutex>
+#include <vector>
+
 namespace qb {
 namespace {
 
@@ -27,6 +30,27 @@ bool connectOnce()
         return atspi_get_a11y_bus() != nullptr;
     }();
     return connected;
+}
+
+// References dropped while another thread held the lock; its holder drops them before letting go.
+std::mutex g_pendingMutex;
+std::vector<AtspiAccessible *> g_pending;
+
+void dropPendingReferences()
+{
+    std::vector<AtspiAccessible *> pending;
+    {
+        std::lock_guard guard(g_pendingMutex);
+        pending.swap(g_pending);
+    }
+    for (AtspiAccessible *accessible : pending)
+        g_object_unref(accessible);
+}
+
+void unlock()
+{
+    dropPendingReferences();
+    atspiLock().unlock();
 }
 
 // libatspi's time-out, which the holder of the lock sets. A call inside another puts the outer
@@ -62,13 +86,20 @@ AtspiCall::~AtspiCall()
         return;
     if (m_connected && m_outerTimeout >= 0)
         setTimeout(m_outerTimeout);
-    atspiLock().unlock();
+    unlock();
 }
 
 void AtspiRelease::operator()(AtspiAccessible *accessible) const
 {
-    AtspiCall call(std::chrono::milliseconds(500));
-    g_object_unref(accessible);
+    // Never waits for the lock: a key press may be held up until its question lets go of its
+    // references. When another thread has the lock, that thread drops this one for us.
+    if (atspiLock().lock(AtspiLock::Clock::now())) {
+        g_object_unref(accessible);
+        unlock();
+        return;
+    }
+    std::lock_guard guard(g_pendingMutex);
+    g_pending.push_back(accessible);
 }
 
 QString atspiUnavailableReason()

@@ -42,7 +42,8 @@ private:
 };
 
 // Drops a reference to an object of another program's tree under the lock: the last one takes
-// the object out of libatspi's cache.
+// the object out of libatspi's cache. Never waits: while another thread has the lock, the
+// reference is dropped when that thread (or, if it just let go, the next caller) lets go.
 struct AtspiRelease {
     void operator()(AtspiAccessible *accessible) const;
 };

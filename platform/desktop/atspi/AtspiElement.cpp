@@ -4,6 +4,7 @@
 
 #include "AtspiCall.h"
 #include "AtspiFocusQuestion.h"
+#include "AtspiProcessIds.h"
 
 #include <QHash>
 
@@ -314,10 +315,10 @@ qint64 AtspiElement::processId() const
     if (!call.connected())
         return -1;
     GError *error = nullptr;
-    const guint pid = atspi_accessible_get_process_id(m_accessible, &error);
+    const qint64 pid = atspiProcessId(m_accessible, &error);
     const bool failed = error != nullptr;
     g_clear_error(&error);
-    return failed ? -1 : qint64(pid);
+    return failed ? -1 : pid;
 }
 
 } // namespace qb

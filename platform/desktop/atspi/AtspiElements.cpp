@@ -5,6 +5,7 @@
 #include "AtspiCall.h"
 #include "AtspiElement.h"
 #include "AtspiFocusQuestion.h"
+#include "AtspiProcessIds.h"
 #include "Loc.h"
 
 namespace qb {
@@ -102,7 +103,7 @@ AXElementRef AtspiElements::application(qint64 pid, std::chrono::milliseconds ti
     forEachApplication(timeout, [&](AtspiAccessible *application) {
         AtspiCall call(timeout);
         GError *error = nullptr;
-        if (qint64(atspi_accessible_get_process_id(application, &error)) == pid && !error)
+        if (atspiProcessId(application, &error) == pid && !error)
             found = AtspiElement::wrap(application, timeout);
         g_clear_error(&error);
         return !found;

@@ -2,6 +2,8 @@
 
 #include "AtspiFocusQuestion.h"
 
+#include "AtspiProcessIds.h"
+
 #include <deque>
 
 namespace qb {
@@ -88,7 +90,7 @@ AtspiRef AtspiFocusQuestion::application(qint64 pid)
             return true; // none: a program that just went away
         });
         if (candidate && ask([&](GError *&error) {
-                candidatePid = qint64(atspi_accessible_get_process_id(candidate.get(), &error));
+                candidatePid = atspiProcessId(candidate.get(), &error);
                 return true;
             })
             && candidatePid == pid)

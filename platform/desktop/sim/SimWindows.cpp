@@ -54,6 +54,7 @@ DesktopAvailability SimWindows::availability() const
 
 QList<DesktopWindow> SimWindows::windows()
 {
+    ++m_listings;
     QMutexLocker lock(&m_lock);
     return m_unavailable.isEmpty() ? m_windows : QList<DesktopWindow>{};
 }

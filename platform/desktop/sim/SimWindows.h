@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <atomic>
 
 namespace qb {
 
@@ -23,6 +24,9 @@ public:
     void setUnavailable(const QString &reason); // empty: available again
     // Says each change of the focused window (install it as the desktop's activation watcher).
     SimActivation &activation() { return m_activation; }
+    // How many times the windows were listed: on a real desktop each listing is a round of
+    // requests to the display server.
+    int listings() const { return m_listings; }
 
     DesktopAvailability availability() const override;
     QList<DesktopWindow> windows() override;
@@ -48,6 +52,7 @@ private:
     QHash<DesktopWindowId, QRect> m_buttons;
     QList<QRect> m_zones;
     SimActivation m_activation;
+    std::atomic<int> m_listings{0};
 };
 
 } // namespace qb
