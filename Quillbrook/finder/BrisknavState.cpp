@@ -255,11 +255,10 @@ void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId win
 {
     FinderHit hit;
     hit.windowNumber = window;
-    for (const DesktopWindow &listed : windowList().windows())
-        if (listed.id == window) {
-            hit.frame = listed.frame;
-            hit.title = listed.title;
-        }
+    if (const std::optional<DesktopWindow> listed = windowList().windowWithId(window)) {
+        hit.frame = listed->frame;
+        hit.title = listed->title;
+    }
     m_listing.list([this, dialog, hit, window](const FinderListOutcome &outcome) {
         std::optional<FinderBridgeError> error;
         QString path;
@@ -297,12 +296,12 @@ std::optional<BrisknavState::FrontProgram> BrisknavState::frontProgram() const
     const DesktopWindowId active = windows.activeWindow();
     if (!active)
         return std::nullopt;
-    for (const DesktopWindow &window : windows.windows())
-        if (window.id == active && window.pid > 0)
-            return FrontProgram{window.pid,
-                                window.program.isEmpty() ? localized(QStringLiteral("Ứng dụng")) : window.program,
-                                window.program, window.id};
-    return std::nullopt;
+    const std::optional<DesktopWindow> window = windows.windowWithId(active);
+    if (!window || window->pid <= 0)
+        return std::nullopt;
+    return FrontProgram{window->pid,
+                        window->program.isEmpty() ? localized(QStringLiteral("Ứng dụng")) : window->program,
+                        window->program, window->id};
 }
 
 void BrisknavState::detectDialog()

@@ -33,12 +33,8 @@ AXElementRef DesktopElements::focusedElement(std::chrono::milliseconds timeout)
 {
     WindowList &windows = windowList();
     const DesktopWindowId active = windows.activeWindow();
-    if (active == 0)
-        return nullptr;
-    for (const DesktopWindow &window : windows.windows())
-        if (window.id == active)
-            return window.pid > 0 ? focusedElementOf(window.pid, timeout) : nullptr;
-    return nullptr;
+    const std::optional<DesktopWindow> window = active ? windows.windowWithId(active) : std::nullopt;
+    return window && window->pid > 0 ? focusedElementOf(window->pid, timeout) : nullptr;
 }
 
 DesktopElements &desktopElements()

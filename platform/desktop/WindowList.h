@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <optional>
 
 namespace qb {
 
@@ -35,6 +36,15 @@ public:
     virtual DesktopResult<void> minimize(DesktopWindowId window) = 0;
     // Asks the window to close, as its close button does (the program may ask first).
     virtual DesktopResult<void> close(DesktopWindowId window) = 0;
+
+    // The window as listed now (one listing); none when it is not listed.
+    std::optional<DesktopWindow> windowWithId(DesktopWindowId id)
+    {
+        for (const DesktopWindow &window : windows())
+            if (window.id == id)
+                return window;
+        return std::nullopt;
+    }
 };
 
 // The installed window list (see DesktopServices.h).

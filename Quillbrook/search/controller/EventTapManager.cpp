@@ -85,7 +85,7 @@ void EventTapManager::followFrontWindow()
     const KeyTapTarget target = front ? classify(info) : KeyTapTarget::otherApp;
     if (target == KeyTapTarget::fileManager) {
         if (m_services.keys.interceptedWindow() != front) {
-            setInterceptedFront({front, info.pid, target}); // before the first key can come
+            setInterceptedFront({front, info.pid}); // before the first key can come
             [[maybe_unused]] auto grabbed = m_services.keys.intercept(
                 front, interceptedChords(), [this](const InterceptedKey &key) { return handleKey(key); });
         }
@@ -111,7 +111,7 @@ KeyDecision EventTapManager::handleKey(const InterceptedKey &key)
                             controller->tapOpenedFromFinder(), m_typeTriggerEnabled};
     const Front front = interceptedFront();
     const bool known = front.id != 0 && front.id == key.window;
-    const KeyTapTarget target = known ? front.target : classifyTarget(key.window);
+    const KeyTapTarget target = known ? KeyTapTarget::fileManager : classifyTarget(key.window);
     const qint64 pid = known ? front.pid : windowInfo(key.window).pid;
     const KeyTapRoute route = routeKeyTap({key.key, key.text, key.modifiers}, target, state,
                                           [this, pid] { return isTextInputFocused(pid); });
@@ -148,11 +148,7 @@ void EventTapManager::perform(const KeyTapRoute &route)
 
 DesktopWindow EventTapManager::windowInfo(DesktopWindowId window)
 {
-    const QList<DesktopWindow> all = m_services.windows.windows();
-    for (const DesktopWindow &candidate : all)
-        if (candidate.id == window)
-            return candidate;
-    return {};
+    return m_services.windows.windowWithId(window).value_or(DesktopWindow{});
 }
 
 EventTapManager::Front EventTapManager::interceptedFront()

@@ -75,11 +75,10 @@ public:
     static QList<KeyChord> interceptedChords();
 
 private:
-    // The window whose keys are intercepted, as it was when it came to the front.
+    // The file manager's window whose keys are intercepted, as it was when it came to the front.
     struct Front {
         DesktopWindowId id = 0;
         qint64 pid = 0;
-        KeyTapTarget target = KeyTapTarget::otherApp;
     };
     void scheduleRetry();
     void perform(const KeyTapRoute &route);
