@@ -1,7 +1,9 @@
 #include "SearchPanel.h"
 
 #include "DefaultsStore.h"
+#include "FloatingWindow.h"
 #include "PanelPlacement.h"
+#include "SearchPopupView.h"
 #include "Runtime.h"
 
 #include <QApplication>
@@ -31,6 +33,7 @@ SearchPanel::SearchPanel(QWidget *content, DefaultsStore &store, QWidget *parent
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    (new FloatingWindow(this, WindowRole::utility))->setShape(FloatingWindow::roundedRect(0, SearchPopupView::kCornerRadius));
     setMinimumSize(PanelPlacement::kMinimumSize.toSize());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
