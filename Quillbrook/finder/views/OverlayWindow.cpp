@@ -44,7 +44,7 @@ void OverlayWindow::follow()
         auto *floating = new FloatingWindow(m_window, WindowRole::notification);
         floating->setShape([view](QSize size) { return view->drawnShape(size); });
         // Under the dimming, so the card's white text stays readable without a compositor.
-        floating->setBase(QColor(72, 72, 72));
+        floating->setBase(QColor(100, 100, 100));
         connect(&m_model, &OverlayModel::changed, floating, &FloatingWindow::shapeChanged);
         m_model.setOwnWindow(m_window->winId());
     }
