@@ -13,10 +13,12 @@
 #include "NavigationCoverPanel.h"
 #include "OverlayModel.h"
 #include "OverlayWindow.h"
+#include "PDFMergeWindowController.h"
 #include "PlatformDesktop.h"
 #include "PreviewContentView.h"
 #include "PreviewState.h"
 #include "ScreenFit.h"
+#include "SettingsWindowController.h"
 #include "SearchFixture.h"
 #include "SearchPanel.h"
 #include "SearchPanelHost.h"
@@ -46,6 +48,10 @@ void say(const QByteArray &line)
 void announce(QWidget *window)
 {
     FloatingWindow *floating = FloatingWindow::of(window);
+    if (!floating) {
+        QTimer::singleShot(300, window, [] { say("shown"); });
+        return;
+    }
     QObject::connect(floating, &FloatingWindow::translucencyChanged, window,
                      [](bool translucent) { say("translucent " + QByteArray::number(translucent)); });
     QTimer::singleShot(300, window, [floating] {
@@ -167,8 +173,18 @@ int main(int argc, char **argv)
         for (QWidget *top : QApplication::topLevelWidgets())
             if (top->objectName() == QLatin1String("HoverOverlayWindow"))
                 shown = top;
+    } else if (name == QLatin1String("merge")) {
+        PDFMergeWindowController::shared().show({});
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("PDFMergeWindow"))
+                shown = top;
+    } else if (name == QLatin1String("settings")) {
+        SettingsWindowController::shared().show();
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("SettingsWindow"))
+                shown = top;
     }
-    if (!shown || !FloatingWindow::of(shown)) {
+    if (!shown) {
         say("unknown window " + name.toUtf8());
         return 2;
     }

@@ -189,6 +189,67 @@ private slots:
         QCOMPARE(changes.at(1).at(0).toBool(), false);
     }
 
+    // The window's frame as the window manager drew it: the client area and the decorations.
+    QRect managedFrame(qint64 pid)
+    {
+        for (quint32 window : property(m_root, "_NET_CLIENT_LIST")) {
+            if (property(window, "_NET_WM_PID").value(0) != quint32(pid))
+                continue;
+            xcb_get_geometry_reply_t *geometry
+                = xcb_get_geometry_reply(m_x, xcb_get_geometry(m_x, window), nullptr);
+            xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
+                m_x, xcb_translate_coordinates(m_x, window, m_root, 0, 0), nullptr);
+            QRect client;
+            if (geometry && origin)
+                client = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+            free(geometry);
+            free(origin);
+            const QList<quint32> extents = property(window, "_NET_FRAME_EXTENTS");
+            if (client.isValid() && extents.size() == 4)
+                return client.marginsAdded(
+                    QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3])));
+        }
+        return {};
+    }
+
+    // Decorated windows open inside the work area, their default size shrunk to fit.
+    void decoratedWindow_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("merge window, 1360×840 by default") << QStringLiteral("merge");
+        QTest::newRow("settings window") << QStringLiteral("settings");
+    }
+
+    void decoratedWindow()
+    {
+        QFETCH(QString, name);
+        setCompositing(false);
+        const qint64 program = m_session->start(QStringLiteral(QB_GALLERY), {name});
+        QVERIFY(program > 0);
+        auto cleanup = qScopeGuard([&] { m_session->end(program); });
+        QVERIFY2(test::waitUntil([&] { return !lastLine(program, "shown").isEmpty(); }),
+                 qPrintable(m_session->log(program)));
+        QRect frame;
+        const QRect area = workArea();
+        // The window may be fitted once more when its real frame is known.
+        const bool inside = test::waitUntil(
+            [&] {
+                frame = managedFrame(program);
+                return frame.isValid() && area.contains(frame);
+            },
+            10s);
+        QVERIFY2(inside, qPrintable(QStringLiteral("frame %1,%2 %3×%4 outside the work area %5,%6 %7×%8")
+                                        .arg(frame.x())
+                                        .arg(frame.y())
+                                        .arg(frame.width())
+                                        .arg(frame.height())
+                                        .arg(area.x())
+                                        .arg(area.y())
+                                        .arg(area.width())
+                                        .arg(area.height())));
+        screenshot().copy(frame).save(test::outputFolder() + QStringLiteral("/floating-%1.png").arg(name));
+    }
+
     void window_data()
     {
         QTest::addColumn<QString>("name");

@@ -7,10 +7,10 @@
 #include "Permissions.h"
 #include "SettingsRootView.h"
 #include "SettingsRouter.h"
+#include "WorkAreaPlacement.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -61,10 +61,7 @@ QWidget *SettingsWindowController::makeWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SettingsRootView(SettingsRouter::shared(), window));
     window->setFixedSize(940, 700);
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        window->move(area.center() - QPoint(470, 350));
-    }
+    WorkAreaPlacement::place(window, window->size());
     window->installEventFilter(this);
     return window;
 }

@@ -6,10 +6,9 @@
 #include "MemoryRelief.h"
 #include "PDFMergeModel.h"
 #include "PDFMergeView.h"
+#include "WorkAreaPlacement.h"
 
 #include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -60,11 +59,7 @@ void PDFMergeWindowController::makeWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PDFMergeView(*m_model, window));
     window->setMinimumSize(1000, 640);
-    window->resize(1360, 840);
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        window->move(area.center() - QPoint(680, 420));
-    }
+    WorkAreaPlacement::place(window, QSize(1360, 840));
     window->installEventFilter(this);
     m_window = window;
 }
