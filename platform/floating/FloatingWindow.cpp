@@ -2,6 +2,7 @@
 
 #include "CompositorWatcher.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QEvent>
 #include <QPainter>
@@ -20,6 +21,7 @@ FloatingWindow::FloatingWindow(QWidget *window, WindowRole role)
     })
     , m_base(window->palette().color(QPalette::Window))
     , m_translucent(compositorWatcher().isCompositing())
+    , m_onTop(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
 {
     m_base.setAlpha(255);
     window->installEventFilter(this);
@@ -113,31 +115,48 @@ void FloatingWindow::paintBase()
     painter.fillRect(m_window->rect(), m_base);
 }
 
-void FloatingWindow::stepBackWhileShown(QWidget *opened)
+void FloatingWindow::stepBackWhileOpen(QObject *opened)
 {
     if (!opened)
         return;
-    if (m_opened)
-        m_opened->removeEventFilter(this);
-    m_opened = opened;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (FloatingWindow *floating = of(window); floating && window->isVisible())
+            floating->stepBackFor(opened);
+}
+
+void FloatingWindow::stepBackFor(QObject *opened)
+{
+    if (m_openers.contains(opened))
+        return;
+    m_openers.append(opened);
     opened->installEventFilter(this);
-    connect(opened, &QObject::destroyed, this, [this] {
-        if (!m_opened)
-            setOnTop(true);
-    });
+    connect(opened, &QObject::destroyed, this, [this, opened] { release(opened); });
     setOnTop(false);
+}
+
+void FloatingWindow::release(QObject *opened)
+{
+    if (!m_openers.removeOne(opened))
+        return;
+    opened->removeEventFilter(this);
+    disconnect(opened, &QObject::destroyed, this, nullptr);
+    if (m_openers.isEmpty())
+        setOnTop(true);
 }
 
 void FloatingWindow::setOnTop(bool onTop)
 {
-    if (m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) && m_window->isVisible())
-        requestKeepAbove(m_window, onTop);
+    const bool wanted = onTop && m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (m_onTop == wanted)
+        return;
+    m_onTop = wanted;
+    requestKeepAbove(m_window, wanted);
 }
 
 bool FloatingWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_opened && event->type() == QEvent::Hide) {
-        setOnTop(true);
+    if (event->type() == QEvent::Hide && m_openers.contains(watched)) {
+        release(watched);
     } else if (watched == m_window) {
         switch (event->type()) {
         case QEvent::Show:

@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPainterPath>
-#include <QPointer>
+#include <QList>
 #include <functional>
 
 class QWidget;
@@ -18,8 +18,8 @@ namespace qb {
 // - follows the compositing manager: with one, the window draws as designed, see-through and with
 //   soft shadows; without one (see-through pixels would show black), it gets an opaque base under
 //   what it draws and a mask cut to its shape, so no shadow halo or black corner shows;
-// - steps back from the top while a window it opened is shown, so that window is not hidden under
-//   it.
+// - steps back from the top while a window opened from it is open, so that window is not hidden
+//   under it.
 class FloatingWindow final : public QObject
 {
     Q_OBJECT
@@ -49,9 +49,12 @@ public:
     void setBase(QColor base);
     bool isTranslucent() const { return m_translucent; }
 
-    // Keeps `opened` (a window opened from this one) above: this window leaves the always-on-top
-    // layer until `opened` is hidden or gone.
-    void stepBackWhileShown(QWidget *opened);
+    // Keeps `opened` (a window, or a program's process, opened from a panel) above the panels:
+    // every shown floating window leaves the always-on-top layer until `opened` is hidden (a
+    // window) or gone. Call before showing it.
+    static void stepBackWhileOpen(QObject *opened);
+    // Whether the window manager is asked to keep this window above others now.
+    bool isOnTop() const { return m_onTop; }
 
 signals:
     void translucencyChanged(bool translucent);
@@ -63,6 +66,8 @@ private:
     void follow(bool compositing);
     void applyMask();
     void paintBase();
+    void stepBackFor(QObject *opened);
+    void release(QObject *opened);
     void setOnTop(bool onTop);
 
     QWidget *m_window;
@@ -71,7 +76,8 @@ private:
     Shape m_translucentShape;
     QColor m_base;
     bool m_translucent;
-    QPointer<QWidget> m_opened;
+    QList<QObject *> m_openers; // what keeps the window stepped back
+    bool m_onTop;
 };
 
 } // namespace qb

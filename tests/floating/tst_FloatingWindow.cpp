@@ -146,6 +146,38 @@ private slots:
         QCOMPARE(image.pixelColor(60, 40), QColor(200, 40, 40));
     }
 
+    // A window opened from a panel comes up above it: shown panels leave the always-on-top layer
+    // until every window or program opened meanwhile is hidden or gone; hidden panels stay.
+    void panelsStepBackWhileAWindowIsOpen()
+    {
+        auto shelf = floatingWindow({200, 100});
+        shelf->setWindowFlag(Qt::WindowStaysOnTopHint);
+        auto *shelfFloating = new FloatingWindow(shelf.get(), WindowRole::utility);
+        auto hidden = floatingWindow({200, 100});
+        hidden->setWindowFlag(Qt::WindowStaysOnTopHint);
+        auto *hiddenFloating = new FloatingWindow(hidden.get(), WindowRole::utility);
+        shelf->show();
+        QVERIFY(shelfFloating->isOnTop());
+
+        QWidget dialog;
+        auto process = std::make_unique<QObject>();
+        FloatingWindow::stepBackWhileOpen(&dialog);
+        FloatingWindow::stepBackWhileOpen(process.get());
+        dialog.show();
+        QVERIFY(!shelfFloating->isOnTop());
+        QVERIFY(hiddenFloating->isOnTop());
+
+        dialog.hide();
+        QVERIFY(!shelfFloating->isOnTop()); // the program still runs
+        process.reset();
+        QVERIFY(shelfFloating->isOnTop());
+
+        // Shown again later, it steps the panel back again.
+        FloatingWindow::stepBackWhileOpen(&dialog);
+        dialog.show();
+        QVERIFY(!shelfFloating->isOnTop());
+    }
+
     // The ring's window is cut to the inner ring, and to the outer ring while that shows.
     void donutMaskFollowsTheRing()
     {

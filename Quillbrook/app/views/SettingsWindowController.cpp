@@ -2,6 +2,7 @@
 
 #include "AppIcon.h"
 #include "BundleInfo.h"
+#include "FloatingWindow.h"
 #include "Loc.h"
 #include "MemoryRelief.h"
 #include "Permissions.h"
@@ -41,6 +42,8 @@ void SettingsWindowController::show(std::optional<SettingsPane> pane)
         SettingsRouter::shared().setPane(*pane);
     if (!m_window)
         m_window = makeWindow();
+    // Opened from a panel (the search panel's folder button), it comes up above it.
+    FloatingWindow::stepBackWhileOpen(m_window);
     m_window->show();
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->raise();

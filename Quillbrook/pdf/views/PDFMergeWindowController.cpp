@@ -2,6 +2,7 @@
 
 #include "AppIcon.h"
 #include "DesktopMergePanels.h"
+#include "FloatingWindow.h"
 #include "Loc.h"
 #include "MemoryRelief.h"
 #include "PDFMergeModel.h"
@@ -39,6 +40,8 @@ void PDFMergeWindowController::show(const QStringList &paths)
         makeWindow();
     if (!paths.isEmpty() && m_model)
         m_model->addURLs(paths);
+    // Opened from a panel (the shelf), it comes up above it.
+    FloatingWindow::stepBackWhileOpen(m_window);
     m_window->show();
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->raise();

@@ -143,6 +143,7 @@ void installShelfViews(DropShelfController &controller)
                   if (!*answered)
                       chosen(std::nullopt);
               });
+              FloatingWindow::stepBackWhileOpen(dialog);
               dialog->open();
           };
     controller.setServices(services);
