@@ -120,6 +120,23 @@ class FloatingDesktopTest : public QObject
         return shown;
     }
 
+    // The managed windows of a process (override-redirect ones are not among them).
+    QList<xcb_window_t> managedWindowsOf(qint64 pid)
+    {
+        QList<xcb_window_t> windows;
+        for (quint32 window : property(m_root, "_NET_CLIENT_LIST"))
+            if (property(window, "_NET_WM_PID").value(0) == quint32(pid))
+                windows.append(window);
+        return windows;
+    }
+
+    // Whether WM_HINTS says the window takes the keyboard (ICCCM: no input field means it does).
+    bool takesInput(xcb_window_t window)
+    {
+        const QList<quint32> hints = property(window, "WM_HINTS");
+        return hints.isEmpty() || !(hints[0] & 1) || hints.value(1) != 0;
+    }
+
     bool pressReachedBackdrop(QPoint at)
     {
         while (xcb_generic_event_t *event = xcb_poll_for_event(m_x)) {
@@ -297,6 +314,14 @@ private slots:
                                                              .arg(frame.width())
                                                              .arg(frame.height())));
         QVERIFY2(taskbarWindowsOf(gallery).isEmpty(), "the taskbar lists the window");
+        const QList<xcb_atom_t> panelTypes{atom("_NET_WM_WINDOW_TYPE_UTILITY"),
+                                           atom("_NET_WM_WINDOW_TYPE_NOTIFICATION")};
+        for (xcb_window_t window : managedWindowsOf(gallery)) {
+            QVERIFY2(panelTypes.contains(property(window, "_NET_WM_WINDOW_TYPE").value(0)), "not a panel's type");
+            QVERIFY2(property(window, "_NET_WM_STATE").contains(atom("_NET_WM_STATE_SKIP_PAGER")), "on the pager");
+            // Only the search panel, which is typed into, takes the keyboard.
+            QCOMPARE(takesInput(window), name == QLatin1String("search"));
+        }
 
         auto at = [&frame](QPoint point) {
             return frame.topLeft()

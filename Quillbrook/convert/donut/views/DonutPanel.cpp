@@ -52,12 +52,13 @@ bool DonutPanel::outerRingDrawn(const DonutModel &model)
 
 void DonutPanel::showCentredAt(QPoint point)
 {
+    // Kept inside the work area, clear of the panels.
     QList<QRect> screens;
     for (const QScreen *screen : QGuiApplication::screens())
-        screens.append(screen->geometry());
+        screens.append(screen->availableGeometry());
     std::optional<QRect> primary;
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        primary = screen->geometry();
+        primary = screen->availableGeometry();
     move(donutPanelOrigin(point, size(), screens, primary));
     show();
     raise();
