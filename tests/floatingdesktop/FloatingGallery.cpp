@@ -31,6 +31,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QTimer>
 #include <cstdio>
 
@@ -87,6 +89,8 @@ QList<QUrl> files(const QStringList &names)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // As in the program, a tray utility: closing its last ordinary window does not end it.
+    app.setQuitOnLastWindowClosed(false);
     const QString name = app.arguments().value(1);
     std::unique_ptr<PlatformDesktop> desktop = PlatformDesktop::install();
     QWidget *shown = nullptr;
@@ -132,6 +136,30 @@ int main(int argc, char **argv)
         });
         fixture->controller.show(false);
         shown = host ? host->panel() : nullptr;
+    } else if (name == QLatin1String("shelf-opens-settings")) {
+        // The shelf, then the settings window opened while it shows; the settings window closes
+        // when the line "close" arrives on stdin.
+        auto *input = keep(std::make_unique<SimInput>());
+        auto *controller = keep(std::make_unique<DropShelfController>(*input, *input));
+        auto *model = keep(std::make_unique<ShelfModel>());
+        auto *panel = new ShelfPanel(*model, *controller, centred(QSize(280, 360)));
+        panel->show();
+        QTimer::singleShot(500, panel, [] {
+            SettingsWindowController::shared().show();
+            say("opened");
+        });
+        auto *closer = new QTimer(panel);
+        QObject::connect(closer, &QTimer::timeout, panel, [] {
+            if (!QFile::exists(QDir::home().filePath(QStringLiteral("close-settings"))))
+                return;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->objectName() == QLatin1String("SettingsWindow") && top->isVisible()) {
+                    top->close();
+                    say("closed");
+                }
+        });
+        closer->start(100);
+        shown = panel;
     } else if (name == QLatin1String("shelf")) {
         auto *input = keep(std::make_unique<SimInput>());
         auto *controller = keep(std::make_unique<DropShelfController>(*input, *input));

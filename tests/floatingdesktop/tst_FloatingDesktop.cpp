@@ -3,6 +3,8 @@
 #include "PlatformDesktop.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -227,6 +229,41 @@ private slots:
                     QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3])));
         }
         return {};
+    }
+
+    // A window opened while a panel shows comes up above it: the panel leaves the always-on-top
+    // layer until the window closes.
+    void windowOpenedFromAPanelComesUpAbove()
+    {
+        setCompositing(false);
+        const qint64 program = m_session->start(QStringLiteral(QB_GALLERY), {QStringLiteral("shelf-opens-settings")});
+        QVERIFY(program > 0);
+        auto cleanup = qScopeGuard([&] { m_session->end(program); });
+        QVERIFY2(test::waitUntil([&] { return !lastLine(program, "opened").isEmpty(); }),
+                 qPrintable(m_session->log(program)));
+        const xcb_atom_t above = atom("_NET_WM_STATE_ABOVE");
+        const xcb_atom_t utility = atom("_NET_WM_WINDOW_TYPE_UTILITY");
+        xcb_window_t shelf = 0;
+        xcb_window_t settings = 0;
+        QVERIFY(test::waitUntil([&] {
+            for (xcb_window_t window : managedWindowsOf(program))
+                (property(window, "_NET_WM_WINDOW_TYPE").value(0) == utility ? shelf : settings) = window;
+            return shelf && settings;
+        }));
+        auto stackedAbove = [&](xcb_window_t upper, xcb_window_t lower) {
+            const QList<quint32> stacking = property(m_root, "_NET_CLIENT_LIST_STACKING"); // bottom first
+            return stacking.indexOf(upper) > stacking.indexOf(lower);
+        };
+        QVERIFY(test::waitUntil([&] {
+            return !property(shelf, "_NET_WM_STATE").contains(above) && stackedAbove(settings, shelf);
+        }));
+
+        QFile signal(QDir(m_session->home()).filePath(QStringLiteral("close-settings")));
+        QVERIFY(signal.open(QIODevice::WriteOnly));
+        signal.close();
+        QVERIFY2(test::waitUntil([&] { return !lastLine(program, "closed").isEmpty(); }),
+                 qPrintable(m_session->log(program)));
+        QVERIFY(test::waitUntil([&] { return property(shelf, "_NET_WM_STATE").contains(above); }));
     }
 
     // Decorated windows open inside the work area, their default size shrunk to fit.
