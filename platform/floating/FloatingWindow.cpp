@@ -164,15 +164,12 @@ bool FloatingWindow::eventFilter(QObject *watched, QEvent *event)
             writeWindowRoleHints(m_window, m_role);
             applyMask();
             break;
-        case QEvent::Resize:
-            applyMask();
-            break;
+        case QEvent::Resize: applyMask(); break;
         case QEvent::Paint:
             if (!m_translucent)
                 paintBase();
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return QObject::eventFilter(watched, event);

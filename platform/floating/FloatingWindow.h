@@ -3,9 +3,9 @@
 #include "WindowRoleHints.h"
 
 #include <QColor>
+#include <QList>
 #include <QObject>
 #include <QPainterPath>
-#include <QList>
 #include <functional>
 
 class QWidget;

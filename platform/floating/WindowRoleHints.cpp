@@ -10,8 +10,8 @@ namespace {
 
 xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 {
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t *reply
+        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
     if (!reply)
         return XCB_ATOM_NONE;
     const xcb_atom_t value = reply->atom;
@@ -54,7 +54,8 @@ void writeWindowRoleHints(QWidget *window, WindowRole role)
     const xcb_atom_t type = atom(connection, typeName(role));
     const xcb_atom_t typeProperty = atom(connection, "_NET_WM_WINDOW_TYPE");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, typeProperty, XCB_ATOM_ATOM, 32, 1, &type);
-    QList<xcb_atom_t> added{atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"), atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    QList<xcb_atom_t> added{atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                            atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
     if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         added.append(atom(connection, "_NET_WM_STATE_ABOVE"));
     const xcb_atom_t stateProperty = atom(connection, "_NET_WM_STATE");

@@ -2,10 +2,10 @@
 
 #include "ScreenFit.h"
 
-#include <algorithm>
 #include <QCursor>
 #include <QEvent>
 #include <QWidget>
+#include <algorithm>
 
 namespace qb {
 namespace {

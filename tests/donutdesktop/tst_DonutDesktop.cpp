@@ -46,8 +46,8 @@ class DonutDesktopTest : public QObject
     // since they skip the taskbar.
     std::optional<DesktopWindow> ownWindow(const std::function<bool(const QRect &frame)> &match)
     {
-        const ProcessResult found = xdotool(
-            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(m_program)});
+        const ProcessResult found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--pid"), QString::number(m_program)});
         for (const QByteArray &id : found.output.split('\n')) {
             if (id.trimmed().isEmpty())
                 continue;

@@ -61,11 +61,9 @@ private slots:
         QTest::addColumn<QRect>("expected");
         const QRect area(0, 30, 1280, 770);
         QTest::newRow("inside: unchanged") << QRect(100, 100, 400, 300) << QRect(100, 100, 400, 300);
-        QTest::newRow("past the right and bottom: moved in")
-            << QRect(1100, 700, 400, 300) << QRect(880, 500, 400, 300);
+        QTest::newRow("past the right and bottom: moved in") << QRect(1100, 700, 400, 300) << QRect(880, 500, 400, 300);
         QTest::newRow("above the work area: moved down") << QRect(100, -36, 400, 300) << QRect(100, 30, 400, 300);
-        QTest::newRow("larger than the area: shrunk to it")
-            << QRect(-40, -36, 1360, 840) << QRect(0, 30, 1280, 770);
+        QTest::newRow("larger than the area: shrunk to it") << QRect(-40, -36, 1360, 840) << QRect(0, 30, 1280, 770);
         QTest::newRow("wider only: shrunk in width, kept in height")
             << QRect(10, 40, 1400, 200) << QRect(0, 40, 1280, 200);
         QTest::newRow("exactly the area") << area << area;

@@ -18,10 +18,10 @@
 #include "PreviewContentView.h"
 #include "PreviewState.h"
 #include "ScreenFit.h"
-#include "SettingsWindowController.h"
 #include "SearchFixture.h"
 #include "SearchPanel.h"
 #include "SearchPanelHost.h"
+#include "SettingsWindowController.h"
 #include "ShelfModel.h"
 #include "ShelfPanel.h"
 #include "SimInput.h"
@@ -66,8 +66,14 @@ WindowRecords records(int count)
 {
     WindowRecords windows;
     for (int i = 0; i < count; ++i)
-        windows << WindowInfo::make({DesktopWindowId(i + 1), DesktopWindowId(i + 1), {}, {}, 100 + i,
-                                     QStringLiteral("Mousepad"), QStringLiteral("tệp %1.txt").arg(i + 1), false});
+        windows << WindowInfo::make({DesktopWindowId(i + 1),
+                                     DesktopWindowId(i + 1),
+                                     {},
+                                     {},
+                                     100 + i,
+                                     QStringLiteral("Mousepad"),
+                                     QStringLiteral("tệp %1.txt").arg(i + 1),
+                                     false});
     return windows;
 }
 
@@ -107,7 +113,8 @@ int main(int argc, char **argv)
         model->setState(HUDModel::State::success);
         model->setTitle(QStringLiteral("Ảnh kỳ nghỉ.jpg"));
         model->setDetail(QStringLiteral("Đã chuyển 1 file"));
-        auto *panel = keep(std::make_unique<ConvertHUDPanel>(*model, [] {}, [] {}));
+        auto *panel = keep(std::make_unique<ConvertHUDPanel>(
+            *model, [] {}, [] {}));
         const QSize size = panel->fittingSize();
         panel->showAt(centred(size));
         shown = panel->window();
@@ -196,8 +203,7 @@ int main(int argc, char **argv)
         auto *window = keep(std::make_unique<OverlayWindow>(*model));
         Q_UNUSED(window);
         const QRect frame = centred(QSize(760, 520));
-        model->show(QStringLiteral("Ảnh"), QStringLiteral("/home/user/Ảnh"),
-                    QRect(20, 40, 120, 28), frame);
+        model->show(QStringLiteral("Ảnh"), QStringLiteral("/home/user/Ảnh"), QRect(20, 40, 120, 28), frame);
         for (QWidget *top : QApplication::topLevelWidgets())
             if (top->objectName() == QLatin1String("HoverOverlayWindow"))
                 shown = top;

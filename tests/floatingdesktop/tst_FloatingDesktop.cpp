@@ -88,11 +88,11 @@ class FloatingDesktopTest : public QObject
     QImage screenshot()
     {
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data;
-        xcb_get_image_reply_t *reply = xcb_get_image_reply(
-            m_x,
-            xcb_get_image(m_x, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, 0, 0, screen->width_in_pixels,
-                          screen->height_in_pixels, ~0u),
-            nullptr);
+        xcb_get_image_reply_t *reply
+            = xcb_get_image_reply(m_x,
+                                  xcb_get_image(m_x, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, 0, 0, screen->width_in_pixels,
+                                                screen->height_in_pixels, ~0u),
+                                  nullptr);
         if (!reply)
             return {};
         const QImage image(xcb_get_image_data(reply), screen->width_in_pixels, screen->height_in_pixels,
@@ -214,10 +214,9 @@ private slots:
         for (quint32 window : property(m_root, "_NET_CLIENT_LIST")) {
             if (property(window, "_NET_WM_PID").value(0) != quint32(pid))
                 continue;
-            xcb_get_geometry_reply_t *geometry
-                = xcb_get_geometry_reply(m_x, xcb_get_geometry(m_x, window), nullptr);
-            xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
-                m_x, xcb_translate_coordinates(m_x, window, m_root, 0, 0), nullptr);
+            xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(m_x, xcb_get_geometry(m_x, window), nullptr);
+            xcb_translate_coordinates_reply_t *origin
+                = xcb_translate_coordinates_reply(m_x, xcb_translate_coordinates(m_x, window, m_root, 0, 0), nullptr);
             QRect client;
             if (geometry && origin)
                 client = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
@@ -229,6 +228,28 @@ private slots:
                     QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3])));
         }
         return {};
+    }
+
+    // A shown window follows a compositing manager that starts and ends while it is up: cut to
+    // its shape without one, whole with one.
+    void shownWindowFollowsTheCompositor()
+    {
+        setCompositing(false);
+        const qint64 program = m_session->start(QStringLiteral(QB_GALLERY), {QStringLiteral("switcher")});
+        QVERIFY(program > 0);
+        auto cleanup = qScopeGuard([&] { m_session->end(program); });
+        QVERIFY2(test::waitUntil([&] { return !lastLine(program, "shown").isEmpty(); }),
+                 qPrintable(m_session->log(program)));
+        QCOMPARE(lastLine(program, "translucent"), QStringLiteral("translucent 0"));
+        setCompositing(true);
+        QVERIFY(test::waitUntil([&] { return lastLine(program, "translucent") == QLatin1String("translucent 1"); }));
+        setCompositing(false);
+        QVERIFY(test::waitUntil([&] { return lastLine(program, "translucent") == QLatin1String("translucent 0"); }));
+        // Cut again: the shadow's margin shows the desktop.
+        QList<QRect> frames;
+        QVERIFY(test::waitUntil([&] { return (frames = m_session->shownWindows(program)).size() == 1; }));
+        QVERIFY(test::waitUntil(
+            [&] { return near(screenshot().pixelColor(frames.first().topLeft() + QPoint(3, 3)), kBackdrop, 10); }));
     }
 
     // A window opened while a panel shows comes up above it: the panel leaves the always-on-top
@@ -254,9 +275,8 @@ private slots:
             const QList<quint32> stacking = property(m_root, "_NET_CLIENT_LIST_STACKING"); // bottom first
             return stacking.indexOf(upper) > stacking.indexOf(lower);
         };
-        QVERIFY(test::waitUntil([&] {
-            return !property(shelf, "_NET_WM_STATE").contains(above) && stackedAbove(settings, shelf);
-        }));
+        QVERIFY(test::waitUntil(
+            [&] { return !property(shelf, "_NET_WM_STATE").contains(above) && stackedAbove(settings, shelf); }));
 
         QFile signal(QDir(m_session->home()).filePath(QStringLiteral("close-settings")));
         QVERIFY(signal.open(QIODevice::WriteOnly));
@@ -292,15 +312,16 @@ private slots:
                 return frame.isValid() && area.contains(frame);
             },
             10s);
-        QVERIFY2(inside, qPrintable(QStringLiteral("frame %1,%2 %3×%4 outside the work area %5,%6 %7×%8")
-                                        .arg(frame.x())
-                                        .arg(frame.y())
-                                        .arg(frame.width())
-                                        .arg(frame.height())
-                                        .arg(area.x())
-                                        .arg(area.y())
-                                        .arg(area.width())
-                                        .arg(area.height())));
+        QVERIFY2(inside,
+                 qPrintable(QStringLiteral("frame %1,%2 %3×%4 outside the work area %5,%6 %7×%8")
+                                .arg(frame.x())
+                                .arg(frame.y())
+                                .arg(frame.width())
+                                .arg(frame.height())
+                                .arg(area.x())
+                                .arg(area.y())
+                                .arg(area.width())
+                                .arg(area.height())));
         screenshot().copy(frame).save(test::outputFolder() + QStringLiteral("/floating-%1.png").arg(name));
     }
 
@@ -312,15 +333,9 @@ private slots:
         // outside what it draws.
         QTest::addColumn<QList<QPoint>>("outside");
         const QList<std::pair<const char *, QList<QPoint>>> windows{
-            {"hud", {{3, 3}, {-4, -4}}},
-            {"donut", {{40, 40}, {580, 330}}},
-            {"donut-ring", {{40, 40}, {620, 620}}},
-            {"search", {{2, 2}, {-3, -3}}},
-            {"shelf", {{2, 2}, {-3, 2}}},
-            {"preview", {{3, 3}, {-4, -4}}},
-            {"switcher", {{3, 3}, {-4, -4}}},
-            {"cover", {{1, 1}, {-2, -2}}},
-            {"overlay", {{60, 260}, {380, 20}}},
+            {"hud", {{3, 3}, {-4, -4}}},      {"donut", {{40, 40}, {580, 330}}}, {"donut-ring", {{40, 40}, {620, 620}}},
+            {"search", {{2, 2}, {-3, -3}}},   {"shelf", {{2, 2}, {-3, 2}}},      {"preview", {{3, 3}, {-4, -4}}},
+            {"switcher", {{3, 3}, {-4, -4}}}, {"cover", {{1, 1}, {-2, -2}}},     {"overlay", {{60, 260}, {380, 20}}},
         };
         for (const bool compositing : {false, true})
             for (const auto &[name, outside] : windows)
@@ -339,17 +354,19 @@ private slots:
         const qint64 gallery = m_session->start(QStringLiteral(QB_GALLERY), {name});
         QVERIFY(gallery > 0);
         auto cleanup = qScopeGuard([&] { m_session->end(gallery); });
-        QVERIFY2(test::waitUntil([&] { return !lastLine(gallery, "shown").isEmpty(); }), qPrintable(m_session->log(gallery)));
+        QVERIFY2(test::waitUntil([&] { return !lastLine(gallery, "shown").isEmpty(); }),
+                 qPrintable(m_session->log(gallery)));
         QCOMPARE(lastLine(gallery, "translucent"), QStringLiteral("translucent %1").arg(int(compositing)));
         QList<QRect> frames;
         QVERIFY(test::waitUntil([&] { return (frames = m_session->shownWindows(gallery)).size() == 1; }));
         const QRect frame = frames.first();
 
-        QVERIFY2(workArea().contains(frame), qPrintable(QStringLiteral("frame %1,%2 %3×%4 outside the work area")
-                                                             .arg(frame.x())
-                                                             .arg(frame.y())
-                                                             .arg(frame.width())
-                                                             .arg(frame.height())));
+        QVERIFY2(workArea().contains(frame),
+                 qPrintable(QStringLiteral("frame %1,%2 %3×%4 outside the work area")
+                                .arg(frame.x())
+                                .arg(frame.y())
+                                .arg(frame.width())
+                                .arg(frame.height())));
         QVERIFY2(taskbarWindowsOf(gallery).isEmpty(), "the taskbar lists the window");
         const QList<xcb_atom_t> panelTypes{atom("_NET_WM_WINDOW_TYPE_UTILITY"),
                                            atom("_NET_WM_WINDOW_TYPE_NOTIFICATION")};
@@ -395,9 +412,9 @@ private slots:
         if (!compositing && name != QLatin1String("overlay")) {
             const QPoint target = at(outside.first());
             pressReachedBackdrop({}); // drops earlier events
-            m_session->run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(target.x()),
-                                                       QString::number(target.y()), QStringLiteral("click"),
-                                                       QStringLiteral("1")});
+            m_session->run(QStringLiteral("xdotool"),
+                           {QStringLiteral("mousemove"), QString::number(target.x()), QString::number(target.y()),
+                            QStringLiteral("click"), QStringLiteral("1")});
             QVERIFY2(test::waitUntil([&] { return pressReachedBackdrop(target); }, 10s),
                      "the press outside the shape did not reach the window below");
         }

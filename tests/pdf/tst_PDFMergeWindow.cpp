@@ -25,8 +25,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QSlider>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>

@@ -194,10 +194,9 @@ private slots:
                         + std::abs(seen.blue() - panel.blue());
                     standingOut += difference > 150;
                 }
-            QVERIFY2(standingOut * 3 > size * size, qPrintable(QStringLiteral("%1 px of %2 stand out at %3 px")
-                                                                   .arg(standingOut)
-                                                                   .arg(size * size)
-                                                                   .arg(size)));
+            QVERIFY2(standingOut * 3 > size * size,
+                     qPrintable(
+                         QStringLiteral("%1 px of %2 stand out at %3 px").arg(standingOut).arg(size * size).arg(size)));
         }
     }
 

@@ -45,7 +45,8 @@ SwitcherContentView::SwitcherContentView(SwitcherState &state, int cornerRadius,
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
-    (new FloatingWindow(this, WindowRole::notification))->setShape(FloatingWindow::roundedRect(kOuterMargin, cornerRadius));
+    (new FloatingWindow(this, WindowRole::notification))
+        ->setShape(FloatingWindow::roundedRect(kOuterMargin, cornerRadius));
     setObjectName(QStringLiteral("switcherPanel"));
 
     m_header = new QWidget(this);

@@ -68,10 +68,9 @@ CardLayout cardLayout(const OverlayModel &model, QSize size)
     layout.hint = localized(QStringLiteral("Giữ Alt để click trình quản lý file như bình thường"));
     layout.name = oneLine(model.name());
     layout.pillWidth = 10 + 12 + 6 + pillMetrics.horizontalAdvance(layout.pill) + 10;
-    const qreal natural
-        = std::max<qreal>({nameMetrics.horizontalAdvance(layout.name), layout.pillWidth,
-                           hintMetrics.horizontalAdvance(layout.hint),
-                           captionMetrics.horizontalAdvance(oneLine(model.path())), kBadge});
+    const qreal natural = std::max<qreal>({nameMetrics.horizontalAdvance(layout.name), layout.pillWidth,
+                                           hintMetrics.horizontalAdvance(layout.hint),
+                                           captionMetrics.horizontalAdvance(oneLine(model.path())), kBadge});
     const qreal cardWidth
         = std::min<qreal>({natural + 2 * kPaddingX, kCardMaxWidth, qMax<qreal>(0, size.width() - 16)});
     layout.inner = qMax<qreal>(0, cardWidth - 2 * kPaddingX);

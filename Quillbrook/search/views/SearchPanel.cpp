@@ -3,8 +3,8 @@
 #include "DefaultsStore.h"
 #include "FloatingWindow.h"
 #include "PanelPlacement.h"
-#include "SearchPopupView.h"
 #include "Runtime.h"
+#include "SearchPopupView.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -33,7 +33,8 @@ SearchPanel::SearchPanel(QWidget *content, DefaultsStore &store, QWidget *parent
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    (new FloatingWindow(this, WindowRole::utility))->setShape(FloatingWindow::roundedRect(0, SearchPopupView::kCornerRadius));
+    (new FloatingWindow(this, WindowRole::utility))
+        ->setShape(FloatingWindow::roundedRect(0, SearchPopupView::kCornerRadius));
     setMinimumSize(PanelPlacement::kMinimumSize.toSize());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -7,15 +7,14 @@
 
 namespace qb {
 
-std::unique_ptr<X11CompositorWatcher> X11CompositorWatcher::open(std::unique_ptr<X11Display> display,
-                                                                 QString *reason)
+std::unique_ptr<X11CompositorWatcher> X11CompositorWatcher::open(std::unique_ptr<X11Display> display, QString *reason)
 {
     int event = 0;
     int error = 0;
     if (!display || !XFixesQueryExtension(display->get(), &event, &error)) {
         if (reason)
-            *reason = localized(
-                QStringLiteral("Máy chủ X không có phần mở rộng XFixes nên không biết có trình tổng hợp hình hay không."));
+            *reason = localized(QStringLiteral(
+                "Máy chủ X không có phần mở rộng XFixes nên không biết có trình tổng hợp hình hay không."));
         return nullptr;
     }
     return std::unique_ptr<X11CompositorWatcher>(new X11CompositorWatcher(std::move(display), event));

@@ -25,7 +25,8 @@ DonutPanel::DonutPanel(DonutModel &model, DonutDropActions actions)
     // hovered segment, and the outer ring too while it shows.
     auto *floating = new FloatingWindow(this, WindowRole::notification);
     floating->setShape([&model](QSize size) {
-        const qreal radius = (outerRingDrawn(model) ? DonutGeometry::kRingOuterRadius : DonutGeometry::kInnerOuterRadius)
+        const qreal radius
+            = (outerRingDrawn(model) ? DonutGeometry::kRingOuterRadius : DonutGeometry::kInnerOuterRadius)
             + DonutGeometry::kHoverGrowth;
         QPainterPath disc;
         disc.addEllipse(QPointF(size.width() / 2.0, size.height() / 2.0), radius, radius);
