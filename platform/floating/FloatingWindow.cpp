@@ -35,12 +35,6 @@ FloatingWindow *FloatingWindow::of(const QWidget *widget)
     return window ? window->findChild<FloatingWindow *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-bool FloatingWindow::drawsTranslucent(const QWidget *widget)
-{
-    const FloatingWindow *floating = of(widget);
-    return floating ? floating->isTranslucent() : compositorWatcher().isCompositing();
-}
-
 FloatingWindow::Shape FloatingWindow::roundedRect(int margin, qreal radius)
 {
     return [margin, radius](QSize size) {

@@ -32,9 +32,6 @@ public:
 
     // The helper of the window `widget` belongs to; none for a window without one.
     static FloatingWindow *of(const QWidget *widget);
-    // Whether `widget` may draw see-through (its window is shown over a compositor): views choose
-    // their shadows with it.
-    static bool drawsTranslucent(const QWidget *widget);
 
     // A rounded rectangle `margin` inside the window's edges (the margin holds the shadow).
     static Shape roundedRect(int margin, qreal radius);

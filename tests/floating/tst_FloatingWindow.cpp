@@ -116,7 +116,7 @@ private slots:
         setCompositing(false);
         QCOMPARE(changes.size(), 1);
         QVERIFY(!floating->isTranslucent());
-        QVERIFY(!FloatingWindow::drawsTranslucent(window.get()));
+        QCOMPARE(FloatingWindow::of(window.get()), floating);
         const QRegion mask = window->mask();
         QVERIFY(mask.contains(QPoint(100, 50)));
         QVERIFY(mask.contains(QPoint(10, 50))); // the body's left edge
