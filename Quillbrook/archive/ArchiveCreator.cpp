@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <sys/stat.h>
 
 namespace qb::ArchiveCompressor {
 namespace {
@@ -27,6 +28,12 @@ public:
 private:
     QString m_path;
 };
+
+QString leftOutNote(const QString &name)
+{
+    return localizedFormat(QStringLiteral("Đã bỏ qua tệp đặc biệt (thiết bị, FIFO hoặc socket): %@"),
+                           {displayName(name)});
+}
 
 ArchiveError needsTool(const QString &what)
 {
@@ -197,6 +204,20 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
 {
     if (sources.isEmpty())
         return ArchiveError::message(localized(QStringLiteral("Chưa có file nào để nén")));
+    // Device nodes, FIFOs and sockets hold nothing a tool can pack: they are left out, and said.
+    const QStringList special = specialFilesAmong(sources);
+    QStringList packed = sources;
+    packed.removeIf([](const QString &source) {
+        struct stat st { };
+        return lstat(bytesOfName(source).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)
+            && !S_ISLNK(st.st_mode);
+    });
+    if (packed.isEmpty())
+        return ArchiveError::message(leftOutNote(special.first()));
+    if (options.notes) {
+        for (const QString &name : special)
+            options.notes->append(leftOutNote(name));
+    }
     // A part size that rounds down to nothing cannot be honoured by any tool.
     const bool splits = options.splitBytes && options.format != ArchiveFormat::dmg;
     if (splits && *options.splitBytes <= 0)
@@ -208,18 +229,18 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
     CreateJob job;
     std::optional<StageGuard> guard;
     qint64 bytes = 0;
-    if (const std::optional<QString> folder = folderReadInPlace(sources, options.format, bytes)) {
+    if (const std::optional<QString> folder = folderReadInPlace(packed, options.format, bytes)) {
         // Nothing to clean or rename: the tools read the sources where they are.
         job.itemFolder = *folder;
-        for (const QString &source : sources)
+        for (const QString &source : packed)
             job.names.append(toolArgumentName(source.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty)));
     } else {
-        const ArchiveResult<QString> stage = makeStage(sources.first());
+        const ArchiveResult<QString> stage = makeStage(packed.first());
         if (!stage)
             return stage.error();
         guard.emplace(*stage);
         job.itemFolder = itemFolder(*stage);
-        const ArchiveResult<QStringList> staged = stageItems(sources, job.itemFolder);
+        const ArchiveResult<QStringList> staged = stageItems(packed, job.itemFolder);
         if (!staged) {
             return ArchiveError::message(
                 localizedFormat(QStringLiteral("Không chuẩn bị được file để nén: %@"), {staged.error().text()}));
