@@ -291,6 +291,14 @@ QStringList namesToIgnore(const EntryListing &listing, const QString &archive)
     return names;
 }
 
+// Whether a tool's password complaint settles it: 7-Zip and unrar decrypt every encryption of
+// the formats they read. unar cannot decrypt AES zips and bsdtar not every RAR or 7z scheme, so
+// their complaint may only mean "not with this tool": the next tool is tried.
+bool passwordComplaintIsFinal(Attempt attempt)
+{
+    return attempt == Attempt::sevenZip || attempt == Attempt::unrar;
+}
+
 // The most telling of the failures, in the order the attempts ran.
 QString mostSpecific(const QStringList &failures)
 {
@@ -313,6 +321,7 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
 
     QStringList failures;
     std::optional<QString> missingPart;
+    bool passwordComplaint = false;
     for (Attempt attempt : attemptsFor(g, tarStream)) {
         qb::emptyFolder(job.output());
         QString source = g.archive;
@@ -329,8 +338,12 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
         if (const std::optional<ArchiveError> stop = job.stopReason())
             return *stop;
         if (!names.ok) {
-            if (isPasswordError(names.error))
-                return ArchiveError::needsPassword(g.password.has_value());
+            if (isPasswordError(names.error)) {
+                if (passwordComplaintIsFinal(attempt))
+                    return ArchiveError::needsPassword(g.password.has_value());
+                passwordComplaint = true;
+                continue;
+            }
             failures.append(outputTail(names.error));
             continue;
         }
@@ -357,11 +370,17 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
         const ArchiveError &error = result.error();
         if (error.isNeedsPassword())
             return error;
-        if (isPasswordError(error.text(), namesToIgnore(names, g.archive)))
-            return ArchiveError::needsPassword(g.password.has_value());
+        if (isPasswordError(error.text(), namesToIgnore(names, g.archive))) {
+            if (passwordComplaintIsFinal(attempt))
+                return ArchiveError::needsPassword(g.password.has_value());
+            passwordComplaint = true;
+            continue;
+        }
         failures.append(outputTail(error.text()));
     }
     qb::emptyFolder(job.output());
+    if (passwordComplaint)
+        return ArchiveError::needsPassword(g.password.has_value());
     if (missingPart)
         return ArchiveError::message(*missingPart); // says which file to look for
     if (g.rarFamily && g.engines.unrar.isEmpty() && g.engines.unar.isEmpty()) {

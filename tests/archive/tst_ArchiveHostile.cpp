@@ -395,6 +395,46 @@ private slots:
         QCOMPARE(result.error().text(), QStringLiteral("ERROR: Dangerous link path was ignored : a/b"));
     }
 
+    // A tool that cannot decrypt an archive's scheme (unar and AES zips) says "wrong password"
+    // even for the right one: that is not the last word while another tool may read it.
+    void encryptedZips_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("password"); // "<none>" for none
+        for (const char *order : {"7-Zip first", "no 7-Zip", "bsdtar only"}) {
+            for (const char *method : {"AES256", "ZipCrypto"}) {
+                for (const char *password : {"good", "bad", "<none>"})
+                    QTest::addRow("%s, %s, %s", method, password, order) << order << method << password;
+            }
+        }
+    }
+    void encryptedZips()
+    {
+        QFETCH(QString, order);
+        QFETCH(QString, method);
+        QFETCH(QString, password);
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("src/s.txt"), "secret\n"));
+        QVERIFY(AC::runTool(installed().sevenZip,
+                            {"a", "-tzip", "-mem=" + method, "-pgood", env.path("locked.zip"), env.path("src/s.txt")})
+                    .ok());
+        QVERIFY(test::writeFile(env.path("dest/mine.txt"), "mine\n"));
+        const Snapshot before = snapshotOf(env.path("dest"));
+        const std::optional<QString> given = password == "<none>" ? std::nullopt : std::optional(password);
+        const ArchiveStatus result
+            = AC::extract(env.path("locked.zip"), env.path("dest"), given, engineOrder(order));
+        if (password == "good") {
+            QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().text()));
+            QCOMPARE(readBytes(bytesOfName(env.path("dest/s.txt"))), QByteArray("secret\n"));
+            return;
+        }
+        QVERIFY(!result.ok());
+        QVERIFY2(result.error().isNeedsPassword(), qPrintable(result.error().text()));
+        QCOMPARE(result.error().wrong(), given.has_value());
+        QCOMPARE(snapshotOf(env.path("dest")), before);
+    }
+
     void passwordPromptKeepsTheDestination()
     {
         // The destination handed in already holds the user's files; asking for a password,
