@@ -227,7 +227,16 @@ ArchiveStatus runAttempt(Attempt attempt, const GeneralJob &g, const ExtractionJ
     return {};
 }
 
-QList<Attempt> attemptsFor(const GeneralJob &g, bool tarStream)
+// Whether libarchive read a name that is not UTF-8: unar would write it with "%ff" escapes in
+// place of its bytes, while bsdtar keeps them.
+bool holdsRawNames(const EntryListing &listing)
+{
+    return listing.ok && std::any_of(listing.names.cbegin(), listing.names.cend(), [](const QByteArray &name) {
+               return !isValidUtf8(name);
+           });
+}
+
+QList<Attempt> attemptsFor(const GeneralJob &g, bool tarStream, bool rawNames)
 {
     QList<Attempt> order = g.rarFamily
         ? QList<Attempt>{Attempt::unrar, Attempt::unar, Attempt::sevenZip, Attempt::bsdtar}
@@ -235,6 +244,9 @@ QList<Attempt> attemptsFor(const GeneralJob &g, bool tarStream)
     if (tarStream) {
         order.removeAll(Attempt::bsdtar);
         order.prepend(Attempt::bsdtar); // one pass, no intermediate tar
+    } else if (rawNames && !g.multiPart) {
+        order.removeAll(Attempt::bsdtar);
+        order.insert(order.indexOf(Attempt::unar), Attempt::bsdtar);
     }
     order.removeIf([&](Attempt a) {
         return (a == Attempt::unrar && g.engines.unrar.isEmpty()) || (a == Attempt::unar && g.engines.unar.isEmpty())
@@ -322,7 +334,7 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
     QStringList failures;
     std::optional<QString> missingPart;
     bool passwordComplaint = false;
-    for (Attempt attempt : attemptsFor(g, tarStream)) {
+    for (Attempt attempt : attemptsFor(g, tarStream, holdsRawNames(common))) {
         qb::emptyFolder(job.output());
         QString source = g.archive;
         if (attempt == Attempt::bsdtar) {

@@ -155,6 +155,7 @@ private slots:
             {"zip-backslash-up-corrupt.zip", "refused"},
             {"zip-corrupt-passwords.zip", "failed"},
             {"zip-latin1-name.zip", "delivered"},
+            {"zip-nonutf8-name.zip", "delivered"},
             {"zip-link-absolute.zip", "refused"},
             {"zip-link-up.zip", "refused"},
             {"zip-link-inside.zip", "delivered"},
@@ -263,6 +264,10 @@ private slots:
             QVERIFY(!dest.contains("null-device") && !dest.contains("pipe") && !dest.contains("disk"));
             QVERIFY2(notes.join('\n').contains("null-device"), qPrintable(notes.join('\n')));
             QVERIFY2(notes.join('\n').contains("setuid"), qPrintable(notes.join('\n')));
+        } else if (archive == "zip-nonutf8-name.zip") {
+            // The name's bytes are kept: no tool's own renaming ("bad%ff%fe%c3(.txt").
+            QCOMPARE(readBytes(root + "/bad\xff\xfe\xc3(.txt"), QByteArray("raw bytes\n"));
+            QCOMPARE(readBytes(root + "/ok.txt"), QByteArray("ok\n"));
         } else if (archive == "zip-latin1-name.zip") {
             bool found = false;
             for (auto it = dest.cbegin(); it != dest.cend(); ++it)
