@@ -150,15 +150,15 @@ EntryListing listWithLsar(const QString &unar, const QString &archive, const std
     if (password)
         arguments << QStringLiteral("-p") << *password;
     arguments << archive;
+    // Its JSON is for reading, never for showing: a failure is the password complaint, when it
+    // is one, or a plain "could not read".
+    const auto unreadable = [] { return failed(QStringLiteral("lsar: Couldn't open archive")); };
     const ListRun run = runLister(lsar, arguments, limits);
     if (!run.ok)
-        return failed(run.error);
+        return isPasswordError(run.error) ? failed(run.error) : unreadable();
     const QJsonDocument document = QJsonDocument::fromJson(run.output);
-    if (!document.isObject())
-        return failed(QString::fromUtf8(run.output.left(300)));
-    if (document.object().value(QStringLiteral("lsarError")).toInt() != 0)
-        return failed(QStringLiteral("lsar: ")
-                      + QString::number(document.object().value(QStringLiteral("lsarError")).toInt()));
+    if (!document.isObject() || document.object().value(QStringLiteral("lsarError")).toInt() != 0)
+        return unreadable();
     EntryListing listing;
     listing.ok = true;
     for (const QJsonValue &entry : document.object().value(QStringLiteral("lsarContents")).toArray())

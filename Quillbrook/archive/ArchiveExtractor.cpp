@@ -255,8 +255,10 @@ QList<Attempt> attemptsFor(const GeneralJob &g, bool tarStream, bool rawNames)
     return order;
 }
 
-// The next volume of a set that is not there, when the archive is one of a set.
-std::optional<QString> missingVolume(const QString &archive)
+// The next volume of a set that is not there, when the archive is one of a set. With
+// `onlyWhenCut`, only when the last volume found is as large as the first: a set cut into
+// parts of one size ends with a smaller one, so a full-size last part means more should follow.
+std::optional<QString> missingVolume(const QString &archive, bool onlyWhenCut = false)
 {
     if (!isMultiPart(archive) && !isRarFamily(archive))
         return std::nullopt;
@@ -278,6 +280,8 @@ std::optional<QString> missingVolume(const QString &archive)
                 next = candidate;
                 break;
             }
+            if (onlyWhenCut && QFileInfo(info.absolutePath() + QLatin1Char('/') + candidate).size() < info.size())
+                return std::nullopt; // a smaller part: the set ends there
         }
     }
     if (next.isEmpty())
@@ -393,14 +397,22 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
     qb::emptyFolder(job.output());
     if (passwordComplaint)
         return ArchiveError::needsPassword(g.password.has_value());
+    if (!missingPart) {
+        if (const std::optional<QString> volume = missingVolume(g.archive, true))
+            missingPart = localizedFormat(QStringLiteral("Thiếu phần tiếp theo của file nén: %@"), {*volume});
+    }
     if (missingPart)
         return ArchiveError::message(*missingPart); // says which file to look for
     if (g.rarFamily && g.engines.unrar.isEmpty() && g.engines.unar.isEmpty()) {
         return ArchiveError::message(
             localized(QStringLiteral("Không giải nén được file RAR này. Hãy cài unar: sudo apt install unar")));
     }
+    // Output that only says "unreadable" ("bsdtar: (null)") tells the user nothing a plain
+    // sentence does not.
     const QString failure = mostSpecific(failures);
-    return ArchiveError::message(failure.isEmpty() ? localized(QStringLiteral("Không giải nén được file")) : failure);
+    if (failure.isEmpty() || isVagueFailure(failure))
+        return cannotExtract(QFileInfo(g.archive).fileName());
+    return ArchiveError::message(failure);
 }
 
 ArchiveStatus extractStream(const QString &tool, const QString &extension, const QString &archive,

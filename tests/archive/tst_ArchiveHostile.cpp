@@ -384,6 +384,57 @@ private slots:
         }
     }
 
+    // Real split sets whose second part is missing: whichever tools try, the message names the
+    // missing part, never a tool's raw output.
+    void missingNextVolume_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("order");
+        for (const char *order : {"7-Zip first", "no 7-Zip", "bsdtar only"}) {
+            for (const char *kind : {"7z", "zip"})
+                QTest::addRow("%s, %s", kind, order) << kind << order;
+        }
+    }
+    void missingNextVolume()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, order);
+        test::TestEnvironment env;
+        QByteArray data(300000, '\0');
+        for (int i = 0; i < data.size(); ++i)
+            data[i] = char((i * 7919) ^ (i >> 5) ^ (i >> 11));
+        QVERIFY(test::writeFile(env.path("src/big.bin"), data));
+        QVERIFY(AC::runTool(installed().sevenZip,
+                            {"a", "-t" + kind, "-mx=0", "-v100k", env.path("set." + kind), env.path("src/big.bin")})
+                    .ok());
+        QVERIFY(QFileInfo::exists(env.path("set." + kind + ".003")));
+        QVERIFY(QFile::remove(env.path("set." + kind + ".002")));
+        QDir().mkpath(env.path("dest"));
+        const ArchiveStatus result
+            = AC::extract(env.path("set." + kind + ".001"), env.path("dest"), std::nullopt, engineOrder(order));
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().text(), "Thiếu phần tiếp theo của file nén: set." + kind + ".002");
+        QCOMPARE(snapshotOf(env.path("dest")), Snapshot());
+    }
+
+    // A file no tool can read: a plain sentence, never a tool's "(null)" or its JSON.
+    void unreadableArchiveSaysSoPlainly_data()
+    {
+        QTest::addColumn<QString>("order");
+        for (const char *order : {"7-Zip first", "no 7-Zip", "bsdtar only"})
+            QTest::newRow(order) << order;
+    }
+    void unreadableArchiveSaysSoPlainly()
+    {
+        QFETCH(QString, order);
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("x.7z"), QByteArray("7z\xbc\xaf\x27\x1c", 6) + QByteArray(200, 'z')));
+        QDir().mkpath(env.path("dest"));
+        const ArchiveStatus result = AC::extract(env.path("x.7z"), env.path("dest"), std::nullopt, engineOrder(order));
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().text(), QStringLiteral("Không giải nén được file: x.7z"));
+    }
+
     void mostTellingFailureWins()
     {
         // 7-Zip says why; bsdtar, tried last, only that it cannot read the file.
