@@ -1,6 +1,7 @@
 #include "ArchiveCompressor.h"
 
 #include "ArchiveCreateCommands.h"
+#include "ArchiveMemory.h"
 #include "ArchiveTree.h"
 #include "Loc.h"
 #include "RawNames.h"
@@ -86,6 +87,15 @@ ArchiveStatus createZip(const CreateJob &job, const EngineSet &engines)
     return run(job, bsdtarZipCreateCommand(SystemTools::bsdtar(), job));
 }
 
+// lrzip sizes its window from the machine's memory and fails under the ceiling: it gets what
+// an archive may ask for at most.
+CreateJob lrzipJob(const CreateJob &job)
+{
+    CreateJob wide = job;
+    wide.limits.memoryLimit = toolMemoryRefusal();
+    return wide;
+}
+
 ArchiveStatus createStream(ArchiveFormat format, const CreateJob &job, const QString &destination,
                            const EngineSet &engines)
 {
@@ -102,6 +112,8 @@ ArchiveStatus createStream(ArchiveFormat format, const CreateJob &job, const QSt
     ArchiveStatus result;
     if (tool.isEmpty())
         result = needsTool(*installHint(format));
+    else if (format == ArchiveFormat::tarLrz)
+        result = run(lrzipJob(job), streamCompressCommand(tool, format, intermediate, job));
     else
         result = run(job, streamCompressCommand(tool, format, intermediate, job));
     if (result && job.splitBytes)
@@ -138,13 +150,14 @@ ArchiveStatus runFormat(ArchiveFormat format, const CreateJob &job, const QStrin
 }
 
 // Each tool run gets two minutes, plus a second for every 512 KiB to pack (the slowest
-// methods compress about that fast), and twice the memory of an extraction tool.
+// methods compress about that fast), and the fixed memory ceiling: the methods' own
+// dictionaries (64 MiB at most) fit it, and 7-Zip sizes its threads to what it is given.
 ToolLimits creationLimits(qint64 bytes, CancelToken *cancel)
 {
     ToolLimits limits;
     limits.cancel = cancel;
     limits.timeout = std::chrono::seconds(120 + bytes / (512 * 1024));
-    limits.memoryLimit = defaultToolMemoryLimit() * 2;
+    limits.memoryLimit = toolMemoryCeiling;
     return limits;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ArchiveCreateCommands.h"
 #include "ArchiveEntryNames.h"
+#include "ArchiveMemory.h"
 #include "ArchivePasswordPrompt.h"
 #include "ArchiveTree.h"
 #include "ExtractionJob.h"
@@ -533,7 +534,19 @@ void unwrapSingleTar(const QString &folder, const ExtractionJob *job)
 ArchiveStatus extract(const QString &archive, const QString &destination, const std::optional<QString> &password,
                       const EngineSet &engines, const ExtractSettings &settings)
 {
-    const ExtractionJob job(archive, destination, settings);
+    // Tools get what the archive's own headers say it needs, at least the fixed ceiling; an
+    // archive that asks for more than this machine allows is refused before any tool runs.
+    ExtractSettings bounded = settings;
+    if (!bounded.memoryLimit) {
+        const std::optional<quint64> need = archiveMemoryNeed(archive, engines);
+        bounded.memoryLimit = toolMemoryLimitFor(need);
+        if (!bounded.memoryLimit) {
+            return ArchiveError::message(
+                localizedFormat(QStringLiteral("File nén này cần %@ bộ nhớ để giải nén, nhiều hơn mức cho phép"),
+                                {memoryText(*need)}));
+        }
+    }
+    const ExtractionJob job(archive, destination, bounded);
     if (!job.isReady())
         return ArchiveError::message(localized(QStringLiteral("Không giải nén được file")));
     if (const std::optional<ArchiveError> stop = job.stopReason())

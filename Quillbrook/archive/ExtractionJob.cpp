@@ -1,5 +1,6 @@
 #include "ExtractionJob.h"
 
+#include "ArchiveMemory.h"
 #include "ArchiveTree.h"
 #include "CancelToken.h"
 #include "FileMover.h"
@@ -36,14 +37,6 @@ qint64 defaultReserve(const QString &path)
 }
 
 } // namespace
-
-quint64 defaultToolMemoryLimit()
-{
-    // Half the machine, between 1 and 4 GiB: enough for the largest 7-Zip dictionaries, far
-    // below what a crafted archive can make a tool ask for.
-    const quint64 memory = quint64(sysconf(_SC_PHYS_PAGES)) * quint64(sysconf(_SC_PAGESIZE));
-    return std::clamp<quint64>(memory / 2, quint64(1) << 30, quint64(4) << 30);
-}
 
 ExtractionJob::ExtractionJob(const QString &archive, const QString &destination, const ExtractSettings &settings)
     : m_settings(settings)
@@ -83,7 +76,7 @@ ToolLimits ExtractionJob::limits() const
     ToolLimits limits;
     limits.cancel = m_settings.cancel;
     limits.timeout = m_timeout;
-    limits.memoryLimit = m_settings.memoryLimit.value_or(defaultToolMemoryLimit());
+    limits.memoryLimit = m_settings.memoryLimit.value_or(toolMemoryCeiling);
     limits.writableFolders = {m_root};
     limits.details = m_lastRun.get();
     limits.keepGoing = [this, full = m_diskFull] {

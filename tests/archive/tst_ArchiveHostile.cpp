@@ -1,4 +1,5 @@
 #include "ArchiveCompressor.h"
+#include "ArchiveMemory.h"
 #include "ArchivePasswordPrompt.h"
 #include "CancelToken.h"
 #include "Engines.h"
@@ -274,6 +275,38 @@ private slots:
                 found = found || readBytes(root + '/' + it.key()) == "latin\n";
             QVERIFY(found); // under whatever name the tool reads it as, but never lost
         }
+    }
+
+    // Tools get a fixed memory ceiling, more only as far as the archive's own headers ask, and
+    // an archive that asks for more than the machine allows is refused before any tool runs.
+    void memoryAskedForByTheArchive_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("delivered");
+        const bool roomFor1536m = AC::toolMemoryRefusal() >= (quint64(1792) << 20);
+        for (const char *order : {"7-Zip first", "no 7-Zip", "bsdtar only"}) {
+            QTest::addRow("4 GiB dictionary, %s", order) << "xz-claims-4g.tar.xz" << order << false;
+            QTest::addRow("1.5 GiB dictionary, %s", order) << "xz-claims-1536m.tar.xz" << order << roomFor1536m;
+            QTest::addRow("small gzip, %s", order) << "payload.tgz" << order << true;
+        }
+    }
+    void memoryAskedForByTheArchive()
+    {
+        QFETCH(QString, archive);
+        QFETCH(QString, order);
+        QFETCH(bool, delivered);
+        test::TestEnvironment env;
+        QDir().mkpath(env.path("dest"));
+        const ArchiveStatus result
+            = AC::extract(m_fixtures.filePath("a/" + archive), env.path("dest"), std::nullopt, engineOrder(order));
+        if (delivered) {
+            QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().text()));
+            return;
+        }
+        QVERIFY(!result.ok());
+        QVERIFY2(result.error().text().startsWith("File nén này cần "), qPrintable(result.error().text()));
+        QCOMPARE(snapshotOf(env.path("dest")), Snapshot());
     }
 
     // Runs that are stopped from outside: time, the disk reserve, the cancel token. Each leaves
