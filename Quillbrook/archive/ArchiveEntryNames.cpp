@@ -11,8 +11,6 @@
 namespace qb::ArchiveCompressor {
 namespace {
 
-// A listing may be long; it is read whole (a cut listing could hide the one bad name).
-constexpr qsizetype listingCap = qsizetype(256) << 20;
 
 struct ListRun {
     bool ok = false;
@@ -24,7 +22,7 @@ ListRun runLister(const QString &executable, const QStringList &arguments, const
                   const std::optional<QString> &input = std::nullopt)
 {
     ListRun run;
-    const ArchiveResult<QByteArray> result = runToolBytes(executable, arguments, limits, listingCap, input);
+    const ArchiveResult<QByteArray> result = runToolBytes(executable, arguments, limits, entryListingCap, input);
     if (!result) {
         run.error = result.error().text();
         return run;

@@ -10,6 +10,9 @@
 // outside the folder it is unpacked in is refused whole.
 namespace qb::ArchiveCompressor {
 
+// A listing may be long; it is read whole (a cut listing could hide the one bad name).
+inline constexpr qsizetype entryListingCap = qsizetype(256) << 20;
+
 // An absolute name ("/x", "\x"), or one with a ".." part in either separator ("../x",
 // "a\..\..\x"): a tool that keeps it, or turns "\" into "/" after its own check, writes
 // outside its folder.

@@ -8,6 +8,7 @@
 #include "ExtractionJob.h"
 #include "FileTree.h"
 #include "Loc.h"
+#include "ProcessResult.h"
 #include "RawNames.h"
 
 #include <QFile>
@@ -107,9 +108,42 @@ QStringList bsdtarExtractArguments(const QString &archive, const QString &into)
             QStringLiteral("--no-fflags")};
 }
 
+// A tar (plain or compressed) read once: bsdtar unpacks into the job folder and names every
+// entry it writes ("x name" on its error stream), and those names are checked before anything
+// leaves the job folder, which bsdtar cannot leave (no "..", no absolute name, no write through
+// a link, and the job's write confinement). Nothing when bsdtar said anything else (a warning,
+// such as a leading "/" it removed, or any failure): the caller then empties `into` and reads
+// the names first, as for any other archive.
+std::optional<ArchiveStatus> unpackTarInOnePass(const ExtractionJob &job, const QString &tar, const QString &into)
+{
+    QStringList arguments = bsdtarExtractArguments(tar, into);
+    arguments.insert(0, QStringLiteral("-v"));
+    const ArchiveResult<QByteArray> run = runToolBytes(SystemTools::bsdtar(), arguments, job.limits(), entryListingCap);
+    if (job.stopReason())
+        return job.stopReason().value();
+    const ProcessResult &result = job.lastRun();
+    if (!run || result.outputTruncated)
+        return std::nullopt;
+    EntryListing written;
+    written.ok = true;
+    for (const QByteArray &line : result.errorOutput.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (!line.startsWith("x "))
+            return std::nullopt;
+        written.names.append(unescapeBsdtarName(QByteArrayView(line).sliced(2)));
+    }
+    if (const auto name = firstUnsafeName(written))
+        return unsafeName(*name);
+    return ArchiveStatus{};
+}
+
 // Unpacks a tar with bsdtar after checking its names.
 ArchiveStatus unpackTar(const ExtractionJob &job, const QString &tar, const QString &into)
 {
+    if (std::optional<ArchiveStatus> once = unpackTarInOnePass(job, tar, into))
+        return *once;
+    qb::emptyFolder(into);
     const EntryListing listing = listWithBsdtar(SystemTools::bsdtar(), tar, job.limits());
     if (!listing.ok)
         return ArchiveError::message(outputTail(listing.error));
@@ -328,6 +362,17 @@ QString mostSpecific(const QStringList &failures)
 
 ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
 {
+    // A compressed tar is decompressed once: bsdtar unpacks and names what it wrote in one pass.
+    if (!g.multiPart && !g.rarFamily && isTarStream(g.archive)) {
+        if (std::optional<ArchiveStatus> once = unpackTarInOnePass(job, g.archive, job.output())) {
+            if (!*once)
+                return *once;
+            return deliver(job, g.destination, true);
+        }
+        if (const std::optional<ArchiveError> stop = job.stopReason())
+            return *stop;
+        qb::emptyFolder(job.output());
+    }
     // libarchive's reading of the names, where it can read the archive; otherwise each tool's own.
     const EntryListing common = listWithBsdtar(SystemTools::bsdtar(), g.archive, job.limits());
     if (const std::optional<ArchiveError> stop = job.stopReason())
