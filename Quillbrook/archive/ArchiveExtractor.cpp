@@ -8,7 +8,6 @@
 #include "ExtractionJob.h"
 #include "FileTree.h"
 #include "Loc.h"
-#include "ProcessResult.h"
 #include "RawNames.h"
 
 #include <QFile>
@@ -108,33 +107,20 @@ QStringList bsdtarExtractArguments(const QString &archive, const QString &into)
             QStringLiteral("--no-fflags")};
 }
 
-// A tar (plain or compressed) read once: bsdtar unpacks into the job folder and names every
-// entry it writes ("x name" on its error stream), and those names are checked before anything
-// leaves the job folder, which bsdtar cannot leave (no "..", no absolute name, no write through
-// a link, and the job's write confinement). Nothing when bsdtar said anything else (a warning,
-// such as a leading "/" it removed, or any failure): the caller then empties `into` and reads
-// the names first, as for any other archive.
+// A tar (plain or compressed) read once: bsdtar unpacks into the job folder, which it cannot
+// leave (no "..", no absolute name, no write through a link, and the job's write confinement),
+// and the names it wrote are checked on the way out (deliver), before anything reaches the
+// destination. Nothing when bsdtar said anything (a warning, such as a leading "/" it removed,
+// or any failure): the caller then empties `into` and reads the names first, as for any other
+// archive.
 std::optional<ArchiveStatus> unpackTarInOnePass(const ExtractionJob &job, const QString &tar, const QString &into)
 {
-    QStringList arguments = bsdtarExtractArguments(tar, into);
-    arguments.insert(0, QStringLiteral("-v"));
-    const ArchiveResult<QByteArray> run = runToolBytes(SystemTools::bsdtar(), arguments, job.limits(), entryListingCap);
-    if (job.stopReason())
-        return job.stopReason().value();
-    const ProcessResult &result = job.lastRun();
-    if (!run || result.outputTruncated)
+    const ArchiveResult<QString> run = runTool(SystemTools::bsdtar(), bsdtarExtractArguments(tar, into), {},
+                                               job.environment(), std::nullopt, job.limits());
+    if (const std::optional<ArchiveError> stop = job.stopReason())
+        return *stop;
+    if (!run || !run->isEmpty())
         return std::nullopt;
-    EntryListing written;
-    written.ok = true;
-    for (const QByteArray &line : result.errorOutput.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        if (!line.startsWith("x "))
-            return std::nullopt;
-        written.names.append(unescapeBsdtarName(QByteArrayView(line).sliced(2)));
-    }
-    if (const auto name = firstUnsafeName(written))
-        return unsafeName(*name);
     return ArchiveStatus{};
 }
 
@@ -156,6 +142,8 @@ ArchiveStatus unpackTar(const ExtractionJob &job, const QString &tar, const QStr
 ArchiveStatus deliver(const ExtractionJob &job, const QString &destination, bool sweep)
 {
     const TreeCheck check = checkTree(job.output(), sweep);
+    if (check.unsafeName)
+        return unsafeName(*check.unsafeName);
     if (check.unreadable)
         return cannotExtract(*check.unreadable);
     if (check.outwardLink)

@@ -55,8 +55,6 @@ public:
     // Why the job must stop now (cancelled, the disk nearly full, a tool out of time), or
     // nothing; no other tool is tried after such a stop.
     std::optional<ArchiveError> stopReason() const;
-    // How the last tool run of the job ended, with what it wrote.
-    const ProcessResult &lastRun() const { return *m_lastRun; }
 
 private:
     bool diskHasRoom() const;
