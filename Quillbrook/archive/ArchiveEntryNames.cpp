@@ -116,6 +116,28 @@ EntryListing listWithBsdtar(const QString &bsdtar, const QString &archive, const
     return listing;
 }
 
+QList<QByteArray> specialEntriesWithBsdtar(const QString &bsdtar, const QString &archive,
+                                           const QList<QByteArray> &names, const ToolLimits &limits)
+{
+    const ListRun run = runLister(bsdtar, {QStringLiteral("-tvf"), archive}, limits);
+    QList<QByteArray> special;
+    if (!run.ok)
+        return special;
+    for (const QByteArray &line : run.output.split('\n')) {
+        if (line.isEmpty() || !QByteArrayView("cbps").contains(line[0]))
+            continue;
+        const QByteArray read = unescapeBsdtarName(line);
+        const QByteArray *best = nullptr;
+        for (const QByteArray &name : names) {
+            if (read.endsWith(' ' + name) && (!best || name.size() > best->size()))
+                best = &name;
+        }
+        if (best)
+            special.append(*best);
+    }
+    return special;
+}
+
 EntryListing listWithSevenZip(const QString &sevenZip, const QString &archive, const QString &password,
                               const ToolLimits &limits)
 {

@@ -40,6 +40,12 @@ EntryListing listWithLsar(const QString &unar, const QString &archive, const std
 EntryListing listWithUnrar(const QString &unrar, const QString &archive, const std::optional<QString> &password,
                            const ToolLimits &limits);
 
+// Which of `names` (libarchive's reading of an archive's entries) are device nodes, FIFOs or
+// sockets, by the type letter of bsdtar's long listing ("crw-…", "brw-…", "prw-…", "srw-…").
+// Each such line ends with one of the names; the longest that fits is taken.
+QList<QByteArray> specialEntriesWithBsdtar(const QString &bsdtar, const QString &archive,
+                                           const QList<QByteArray> &names, const ToolLimits &limits);
+
 // A name as bsdtar prints it ("\\" for a backslash, "\n", "\t", and "\ooo" for other bytes).
 QByteArray unescapeBsdtarName(QByteArrayView printed);
 

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qb::ArchiveCompressor {
 namespace {
@@ -138,8 +140,32 @@ ArchiveStatus unpackTar(const ExtractionJob &job, const QString &tar, const QStr
     return summarized(runIn(job, SystemTools::bsdtar(), bsdtarExtractArguments(tar, into)));
 }
 
-// Checks what a tool unpacked and moves it into the destination.
-ArchiveStatus deliver(const ExtractionJob &job, const QString &destination, bool sweep)
+// Files a tool wrote as empty regular files for entries libarchive reads as device nodes,
+// FIFOs or sockets (7-Zip and unar do, and bsdtar as an ordinary user cannot make devices, so
+// another tool runs): removed, their names returned for the notes. The long listing is asked
+// for only when an empty file carries a listed name.
+QStringList dropSpecialStandIns(const ExtractionJob &job, const QString &archive, const EntryListing &listing)
+{
+    QList<QByteArray> empty;
+    const QByteArray root = bytesOfName(job.output()) + '/';
+    for (const QByteArray &name : listing.names) {
+        struct stat st { };
+        if (!name.isEmpty() && lstat((root + name).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+            empty.append(name);
+    }
+    QStringList dropped;
+    if (empty.isEmpty())
+        return dropped;
+    for (const QByteArray &name : specialEntriesWithBsdtar(SystemTools::bsdtar(), archive, empty, job.limits())) {
+        if (unlink((root + name).constData()) == 0)
+            dropped.append(nameFromBytes(name));
+    }
+    return dropped;
+}
+
+// Checks what a tool unpacked and moves it into the destination. `dropped` names entries
+// already left out.
+ArchiveStatus deliver(const ExtractionJob &job, const QString &destination, bool sweep, QStringList dropped = {})
 {
     const TreeCheck check = checkTree(job.output(), sweep);
     if (check.unsafeName)
@@ -149,7 +175,7 @@ ArchiveStatus deliver(const ExtractionJob &job, const QString &destination, bool
     if (check.outwardLink)
         return cannotExtract(*check.outwardLink);
     if (QStringList *notes = job.settings().notes) {
-        for (const QString &name : check.droppedSpecial) {
+        for (const QString &name : dropped + check.droppedSpecial) {
             notes->append(localizedFormat(QStringLiteral("Đã bỏ qua tệp đặc biệt (thiết bị, FIFO hoặc socket): %@"),
                                           {displayName(name)}));
         }
@@ -415,7 +441,9 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
                 failures.append(nothingWritten(attempt));
                 continue;
             }
-            return deliver(job, g.destination, true);
+            const QStringList dropped
+                = attempt == Attempt::bsdtar || !common.ok ? QStringList() : dropSpecialStandIns(job, g.archive, common);
+            return deliver(job, g.destination, true, dropped);
         }
         const ArchiveError &error = result.error();
         if (error.isNeedsPassword())

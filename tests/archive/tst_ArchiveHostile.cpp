@@ -7,6 +7,7 @@
 #include "RawNames.h"
 #include "TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -157,6 +158,7 @@ private slots:
             {"zip-corrupt-passwords.zip", "failed"},
             {"zip-latin1-name.zip", "delivered"},
             {"zip-nonutf8-name.zip", "delivered"},
+            {"zip-special.zip", "delivered"},
             {"zip-link-absolute.zip", "refused"},
             {"zip-link-up.zip", "refused"},
             {"zip-link-inside.zip", "delivered"},
@@ -225,6 +227,9 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_absoluteTarget));
 
         const Snapshot dest = snapshotOf(env.path("box/dest"));
+        // Device entries stop bsdtar as an ordinary user; another tool unpacks the rest.
+        if (archive == "tar-special.tar" && order != "bsdtar only")
+            QVERIFY2(result.ok(), qPrintable(message));
         if (!result.ok()) {
             QVERIFY2(outcome != "delivered", qPrintable(message));
             QCOMPARE(dest, destBefore); // untouched on failure
@@ -267,8 +272,18 @@ private slots:
             QCOMPARE(readBytes(root + "/ok.txt"), QByteArray("ok\n"));
             QVERIFY(dest.contains("setuid"));
             QVERIFY(!dest.contains("null-device") && !dest.contains("pipe") && !dest.contains("disk"));
+            for (const char *special : {"null-device", "disk", "pipe"})
+                QVERIFY2(notes.join('\n').contains(special), qPrintable(notes.join('\n')));
+            // Only root's tools restore set-id bits, so only then is one cleared.
+            if (getuid() == 0)
+                QVERIFY2(notes.join('\n').contains("setuid"), qPrintable(notes.join('\n')));
+        } else if (archive == "zip-special.zip") {
+            // A device entry never arrives as an empty file in its place, and the result says so;
+            // an empty file that is one stays.
+            QCOMPARE(readBytes(root + "/ok.txt"), QByteArray("ok\n"));
+            QVERIFY(dest.contains("empty.txt"));
+            QVERIFY(!dest.contains("null-device"));
             QVERIFY2(notes.join('\n').contains("null-device"), qPrintable(notes.join('\n')));
-            QVERIFY2(notes.join('\n').contains("setuid"), qPrintable(notes.join('\n')));
         } else if (archive == "zip-nonutf8-name.zip") {
             // The name's bytes are kept: no tool's own renaming ("bad%ff%fe%c3(.txt").
             QCOMPARE(readBytes(root + "/bad\xff\xfe\xc3(.txt"), QByteArray("raw bytes\n"));
@@ -311,6 +326,39 @@ private slots:
         QVERIFY(!result.ok());
         QVERIFY2(result.error().text().startsWith("File nén này cần "), qPrintable(result.error().text()));
         QCOMPARE(snapshotOf(env.path("dest")), Snapshot());
+    }
+
+    // As an ordinary user bsdtar cannot make device nodes, and the tools tried after it write
+    // empty files in their place: those are dropped and named too. Run as root, the special
+    // cases above run again in this program under an unprivileged user.
+    void specialEntriesAsAnOrdinaryUser()
+    {
+        if (getuid() != 0)
+            QSKIP("already an ordinary user: staysInside covers it");
+        if (!QFileInfo::exists("/usr/bin/setpriv"))
+            QSKIP("setpriv is needed to become an ordinary user");
+        QTemporaryDir home(QDir::tempPath() + "/quillbrook-nobody-XXXXXX");
+        QVERIFY(home.isValid());
+        QVERIFY(QFile::setPermissions(home.path(), QFileDevice::Permissions(0x7777)));
+        ProcessRequest request;
+        request.program = "/usr/bin/setpriv";
+        request.arguments = {"--reuid=65534",
+                             "--regid=65534",
+                             "--clear-groups",
+                             QCoreApplication::applicationFilePath(),
+                             "staysInside:tar-special.tar, 7-Zip first",
+                             "staysInside:tar-special.tar, no 7-Zip",
+                             "staysInside:zip-special.zip, 7-Zip first",
+                             "staysInside:zip-special.zip, no 7-Zip"};
+        request.environment = {{"HOME", home.path()}, {"TMPDIR", home.path()}, {"QB_TEST_OUTPUT", home.path()}};
+        request.timeout = std::chrono::minutes(5);
+        const ProcessResult run = runProcess(request);
+        QVERIFY2(run.succeeded(), run.output.right(3000).constData());
+        for (const char *row : {"tar-special.tar, 7-Zip first", "tar-special.tar, no 7-Zip", "zip-special.zip, 7-Zip first",
+                                "zip-special.zip, no 7-Zip"}) {
+            QVERIFY2(run.output.contains(QByteArray("PASS   : ArchiveHostileTest::staysInside(") + row + ")"),
+                     run.output.right(3000).constData());
+        }
     }
 
     // Runs that are stopped from outside: time, the disk reserve, the cancel token. Each leaves
