@@ -6,6 +6,7 @@
 #include "ArchivePasswordPrompt.h"
 #include "ArchiveTree.h"
 #include "ExtractionJob.h"
+#include "ZipDirectory.h"
 #include "FileTree.h"
 #include "Loc.h"
 #include "RawNames.h"
@@ -67,6 +68,12 @@ bool isTarFile(const QString &path)
         return false;
     const QByteArray header = file.read(512);
     return header.size() == 512 && header.mid(257, 5) == "ustar";
+}
+
+bool isZipFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == "PK";
 }
 
 // A compressed stream bsdtar unpacks in one pass when it holds a tar (or cpio).
@@ -163,9 +170,50 @@ QStringList dropSpecialStandIns(const ExtractionJob &job, const QString &archive
     return dropped;
 }
 
+// The entries a zip's central directory promises that are not in what the tool delivered:
+// tools read what they find at each entry's offset, so a crafted zip with one body under many
+// names delivers one file. Names not flagged UTF-8 are left out of the comparison (tools
+// translate them), and so are folders and the special entries already dropped.
+QStringList missingPromised(const ExtractionJob &job, const std::optional<QList<ZipEntry>> &promised,
+                            const QStringList &dropped)
+{
+    QStringList missing;
+    if (!promised)
+        return missing;
+    const QByteArray root = bytesOfName(job.output()) + '/';
+    for (const ZipEntry &entry : *promised) {
+        QByteArray name = entry.name;
+        while (name.startsWith("./"))
+            name.remove(0, 2);
+        const bool plain = entry.utf8 || std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
+        if (name.isEmpty() || name.endsWith('/') || !plain || !isValidUtf8(name) || dropped.contains(nameFromBytes(name)))
+            continue;
+        struct stat st { };
+        if (lstat((root + name).constData(), &st) != 0 && !missing.contains(nameFromBytes(name)))
+            missing.append(nameFromBytes(name));
+    }
+    return missing;
+}
+
+// One sentence for the entries that did not arrive: the first few named, the rest counted.
+QStringList missingNotes(const QStringList &missing)
+{
+    constexpr int named = 5;
+    QStringList notes;
+    for (const QString &name : missing.mid(0, named))
+        notes.append(localizedFormat(QStringLiteral("Không nhận được mục có trong danh sách của file nén: %@"),
+                                     {displayName(name)}));
+    if (missing.size() > named) {
+        notes.append(localizedFormat(QStringLiteral("Và %@ mục khác trong danh sách của file nén cũng không nhận được"),
+                                     {QString::number(missing.size() - named)}));
+    }
+    return notes;
+}
+
 // Checks what a tool unpacked and moves it into the destination. `dropped` names entries
-// already left out.
-ArchiveStatus deliver(const ExtractionJob &job, const QString &destination, bool sweep, QStringList dropped = {})
+// already left out, `missing` promised entries that did not arrive.
+ArchiveStatus deliver(const ExtractionJob &job, const QString &destination, bool sweep, QStringList dropped = {},
+                      const QStringList &missing = {})
 {
     const TreeCheck check = checkTree(job.output(), sweep);
     if (check.unsafeName)
@@ -175,6 +223,7 @@ ArchiveStatus deliver(const ExtractionJob &job, const QString &destination, bool
     if (check.outwardLink)
         return cannotExtract(*check.outwardLink);
     if (QStringList *notes = job.settings().notes) {
+        notes->append(missingNotes(missing));
         for (const QString &name : dropped + check.droppedSpecial) {
             notes->append(localizedFormat(QStringLiteral("Đã bỏ qua tệp đặc biệt (thiết bị, FIFO hoặc socket): %@"),
                                           {displayName(name)}));
@@ -395,6 +444,14 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
         return unsafeName(*name);
     const bool tarStream = common.ok && isTarStream(g.archive);
 
+    const std::optional<QList<ZipEntry>> promised
+        = isZipFile(g.archive) ? readZipDirectory(g.archive) : std::nullopt;
+    if (promised) {
+        qint64 stated = 0;
+        for (const ZipEntry &entry : *promised)
+            stated += qint64(qMin<quint64>(entry.size, quint64(1) << 50));
+        job.limitWritesTo(stated);
+    }
     QStringList failures;
     std::optional<QString> missingPart;
     bool passwordComplaint = false;
@@ -443,7 +500,7 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
             }
             const QStringList dropped
                 = attempt == Attempt::bsdtar || !common.ok ? QStringList() : dropSpecialStandIns(job, g.archive, common);
-            return deliver(job, g.destination, true, dropped);
+            return deliver(job, g.destination, true, dropped, missingPromised(job, promised, dropped));
         }
         const ArchiveError &error = result.error();
         if (error.isNeedsPassword())

@@ -55,12 +55,34 @@ ExtractionJob::ExtractionJob(const QString &archive, const QString &destination,
         return;
     }
     m_root = *root;
+    m_startFree = freeBytes(m_root);
 }
 
 ExtractionJob::~ExtractionJob()
 {
     if (!m_root.isEmpty())
         removeTree(m_root);
+}
+
+qint64 ExtractionJob::freeBytes(const QString &path)
+{
+    const auto fs = fileSystemOf(path);
+    return fs ? qint64(fs->f_bavail) * qint64(fs->f_frsize) : 0;
+}
+
+void ExtractionJob::limitWritesTo(qint64 statedBytes) const
+{
+    m_writeBudget->store(2 * qMax<qint64>(0, statedBytes) + 64 * mebibyte);
+}
+
+bool ExtractionJob::withinWriteBudget() const
+{
+    const qint64 budget = m_writeBudget->load();
+    if (budget < 0 || m_root.isEmpty())
+        return true;
+    // The free space is cheap to ask but shared with every other writer on the disk: only when
+    // it has gone down by more than the budget are the job's own bytes counted.
+    return m_startFree - freeBytes(m_root) <= budget || treeBytes(m_root) <= budget;
 }
 
 bool ExtractionJob::diskHasRoom() const
@@ -79,7 +101,11 @@ ToolLimits ExtractionJob::limits() const
     limits.memoryLimit = m_settings.memoryLimit.value_or(toolMemoryCeiling);
     limits.writableFolders = {m_root};
     limits.details = m_lastRun.get();
-    limits.keepGoing = [this, full = m_diskFull] {
+    limits.keepGoing = [this, full = m_diskFull, over = m_overWritten] {
+        if (!withinWriteBudget()) {
+            over->store(true);
+            return false;
+        }
         if (diskHasRoom())
             return true;
         full->store(true);
@@ -97,6 +123,10 @@ std::optional<ArchiveError> ExtractionJob::stopReason() const
 {
     if (m_settings.cancel && m_settings.cancel->isCancelled())
         return ArchiveError::message(localized(QStringLiteral("Đã huỷ giải nén")));
+    if (m_overWritten->load()) {
+        return ArchiveError::message(
+            localized(QStringLiteral("Đã dừng giải nén: công cụ ghi ra nhiều hơn hẳn dung lượng file nén khai báo")));
+    }
     if (m_lastRun->timedOut)
         return ArchiveError::message(localized(QStringLiteral("Giải nén quá lâu nên đã bị dừng")));
     if (m_diskFull->load() || !diskHasRoom()) {

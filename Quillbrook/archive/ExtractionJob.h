@@ -55,15 +55,23 @@ public:
     // Why the job must stop now (cancelled, the disk nearly full, a tool out of time), or
     // nothing; no other tool is tried after such a stop.
     std::optional<ArchiveError> stopReason() const;
+    // Stops any tool that writes far more than `statedBytes` (what the archive says it holds):
+    // past twice that and 64 MiB more in the job's folders.
+    void limitWritesTo(qint64 statedBytes) const;
 
 private:
     bool diskHasRoom() const;
+    bool withinWriteBudget() const;
+    static qint64 freeBytes(const QString &path);
 
     QString m_root;
     ExtractSettings m_settings;
     std::chrono::milliseconds m_timeout;
     qint64 m_reserve = 0;
     std::shared_ptr<std::atomic<bool>> m_diskFull = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> m_overWritten = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<qint64>> m_writeBudget = std::make_shared<std::atomic<qint64>>(-1);
+    qint64 m_startFree = 0;
     std::shared_ptr<ProcessResult> m_lastRun;
 };
 

@@ -361,6 +361,37 @@ private slots:
         }
     }
 
+    // Fifty names over one body: tools read what they find at each entry's offset and deliver
+    // one file. What the central directory promised and did not arrive is named in the result.
+    void promisedEntriesThatDoNotArrive_data()
+    {
+        QTest::addColumn<QString>("order");
+        for (const char *order : {"7-Zip first", "no 7-Zip", "bsdtar only"})
+            QTest::newRow(order) << order;
+    }
+    void promisedEntriesThatDoNotArrive()
+    {
+        QFETCH(QString, order);
+        test::TestEnvironment env;
+        QDir().mkpath(env.path("dest"));
+        QStringList notes;
+        AC::ExtractSettings settings;
+        settings.notes = &notes;
+        const ArchiveStatus result = AC::extract(m_fixtures.filePath("a/zip-overlapping.zip"), env.path("dest"),
+                                                 std::nullopt, engineOrder(order), settings);
+        if (!result.ok()) {
+            QCOMPARE(snapshotOf(env.path("dest")), Snapshot()); // refused whole: nothing to name
+            return;
+        }
+        const int delivered = int(QDir(env.path("dest")).entryList(QDir::Files).size());
+        QVERIFY(delivered < 50);
+        const QString said = notes.join('\n');
+        // The first few missing are named and the rest counted, so every one is accounted for.
+        QVERIFY2(said.contains("f49.bin") || said.contains(QString::number(50 - delivered - 5) + " mục khác"),
+                 qPrintable(said));
+        QVERIFY2(said.contains("f01.bin"), qPrintable(said));
+    }
+
     // Runs that are stopped from outside: time, the disk reserve, the cancel token. Each leaves
     // the destination untouched and no job folder behind, and no other tool is tried.
     void boundedRuns_data()
