@@ -392,6 +392,30 @@ private slots:
         QVERIFY2(said.contains("f01.bin"), qPrintable(said));
     }
 
+    // An entry stated at 1 KiB whose body unpacks to 1 GiB: unar writes it all; it is stopped
+    // once the job holds far more than the archive states, and nothing arrives.
+    void toolsWritingPastTheStatedSizesAreStopped_data()
+    {
+        QTest::addColumn<QString>("order");
+        for (const char *order : {"7-Zip first", "no 7-Zip", "bsdtar only"})
+            QTest::newRow(order) << order;
+    }
+    void toolsWritingPastTheStatedSizesAreStopped()
+    {
+        QFETCH(QString, order);
+        test::TestEnvironment env;
+        QDir().mkpath(env.path("dest"));
+        const ArchiveStatus result = AC::extract(m_fixtures.filePath("a/zip-understated.zip"), env.path("dest"),
+                                                 std::nullopt, engineOrder(order));
+        QVERIFY(!result.ok());
+        if (!engineOrder(order).unar.isEmpty()) {
+            QCOMPARE(result.error().text(),
+                     QStringLiteral("Đã dừng giải nén: công cụ ghi ra nhiều hơn hẳn dung lượng file nén khai báo"));
+        }
+        QCOMPARE(snapshotOf(env.path("dest")), Snapshot());
+        QVERIFY(!anyJobFolder(snapshotOf(env.root())));
+    }
+
     // Runs that are stopped from outside: time, the disk reserve, the cancel token. Each leaves
     // the destination untouched and no job folder behind, and no other tool is tried.
     void boundedRuns_data()
