@@ -11,7 +11,6 @@
 namespace qb::ArchiveCompressor {
 namespace {
 
-
 struct ListRun {
     bool ok = false;
     QByteArray output;

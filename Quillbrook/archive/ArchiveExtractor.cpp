@@ -6,10 +6,10 @@
 #include "ArchivePasswordPrompt.h"
 #include "ArchiveTree.h"
 #include "ExtractionJob.h"
-#include "ZipDirectory.h"
 #include "FileTree.h"
 #include "Loc.h"
 #include "RawNames.h"
+#include "ZipDirectory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -185,8 +185,10 @@ QStringList missingPromised(const ExtractionJob &job, const std::optional<QList<
         QByteArray name = entry.name;
         while (name.startsWith("./"))
             name.remove(0, 2);
-        const bool plain = entry.utf8 || std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
-        if (name.isEmpty() || name.endsWith('/') || !plain || !isValidUtf8(name) || dropped.contains(nameFromBytes(name)))
+        const bool plain
+            = entry.utf8 || std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
+        if (name.isEmpty() || name.endsWith('/') || !plain || !isValidUtf8(name)
+            || dropped.contains(nameFromBytes(name)))
             continue;
         struct stat st { };
         if (lstat((root + name).constData(), &st) != 0 && !missing.contains(nameFromBytes(name)))
@@ -425,7 +427,8 @@ QString mostSpecific(const QStringList &failures)
 
 ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
 {
-    // A compressed tar is decompressed once: bsdtar unpacks and names what it wrote in one pass.
+    // A compressed tar is decompressed once: bsdtar unpacks it, and the names are checked in
+    // what it wrote.
     if (!g.multiPart && !g.rarFamily && isTarStream(g.archive)) {
         if (std::optional<ArchiveStatus> once = unpackTarInOnePass(job, g.archive, job.output())) {
             if (!*once)
@@ -444,8 +447,7 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
         return unsafeName(*name);
     const bool tarStream = common.ok && isTarStream(g.archive);
 
-    const std::optional<QList<ZipEntry>> promised
-        = isZipFile(g.archive) ? readZipDirectory(g.archive) : std::nullopt;
+    const std::optional<QList<ZipEntry>> promised = isZipFile(g.archive) ? readZipDirectory(g.archive) : std::nullopt;
     if (promised) {
         qint64 stated = 0;
         for (const ZipEntry &entry : *promised)
@@ -498,8 +500,9 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
                 failures.append(nothingWritten(attempt));
                 continue;
             }
-            const QStringList dropped
-                = attempt == Attempt::bsdtar || !common.ok ? QStringList() : dropSpecialStandIns(job, g.archive, common);
+            const QStringList dropped = attempt == Attempt::bsdtar || !common.ok
+                ? QStringList()
+                : dropSpecialStandIns(job, g.archive, common);
             return deliver(job, g.destination, true, dropped, missingPromised(job, promised, dropped));
         }
         const ArchiveError &error = result.error();
@@ -659,9 +662,8 @@ ArchiveStatus extract(const QString &archive, const QString &destination, const 
         const std::optional<quint64> need = archiveMemoryNeed(archive, engines);
         bounded.memoryLimit = toolMemoryLimitFor(need);
         if (!bounded.memoryLimit) {
-            return ArchiveError::message(
-                localizedFormat(QStringLiteral("File nén này cần %@ bộ nhớ để giải nén, nhiều hơn mức cho phép"),
-                                {memoryText(*need)}));
+            return ArchiveError::message(localizedFormat(
+                QStringLiteral("File nén này cần %@ bộ nhớ để giải nén, nhiều hơn mức cho phép"), {memoryText(*need)}));
         }
     }
     const ExtractionJob job(archive, destination, bounded);

@@ -59,7 +59,10 @@ std::optional<quint64> sevenZipSize(const QString &number, const QString &unit)
         return std::nullopt;
     if (unit.isEmpty())
         return value < 64 ? std::optional(quint64(1) << value) : std::nullopt;
-    const int shift = unit == QLatin1String("k") ? 10 : unit == QLatin1String("m") ? 20 : unit == QLatin1String("g") ? 30 : 0;
+    const int shift = unit == QLatin1String("k") ? 10
+        : unit == QLatin1String("m")             ? 20
+        : unit == QLatin1String("g")             ? 30
+                                                 : 0;
     if (value > (std::numeric_limits<quint64>::max() >> shift))
         return std::nullopt;
     return value << shift;
@@ -122,8 +125,8 @@ std::optional<quint64> toolMemoryLimitFor(std::optional<quint64> need, quint64 r
 
 QString memoryText(quint64 bytes)
 {
-    return QLocale().formattedDataSize(qint64(std::min<quint64>(bytes, quint64(std::numeric_limits<qint64>::max()))),
-                                       1, QLocale::DataSizeSIFormat);
+    return QLocale().formattedDataSize(qint64(std::min<quint64>(bytes, quint64(std::numeric_limits<qint64>::max()))), 1,
+                                       QLocale::DataSizeSIFormat);
 }
 
 } // namespace qb::ArchiveCompressor

@@ -13,8 +13,7 @@ constexpr quint32 entrySignature = 0x02014b50;
 constexpr quint32 zip64LocatorSignature = 0x07064b50;
 constexpr quint32 zip64EndSignature = 0x06064b50;
 
-template<typename T>
-T at(const QByteArray &bytes, qsizetype offset)
+template<typename T> T at(const QByteArray &bytes, qsizetype offset)
 {
     return qFromLittleEndian<T>(bytes.constData() + offset);
 }

@@ -150,7 +150,12 @@ int main(int argc, char *argv[])
         bool ok = true;
         std::vector<double> raws, engine;
         for (int run = 0; run < kRuns; ++run) {
-            raws.push_back(secondsOf(fresh, [&] { ok = runRaw({"-xf", archive, "-C", dest}) && ok; }, clean));
+            raws.push_back(secondsOf(
+                fresh,
+                [&] {
+                    ok = runRaw({"-xf", archive, "-C", dest}) && ok;
+                },
+                clean));
             engine.push_back(secondsOf(
                 fresh, [&] { ok = AC::extract(archive, dest, std::nullopt, engines).ok() && ok; }, clean));
         }

@@ -354,8 +354,8 @@ private slots:
         request.timeout = std::chrono::minutes(5);
         const ProcessResult run = runProcess(request);
         QVERIFY2(run.succeeded(), run.output.right(3000).constData());
-        for (const char *row : {"tar-special.tar, 7-Zip first", "tar-special.tar, no 7-Zip", "zip-special.zip, 7-Zip first",
-                                "zip-special.zip, no 7-Zip"}) {
+        for (const char *row : {"tar-special.tar, 7-Zip first", "tar-special.tar, no 7-Zip",
+                                "zip-special.zip, 7-Zip first", "zip-special.zip, no 7-Zip"}) {
             QVERIFY2(run.output.contains(QByteArray("PASS   : ArchiveHostileTest::staysInside(") + row + ")"),
                      run.output.right(3000).constData());
         }
@@ -618,8 +618,7 @@ private slots:
         QVERIFY(test::writeFile(env.path("dest/mine.txt"), "mine\n"));
         const Snapshot before = snapshotOf(env.path("dest"));
         const std::optional<QString> given = password == "<none>" ? std::nullopt : std::optional(password);
-        const ArchiveStatus result
-            = AC::extract(env.path("locked.zip"), env.path("dest"), given, engineOrder(order));
+        const ArchiveStatus result = AC::extract(env.path("locked.zip"), env.path("dest"), given, engineOrder(order));
         if (password == "good") {
             QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().text()));
             QCOMPARE(readBytes(bytesOfName(env.path("dest/s.txt"))), QByteArray("secret\n"));

@@ -76,8 +76,7 @@ private slots:
                                        << "n"
                                        << "<none>";
         QTest::newRow("control and bidi characters dropped from notes")
-            << QByteArray("{\"version\":\"2.0\",\"notes\":\"a\u2066b\\nc\\td\u200f\u001b[31m\"}") << true
-            << "2.0"
+            << QByteArray("{\"version\":\"2.0\",\"notes\":\"a\u2066b\\nc\\td\u200f\u001b[31m\"}") << true << "2.0"
             << "ab\nc\td[31m"
             << "<none>";
         QTest::newRow("over 1 MiB, however valid")
