@@ -36,6 +36,23 @@ qint64 defaultReserve(const QString &path)
     return std::clamp<qint64>(size / 20, 256 * mebibyte, 2048 * mebibyte);
 }
 
+// What a process has written so far ("wchar" of its I/O counters), or nothing when the
+// system does not say.
+std::optional<qint64> bytesWrittenBy(qint64 pid)
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (pid <= 0 || !io.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("wchar:")) {
+            bool ok = false;
+            const qint64 bytes = line.mid(6).trimmed().toLongLong(&ok);
+            return ok ? std::optional(bytes) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ExtractionJob::ExtractionJob(const QString &archive, const QString &destination, const ExtractSettings &settings)
@@ -80,6 +97,8 @@ bool ExtractionJob::withinWriteBudget() const
     const qint64 budget = m_writeBudget->load();
     if (budget < 0 || m_root.isEmpty())
         return true;
+    if (const std::optional<qint64> written = bytesWrittenBy(m_toolPid->load()))
+        return *written <= budget;
     // The free space is cheap to ask but shared with every other writer on the disk: only when
     // it has gone down by more than the budget are the job's own bytes counted.
     return m_startFree - freeBytes(m_root) <= budget || treeBytes(m_root) <= budget;
@@ -101,6 +120,7 @@ ToolLimits ExtractionJob::limits() const
     limits.memoryLimit = m_settings.memoryLimit.value_or(toolMemoryCeiling);
     limits.writableFolders = {m_root};
     limits.details = m_lastRun.get();
+    limits.started = [pid = m_toolPid](qint64 started) { pid->store(started); };
     limits.keepGoing = [this, full = m_diskFull, over = m_overWritten] {
         if (!withinWriteBudget()) {
             over->store(true);

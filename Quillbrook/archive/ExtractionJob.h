@@ -56,7 +56,9 @@ public:
     // nothing; no other tool is tried after such a stop.
     std::optional<ArchiveError> stopReason() const;
     // Stops any tool that writes far more than `statedBytes` (what the archive says it holds):
-    // past twice that and 64 MiB more in the job's folders.
+    // past twice that and 64 MiB more, counted as the bytes the running tool has written (the
+    // same file written again counts again), or where the system does not say, as the bytes
+    // in the job's folders.
     void limitWritesTo(qint64 statedBytes) const;
 
 private:
@@ -72,6 +74,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_overWritten = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<qint64>> m_writeBudget = std::make_shared<std::atomic<qint64>>(-1);
     qint64 m_startFree = 0;
+    std::shared_ptr<std::atomic<qint64>> m_toolPid = std::make_shared<std::atomic<qint64>>(0);
     std::shared_ptr<ProcessResult> m_lastRun;
 };
 

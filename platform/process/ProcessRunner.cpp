@@ -422,6 +422,8 @@ ProcessResult runProcess(const ProcessRequest &request)
         return result;
     }
     result.started = true;
+    if (request.started)
+        request.started(child.pid);
     result.confined = confinement.descriptor() >= 0;
     result.keptInGroup = child.keptInGroup;
     superviseChild(child.pid, request, runTag, pipes, result);
