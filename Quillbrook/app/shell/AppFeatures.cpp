@@ -122,9 +122,8 @@ void AppFeatures::installCompressDialog()
         {[](const QString &target, const QString &detail, std::function<void()> cancel) {
              ConvertHUD::shared().begin(1, target, detail, std::move(cancel));
          },
-         [](const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int okCount, const QString &target) {
-             ConvertHUD::shared().finish(outputs, failures, 0, okCount, target);
-         }});
+         [](const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int okCount, const QString &target,
+            const QStringList &notes) { ConvertHUD::shared().finish(outputs, failures, 0, okCount, target, notes); }});
 }
 
 void AppFeatures::installDonut()
