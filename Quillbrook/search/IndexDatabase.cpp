@@ -9,10 +9,12 @@
 #include <QMutexLocker>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace qb {
@@ -218,6 +220,20 @@ int commonQueryThreshold(int limit, qint64 rows)
     return int(std::clamp(std::sqrt(double(limit) * double(rows) / 50.0), 64.0, double(INT_MAX)));
 }
 
+// The size SQLite gives the shared-memory file of a write-ahead log at once.
+constexpr qint64 kSharedMemorySize = 32768;
+
+// Whether the file's disk has room to open it for writing: its log and their shared memory.
+// A read-only disk counts as having room; it is not full.
+bool hasRoomFor(const QString &filePath)
+{
+    constexpr unsigned long long kRoomNeeded = 256 * 1024;
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(QFileInfo(filePath).absolutePath()).constData(), &fs) != 0)
+        return true;
+    return (fs.f_flag & ST_RDONLY) != 0 || (unsigned long long)fs.f_bavail * fs.f_frsize >= kRoomNeeded;
+}
+
 } // namespace
 
 IndexDatabase::IndexDatabase()
@@ -239,6 +255,7 @@ IndexDatabase::~IndexDatabase()
 void IndexDatabase::openAll()
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
+    m_diskFull = false;
     Opened opened = openWriter();
     if (opened == Opened::damaged && !m_readOnly) {
         closeAll();
@@ -248,9 +265,58 @@ void IndexDatabase::openAll()
     }
     if (opened != Opened::ok) {
         closeAll();
+        if (opened == Opened::failed)
+            openWithoutSharedMemory();
         return;
     }
     openReader();
+}
+
+// A file in a folder that takes no new files (read only, or a full disk) cannot get the shared
+// memory file its write-ahead log needs. Without a log left behind, the log's index is kept in
+// the process's own memory; rows a crash left in the log are read from a private copy; failing
+// both, the file is read as one nobody changes.
+void IndexDatabase::openWithoutSharedMemory()
+{
+    if (!QFileInfo::exists(m_path))
+        return;
+    const QString shm = m_path + QLatin1String("-shm");
+    // A shared-memory file cut short by the full disk; no connection of ours holds it.
+    if (QFileInfo(shm).size() < kSharedMemorySize)
+        QFile::remove(shm);
+    const QByteArray file = QFile::encodeName(m_path);
+    auto tryOpen = [this](const QByteArray &name, int flags, const char *setup) {
+        sqlite3 *db = nullptr;
+        const bool ok
+            = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | flags, nullptr)
+                == SQLITE_OK
+            && sqlite3_exec(db, setup, nullptr, nullptr, nullptr) == SQLITE_OK
+            && sqlite3_exec(db, "SELECT count(*) FROM files;", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok) {
+            sqlite3_close_v2(db);
+            return false;
+        }
+        sqlite3_exec(db, "PRAGMA cache_size=-4000; PRAGMA mmap_size=0;", nullptr, nullptr, nullptr);
+        m_db = db;
+        m_reader = db; // one connection: a second would wait on the first one's lock
+        m_readOnly = true;
+        m_diskFull = !hasRoomFor(m_path);
+        return true;
+    };
+    const bool logLeft = QFileInfo(m_path + QLatin1String("-wal")).size() > 0;
+    if (!logLeft && tryOpen(file, 0, "PRAGMA locking_mode=EXCLUSIVE;"))
+        return;
+    if (logLeft) {
+        auto copy = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/Quillbrook-index-XXXXXX"));
+        const QString copied = copy->filePath(QStringLiteral("index.sqlite"));
+        if (copy->isValid() && QFile::copy(m_path, copied)
+            && QFile::copy(m_path + QLatin1String("-wal"), copied + QLatin1String("-wal"))
+            && tryOpen(QFile::encodeName(copied), 0, "")) {
+            m_copy = std::move(copy);
+            return;
+        }
+    }
+    tryOpen("file:" + file.toPercentEncoding("/") + "?immutable=1", SQLITE_OPEN_URI, "");
 }
 
 IndexDatabase::Opened IndexDatabase::openWriter()
@@ -309,10 +375,12 @@ void IndexDatabase::openReader()
 
 void IndexDatabase::closeAll()
 {
-    sqlite3_close_v2(m_reader);
+    if (m_reader != m_db)
+        sqlite3_close_v2(m_reader);
     m_reader = nullptr;
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_copy.reset();
 }
 
 void IndexDatabase::removeFiles()
@@ -707,6 +775,19 @@ IndexDatabase::Notice IndexDatabase::checkHealth()
             recreate(Notice::recreatedDeleted);
     }
     return std::exchange(m_notice, Notice::none);
+}
+
+bool IndexDatabase::reopenWhenWritable()
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_readOnly || m_access == Access::readOnly)
+        return !m_readOnly;
+    if (!hasRoomFor(m_path))
+        return false;
+    QMutexLocker reading(&m_readLock);
+    closeAll();
+    openAll();
+    return m_db && !m_readOnly;
 }
 
 qint64 IndexDatabase::sizeOnDisk(const QString &filePath)

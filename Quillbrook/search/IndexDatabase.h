@@ -5,8 +5,10 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct sqlite3;
@@ -81,6 +83,10 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     // Open but refusing every write: searches still work.
     bool isReadOnly() const { return m_readOnly; }
+    // Opened read only because the disk had no room to open it for writing.
+    bool isDiskFull() const { return m_diskFull; }
+    // Opens the file for writing again once its disk has room; true when it now takes writes.
+    bool reopenWhenWritable();
 
     // Removes the file with its companions and makes an empty index; false when read only.
     bool reset();
@@ -124,6 +130,7 @@ private:
     void openAll();
     Opened openWriter();
     void openReader();
+    void openWithoutSharedMemory();
     void closeAll();
     void recreate(Notice why);
     void removeFiles();
@@ -144,6 +151,8 @@ private:
     sqlite3 *m_db = nullptr; // writes, counts and schema
     sqlite3 *m_reader = nullptr; // searches
     bool m_readOnly = false;
+    bool m_diskFull = false;
+    std::unique_ptr<QTemporaryDir> m_copy; // a private copy, read when the log cannot be read in place
     Notice m_notice = Notice::none;
     std::atomic<bool> m_damaged{false};
     QMutex m_lock;
