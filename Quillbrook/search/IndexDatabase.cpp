@@ -464,6 +464,8 @@ bool IndexDatabase::inTransaction(const std::function<bool()> &work)
         return true;
     if (sqlite3_extended_errcode(m_db) != SQLITE_OK)
         check(sqlite3_extended_errcode(m_db));
+    if ((sqlite3_extended_errcode(m_db) & 0xff) == SQLITE_FULL)
+        m_diskFull = true;
     exec("ROLLBACK;");
     return false;
 }
@@ -777,13 +779,21 @@ IndexDatabase::Notice IndexDatabase::checkHealth()
     return std::exchange(m_notice, Notice::none);
 }
 
+bool IndexDatabase::hasRoom() const
+{
+    return hasRoomFor(m_path);
+}
+
 bool IndexDatabase::reopenWhenWritable()
 {
     QMutexLocker locker(&m_lock);
-    if (!m_readOnly || m_access == Access::readOnly)
-        return !m_readOnly;
+    if (m_access == Access::readOnly)
+        return false;
     if (!hasRoomFor(m_path))
         return false;
+    m_diskFull = false;
+    if (!m_readOnly)
+        return true;
     QMutexLocker reading(&m_readLock);
     closeAll();
     openAll();

@@ -83,8 +83,11 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     // Open but refusing every write: searches still work.
     bool isReadOnly() const { return m_readOnly; }
-    // Opened read only because the disk had no room to open it for writing.
+    // The disk had no room to open the file for writing (then it is open read only), or a write
+    // failed for want of room.
     bool isDiskFull() const { return m_diskFull; }
+    // Whether the file's disk has room to open it for writing (a read-only disk is not full).
+    bool hasRoom() const;
     // Opens the file for writing again once its disk has room; true when it now takes writes.
     bool reopenWhenWritable();
 
@@ -151,7 +154,7 @@ private:
     sqlite3 *m_db = nullptr; // writes, counts and schema
     sqlite3 *m_reader = nullptr; // searches
     bool m_readOnly = false;
-    bool m_diskFull = false;
+    std::atomic<bool> m_diskFull{false};
     std::unique_ptr<QTemporaryDir> m_copy; // a private copy, read when the log cannot be read in place
     Notice m_notice = Notice::none;
     std::atomic<bool> m_damaged{false};
