@@ -1,6 +1,6 @@
 #include "PDFCompressor.h"
 
-#include "JpegPageWriter.h"
+#include "ImagePageWriter.h"
 #include "PdfDocument.h"
 #include "ProcessRunner.h"
 
@@ -182,7 +182,7 @@ bool PDFCompressor::rasterizePDF(const QString &input, const QString &output, PD
         return false;
     const auto &s = PDFCompressLevels::settings(level);
     const double scale = s.rasterResolution / 72.0;
-    JpegPageWriter writer;
+    ImagePageWriter writer;
     for (int i = 0; i < document.pageCount(); ++i) {
         const QSizeF points = document.displayedSize(i);
         // An image the renderer cannot decode would be left out of the page without a word.
@@ -195,7 +195,7 @@ bool PDFCompressor::rasterizePDF(const QString &input, const QString &output, PD
         if (bitmap.isNull())
             return false;
         const auto jpeg = encodeJPEG(bitmap, s.jpegQuality);
-        if (!jpeg || !writer.addPage(*jpeg, pixels, points))
+        if (!jpeg || !writer.addJpegPage(*jpeg, pixels, points))
             return false;
     }
     removeQuietly(output);
