@@ -2,6 +2,7 @@
 
 #include "ImagePageWriter.h"
 #include "PdfDocument.h"
+#include "PdfForms.h"
 #include "ProcessRunner.h"
 
 #include <QBuffer>
@@ -66,10 +67,13 @@ PDFCompressor::Result PDFCompressor::compressPDF(const QString &input, const QSt
     }
     Result result;
     bool produced = false;
-    if (const auto gs = findGhostscript(); gs && runGhostscript(*gs, input, output, level)) {
+    // Ghostscript drops a form's fields: they are put back from the input afterwards. Pages
+    // redrawn as pictures cannot carry them, so a form is then kept as it is.
+    const bool form = pdfHasFormFields(input);
+    if (const auto gs = findGhostscript(); gs && runGhostscript(*gs, input, output, level, form)) {
         result.usedGhostscript = true;
-        produced = true;
-    } else {
+        produced = !form || restorePdfForm(input, output);
+    } else if (!form) {
         produced = rasterizePDF(input, output, level);
     }
     const qint64 inputSize = fileSize(input);
@@ -78,18 +82,20 @@ PDFCompressor::Result PDFCompressor::compressPDF(const QString &input, const QSt
         removeQuietly(output);
         QFile::copy(input, output);
         result.keptOriginal = true;
+        result.keptForForm = form && !produced;
     }
     return result;
 }
 
-QStringList PDFCompressor::ghostscriptArguments(const QString &input, const QString &output, PDFCompressLevel level)
+QStringList PDFCompressor::ghostscriptArguments(const QString &input, const QString &output, PDFCompressLevel level,
+                                                bool keepForm)
 {
     const auto &s = PDFCompressLevels::settings(level);
     const QString image = QString::number(s.imageResolution);
     // Ghostscript reads "%" in the output name as a page-number format; "%%" is a plain "%".
     QString outputName = output;
     outputName.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    return {QStringLiteral("-sDEVICE=pdfwrite"),
+    QStringList arguments{QStringLiteral("-sDEVICE=pdfwrite"),
             QStringLiteral("-dCompatibilityLevel=1.5"),
             QStringLiteral("-dPDFSETTINGS=") + QLatin1String(s.ghostscriptPreset),
             QStringLiteral("-dDownsampleColorImages=true"),
@@ -103,8 +109,13 @@ QStringList PDFCompressor::ghostscriptArguments(const QString &input, const QStr
             QStringLiteral("-dNOPAUSE"),
             QStringLiteral("-dQUIET"),
             QStringLiteral("-dBATCH"),
-            QStringLiteral("-sOutputFile=") + outputName,
-            input};
+            QStringLiteral("-sOutputFile=") + outputName};
+    if (keepForm) {
+        // The annotations come back from the input: none drawn into the pages, none turned.
+        arguments << QStringLiteral("-dShowAnnots=false") << QStringLiteral("-dAutoRotatePages=/None");
+    }
+    arguments << input;
+    return arguments;
 }
 
 void PDFCompressor::setGhostscriptTimeoutOverride(std::optional<std::chrono::milliseconds> timeout)
@@ -126,11 +137,11 @@ std::chrono::milliseconds PDFCompressor::ghostscriptTimeout(qint64 inputBytes)
 }
 
 bool PDFCompressor::runGhostscript(const QString &program, const QString &input, const QString &output,
-                                   PDFCompressLevel level)
+                                   PDFCompressLevel level, bool keepForm)
 {
     ProcessRequest request;
     request.program = program;
-    request.arguments = ghostscriptArguments(input, output, level);
+    request.arguments = ghostscriptArguments(input, output, level, keepForm);
     request.output = ProcessOutput::discard;
     request.timeout = ghostscriptTimeout(fileSize(input));
     const ProcessResult result = runProcess(request);

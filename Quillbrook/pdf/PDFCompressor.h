@@ -11,7 +11,8 @@
 namespace qb {
 
 // Rewrites a PDF at a compression level: Ghostscript when it is installed, otherwise (or when it
-// fails) every page redrawn as one JPEG. The output is never larger than the input: when nothing
+// fails) every page redrawn as one JPEG. A form keeps its fields: they are put back after
+// Ghostscript, and a form that cannot be compressed so is kept as it is (keptForForm). The output is never larger than the input: when nothing
 // smaller could be made, it is a copy of the input. Blocks the calling thread; keep it off the
 // GUI thread.
 class PDFCompressor final
@@ -20,12 +21,15 @@ public:
     struct Result {
         bool usedGhostscript = false;
         bool keptOriginal = false;
+        // The original was kept because compressing would have lost its form fields.
+        bool keptForForm = false;
     };
 
     static std::optional<QString> findGhostscript();
     static Result compressPDF(const QString &input, const QString &output, PDFCompressLevel level);
+    // With `keepForm`, the pages are written for restorePdfForm to put the form back on.
     static bool runGhostscript(const QString &program, const QString &input, const QString &output,
-                               PDFCompressLevel level);
+                               PDFCompressLevel level, bool keepForm = false);
     static bool rasterizePDF(const QString &input, const QString &output, PDFCompressLevel level);
     // A page is drawn with at most this many pixels; its resolution is lowered to fit.
     static constexpr qint64 kMaxPagePixels = 32'000'000;
@@ -37,7 +41,8 @@ public:
     static qint64 fileSize(const QString &path);
 
     // The Ghostscript arguments for a level, in order.
-    static QStringList ghostscriptArguments(const QString &input, const QString &output, PDFCompressLevel level);
+    static QStringList ghostscriptArguments(const QString &input, const QString &output, PDFCompressLevel level,
+                                            bool keepForm = false);
     // How long Ghostscript may take on an input of this size before it is stopped.
     static std::chrono::milliseconds ghostscriptTimeout(qint64 inputBytes);
     // Tests shorten the time-out; nothing restores the scaled one.

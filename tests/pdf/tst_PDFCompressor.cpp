@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace qb;
@@ -29,6 +32,27 @@ QStringList imageSizes(const QString &pdf)
             sizes << QString::fromLatin1(fields[3] + "x" + fields[4]);
     }
     return sizes;
+}
+
+// "name: rect" of every widget on the pages, read with qpdf.
+QStringList widgetRects(const QString &pdf)
+{
+    const QJsonObject json
+        = QJsonDocument::fromJson(runTool("qpdf", {"--json=2", "--json-key=qpdf", "--json-key=pages", pdf})).object();
+    const QJsonObject objects = json["qpdf"][1].toObject();
+    auto value = [&](const QJsonValue &ref) { return objects["obj:" + ref.toString()]["value"].toObject(); };
+    QStringList rects;
+    for (const QJsonValue &page : json["pages"].toArray()) {
+        for (const QJsonValue &annot : value(page["object"])["/Annots"].toArray()) {
+            const QJsonObject widget = value(annot);
+            QStringList numbers;
+            for (const QJsonValue &n : widget["/Rect"].toArray())
+                numbers << QString::number(n.toDouble());
+            rects << widget["/T"].toString() + ": " + numbers.join(' ');
+        }
+    }
+    rects.sort();
+    return rects;
 }
 
 // A Ghostscript stand-in: finds the output argument and runs `action` with it in $out.
@@ -159,6 +183,35 @@ private slots:
         QCOMPARE(result.usedGhostscript, usedGhostscript);
         QVERIFY(result.keptOriginal);
         QCOMPARE(contents(out), contents(in));
+    }
+
+    void formFieldsSurviveCompression_data()
+    {
+        QTest::addColumn<bool>("ghostscript");
+        QTest::newRow("ghostscript") << true;
+        // Pages redrawn as pictures would lose the fields: the original is kept and says why.
+        QTest::newRow("pages redrawn") << false;
+    }
+    void formFieldsSurviveCompression()
+    {
+        QFETCH(bool, ghostscript);
+        if (!ghostscript)
+            PDFCompressor::setGhostscriptSearchList(QStringList{});
+        const QString in = m_env->path("form.pdf"), out = m_env->path("out.pdf");
+        QVERIFY(writeFormPdf(in));
+        const QStringList fields{"agree=/Yes", "name=u:Alice"};
+        QCOMPARE(formFields(in), fields);
+        const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel::medium);
+        QCOMPARE(formFields(out), fields);
+        QCOMPARE(result.usedGhostscript, ghostscript);
+        QCOMPARE(result.keptOriginal, !ghostscript);
+        QCOMPARE(result.keptForForm, !ghostscript);
+        if (ghostscript)
+            QVERIFY(PDFCompressor::fileSize(out) < PDFCompressor::fileSize(in));
+        else
+            QCOMPARE(contents(out), contents(in));
+        // The fields sit where they sat, on the page.
+        QCOMPARE(widgetRects(out), widgetRects(in));
     }
 
     void unreadableInputIsCopied()

@@ -263,20 +263,24 @@ private slots:
     void compressedSaveMessages_data()
     {
         QTest::addColumn<bool>("images");
+        QTest::addColumn<bool>("form");
         QTest::addColumn<QString>("message");
-        QTest::newRow("made smaller") << true << "Đã lưu out.pdf: ";
-        QTest::newRow("already compact") << false << "Đã lưu out.pdf (";
+        QTest::newRow("made smaller") << true << false << "Đã lưu out.pdf: ";
+        QTest::newRow("already compact") << false << false << "Đã lưu out.pdf (";
+        // Without Ghostscript a form could only be redrawn as pictures, losing its fields.
+        QTest::newRow("form kept") << true << true << "Đã lưu out.pdf (";
     }
     void compressedSaveMessages()
     {
         QFETCH(bool, images);
+        QFETCH(bool, form);
         QFETCH(QString, message);
-        PDFCompressor::setGhostscriptSearchList(std::nullopt);
+        PDFCompressor::setGhostscriptSearchList(form ? std::optional<QStringList>(QStringList{}) : std::nullopt);
         FakePanels panels;
         PDFMergeModel model;
         model.setPanels(&panels);
         const QString in = m_env->path("in.pdf");
-        QVERIFY(images ? writeImagePdf(in) : writePdf(in, {letter}));
+        QVERIFY(form ? writeFormPdf(in) : images ? writeImagePdf(in) : writePdf(in, {letter}));
         model.addURLs({in});
         model.saver().setCompression(PDFCompressLevel::small);
         panels.saveAnswer = m_env->path("out.pdf");
@@ -284,7 +288,9 @@ private slots:
         QCOMPARE(model.saver().busyText(), QStringLiteral("Đang nén…"));
         QTRY_VERIFY_WITH_TIMEOUT(!model.saver().busyText(), 60000);
         QVERIFY2(model.message()->startsWith(message), qPrintable(*model.message()));
-        if (images)
+        if (form)
+            QVERIFY(model.message()->endsWith(QStringLiteral("giữ nguyên để không mất các ô biểu mẫu")));
+        else if (images)
             QVERIFY(model.message()->contains(QStringLiteral("(giảm ")));
         else
             QVERIFY(model.message()->endsWith(QStringLiteral("file đã gọn sẵn, không cần nén thêm")));
