@@ -4,6 +4,7 @@
 #include "SearchKey.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutexLocker>
@@ -70,11 +71,15 @@ const char *const kMatchingIds = "SELECT rowid FROM files_fts WHERE files_fts MA
 const char *const kRowById
     = "SELECT path, name, parent, is_dir, length(name) FROM files WHERE id = ?1 AND instr(folded, ?2) > 0;";
 // Each search looks its trigrams up in every segment of the full-text index, so after a run the
-// segments are merged: all of them after a run that wrote the whole index, else those of like size,
-// a bounded amount of work (two on a level are enough to merge).
+// segments are merged into one: at once after a run that wrote the whole index, else in steps
+// of a bounded number of pages for a bounded time (a later run goes on where this one stopped).
 const char *const kMergeAll = "INSERT INTO files_fts(files_fts) VALUES('optimize');";
-const char *const kMergeSome = "INSERT INTO files_fts(files_fts, rank) VALUES('usermerge', 2);\n"
-                               "INSERT INTO files_fts(files_fts, rank) VALUES('merge', 2000);";
+// A negative count begins merging every segment into one, a positive one goes on with it.
+const char *const kMergeBegin = "INSERT INTO files_fts(files_fts, rank) VALUES('merge', -256);";
+const char *const kMergeStep = "INSERT INTO files_fts(files_fts, rank) VALUES('merge', 256);";
+constexpr qint64 kMergeBudgetMs = 1500;
+// How often (in virtual machine instructions, a few rows' worth) a bounded scan looks at its time.
+constexpr int kBudgetCheckInstructions = 1000;
 
 qint64 scalarOn(sqlite3 *db, const char *sql)
 {
@@ -632,15 +637,35 @@ bool IndexDatabase::pruneOutside(const QStringList &roots)
     return check(stmt.run()) == SQLITE_DONE;
 }
 
-QList<IndexDatabase::Hit> IndexDatabase::searchWith(const char *sql, const QByteArray &argument, int limit)
+QList<IndexDatabase::Hit> IndexDatabase::searchWith(const char *sql, const QByteArray &argument, int limit,
+                                                    bool bounded)
 {
     QList<Hit> hits;
     Statement stmt(m_reader, sql);
     if (!stmt && sql == kSearchOrdered)
-        return searchWith(kSearchSorted, argument, limit);
+        return searchWith(kSearchSorted, argument, limit, bounded);
     if (!stmt || !stmt.bindBytes(1, argument) || sqlite3_bind_int(stmt.get(), 2, limit) != SQLITE_OK)
         return hits;
     hits.reserve(std::min(limit, 512));
+    // A bounded scan is interrupted when its time is spent; the rows stepped so far stand.
+    struct Budget {
+        QElapsedTimer elapsed;
+        qint64 ms;
+    } budget{{}, m_shortQueryBudget.count()};
+    budget.elapsed.start();
+    if (bounded) {
+        sqlite3_progress_handler(
+            m_reader, kBudgetCheckInstructions,
+            [](void *data) {
+                const auto *b = static_cast<const Budget *>(data);
+                return b->elapsed.elapsed() >= b->ms ? 1 : 0;
+            },
+            &budget);
+    }
+    const auto unbound = qScopeGuard([&] {
+        if (bounded)
+            sqlite3_progress_handler(m_reader, 0, nullptr, nullptr);
+    });
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         if (sqlite3_column_type(stmt.get(), 0) == SQLITE_NULL)
@@ -711,7 +736,7 @@ QList<IndexDatabase::Hit> IndexDatabase::search(const QString &foldedQuery, qint
     const QByteArray query = foldedQuery.toUtf8();
     // Trigrams need three characters; a common text is quicker found in search order.
     if (graphemeCount(foldedQuery) < 3)
-        return searchWith(kSearchOrdered, query, boundLimit);
+        return searchWith(kSearchOrdered, query, boundLimit, true);
     const qint64 rows = scalarOn(m_reader, "SELECT IFNULL(MAX(id), 0) FROM files;");
     if (auto few = searchFewMatches(foldedQuery, boundLimit, commonQueryThreshold(boundLimit, rows)))
         return *few;
@@ -755,8 +780,22 @@ void IndexDatabase::addSearchOrderIndex()
 void IndexDatabase::mergeSearchSegments(bool all)
 {
     QMutexLocker locker(&m_lock);
-    if (m_db && !m_readOnly)
-        exec(all ? kMergeAll : kMergeSome);
+    if (!m_db || m_readOnly)
+        return;
+    if (all) {
+        exec(kMergeAll);
+        return;
+    }
+    // Each step is a transaction of its own, so searches read between steps.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    if (!exec(kMergeBegin))
+        return;
+    while (elapsed.elapsed() < kMergeBudgetMs) {
+        const qint64 before = sqlite3_total_changes64(m_db);
+        if (!exec(kMergeStep) || sqlite3_total_changes64(m_db) == before)
+            break; // nothing left to merge
+    }
 }
 
 void IndexDatabase::checkpoint()

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,7 +108,13 @@ public:
     bool deleteStale(qint64 generation, const QStringList &roots);
     bool pruneOutside(const QStringList &roots);
     // Folders first, then shorter names, then the order rows were added; at most `limit` rows.
+    // A query of one or two characters has no trigram to look up and scans the names in search
+    // order: it stops after kShortQueryBudget with the hits found so far, which are the first
+    // ones in that order. Such a query is a start of typing; the next character is quick.
     QList<Hit> search(const QString &foldedQuery, qint64 limit);
+    static constexpr std::chrono::milliseconds kShortQueryBudget{40};
+    // Tests.
+    void setShortQueryBudget(std::chrono::milliseconds budget) { m_shortQueryBudget = budget; }
     qint64 count();
     qint64 maxGen();
     // True when a row lies directly below the folder.
@@ -116,8 +123,9 @@ public:
     // A file of an older version that holds rows gets the search-order index here rather than at
     // open (until then searches sort their matches); new and empty files have it from the start.
     void addSearchOrderIndex();
-    // Merges the full-text index's segments after a run, all of them or a bounded few: a search
-    // looks its trigrams up in each segment.
+    // Merges the full-text index's segments into one after a run, at once (`all`) or in steps
+    // for a bounded time that a later call goes on with: a search looks its trigrams up in each
+    // segment.
     void mergeSearchSegments(bool all);
     // Folds the write-ahead log back into the file after a run: a long log slows every read.
     void checkpoint();
@@ -144,7 +152,7 @@ private:
     qint64 scalar(const char *sql);
     bool inTransaction(const std::function<bool()> &work);
     bool runBatch(const char *sql, qsizetype count, const std::function<bool(sqlite3_stmt *, qsizetype)> &bind);
-    QList<Hit> searchWith(const char *sql, const QByteArray &argument, int limit);
+    QList<Hit> searchWith(const char *sql, const QByteArray &argument, int limit, bool bounded = false);
     // The trigram matches sorted here, when there are fewer than `atMost`; none when there are
     // more (then an ordered scan finds `limit` of them sooner).
     std::optional<QList<Hit>> searchFewMatches(const QString &query, int limit, int atMost);
@@ -160,6 +168,7 @@ private:
     std::atomic<bool> m_damaged{false};
     QMutex m_lock;
     QMutex m_readLock;
+    std::chrono::milliseconds m_shortQueryBudget = kShortQueryBudget;
 };
 
 } // namespace qb

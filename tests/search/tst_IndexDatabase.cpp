@@ -503,6 +503,16 @@ private slots:
         QCOMPARE(segments(), 1);
         QCOMPARE(db.search(QStringLiteral("report19.txt"), 100).size(), 33);
         QCOMPARE(db.search(QStringLiteral("report"), 1000).size(), 33 * 20);
+
+        // Re-syncs of a few rows each leave small segments beside the large merged one; the
+        // bounded merge after a run folds them in too.
+        for (int sync = 0; sync < 3; ++sync) {
+            addBatches(100 + sync, 1);
+            QVERIFY(segments() > 1);
+            db.mergeSearchSegments(false);
+            QCOMPARE(segments(), 1);
+        }
+        QCOMPARE(db.search(QStringLiteral("report"), 1000).size(), 36 * 20);
     }
 
     void damagedFileIsMadeAnew_data()
@@ -682,6 +692,30 @@ private slots:
         // The rows written once there was room are still there at the next start.
         IndexDatabase again(file);
         QCOMPARE(again.count(), 3);
+    }
+
+    void shortQueriesStopAtTheirBudgetWithTheBestHitsSoFar()
+    {
+        test::TestEnvironment env;
+        IndexDatabase db;
+        QList<Row> rows;
+        for (int i = 0; i < 20000; ++i)
+            rows << makeRow(QStringLiteral("/s/f%1-%2.txt").arg(i).arg(QString(i % 50, QLatin1Char('n'))));
+        rows << makeRow(QStringLiteral("/s/zq-rare.txt"));
+        QVERIFY(db.upsert(rows, 1));
+        const QStringList all = paths(db.search(QStringLiteral("nn"), 100));
+        QCOMPARE(all.size(), 100);
+        QCOMPARE(paths(db.search(QStringLiteral("zq"), 100)), QStringList{"/s/zq-rare.txt"});
+
+        // With no time to spend, a short query gives what it found first, in order, and says
+        // nothing is wrong; a query of three characters or more is not bounded so.
+        db.setShortQueryBudget(std::chrono::milliseconds(0));
+        const QStringList cut = paths(db.search(QStringLiteral("nn"), 100));
+        QCOMPARE(cut, all.mid(0, cut.size()));
+        QVERIFY(db.search(QStringLiteral("zq"), 100).isEmpty());
+        QCOMPARE(paths(db.search(QStringLiteral("zq-"), 100)), QStringList{"/s/zq-rare.txt"});
+        db.setShortQueryBudget(IndexDatabase::kShortQueryBudget);
+        QCOMPARE(paths(db.search(QStringLiteral("zq"), 100)), QStringList{"/s/zq-rare.txt"});
     }
 
     void searchesSeeOnlyCommittedRows()
