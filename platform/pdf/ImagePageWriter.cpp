@@ -19,6 +19,7 @@ struct ImagePageWriter::Private {
     std::optional<QString> folder;
     int pages = 0;
     int files = 0;
+    qint64 bytes = 0;
     bool failed = false;
 
     // A new file in the job folder, holding `bytes` unless they are null.
@@ -67,6 +68,11 @@ int ImagePageWriter::pageCount() const
     return d->pages;
 }
 
+qint64 ImagePageWriter::imageBytes() const
+{
+    return d->bytes;
+}
+
 namespace {
 
 QPDFObjectHandle imageStream(QPDF &qpdf, QSize pixels, const char *colorSpace, const QString &parked,
@@ -88,7 +94,7 @@ QPDFObjectHandle imageStream(QPDF &qpdf, QSize pixels, const char *colorSpace, c
 }
 
 // The samples of `image` row after row without padding, in the given 8-bit format.
-bool parkSamples(const QImage &image, const QString &path)
+bool parkSamples(const QImage &image, const QString &path, qint64 &parked)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -97,6 +103,7 @@ bool parkSamples(const QImage &image, const QString &path)
     for (int y = 0; y < image.height(); ++y) {
         if (file.write(reinterpret_cast<const char *>(image.constScanLine(y)), rowBytes) != rowBytes)
             return false;
+        parked += rowBytes;
     }
     return file.flush();
 }
@@ -111,6 +118,7 @@ bool ImagePageWriter::Private::park(const QByteArray &bytes, QString *parked)
     if (bytes.isNull())
         return true;
     QFile file(*parked);
+    this->bytes += bytes.size();
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
 }
 
@@ -160,8 +168,8 @@ bool ImagePageWriter::addPixelPage(const QImage &image, QSizeF points)
     const bool gray = !alpha && image.isGrayscale();
     QString colour, mask;
     const bool parked = d->park({}, &colour)
-        && parkSamples(image.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888), colour)
-        && (!alpha || (d->park({}, &mask) && parkSamples(image.convertToFormat(QImage::Format_Alpha8), mask)));
+        && parkSamples(image.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888), colour, d->bytes)
+        && (!alpha || (d->park({}, &mask) && parkSamples(image.convertToFormat(QImage::Format_Alpha8), mask, d->bytes)));
     if (!parked) {
         d->failed = true;
         return false;

@@ -23,6 +23,8 @@ public:
     bool addJpegPage(const QByteArray &jpeg, QSize pixels, QSizeF points, int components = 3);
     bool addPixelPage(const QImage &image, QSizeF points);
     int pageCount() const;
+    // The image data added so far, in bytes: a lower bound of the document's size.
+    qint64 imageBytes() const;
     // Writes the document to `path`; false (and no file left) on failure.
     bool write(const QString &path);
 

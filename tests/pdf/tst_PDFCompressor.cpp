@@ -8,6 +8,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
+#include <atomic>
+#include <thread>
 #include <QTest>
 
 using namespace qb;
@@ -332,6 +335,49 @@ private slots:
         const QList<QByteArray> args = contents(record).trimmed().split('\n');
         QCOMPARE(args.size(), 16);
         QCOMPARE(args[14], ("-sOutputFile=" + m_env->path("50%%.pdf")).toUtf8());
+    }
+
+    // A run stops as soon as its output passes the input's size, or when told to; it does not
+    // wait for Ghostscript to end (these stand-ins sleep for ten minutes).
+    void runsStopEarly_data()
+    {
+        QTest::addColumn<QByteArray>("ghostscript");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("output passes the input") << fakeGhostscript("head -c 300000 /dev/zero > \"$out\"; exec sleep 600")
+                                                 << false;
+        QTest::newRow("cancelled") << fakeGhostscript("echo partial > \"$out\"; exec sleep 600") << true;
+    }
+    void runsStopEarly()
+    {
+        QFETCH(QByteArray, ghostscript);
+        QFETCH(bool, cancel);
+        const QString script = m_env->path("gs");
+        QVERIFY(writeScript(script, ghostscript));
+        PDFCompressor::setGhostscriptSearchList(QStringList{script});
+        const QString in = m_env->path("compact.pdf"), out = m_env->path("out.pdf");
+        QVERIFY(writePdf(in, {letter, letter}));
+        QVERIFY(PDFCompressor::fileSize(in) < 300000);
+        std::atomic<bool> going{true};
+        std::thread canceller;
+        if (cancel) {
+            canceller = std::thread([&going] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                going = false;
+            });
+        }
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel::tiny, [&] { return going.load(); });
+        if (canceller.joinable())
+            canceller.join();
+        QVERIFY(elapsed.elapsed() < 120000); // far from the stand-in's ten minutes
+        QCOMPARE(result.cancelled, cancel);
+        if (cancel) {
+            QVERIFY(!QFile::exists(out));
+        } else {
+            QVERIFY(result.keptOriginal);
+            QCOMPARE(contents(out), contents(in));
+        }
     }
 
     void hungGhostscriptIsStoppedAndTheFallbackRuns()
