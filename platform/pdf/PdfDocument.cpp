@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
@@ -20,6 +21,8 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <map>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -101,7 +104,11 @@ struct PdfDocument::Impl {
         const std::lock_guard lock(renderLock);
         renderer.reset();
         renderBuffer.reset();
+        drawable.clear();
     }
+
+    // Pages found fit (or not) to be drawn, by index; renderLock held.
+    std::map<int, bool> drawable;
 };
 
 namespace {
@@ -518,11 +525,78 @@ PdfRenderer *PdfDocument::Impl::pageReader(const PdfDocument &document)
     return renderer.get();
 }
 
+namespace {
+
+std::atomic<qint64> contentLimit{qint64(128) << 20};
+
+// Counts what passes and gives up past the limit.
+class CountingPipeline final : public Pipeline
+{
+public:
+    explicit CountingPipeline(qint64 limit)
+        : Pipeline("count", nullptr)
+        , m_limit(limit)
+    { }
+    void write(unsigned char const *, size_t length) override
+    {
+        m_count += qint64(length);
+        if (m_count > m_limit)
+            throw std::length_error("content beyond the limit");
+    }
+    void finish() override { }
+
+private:
+    qint64 m_limit;
+    qint64 m_count = 0;
+};
+
+} // namespace
+
+qint64 PdfDocument::drawnContentLimit()
+{
+    return contentLimit;
+}
+
+void PdfDocument::setDrawnContentLimit(qint64 bytes)
+{
+    contentLimit = bytes;
+}
+
+bool PdfDocument::contentWithin(int index, qint64 limit) const
+{
+    if (!d)
+        return false;
+    const std::lock_guard lock(d->qpdfLock);
+    try {
+        auto page = d->page(index);
+        if (!page)
+            return false;
+        CountingPipeline counter(limit);
+        page->pipeContents(&counter);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 QImage PdfDocument::renderPage(int index, QSize pixels) const
 {
     if (!d)
         return {};
+    // Checked before the render lock is taken: a page copy holds the qpdf lock and then takes
+    // the render lock, so taking them the other way round could deadlock.
+    std::optional<bool> drawable;
+    {
+        const std::lock_guard lock(d->renderLock);
+        if (const auto known = d->drawable.find(index); known != d->drawable.end())
+            drawable = known->second;
+    }
+    if (!drawable)
+        drawable = contentWithin(index, drawnContentLimit());
     const std::lock_guard lock(d->renderLock);
+    d->drawable[index] = *drawable;
+    if (!*drawable)
+        return {};
     PdfRenderer *reader = d->pageReader(*this);
     return reader ? reader->render(index, pixels) : QImage();
 }

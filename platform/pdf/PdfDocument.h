@@ -72,8 +72,16 @@ public:
     std::optional<QByteArray> writeToMemory() const;
 
     // Renders the page as it is shown (crop box, rotation applied) stretched to `pixels`,
-    // on white. A null image when the page cannot be rendered.
+    // on white. A null image when the page cannot be rendered, also when its drawing
+    // instructions inflate beyond drawnContentLimit(): a small file that unpacks to gigabytes
+    // would hold the renderer for minutes.
     QImage renderPage(int index, QSize pixels) const;
+    // Whether the page's drawing instructions, unpacked, stay within `limit` bytes; unpacking
+    // stops at the limit.
+    bool contentWithin(int index, qint64 limit) const;
+    static qint64 drawnContentLimit();
+    // Tests lower it.
+    static void setDrawnContentLimit(qint64 bytes);
     // The text layer of every page, pages separated by a line break: empty (or only white space)
     // for a scan. Nothing when the pages cannot be read.
     std::optional<QString> text() const;

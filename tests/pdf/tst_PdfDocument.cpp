@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QTest>
@@ -342,6 +343,35 @@ private slots:
             QCOMPARE(status, PdfOpenStatus::tooManyOpen);
         }
         QVERIFY(!PdfDocument::open(path).isNull());
+    }
+
+    // A small file whose drawing instructions unpack far beyond what any page needs is not
+    // handed to the renderer; its other pages are drawn.
+    void pageThatUnpacksBeyondTheLimitIsNotDrawn()
+    {
+        const qint64 saved = PdfDocument::drawnContentLimit();
+        PdfDocument::setDrawnContentLimit(1 << 20);
+        const auto restore = qScopeGuard([saved] { PdfDocument::setDrawnContentLimit(saved); });
+        const QByteArray packed = qCompress(QByteArray(3 << 20, ' ') + "0 0 m 10 10 l S\n", 9).mid(4);
+        const QByteArray small = "0 g 10 10 80 80 re f\n";
+        const QString path = m_env->path("bomb.pdf");
+        QVERIFY(writeFile(path, rawPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>",
+                                        "<< /Length " + QByteArray::number(packed.size())
+                                            + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 6 0 R >>",
+                                        "<< /Length " + QByteArray::number(small.size()) + " >>\nstream\n" + small
+                                            + "\nendstream"})));
+        QVERIFY(QFileInfo(path).size() < 100000);
+        const PdfDocument doc = PdfDocument::open(path);
+        QCOMPARE(doc.pageCount(), 2);
+        QVERIFY(!doc.contentWithin(0, 1 << 20));
+        QVERIFY(doc.contentWithin(1, 1 << 20));
+        QVERIFY(doc.renderPage(0, QSize(50, 50)).isNull());
+        const QImage drawn = doc.renderPage(1, QSize(50, 50));
+        QVERIFY(!drawn.isNull());
+        QVERIFY(qGray(drawn.pixel(25, 25)) < 60);
     }
 
     void readsTheTextOfEveryPage()
