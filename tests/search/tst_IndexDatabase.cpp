@@ -694,6 +694,29 @@ private slots:
         QCOMPARE(again.count(), 3);
     }
 
+    void diskFillingUpWhileOpenIsToldAndRecoveredFrom()
+    {
+        test::ScratchMount disk(1 << 20);
+        if (!disk.isMounted())
+            QSKIP("mounting a scratch disk needs the right to mount");
+        IndexDatabase db(disk.path(QStringLiteral("index.sqlite")));
+        QVERIFY(db.upsert(makeRows({"/r/alpha"}), 1));
+        QVERIFY(!db.isDiskFull());
+        const QString filler = disk.fill();
+        QList<Row> many;
+        for (int i = 0; i < 5000; ++i)
+            many << makeRow(QStringLiteral("/r/many/a-rather-long-file-name-%1.txt").arg(i));
+        QVERIFY(!db.upsert(many, 2));
+        QVERIFY(db.isDiskFull());
+        QCOMPARE(paths(db.search(QStringLiteral("alp"), 10)), QStringList{"/r/alpha"});
+        QVERIFY(!db.reopenWhenWritable());
+        QVERIFY(QFile::remove(filler));
+        QVERIFY(db.reopenWhenWritable());
+        QVERIFY(!db.isDiskFull());
+        QVERIFY(db.upsert(makeRows({"/r/beta"}), 2));
+        QCOMPARE(db.count(), 2);
+    }
+
     void shortQueriesStopAtTheirBudgetWithTheBestHitsSoFar()
     {
         test::TestEnvironment env;
