@@ -55,6 +55,8 @@ MergeInputFiles MergeInputFiles::open(const QStringList &paths)
         PdfDocument document = PdfDocument::open(path, &status);
         if (status == PdfOpenStatus::locked)
             ++inputs.locked;
+        else if (status == PdfOpenStatus::tooManyOpen)
+            ++inputs.tooManyOpen;
         else if (document.isNull())
             ++inputs.unreadable;
         else if (document.pageCount() == 0)
@@ -73,6 +75,9 @@ QString MergeInputFiles::skippedNote() const
     if (unreadable > 0)
         notes.append(localized(QStringLiteral("Không đọc được PDF")) + QStringLiteral(": ")
                      + localizedFormat(QStringLiteral("%@ file"), {QString::number(unreadable)}));
+    if (tooManyOpen > 0)
+        notes.append(localizedFormat(QStringLiteral("Quá nhiều file đang mở cùng lúc: %@ file chưa mở được"),
+                                     {QString::number(tooManyOpen)}));
     if (empty > 0)
         notes.append(
             localizedFormat(QStringLiteral("Bỏ qua %@ file PDF không có trang nào"), {QString::number(empty)}));
