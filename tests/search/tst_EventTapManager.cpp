@@ -23,8 +23,15 @@ struct TapFixture : test::SearchFixture {
     SimKeyboard keyboard;
     SimWindows windows;
     SimElements elements;
-    EventTapManager tap{{keyboard, windows, elements, QStringLiteral("Thunar"), kOwnPid}};
+    EventTapManager tap{services(true)};
 
+    EventTapManager::Services services(bool announced)
+    {
+        EventTapManager::Services services{keyboard, windows, elements, QStringLiteral("Thunar"), kOwnPid};
+        if (announced)
+            services.activation = &windows.activation();
+        return services;
+    }
     TapFixture()
     {
         settings.setValue(AppSettings::Key::qsStartLocation, QSStartLocation::home);
@@ -203,6 +210,33 @@ private slots:
         QVERIFY(!f.type(Qt::Key_B, QStringLiteral("b")));
         QVERIFY(f.controller.isVisible());
         QCOMPARE(f.windows.listings(), listed);
+    }
+
+    // The interception is in place as soon as the window manager announces that the file
+    // manager's window took the focus, so the first letter typed there already opens the panel;
+    // the front window is looked at on a timer only where no announcement comes.
+    void interceptsWhenTheFocusMoves()
+    {
+        TapFixture f;
+        f.tap.start();
+        QVERIFY(!f.tap.pollsFrontWindow());
+        QVERIFY(f.windows.activate(kFileManagerWindow).ok());
+        QCoreApplication::sendPostedEvents(); // the announcement arrives on the GUI thread
+        f.tap.drain();
+        QCOMPARE(f.keyboard.interceptedWindow(), kFileManagerWindow);
+        QVERIFY(!f.type(Qt::Key_B, QStringLiteral("b")));
+        QVERIFY(f.controller.isVisible());
+        QVERIFY(f.windows.activate(kEditorWindow).ok());
+        QCoreApplication::sendPostedEvents();
+        f.tap.drain();
+        QCOMPARE(f.keyboard.interceptedWindow(), DesktopWindowId(0));
+
+        EventTapManager polling(f.services(false));
+        polling.setController(&f.controller);
+        polling.start();
+        QVERIFY(polling.pollsFrontWindow());
+        QVERIFY(f.windows.activate(kFileManagerWindow).ok());
+        QVERIFY(QTest::qWaitFor([&] { return f.keyboard.interceptedWindow() == kFileManagerWindow; }, 10000));
     }
 
     // A panel opened by typing hides when another program comes to the front; the interception

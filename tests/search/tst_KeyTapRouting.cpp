@@ -50,7 +50,15 @@ private slots:
         // Shown from the file manager.
         row("↓ moves") << int(Qt::Key_Down) << "" << none << fm << "vf" << false << true << A::moveDown;
         row("↑ moves") << int(Qt::Key_Up) << "" << shift << fm << "vf" << false << true << A::moveUp;
-        row("Space reaches it") << int(Qt::Key_Space) << " " << none << fm << "vf" << false << false << A::none;
+        // Space activates the selected item in the file manager: it reaches it unless it continues a
+        // query typed there.
+        row("Space, empty query, reaches it") << int(Qt::Key_Space) << " " << none << fm << "vf" << false << false
+                                              << A::none;
+        row("Space continues a query typed there") << int(Qt::Key_Space) << " " << none << fm << "vfq" << false
+                                                   << true << A::typeText;
+        row("Space, query typed in the panel, reaches it")
+            << int(Qt::Key_Space) << " " << none << fm << "vq" << false << false << A::none;
+        row("hidden: Space reaches it") << int(Qt::Key_Space) << " " << none << fm << "" << false << false << A::none;
         row("Ctrl+C reaches it") << int(Qt::Key_C) << "c" << ctrl << fm << "vf" << false << false << A::none;
         row("Ctrl+↓ opens") << int(Qt::Key_Down) << "" << ctrl << fm << "vf" << false << true << A::openSelected;
         row("Ctrl+Return reveals") << int(Qt::Key_Return) << "\r" << ctrl << fm << "vf" << false << true

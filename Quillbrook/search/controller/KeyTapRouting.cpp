@@ -31,7 +31,10 @@ KeyTapRoute routeShown(const KeyTapKey &key, const KeyTapState &state)
     case Qt::Key_Enter: return take(KeyTapAction::openSelected);
     case Qt::Key_Tab:
     case Qt::Key_Backtab: return take(KeyTapAction::toggleScope);
-    case Qt::Key_Space: return pass();
+    // Space activates the selected item in the file manager: while the panel shows a query typed
+    // there, it belongs to the query.
+    case Qt::Key_Space:
+        return state.openedFromFinder && !state.queryEmpty ? take(KeyTapAction::typeText, QStringLiteral(" ")) : pass();
     case Qt::Key_Backspace: return take(KeyTapAction::deleteBackward);
     case Qt::Key_Escape: return take(KeyTapAction::hide);
     case Qt::Key_Left: return state.queryEmpty ? take(KeyTapAction::goToParent) : pass();
