@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <X11/Xlib.h>
@@ -325,6 +326,54 @@ private slots:
         keyInterceptor().release();
         QCOMPARE(keyInterceptor().interceptedWindow(), DesktopWindowId(0));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    }
+
+    // Every key that types something in the current layout is taken with what it types: the
+    // letters of a Vietnamese layout, "_" with Shift, and a dead key with the letter after it as
+    // one letter. The keys stay taken across a change of layout.
+    void takesEveryPrintableKeyOfTheLayout()
+    {
+        QVERIFY(windowList().activate(m_window.id).ok());
+        QVERIFY(test::waitUntil([&] { return thunarHasFocus(); }, 10s));
+        const auto layout = [&](const QStringList &arguments) {
+            QVERIFY(m_session->run(QStringLiteral("setxkbmap"), arguments).succeeded());
+        };
+        const auto restore = qScopeGuard([&] { m_session->run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); });
+        QMutex lock;
+        QString taken;
+        QVERIFY(keyInterceptor()
+                    .intercept(m_window.id, {printableKeys()},
+                               [&](const InterceptedKey &key) {
+                                   QMutexLocker locked(&lock);
+                                   taken += key.text;
+                                   return KeyDecision::take;
+                               })
+                    .ok());
+        // Until xdotool sees a new layout it types a key missing from the old one on a spare key
+        // of its own, which nothing grabbed: the keys are typed again until they arrive.
+        const auto typeUntilTaken = [&](const QStringList &keys, const QString &expected) {
+            return test::waitUntil(
+                [&] {
+                    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + keys);
+                    return test::waitUntil(
+                        [&] {
+                            QMutexLocker locked(&lock);
+                            return taken.endsWith(expected);
+                        },
+                        2s);
+                },
+                30s);
+        };
+        layout({QStringLiteral("vn")});
+        QVERIFY2(typeUntilTaken({QStringLiteral("abreve"), QStringLiteral("uhorn"), QStringLiteral("underscore"),
+                                 QStringLiteral("dstroke")},
+                                QStringLiteral("ăư_đ")),
+                 qPrintable(taken));
+        layout({QStringLiteral("us"), QStringLiteral("-variant"), QStringLiteral("intl")});
+        QVERIFY2(typeUntilTaken({QStringLiteral("dead_acute"), QStringLiteral("e")}, QStringLiteral("é")),
+                 qPrintable(taken));
+        QCOMPARE(keyInterceptor().grabProblem(), QString());
+        keyInterceptor().release();
     }
 
     void theSwitcherChordSaysWhenTheWindowManagerOwnsIt()

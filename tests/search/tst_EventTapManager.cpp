@@ -194,6 +194,23 @@ private slots:
         QCOMPARE(f.keyboard.received(kFileManagerWindow).size(), 6); // "-", Ctrl+A, the three "a", Ctrl+C
     }
 
+    // Every key that types a printable character is taken from the file manager, not only the
+    // Latin letters and digits: a Vietnamese letter opens the panel, "_" and a space continue
+    // the query typed there.
+    void takesEveryPrintableKey()
+    {
+        TapFixture f;
+        f.tap.start();
+        f.focusFileManager();
+        QVERIFY(!f.type(Qt::Key_unknown, QStringLiteral("ư")));
+        QVERIFY(f.controller.isVisible());
+        QVERIFY(!f.type(Qt::Key_Underscore, QStringLiteral("_"), Qt::ShiftModifier));
+        QVERIFY(!f.type(Qt::Key_Space, QStringLiteral(" ")));
+        QVERIFY(!f.type(Qt::Key_unknown, QStringLiteral("ệ")));
+        QCOMPARE(f.controller.query(), QStringLiteral("ư_ ệ"));
+        QVERIFY(f.keyboard.received(kFileManagerWindow).isEmpty());
+    }
+
     // The keyboard waits while a key is decided, so the decision lists no windows (on X11 a
     // listing is a round of requests): the window's program is known from when it came to the
     // front.

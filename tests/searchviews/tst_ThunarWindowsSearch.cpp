@@ -99,7 +99,8 @@ private slots:
                          return fileManager.selection() == QStringList{home.filePath(QStringLiteral("A/tai lieu 2.txt"))};
                      },
                      20s),
-                 qPrintable(fileManager.selection().join(u',')));
+                 qPrintable(fileManager.selection().join(u',') + QStringLiteral(" in ")
+                            + fileManager.currentFolder().value_or(QStringLiteral("?")) + QLatin1Char('\n') + session.log(app)));
         QCOMPARE(fileManager.currentFolder(), home.filePath(QStringLiteral("A")));
 
         // Thunar's window goes up a folder: the panel follows it (its query starts again).
@@ -109,7 +110,7 @@ private slots:
         QCOMPARE(fileManager.currentFolder(), QDir::cleanPath(home.path()));
 
         // Moving through folders from the panel drives that same window.
-        key(QStringLiteral("Down Right"));
+        key(QStringLiteral("B Return")); // the folder B, found and entered
         QVERIFY(test::waitUntil([&] { return fileManager.currentFolder() == home.filePath(QStringLiteral("B")); }, 20s));
         key(QStringLiteral("Left Right Left"));
         QVERIFY(test::waitUntil([&] { return fileManager.currentFolder() == QDir::cleanPath(home.path()); }, 20s));

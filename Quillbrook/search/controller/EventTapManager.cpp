@@ -30,9 +30,11 @@ EventTapManager::~EventTapManager()
 
 QList<KeyChord> EventTapManager::interceptedChords()
 {
-    QList<KeyChord> chords = letterAndDigitChords();
+    // Every key that types something in the current layout: letters with diacritics, dead keys,
+    // "_" and the space bar reach the panel as they are typed.
+    QList<KeyChord> chords{printableKeys()};
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Backspace, Qt::Key_Escape, Qt::Key_Left,
-                        Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Space, Qt::Key_Minus, Qt::Key_Period, Qt::Key_Comma})
+                        Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
         chords.append(KeyChord{key, {}});
     // The panel's command shortcuts, Ctrl standing for the command key.
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Up, Qt::Key_Down})
@@ -134,7 +136,7 @@ KeyDecision EventTapManager::handleKey(const InterceptedKey &key)
     const bool known = front.id != 0 && front.id == key.window;
     const KeyTapTarget target = known ? KeyTapTarget::fileManager : classifyTarget(key.window);
     const qint64 pid = known ? front.pid : windowInfo(key.window).pid;
-    const KeyTapRoute route = routeKeyTap({key.key, key.text, key.modifiers}, target, state,
+    const KeyTapRoute route = routeKeyTap({key.key, key.text, key.modifiers, key.composing}, target, state,
                                           [this, pid] { return isTextInputFocused(pid); });
     perform(route);
     return route.take ? KeyDecision::take : KeyDecision::replay;

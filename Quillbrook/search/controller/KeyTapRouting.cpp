@@ -102,6 +102,12 @@ KeyTapRoute routeKeyTap(const KeyTapKey &key, KeyTapTarget target, const KeyTapS
     }
     if (control || option || command)
         return pass();
+    // A dead key goes where the letter it begins would go; that letter brings the text.
+    if (key.composing) {
+        if (state.visible || !textInputFocused())
+            return take(KeyTapAction::none);
+        return pass();
+    }
     if (state.visible)
         return routeShown(key, state);
     if (isSingleAlphanumeric(key.text) && !textInputFocused())

@@ -123,21 +123,24 @@ QList<FileManagerTab> tabsOf(const AXElementRef &window)
     return tabs;
 }
 
-// The frame of `frames` that is `window`: the same title, and where several share it, the one
-// lying inside the window's frame (which has the window manager's decorations around it).
+// The frame of `frames` that is `window`: the same title and lying inside the window's frame
+// (which has the window manager's decorations around it); else the same title; else the one
+// lying inside it.
 AXElementRef frameOfWindow(const DesktopWindow &window, const QList<AXElementRef> &frames)
 {
-    AXElementRef titled;
+    AXElementRef titled, placed;
     for (const AXElementRef &frame : frames) {
-        if (axString(frame, ax::title).value_or(QString()) != window.title)
-            continue;
+        const bool sameTitle = axString(frame, ax::title).value_or(QString()) == window.title;
         const QRect area = frameOf(frame);
-        if (!area.isEmpty() && window.frame.contains(area.center()))
+        const bool inside = !area.isEmpty() && window.frame.contains(area.center());
+        if (sameTitle && inside)
             return frame;
-        if (!titled)
+        if (sameTitle && !titled)
             titled = frame;
+        if (inside && !placed)
+            placed = frame;
     }
-    return titled;
+    return titled ? titled : placed;
 }
 
 } // namespace
@@ -171,8 +174,10 @@ AXElementRef ThunarFileManager::frontWindow() const
     for (const DesktopWindow &window : list.windows()) {
         if (window.program != QLatin1String("Thunar") || window.minimized)
             continue;
+        // Only the first: another window of Thunar is not the one in front.
         if (const AXElementRef frame = frameOfWindow(window, frames))
             return frame;
+        break;
     }
     if (auto focused = axElement(application, ax::focusedWindow))
         return *focused;
