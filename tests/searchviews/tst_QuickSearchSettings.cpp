@@ -12,6 +12,8 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -173,6 +175,32 @@ private slots:
         QCOMPARE(remembered.frameSubtitle(),
                  QStringLiteral("Đã khôi phục – lần mở tới sẽ dùng kích thước mặc định 720 × 520"));
         QVERIFY(remembered.resetFrameButton()->isEnabled());
+    }
+
+    // A frame the panel remembers while the pane is open shows at once.
+    void panelFrameFollowsThePanel()
+    {
+        PaneFixture f;
+        f.view.show();
+        QCOMPARE(f.view.frameSubtitle(), QStringLiteral("Đang dùng mặc định 720 × 520"));
+        f.saveFrame(QRectF(10, 20, 560, 440));
+        QCOMPARE(f.view.frameSubtitle(), QStringLiteral("Đang nhớ: 560 × 440"));
+    }
+
+    // The start-location picker is wide enough for its longest choice.
+    void startPickerShowsItsChoicesWhole()
+    {
+        PaneFixture f;
+        f.view.show();
+        auto *picker = f.view.findChild<QComboBox *>(QStringLiteral("startLocation"));
+        QVERIFY(picker);
+        for (int i = 0; i < picker->count(); ++i) {
+            QStyleOptionComboBox option;
+            option.initFrom(picker);
+            const QRect text = picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
+            QVERIFY2(picker->fontMetrics().horizontalAdvance(picker->itemText(i)) <= text.width(),
+                     qPrintable(picker->itemText(i)));
+        }
     }
 
     // No folders: the empty line, sync and rebuild disabled, add enabled, a folder count of 0.
