@@ -12,6 +12,8 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QToolTip>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QLayout>
@@ -175,6 +177,28 @@ private slots:
         QCOMPARE(remembered.frameSubtitle(),
                  QStringLiteral("Đã khôi phục – lần mở tới sẽ dùng kích thước mặc định 720 × 520"));
         QVERIFY(remembered.resetFrameButton()->isEnabled());
+    }
+
+    // A folder row's open button that cannot open the folder says why where it was pressed: here
+    // the desktop has no program to open with (no handler, no xdg-open on the path).
+    void openFolderFailureIsShown()
+    {
+        PaneFixture f;
+        f.view.show();
+        f.makeTree({"Docs/"});
+        f.chosen = {f.home("Docs")};
+        f.view.addButton()->click();
+        QCOMPARE(f.view.folderRows().size(), 1);
+        auto *open = f.view.folderRows().first()->findChild<QPushButton *>(QStringLiteral("openFolder"));
+        QVERIFY(open);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", f.env.path(QStringLiteral("no-programs")).toLocal8Bit());
+        open->click();
+        qputenv("PATH", path);
+        QVERIFY(QToolTip::isVisible());
+        QVERIFY2(QToolTip::text().contains(QStringLiteral("xdg-utils")), qPrintable(QToolTip::text()));
+        f.waitIdle();
     }
 
     // A frame the panel remembers while the pane is open shows at once.

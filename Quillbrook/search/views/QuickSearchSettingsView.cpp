@@ -363,6 +363,7 @@ QWidget *QuickSearchSettingsView::makeFolderRow(const QString &path, const QStri
         layout->addWidget(new StatusPill(false, localized(QStringLiteral("Không tồn tại")), row));
     QPushButton *open = makeSymbolButton(QStringLiteral("arrow.up.forward.square"), 13, Colors::secondary(), row);
     open->setToolTip(localized(QStringLiteral("Mở trong trình quản lý tệp")));
+    open->setObjectName(QStringLiteral("openFolder"));
     // A folder that did not open says why where it was asked for.
     connect(open, &QPushButton::clicked, this, [open, path] {
         if (const QString failure = openWithDesktop(QUrl::fromLocalFile(path)); !failure.isEmpty())
