@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 using namespace qb;
 using namespace std::chrono_literals;
@@ -374,6 +375,46 @@ private slots:
                  qPrintable(taken));
         QCOMPARE(keyInterceptor().grabProblem(), QString());
         keyInterceptor().release();
+    }
+
+    // A key that only a changed keyboard map makes printable, held by another program on the
+    // window, cannot be taken when the keys are grabbed again: the interceptor says so instead of
+    // passing over it.
+    void aKeyHeldElsewhereAfterAMapChangeIsSaid()
+    {
+        std::unique_ptr<X11Display> other = X11Display::open();
+        QVERIFY(other);
+        Display *display = other->get();
+        int first = 0, last = 0;
+        XDisplayKeycodes(display, &first, &last);
+        // A keycode that types nothing now.
+        KeyCode spare = 0;
+        for (int code = last; code >= first && !spare; --code) {
+            int perCode = 0;
+            KeySym *syms = XGetKeyboardMapping(display, KeyCode(code), 1, &perCode);
+            bool empty = true;
+            for (int i = 0; i < perCode; ++i)
+                empty = empty && syms[i] == NoSymbol;
+            XFree(syms);
+            if (empty)
+                spare = KeyCode(code);
+        }
+        QVERIFY(spare);
+        XGrabKey(display, spare, 0, Window(m_window.id), False, GrabModeAsync, GrabModeAsync);
+        XSync(display, False);
+        QVERIFY(keyInterceptor()
+                    .intercept(m_window.id, {printableKeys()}, [](const InterceptedKey &) { return KeyDecision::replay; })
+                    .ok());
+        QCOMPARE(keyInterceptor().grabProblem(), QString());
+        KeySym slash[] = {XK_slash, XK_slash};
+        XChangeKeyboardMapping(display, spare, 2, slash, 1);
+        XSync(display, False);
+        QVERIFY(test::waitUntil([&] { return !keyInterceptor().grabProblem().isEmpty(); }, 10s));
+        keyInterceptor().release();
+        KeySym none[] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(display, spare, 2, none, 1);
+        XUngrabKey(display, spare, 0, Window(m_window.id));
+        XSync(display, False);
     }
 
     void theSwitcherChordSaysWhenTheWindowManagerOwnsIt()

@@ -61,8 +61,10 @@ DesktopResult<void> X11KeyInterceptor::grab()
     // Told when the window goes, so the grabs go with it.
     XSelectInput(display, m_window, StructureNotifyMask);
     const unsigned int numLock = numLockMask(display);
-    QString problem;
-    const auto grabCode = [&](unsigned int code, unsigned int mask, const QString &name) {
+    // A listed key that cannot be had fails the interception; one of the many printable keys
+    // held by another program is only said (grabProblem), the others still taken.
+    QString listedProblem, printableProblem;
+    const auto grabCode = [&](unsigned int code, unsigned int mask, const QString &name, QString &problem) {
         for (unsigned int variant : grabVariants(mask, numLock))
             XGrabKey(display, int(code), variant, m_window, False, GrabModeAsync, GrabModeSync);
         if (trap.sync() != 0 && problem.isEmpty())
@@ -72,21 +74,22 @@ DesktopResult<void> X11KeyInterceptor::grab()
         if (chord == printableKeys()) {
             for (unsigned int code : printableKeycodes(display)) {
                 const QString typed = keysymText(XkbKeycodeToKeysym(display, KeyCode(code), 0, 0));
-                grabCode(code, 0, typed.isEmpty() ? QString::number(code) : typed);
+                grabCode(code, 0, typed.isEmpty() ? QString::number(code) : typed, printableProblem);
             }
             continue;
         }
         const KeyCode code = XKeysymToKeycode(display, keysymForKey(chord.key));
         if (code == 0)
             continue; // the layout has no such key
-        grabCode(code, modifierMask(chord.modifiers), QKeySequence(chord.key | chord.modifiers).toString());
+        grabCode(code, modifierMask(chord.modifiers), QKeySequence(chord.key | chord.modifiers).toString(),
+                 listedProblem);
     }
     {
         QMutexLocker lock(&m_lock);
-        m_grabProblem = problem;
+        m_grabProblem = listedProblem.isEmpty() ? printableProblem : listedProblem;
     }
-    if (!problem.isEmpty())
-        return DesktopError{problem};
+    if (!listedProblem.isEmpty())
+        return DesktopError{listedProblem};
     return {};
 }
 
@@ -112,9 +115,9 @@ void X11KeyInterceptor::regrab()
         X11ErrorTrap trap(display);
         XUngrabKey(display, AnyKey, AnyModifier, window);
     }
-    const DesktopResult<void> grabbed = grab();
-    if (!grabbed.ok())
-        qWarning("quillbrook: after the keyboard layout changed, %s", qPrintable(grabbed.error().message));
+    [[maybe_unused]] auto grabbed = grab();
+    if (const QString problem = grabProblem(); !problem.isEmpty())
+        qWarning("quillbrook: after the keyboard layout changed, %s", qPrintable(problem));
 }
 
 QString X11KeyInterceptor::composedText(XKeySym keysym, const QString &plain, bool &composing)
