@@ -415,6 +415,18 @@ private slots:
         XChangeKeyboardMapping(display, spare, 2, none, 1);
         XUngrabKey(display, spare, 0, Window(m_window.id));
         XSync(display, False);
+        // The window manager grabs its own keys again after a map change: until it holds Alt+Tab
+        // again, the tests after this one would find it free.
+        const KeyCode tab = XKeysymToKeycode(display, XK_Tab);
+        QVERIFY(test::waitUntil([&] {
+            X11ErrorTrap trap(display);
+            XGrabKey(display, tab, Mod1Mask, other->root(), False, GrabModeAsync, GrabModeAsync);
+            if (trap.sync() != 0)
+                return true;
+            XUngrabKey(display, tab, Mod1Mask, other->root());
+            XSync(display, False);
+            return false;
+        }));
     }
 
     void theSwitcherChordSaysWhenTheWindowManagerOwnsIt()
