@@ -98,6 +98,7 @@ void AppFeatures::installQuickSearch()
     // routing keys for a panel shown from there either way.
     EventTapManager::Services tapServices{keyInterceptor(), windowList(), desktopElements()};
     tapServices.trusted = [] { return Permissions::shared().accessibility(); };
+    tapServices.activation = &activationWatcher();
     m_keyTap = std::make_unique<EventTapManager>(tapServices);
     m_keyTap->setController(m_quickSearch.get());
     AppSettings &settings = AppSettings::shared();
