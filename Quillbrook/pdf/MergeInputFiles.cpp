@@ -69,10 +69,10 @@ QString MergeInputFiles::skippedNote() const
 {
     QStringList notes;
     if (locked > 0)
-        notes.append(localizedFormat(QStringLiteral("Bỏ qua %@ file có mật khẩu"), {QString::number(locked)}));
+        notes.append(localizedCount(QStringLiteral("Bỏ qua %@ file có mật khẩu"), locked, {QString::number(locked)}));
     if (unreadable > 0)
         notes.append(localized(QStringLiteral("Không đọc được PDF")) + QStringLiteral(": ")
-                     + localizedFormat(QStringLiteral("%@ file"), {QString::number(unreadable)}));
+                     + localizedCount(QStringLiteral("%@ file"), unreadable, {QString::number(unreadable)}));
     if (empty > 0)
         notes.append(
             localizedFormat(QStringLiteral("Bỏ qua %@ file PDF không có trang nào"), {QString::number(empty)}));

@@ -262,7 +262,7 @@ private slots:
                                            "No results for “Bá”",
                                            "Press Tab to search the entire index",
                                            "No folders indexed yet.",
-                                           "7 items in 2 root folders"};
+                                           "Items: 7, root folders: 2"};
     }
     void texts()
     {

@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "AppSettings.h"
+#include "ByteCountText.h"
 #include "FinderContext.h"
 #include "IndexManager.h"
 #include "IndexPaths.h"
@@ -272,8 +273,21 @@ void SearchController::teardownPanel()
 // A hidden panel is built anew at the next show, so its texts come in the new language.
 void SearchController::handleLanguageChange()
 {
-    if (!m_isVisible)
+    if (!m_isVisible) {
         m_panel.reset();
+        return;
+    }
+    // Shown: a panel made in the new language takes its place, on the same query and rows.
+    const bool key = m_panel && m_panel->isKey();
+    m_panel.reset();
+    ensurePanel();
+    if (!m_panel)
+        return;
+    m_panel->orderFront();
+    if (key) {
+        m_panel->makeKey();
+        requestFocus();
+    }
 }
 
 void SearchController::showNotice(const QString &text)
@@ -483,7 +497,7 @@ void SearchController::updateDetail()
         if (!type.comment().isEmpty())
             parts << type.comment();
         if (!folder)
-            parts << QLocale().formattedDataSize(info.st_size, 1, QLocale::DataSizeSIFormat);
+            parts << byteCountText(info.st_size);
         const QDateTime modified = QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec);
         parts << localized(QStringLiteral("Sửa ")) + formatDate(modified);
     }

@@ -1,5 +1,6 @@
 #include "QuickSearchSettingsModel.h"
 
+#include "ByteCountText.h"
 #include "DefaultsStore.h"
 #include "IndexDatabase.h"
 #include "IndexManager.h"
@@ -173,7 +174,7 @@ void QuickSearchSettingsModel::resetPanelFrame()
 
 QString QuickSearchSettingsModel::computeDbSize() const
 {
-    return QLocale().formattedDataSize(m_index.db().sizeOnDisk(), 1, QLocale::DataSizeSIFormat);
+    return byteCountText(m_index.db().sizeOnDisk());
 }
 
 } // namespace qb

@@ -21,7 +21,7 @@ QString placeholder(SearchScope scope, const std::optional<QString> &currentFold
 
 QString folderCount(int total, bool loading, bool truncated)
 {
-    QString text = localizedFormat(QStringLiteral("%@ mục"), {QLocale().toString(total)});
+    QString text = localizedCount(QStringLiteral("%@ mục"), total, {QLocale().toString(total)});
     if (loading)
         text += localized(QStringLiteral(" · đang nạp…"));
     if (truncated)
@@ -31,12 +31,12 @@ QString folderCount(int total, bool loading, bool truncated)
 
 QString globalLocation(qint64 fileCount)
 {
-    return localizedFormat(QStringLiteral("Toàn bộ index · %@ mục"), {QLocale().toString(fileCount)});
+    return localizedCount(QStringLiteral("Toàn bộ index · %@ mục"), fileCount, {QLocale().toString(fileCount)});
 }
 
 QString resultCount(qsizetype count)
 {
-    return localizedFormat(QStringLiteral("%@ kết quả"), {QLocale().toString(qint64(count))});
+    return localizedCount(QStringLiteral("%@ kết quả"), count, {QLocale().toString(qint64(count))});
 }
 
 QString detailPathLine(const QString &path, const QString &home)
