@@ -201,9 +201,9 @@ void IndexManager::postProgress(Run run, qint64 processed)
         m_scanObserver(processed);
     onMain([this, run, processed] {
         if (run == Run::sync) {
-            setProgressText(localizedFormat(QStringLiteral("Đang đồng bộ… %@ mục"), {number(processed)}));
+            setProgressText(localizedCount(QStringLiteral("Đang đồng bộ… %@ mục"), processed, {number(processed)}));
         } else {
-            setProgressText(localizedFormat(QStringLiteral("Đang quét… %@ mục"), {number(processed)}));
+            setProgressText(localizedCount(QStringLiteral("Đang quét… %@ mục"), processed, {number(processed)}));
             setFileCount(processed);
         }
     });
@@ -270,7 +270,7 @@ void IndexManager::finishScan(const QString &title, const RootCheck &check, cons
     }
     QString failure;
     if (!result.writesOk()) {
-        failure = localizedFormat(QStringLiteral("%@ %@ mục, lỗi %@"),
+        failure = localizedCount(QStringLiteral("%@ %@ mục, lỗi %@"), result.processed - result.failedRows,
                                   {title, number(result.processed - result.failedRows), number(result.failedRows)});
         if (m_db->isDiskFull()) {
             failure += QStringLiteral(" – ") + localized(QStringLiteral("ổ đĩa đã đầy, sẽ đồng bộ khi có chỗ trống"));
@@ -446,7 +446,7 @@ void IndexManager::finishRun(bool cancelled, const QString &title, const QString
         setFileCount(count);
         QString text;
         if (cancelled) {
-            text = localizedFormat(QStringLiteral("Đã dừng – %@ mục"), {number(count)});
+            text = localizedCount(QStringLiteral("Đã dừng – %@ mục"), count, {number(count)});
         } else if (!failure.isEmpty()) {
             text = failure;
         } else {
@@ -454,7 +454,7 @@ void IndexManager::finishRun(bool cancelled, const QString &title, const QString
                 m_lastIndexed = now;
                 emit lastIndexedChanged(now);
             }
-            text = localizedFormat(QStringLiteral("%@ xong: %@ mục"), {title, number(count)});
+            text = localizedCount(QStringLiteral("%@ xong: %@ mục"), count, {title, number(count)});
         }
         if (!remarks.isEmpty())
             text += QStringLiteral(" – ") + remarks.join(QStringLiteral("; "));

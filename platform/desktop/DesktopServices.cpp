@@ -7,7 +7,7 @@ namespace {
 
 UnavailableDesktop &nothingInstalled()
 {
-    static UnavailableDesktop none(UnavailableDesktop::noBackEndReason());
+    static UnavailableDesktop none(std::function<QString()>(&UnavailableDesktop::noBackEndReason));
     return none;
 }
 

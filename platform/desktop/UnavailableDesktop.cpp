@@ -6,6 +6,10 @@
 namespace qb {
 
 UnavailableDesktop::UnavailableDesktop(QString reason)
+    : m_reason([reason = std::move(reason)] { return reason; })
+{ }
+
+UnavailableDesktop::UnavailableDesktop(std::function<QString()> reason)
     : m_reason(std::move(reason))
 { }
 
@@ -18,7 +22,7 @@ DesktopServices UnavailableDesktop::services()
 
 DesktopAvailability UnavailableDesktop::availability() const
 {
-    return DesktopAvailability::no(m_reason);
+    return DesktopAvailability::no(m_reason());
 }
 
 QString UnavailableDesktop::noBackEndReason()

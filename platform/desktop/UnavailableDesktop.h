@@ -12,6 +12,7 @@
 #include "WindowList.h"
 
 #include <QString>
+#include <functional>
 
 namespace qb {
 
@@ -27,11 +28,13 @@ class UnavailableDesktop final : public WindowList,
 {
 public:
     explicit UnavailableDesktop(QString reason);
+    // A reason made each time it is asked for, so it reads in the interface language of that moment.
+    explicit UnavailableDesktop(std::function<QString()> reason);
     ~UnavailableDesktop() override;
 
     // The services as the registry takes them, all this one object.
     struct DesktopServices services();
-    const QString &reason() const { return m_reason; }
+    QString reason() const { return m_reason(); }
 
     DesktopAvailability availability() const override;
     QList<DesktopWindow> windows() override { return {}; }
@@ -65,7 +68,7 @@ public:
     static QString otherPlatformReason(const QString &platform);
 
 private:
-    DesktopError error() const { return {m_reason}; }
+    DesktopError error() const { return {m_reason()}; }
 
     class Input final : public InputMonitor
     {
@@ -127,7 +130,7 @@ private:
         const UnavailableDesktop &m_owner;
     };
 
-    QString m_reason;
+    std::function<QString()> m_reason;
     Input m_input{*this};
     Switcher m_switcher{*this};
     Activation m_activation{*this};

@@ -216,7 +216,7 @@ private slots:
                             << "Dùng 4/3 trang"
                             << "doc · tr. 1"
                             << "· đã chọn 1";
-        QTest::newRow("en") << AppLanguage::en << "1 files · 4 pages"
+        QTest::newRow("en") << AppLanguage::en << "Files: 1 · Pages: 4"
                             << "Using 4/3 pages"
                             << "doc · p. 1"
                             << "· 1 selected";

@@ -264,7 +264,7 @@ private slots:
                                            "No results for “Bá”",
                                            "Press Tab to search the entire index",
                                            "No folders indexed yet.",
-                                           "7 items in 2 root folders",
+                                           "Items: 7, root folders: 2",
                                            "3,226 items",
                                            "Entire index · 1,234,567 items"};
     }

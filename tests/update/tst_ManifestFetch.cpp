@@ -1,4 +1,5 @@
 #include "HttpClient.h"
+#include "Loc.h"
 #include "Manifest.h"
 #include "ManualTime.h"
 #include "Runtime.h"
@@ -309,7 +310,7 @@ private slots:
         QVERIFY(error);
         QCOMPARE(error->domain, kNetworkErrorDomain);
         QCOMPARE(error->code, int(HttpError::Kind::transport));
-        QVERIFY(!error->message.isEmpty());
+        QCOMPARE(error->message, QString::fromUtf8("Máy chủ từ chối kết nối."));
     }
 
     void timesOutOnASlowServer()
@@ -380,14 +381,25 @@ private slots:
     {
         QTest::addColumn<QByteArray>("encoding");
         QTest::addColumn<qint64>("declaredLength");
-        QTest::newRow("cut short") << QByteArray() << qint64(500);
-        QTest::newRow("gzip that does not inflate") << QByteArray("gzip") << qint64(-1);
-        QTest::newRow("deflate that does not inflate") << QByteArray("deflate") << qint64(-1);
+        QTest::addColumn<AppLanguage>("language");
+        // Said in the interface language, never in Qt's English.
+        QTest::addColumn<QString>("message");
+        const QString closed = QString::fromUtf8("Máy chủ đóng kết nối trước khi gửi xong.");
+        const QString unreadable = QString::fromUtf8("Câu trả lời của máy chủ không đọc được (lỗi mạng 299).");
+        QTest::newRow("cut short") << QByteArray() << qint64(500) << AppLanguage::vi << closed;
+        QTest::newRow("cut short en") << QByteArray() << qint64(500) << AppLanguage::en
+                                      << "The server closed the connection before it finished sending.";
+        QTest::newRow("gzip that does not inflate") << QByteArray("gzip") << qint64(-1) << AppLanguage::vi << unreadable;
+        QTest::newRow("deflate that does not inflate")
+            << QByteArray("deflate") << qint64(-1) << AppLanguage::en
+            << QString::fromUtf8("The server’s answer could not be read (network error 299).");
     }
     void brokenBodiesAreTransportErrors()
     {
         QFETCH(QByteArray, encoding);
         QFETCH(qint64, declaredLength);
+        QFETCH(AppLanguage, language);
+        Loc::shared().setLanguage(language);
         TestHttpServer server;
         QVERIFY(server.listen());
         TestHttpServer::Reply broken;
@@ -401,6 +413,8 @@ private slots:
         QVERIFY(error);
         QCOMPARE(error->domain, kNetworkErrorDomain);
         QCOMPARE(error->code, int(HttpError::Kind::transport));
+        QTEST(error->message, "message");
+        Loc::shared().setLanguage(AppLanguage::vi);
     }
 
     void refusesPlainHttpElsewhere_data()

@@ -207,8 +207,11 @@ void AppFeatures::installPurgeSteps()
 void AppFeatures::installFeatureOverview()
 {
     // Each feature adds what it knows as it becomes part of the program.
-    FeatureOverview::setSource([] {
+    FeatureOverview::setSource([this] {
         FeatureStatus status;
+        status.dockPreviewsRunning = m_previews->isRunning();
+        status.switcherRunning = m_previews->isSwitcherRunning();
+        status.donutActive = DonutController::shared().isActive();
         status.indexing = IndexManager::shared().isIndexing();
         status.indexedFiles = IndexManager::shared().fileCount();
         status.accessibility = Permissions::shared().accessibility();

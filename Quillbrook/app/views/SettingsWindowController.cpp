@@ -57,8 +57,11 @@ QWidget *SettingsWindowController::makeWindow()
                                Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                                    | Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
     window->setObjectName(QStringLiteral("SettingsWindow"));
-    // The title is fixed when the window is built; the content follows language changes.
-    window->setWindowTitle(localizedFormat(QStringLiteral("Cài đặt %@"), {appDisplayName()}));
+    const auto setTitle = [window] {
+        window->setWindowTitle(localizedFormat(QStringLiteral("Cài đặt %@"), {appDisplayName()}));
+    };
+    setTitle();
+    connect(&Loc::shared(), &Loc::appLanguageChanged, window, setTitle);
     window->setWindowIcon(appIcon());
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);

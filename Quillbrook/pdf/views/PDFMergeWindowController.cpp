@@ -10,6 +10,9 @@
 #include "WorkAreaPlacement.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -53,7 +56,6 @@ void PDFMergeWindowController::makeWindow()
     m_model = std::make_unique<PDFMergeModel>();
     auto *window = new QWidget(nullptr, Qt::Window);
     window->setObjectName(QStringLiteral("PDFMergeWindow"));
-    // Set once: a language change while the window is open does not change it.
     window->setWindowTitle(localized(QStringLiteral("Hợp nhất PDF")));
     window->setWindowIcon(appIcon());
     m_panels = std::make_unique<DesktopMergePanels>(window);
@@ -65,6 +67,19 @@ void PDFMergeWindowController::makeWindow()
     WorkAreaPlacement::place(window, QSize(1360, 840));
     window->installEventFilter(this);
     m_window = window;
+    connect(&Loc::shared(), &Loc::appLanguageChanged, window, [this] { rebuildView(); });
+}
+
+// Every text of the window is made again in the new language; what it shows lives in the model,
+// so only the widgets go. The panes keep their widths.
+void PDFMergeWindowController::rebuildView()
+{
+    m_window->setWindowTitle(localized(QStringLiteral("Hợp nhất PDF")));
+    PDFMergeView *old = view();
+    auto *fresh = new PDFMergeView(*m_model, m_window);
+    fresh->splitter()->setSizes(old->splitter()->sizes());
+    delete m_window->layout()->replaceWidget(old, fresh);
+    delete old;
 }
 
 bool PDFMergeWindowController::eventFilter(QObject *watched, QEvent *event)

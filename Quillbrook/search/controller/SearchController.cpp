@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "AppSettings.h"
 #include "DesktopOpen.h"
+#include "ByteCountText.h"
 #include "FinderContext.h"
 #include "IndexManager.h"
 #include "IndexPaths.h"
@@ -288,8 +289,21 @@ void SearchController::teardownPanel()
 // A hidden panel is built anew at the next show, so its texts come in the new language.
 void SearchController::handleLanguageChange()
 {
-    if (!m_isVisible)
+    if (!m_isVisible) {
         m_panel.reset();
+        return;
+    }
+    // Shown: a panel made in the new language takes its place, on the same query and rows.
+    const bool key = m_panel && m_panel->isKey();
+    m_panel.reset();
+    ensurePanel();
+    if (!m_panel)
+        return;
+    m_panel->orderFront();
+    if (key) {
+        m_panel->makeKey();
+        requestFocus();
+    }
 }
 
 void SearchController::showNotice(const QString &text)

@@ -1,5 +1,7 @@
 #include "SelectionDetail.h"
 
+#include "ByteCountText.h"
+
 #include "CurrentLanguage.h"
 #include "IndexPaths.h"
 #include "Localized.h"
@@ -52,20 +54,7 @@ QLocale interfaceLocale()
 
 QString formattedSize(qint64 bytes)
 {
-    const QLocale locale = interfaceLocale();
-    if (bytes < 1000) {
-        if (vietnamese())
-            return locale.toString(bytes) + QStringLiteral(" byte");
-        return locale.toString(bytes) + (bytes == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
-    }
-    static const char *const units[] = {"kB", "MB", "GB", "TB", "PB"};
-    double value = double(bytes);
-    int unit = -1;
-    while (value >= 1000 && unit < 4) {
-        value /= 1000;
-        ++unit;
-    }
-    return locale.toString(value, 'f', 1) + QLatin1Char(' ') + QLatin1String(units[unit]);
+    return byteCountText(bytes);
 }
 
 QString selectionDetail(const QString &path, const QString &name)

@@ -1,5 +1,6 @@
 #include "QuickSearchSettingsModel.h"
 
+#include "ByteCountText.h"
 #include "DefaultsStore.h"
 #include "IndexDatabase.h"
 #include "IndexManager.h"
@@ -182,7 +183,7 @@ void QuickSearchSettingsModel::resetPanelFrame()
 
 QString QuickSearchSettingsModel::computeDbSize() const
 {
-    return formattedSize(m_index.db().sizeOnDisk());
+    return byteCountText(m_index.db().sizeOnDisk());
 }
 
 } // namespace qb

@@ -23,7 +23,7 @@ QString placeholder(SearchScope scope, const std::optional<QString> &currentFold
 
 QString folderCount(int total, bool loading, bool truncated)
 {
-    QString text = localizedFormat(QStringLiteral("%@ mục"), {interfaceLocale().toString(total)});
+    QString text = localizedCount(QStringLiteral("%@ mục"), total, {interfaceLocale().toString(total)});
     if (loading)
         text += localized(QStringLiteral(" · đang nạp…"));
     if (truncated)
@@ -33,12 +33,12 @@ QString folderCount(int total, bool loading, bool truncated)
 
 QString globalLocation(qint64 fileCount)
 {
-    return localizedFormat(QStringLiteral("Toàn bộ index · %@ mục"), {interfaceLocale().toString(fileCount)});
+    return localizedCount(QStringLiteral("Toàn bộ index · %@ mục"), fileCount, {interfaceLocale().toString(fileCount)});
 }
 
 QString resultCount(qsizetype count)
 {
-    return localizedFormat(QStringLiteral("%@ kết quả"), {interfaceLocale().toString(qint64(count))});
+    return localizedCount(QStringLiteral("%@ kết quả"), count, {interfaceLocale().toString(qint64(count))});
 }
 
 QString detailPathLine(const QString &path, const QString &home)

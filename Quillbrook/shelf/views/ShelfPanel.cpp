@@ -4,6 +4,7 @@
 #include "DropShelfSettingsView.h"
 #include "DropShelfView.h"
 #include "FloatingWindow.h"
+#include "Loc.h"
 #include "PaneViewRegistry.h"
 #include "ShelfGeometry.h"
 
@@ -53,6 +54,13 @@ ShelfPanel::ShelfPanel(ShelfModel &model, DropShelfController &controller, const
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     setGeometry(frame);
+    // Every text is made again in the new language; the shelf's items live in its model.
+    connect(&Loc::shared(), &Loc::appLanguageChanged, this, [this, &model, &controller] {
+        auto *fresh = new DropShelfView(model, controller, this);
+        delete this->layout()->replaceWidget(m_view, fresh);
+        delete m_view;
+        m_view = fresh;
+    });
 }
 
 void ShelfPanel::mousePressEvent(QMouseEvent *event)
