@@ -206,8 +206,9 @@ QStringList missingNotes(const QStringList &missing)
         notes.append(localizedFormat(QStringLiteral("Không nhận được mục có trong danh sách của file nén: %@"),
                                      {displayName(name)}));
     if (missing.size() > named) {
-        notes.append(localizedFormat(QStringLiteral("Và %@ mục khác trong danh sách của file nén cũng không nhận được"),
-                                     {QString::number(missing.size() - named)}));
+        const qsizetype more = missing.size() - named;
+        notes.append(localizedCount(QStringLiteral("Và %@ mục khác trong danh sách của file nén cũng không nhận được"),
+                                    more, {QString::number(more)}));
     }
     return notes;
 }

@@ -297,8 +297,8 @@ private slots:
         QTest::addColumn<QString>("size");
         QTest::newRow("vi, one byte") << "vi" << QByteArray("x") << "Tài liệu MS Word" << "1 byte";
         QTest::newRow("en, one byte") << "en" << QByteArray("x") << "Microsoft Word Document" << "1 byte";
-        QTest::newRow("vi, 1500 bytes") << "vi" << QByteArray(1500, 'x') << "Tài liệu MS Word" << "1,5 kB";
-        QTest::newRow("en, 1500 bytes") << "en" << QByteArray(1500, 'x') << "Microsoft Word Document" << "1.5 kB";
+        QTest::newRow("vi, 1.5 MB") << "vi" << QByteArray(1500000, 'x') << "Tài liệu MS Word" << "1,5 MB";
+        QTest::newRow("en, 1.5 MB") << "en" << QByteArray(1500000, 'x') << "Microsoft Word Document" << "1.5 MB";
         QTest::newRow("vi, 999 bytes") << "vi" << QByteArray(999, 'x') << "Tài liệu MS Word" << "999 byte";
         QTest::newRow("en, 999 bytes") << "en" << QByteArray(999, 'x') << "Microsoft Word Document" << "999 bytes";
     }
