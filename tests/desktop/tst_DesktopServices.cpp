@@ -130,6 +130,25 @@ private slots:
             QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("Reports")));
     }
 
+    // A chooser still looking the typed folder up drops the Enters that come meanwhile; the
+    // location is entered again soon, so a few dropped Enters cost a fraction of a second, well
+    // inside the wait for the folder to show, and the folder is not typed a second time.
+    void droppedEntersAreRepeatedSoon()
+    {
+        setFileDialogWaits(FileDialogWaits{2000ms, 3000ms, 2500ms});
+        GtkChooser gtk(0, true, {}, 5);
+        int typings = 0;
+        gtk.field->onText([&](const QString &) {
+            ++typings;
+            gtk.droppedSinceTyping = 5;
+        });
+        QCOMPARE(moveFileDialog(*findFileDialog(gtk.application), QStringLiteral("/home/u/Reports")),
+                 FileDialogMove::moved);
+        QCOMPARE(typings, 1);
+        QCOMPARE(gtk.activations, 6);
+        setFileDialogWaits({});
+    }
+
     void saveNameIsPutBack()
     {
         GtkChooser gtk(0, true, QStringLiteral("báo cáo.pdf"));
