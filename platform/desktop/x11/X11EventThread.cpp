@@ -1,5 +1,7 @@
 #include "X11EventThread.h"
 
+#include "ThreadName.h"
+
 #include <QSemaphore>
 
 #include <X11/Xlib.h>
@@ -9,13 +11,17 @@
 
 namespace qb {
 
-X11EventThread::X11EventThread(std::unique_ptr<X11Display> display, Handler handler, std::function<void()> idle)
+X11EventThread::X11EventThread(const QString &name, std::unique_ptr<X11Display> display, Handler handler,
+                               std::function<void()> idle)
     : m_display(std::move(display))
     , m_handler(std::move(handler))
     , m_idle(std::move(idle))
     , m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
-    m_thread = std::thread([this] { loop(); });
+    m_thread = std::thread([this, name] {
+        nameThisThread(name);
+        loop();
+    });
 }
 
 X11EventThread::~X11EventThread()

@@ -17,8 +17,10 @@ class X11EventThread final
 public:
     using Handler = std::function<void(XEvent &event)>;
 
-    // `handler` runs for every event; `idle` (optional) after each batch of events.
-    X11EventThread(std::unique_ptr<X11Display> display, Handler handler, std::function<void()> idle = {});
+    // `handler` runs for every event; `idle` (optional) after each batch of events. `name` is the
+    // thread's name in `top` and /proc.
+    X11EventThread(const QString &name, std::unique_ptr<X11Display> display, Handler handler,
+                   std::function<void()> idle = {});
     ~X11EventThread();
     X11EventThread(const X11EventThread &) = delete;
     X11EventThread &operator=(const X11EventThread &) = delete;

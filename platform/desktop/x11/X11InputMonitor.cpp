@@ -66,7 +66,8 @@ X11InputMonitor::X11InputMonitor(std::unique_ptr<X11Display> display, int opcode
     : m_opcode(opcode)
 {
     m_thread = std::make_unique<X11EventThread>(
-        std::move(display), [this](XEvent &event) { handle(event); }, [this] { flushMotion(true); });
+        QStringLiteral("x11.input"), std::move(display), [this](XEvent &event) { handle(event); },
+        [this] { flushMotion(true); });
 }
 
 X11InputMonitor::~X11InputMonitor()
