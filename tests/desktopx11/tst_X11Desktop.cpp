@@ -153,6 +153,46 @@ private slots:
         QVERIFY(test::waitUntil([&] { return thunarWindow() && !thunarWindow()->minimized; }, 10s));
     }
 
+    // The list is kept between questions, so each change the window manager or the program
+    // makes must reach it: once the server has it, a fresh list shows it.
+    void theKeptListFollowsChanges()
+    {
+        const QString id = QString::number(m_window.id);
+        const auto listed = [&]() -> std::optional<DesktopWindow> {
+            for (const DesktopWindow &window : windowList().freshWindows())
+                if (window.id == m_window.id)
+                    return window;
+            return std::nullopt;
+        };
+        QVERIFY(listed()); // read now, before the change
+        QVERIFY(xdotool({QStringLiteral("set_window"), QStringLiteral("--name"), QStringLiteral("Renamed window"), id})
+                    .succeeded());
+        QCOMPARE(listed()->title, QStringLiteral("Renamed window"));
+
+        const QPoint from = listed()->frame.topLeft();
+        const QPoint to = from + QPoint(37, 23);
+        QVERIFY(xdotool({QStringLiteral("windowmove"), id, QString::number(to.x()), QString::number(to.y())})
+                    .succeeded());
+        QVERIFY(test::waitUntil(
+            [&] {
+                const ProcessResult geometry = xdotool({QStringLiteral("getwindowgeometry"), id});
+                return !geometry.output.contains(QStringLiteral("%1,%2").arg(from.x()).arg(from.y()).toUtf8());
+            },
+            10s));
+        QVERIFY(listed()->frame.topLeft() != from);
+
+        const qint64 zenity = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--info")});
+        QVERIFY(test::waitUntil([&] { return m_session->hasWindow(zenity); }, 20s));
+        const auto zenityListed = [&] {
+            const QList<DesktopWindow> windows = windowList().freshWindows();
+            return std::any_of(windows.cbegin(), windows.cend(), [&](const DesktopWindow &w) { return w.pid == zenity; });
+        };
+        QVERIFY(test::waitUntil(zenityListed, 20s)); // the window manager lists it after mapping it
+        m_session->end(zenity);
+        QVERIFY(!m_session->hasWindow(zenity));
+        QVERIFY(test::waitUntil([&] { return !zenityListed(); }, 20s));
+    }
+
     // The window manager's focus changes are announced: Thunar minimized loses the focus, brought
     // back it takes it again, each time one announcement or more.
     void announcesFocusChanges()
