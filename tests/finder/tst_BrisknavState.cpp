@@ -95,6 +95,32 @@ private slots:
         QVERIFY(f.state.dialogAppName().isEmpty());
     }
 
+    // Where focus changes are announced, nothing wakes the program while no dialog is tracked;
+    // a tracked dialog is looked at every interval, so its closing is seen without a focus change.
+    void pollsOnlyWhileADialogIsTrackedWhenFocusIsAnnounced()
+    {
+        Fixture f;
+        DesktopServices services;
+        services.windows = &f.windows;
+        services.clicks = &f.keys;
+        services.activation = &f.windows.activation();
+        installDesktopServices(services);
+        f.front(2, kEditor, QStringLiteral("Editor"));
+        f.state.startPolling();
+        f.settle();
+        QCOMPARE(f.time.scheduler.pendingCount(), 0);
+
+        f.front(1, kZenity, QStringLiteral("Zenity"));
+        QCoreApplication::sendPostedEvents();
+        f.settle();
+        QCOMPARE(f.state.dialogAppName(), QStringLiteral("Zenity"));
+        f.zenity.application->remove(ax::focusedWindow); // the dialog closes inside its program
+        f.time.advance(BrisknavState::kPollInterval + 0.01);
+        f.settle();
+        QVERIFY(f.state.dialogAppName().isEmpty());
+        QCOMPARE(f.time.scheduler.pendingCount(), 0);
+    }
+
     void settingsAreOnUntilChangedAndStoredOnEachAssignment()
     {
         Fixture f;
