@@ -15,6 +15,7 @@
 #include "WindowList.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 namespace qb {
 
@@ -142,6 +143,9 @@ void BrisknavState::tick()
 {
     if (isMenuTrackingPaused())
         return;
+    // One look at the front window serves every decision of the tick.
+    m_tickFront = frontProgram();
+    const auto done = qScopeGuard([this] { m_tickFront.reset(); });
     setAxTrusted(desktopPermissions().accessibilityTrusted());
     detectDialog();
     updateClickMonitor();
@@ -307,6 +311,8 @@ void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId win
 
 std::optional<BrisknavState::FrontProgram> BrisknavState::frontProgram() const
 {
+    if (m_tickFront)
+        return *m_tickFront;
     WindowList &windows = windowList();
     if (!windows.availability().available)
         return std::nullopt;

@@ -170,6 +170,7 @@ private:
     bool m_detectInFlight = false;
     bool m_isNavigating = false;
     bool m_following = false; // startPolling() was called
+    std::optional<std::optional<FrontProgram>> m_tickFront; // during a tick: its front program
     bool m_focusAnnounced = false;
     qint64 m_ownPid;
     std::function<std::optional<OwnFileDialog>()> m_ownPanels;
