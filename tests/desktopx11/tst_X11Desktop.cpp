@@ -293,6 +293,30 @@ private slots:
 
     // Motions sent faster than the monitor's thread wakes still arrive one by one, so a quick
     // shake keeps its turns.
+    // Remote-desktop servers and some tablets move the pointer to absolute places, which makes
+    // no raw motion: while the left button is held, where the pointer goes is still reported.
+    void seesAbsoluteMotionWhileTheButtonIsHeld()
+    {
+        QVERIFY(inputMonitor().start().ok());
+        QList<QPoint> seen;
+        QObject listener;
+        connect(&inputMonitor(), &InputMonitor::inputEvent, &listener, [&](const InputEvent &event) {
+            if (event.type == InputEvent::Type::motion)
+                seen.append(event.position);
+        });
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("500")}).succeeded());
+        QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}).succeeded());
+        QStringList missed;
+        for (const int x : {380, 320, 400}) {
+            QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(x), QStringLiteral("500")}).succeeded());
+            if (!test::waitUntil([&] { return seen.contains(QPoint(x, 500)); }, 10s))
+                missed << QString::number(x);
+        }
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        inputMonitor().stop();
+        QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("not seen at x = ") + missed.join(QLatin1String(", "))));
+    }
+
     void seesEachMotionOfAQuickShake()
     {
         QVERIFY(inputMonitor().start().ok());

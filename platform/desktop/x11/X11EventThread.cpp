@@ -60,6 +60,20 @@ void X11EventThread::run(const std::function<void()> &task)
     done.acquire();
 }
 
+void X11EventThread::setPeriodic(std::chrono::milliseconds interval, std::function<void()> task)
+{
+    m_periodic = std::move(task);
+    m_periodicInterval = interval;
+    m_periodicDue.setRemainingTime(interval);
+}
+
+int X11EventThread::msUntilPeriodic() const
+{
+    if (!m_periodic)
+        return -1;
+    return int(std::max<qint64>(0, m_periodicDue.remainingTime()));
+}
+
 void X11EventThread::drainEvents()
 {
     Display *display = m_display->get();
@@ -91,8 +105,13 @@ void X11EventThread::loop()
         for (auto &task : tasks)
             task();
         drainEvents();
+        if (m_periodic && m_periodicDue.hasExpired()) {
+            m_periodicDue.setRemainingTime(m_periodicInterval);
+            m_periodic();
+            drainEvents();
+        }
         XFlush(display);
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+        if (::poll(fds, 2, msUntilPeriodic()) < 0 && errno != EINTR)
             return;
         if (fds[1].revents & POLLIN) {
             uint64_t count;

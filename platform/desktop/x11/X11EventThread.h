@@ -2,7 +2,9 @@
 
 #include "X11Display.h"
 
+#include <QDeadlineTimer>
 #include <QMutex>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -30,10 +32,15 @@ public:
     void post(std::function<void()> task);
     // Runs `task` on the thread and waits for it (at once when called there).
     void run(const std::function<void()> &task);
+    // On the thread only: runs `task` there every `interval` from now on, until set again or
+    // cleared with an empty task. The thread otherwise sleeps until an event or a post.
+    void setPeriodic(std::chrono::milliseconds interval, std::function<void()> task);
 
 private:
     void loop();
     void drainEvents();
+    int msUntilPeriodic() const; // -1: none due
+
 
     std::unique_ptr<X11Display> m_display;
     Handler m_handler;
@@ -42,6 +49,9 @@ private:
     QMutex m_lock;
     std::vector<std::function<void()>> m_tasks;
     bool m_stopping = false;
+    std::function<void()> m_periodic; // the thread's own, as the two below
+    std::chrono::milliseconds m_periodicInterval{0};
+    QDeadlineTimer m_periodicDue;
     std::thread m_thread;
 };
 
