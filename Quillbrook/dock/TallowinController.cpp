@@ -97,6 +97,7 @@ void TallowinController::applySettings()
 void TallowinController::applySwitcher()
 {
     QString reason;
+    bool refused = false;
     if (!m_settings.value<bool>(AppSettings::Key::tlSwitcherEnabled)) {
         m_switcher.stop();
     } else if (const DesktopAvailability windows = windowList().availability(); !windows.available) {
@@ -109,7 +110,12 @@ void TallowinController::applySwitcher()
         // The desktop could take keys but not this one: another program holds it.
         reason = localized(QStringLiteral(
             "Trình quản lý cửa sổ đang giữ Alt+Tab. Bỏ gán phím này trong cài đặt của nó rồi bật lại bộ chuyển."));
+        refused = true;
     }
+    if (!refused)
+        m_switcherRetry.cancel();
+    else if (!m_switcherRetry.isActive())
+        m_switcherRetry.startRepeating(scheduler(), kSwitcherRetryInterval, this, [this] { applySwitcher(); });
     if (m_switcherUnavailable == reason)
         return;
     m_switcherUnavailable = reason;
@@ -134,6 +140,7 @@ void TallowinController::start()
 
 void TallowinController::stop()
 {
+    m_switcherRetry.cancel();
     m_switcher.stop();
     stopPreviews();
 }

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "DockObserver.h"
+#include "Scheduler.h"
 #include "WindowLoader.h"
 #include "WindowSwitcher.h"
 
@@ -25,6 +26,10 @@ class TallowinController final : public QObject
     Q_PROPERTY(QString unavailableReason READ unavailableReason NOTIFY isRunningChanged)
     Q_PROPERTY(bool isSwitcherRunning READ isSwitcherRunning NOTIFY isSwitcherRunningChanged)
 public:
+    // While the window manager holds Alt+Tab, the switcher asks for it again this often, so it
+    // starts once the user frees the key there without switching it off and on here.
+    static constexpr double kSwitcherRetryInterval = 5.0;
+
     // GUI thread. Follows every change of the "tl." settings.
     explicit TallowinController(AppSettings &settings, QObject *parent = nullptr);
     ~TallowinController() override;
@@ -76,6 +81,7 @@ private:
     WindowLoader m_loader;
     WindowSwitcher m_switcher{m_loader, m_settings};
     QString m_switcherUnavailable;
+    ScheduledTask m_switcherRetry; // while the switcher is wanted and refused
     WindowRecords m_shown;
     QMetaObject::Connection m_input;
     quint64 m_listing = 0; // listings of an earlier hover are dropped
