@@ -189,6 +189,17 @@ void TallowinController::hoverStarted(const DockItemInfo &item)
     });
 }
 
+bool TallowinController::sameCards(const WindowRecords &shown, const WindowRecords &listed)
+{
+    if (shown.size() != listed.size())
+        return false;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (shown[i]->windowID() != listed[i]->windowID() || shown[i]->ownerWindow() != listed[i]->ownerWindow()
+            || shown[i]->title() != listed[i]->title())
+            return false;
+    return true;
+}
+
 void TallowinController::listed(const DockItemInfo &item, const DesktopResult<WindowRecords> &listing)
 {
     // The pointer left the button while its windows were being listed.
@@ -196,7 +207,17 @@ void TallowinController::listed(const DockItemInfo &item, const DesktopResult<Wi
     if (!m_panel || !hovered || hovered->window != item.window)
         return;
     if (listing.ok() && !listing.value().isEmpty()) {
+        // The file manager's tabs come after its windows: the cards already shown stay when the
+        // tabs change nothing; otherwise the new cards keep the pictures already taken.
+        const bool showing = m_panel->visibleFrame().has_value() && !m_shown.isEmpty();
+        if (showing && sameCards(m_shown, listing.value()))
+            return;
+        const WindowRecords before = showing ? m_shown : WindowRecords{};
         m_shown = listing.value();
+        for (const std::shared_ptr<WindowInfo> &record : std::as_const(m_shown))
+            for (const std::shared_ptr<WindowInfo> &old : before)
+                if (record->windowID() && record->windowID() == old->windowID() && !old->image().isNull())
+                    record->setImage(old->image());
         m_panel->show(item, m_shown);
         m_loader.loadThumbnails(m_shown, WindowManager::thumbnailSide(m_settings.tlThumbSize()));
         return;

@@ -72,6 +72,8 @@ private:
     void applySwitcher();
     void setRunning(bool running, const QString &reason);
     void listed(const DockItemInfo &item, const DesktopResult<WindowRecords> &listing);
+    // Whether a new listing shows the same cards as the shown one.
+    static bool sameCards(const WindowRecords &shown, const WindowRecords &listed);
     void pointerEvent(const InputEvent &event);
     QString blockedReason() const;
 
