@@ -298,11 +298,17 @@ std::optional<QString> fileDialogFolder(const FileDialog &dialog)
         });
         return axString(current, ax::title);
     }
-    const AXElementRef lookIn = axFind(dialog.window, [](const AXElementRef &e) {
-        return hasRole(e, QStringLiteral("combo box"))
-            && axString(e, ax::value).value_or(QString()).startsWith(QLatin1Char('/'));
+    // The "Look in" box: Qt gives its path as the box's value or, through AT-SPI, as its name.
+    const auto pathOf = [](const AXElementRef &e) -> std::optional<QString> {
+        for (const QString &attribute : {ax::value, ax::title})
+            if (const std::optional<QString> text = axString(e, attribute); text && text->startsWith(QLatin1Char('/')))
+                return text;
+        return std::nullopt;
+    };
+    const AXElementRef lookIn = axFind(dialog.window, [&](const AXElementRef &e) {
+        return hasRole(e, QStringLiteral("combo box")) && pathOf(e);
     });
-    return axString(lookIn, ax::value);
+    return lookIn ? pathOf(lookIn) : std::nullopt;
 }
 
 FileDialogMove moveFileDialog(const FileDialog &dialog, const QString &folder, const std::function<void()> &shown)

@@ -70,7 +70,9 @@ struct QtDialog {
     Sim lookIn = SimElement::make(QStringLiteral("combo box"), QStringLiteral("Look in:"));
     Sim accept = SimElement::make(QStringLiteral("push button"), QStringLiteral("Open"));
 
-    explicit QtDialog(const QString &typedName = {})
+    // `pathAsName`: the box names the folder shown (as Qt does through AT-SPI) instead of
+    // holding it as its value.
+    explicit QtDialog(const QString &typedName = {}, bool pathAsName = false)
     {
         application->addChild(window);
         application->set(ax::windows, QList<AXElementRef>{window});
@@ -78,10 +80,11 @@ struct QtDialog {
             window->addChild(child);
         field->setEditable(true);
         field->set(ax::value, typedName);
-        lookIn->set(ax::value, QStringLiteral("/start"));
+        const QString shownAs = pathAsName ? ax::title : ax::value;
+        lookIn->set(shownAs, QStringLiteral("/start"));
         accept->set(ax::isDefault, true);
-        accept->onAction(AXAction::press, [this] {
-            lookIn->set(ax::value, axString(field, ax::value).value_or(QString()));
+        accept->onAction(AXAction::press, [this, shownAs] {
+            lookIn->set(shownAs, axString(field, ax::value).value_or(QString()));
             field->set(ax::value, QString());
             return true;
         });
@@ -163,6 +166,16 @@ private slots:
         QCOMPARE(moveFileDialog(*dialog, QStringLiteral("/home/u/Notes")), FileDialogMove::moved);
         QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("/home/u/Notes")));
         QCOMPARE(axString(qt.field, ax::value), std::optional<QString>(QStringLiteral("notes.txt")));
+    }
+
+    void qtDialogNamingItsFolderMoves()
+    {
+        QtDialog qt({}, true);
+        const std::optional<FileDialog> dialog = findFileDialog(qt.application);
+        QVERIFY(dialog);
+        QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("/start")));
+        QCOMPARE(moveFileDialog(*dialog, QStringLiteral("/home/u/Notes")), FileDialogMove::moved);
+        QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("/home/u/Notes")));
     }
 
     void messageBoxBlocksTheMove()
