@@ -144,7 +144,8 @@ void run(Bench &bench, const char *kind, qint64 pid, int clicks, const char *bef
     int failed = 0;
     for (int click = 0; click < clicks; ++click) {
         const QString folder = bench.home(folders[click % 2]);
-        const QString expected = state.activeDialog()->dialog.kind == FileDialog::Kind::gtk ? folders[click % 2] : folder;
+        const QString expected
+            = state.activeDialog()->dialog.kind == FileDialog::Kind::gtk ? folders[click % 2] : folder;
         const FileDialog dialog = state.activeDialog()->dialog;
         QElapsedTimer clock;
         std::atomic<qint64> shownAt{-1};
@@ -181,7 +182,8 @@ void run(Bench &bench, const char *kind, qint64 pid, int clicks, const char *bef
         watcher.join();
         if (shownAt < 0 || doneAt < 0) {
             ++failed;
-            std::printf("  click %d: %s (%s)\n", click + 1, shownAt < 0 ? "folder never shown" : "navigation never ended",
+            std::printf("  click %d: %s (%s)\n", click + 1,
+                        shownAt < 0 ? "folder never shown" : "navigation never ended",
                         qPrintable(state.lastMessage() + QLatin1String(" / ") + state.lastDownReason()));
         } else {
             shown << shownAt / 1000.0;
@@ -231,7 +233,8 @@ int main(int argc, char **argv)
     std::printf("Dialog moves by a click on a Thunar window, %d clicks per dialog\n", clicks);
 
     const qint64 zenity = bench.session.start(
-        QStringLiteral("zenity"), {QStringLiteral("--file-selection"), QStringLiteral("--filename=") + bench.home(QStringLiteral("A/"))});
+        QStringLiteral("zenity"),
+        {QStringLiteral("--file-selection"), QStringLiteral("--filename=") + bench.home(QStringLiteral("A/"))});
     run(bench, "GTK chooser (zenity)", zenity, clicks, "Save 2.0-2.3 s, Open 2.8 s, 4.3-5.5 s, once > 11 s");
     bench.session.end(zenity);
 

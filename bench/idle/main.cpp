@@ -113,8 +113,7 @@ int main(int argc, char **argv)
     const qint64 zenity = session.start(QStringLiteral("zenity"), {QStringLiteral("--file-selection")});
     if (!test::waitUntil([&] { return session.hasWindow(zenity); }, 20s))
         std::printf("(the dialog did not show)\n");
-    measure(program, {"4. an Open dialog in front, nothing moving", 50, 1, "1,159-1,406 /s, CPU 4.8-5.5 %"},
-            seconds);
+    measure(program, {"4. an Open dialog in front, nothing moving", 50, 1, "1,159-1,406 /s, CPU 4.8-5.5 %"}, seconds);
     session.end(zenity);
     session.end(program);
     return 0;
