@@ -27,8 +27,9 @@ class TallowinController final : public QObject
     Q_PROPERTY(bool isSwitcherRunning READ isSwitcherRunning NOTIFY isSwitcherRunningChanged)
 public:
     // While the window manager holds Alt+Tab, the switcher asks for it again this often, so it
-    // starts once the user frees the key there without switching it off and on here.
-    static constexpr double kSwitcherRetryInterval = 5.0;
+    // starts once the user frees the key there without switching it off and on here. Each ask
+    // is a handful of round trips to the server, so it is rare.
+    static constexpr double kSwitcherRetryInterval = 30.0;
 
     // GUI thread. Follows every change of the "tl." settings.
     explicit TallowinController(AppSettings &settings, QObject *parent = nullptr);
