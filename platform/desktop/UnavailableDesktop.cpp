@@ -13,7 +13,7 @@ UnavailableDesktop::~UnavailableDesktop() = default;
 
 DesktopServices UnavailableDesktop::services()
 {
-    return {this, this, this, &m_input, this, this, &m_switcher, this, &m_activation};
+    return {this, this, this, &m_input, this, this, &m_switcher, this, &m_activation, &m_compositor};
 }
 
 DesktopAvailability UnavailableDesktop::availability() const

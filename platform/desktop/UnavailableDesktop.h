@@ -2,6 +2,7 @@
 
 #include "ActivationWatcher.h"
 #include "ClickGate.h"
+#include "CompositorWatcher.h"
 #include "DockPanel.h"
 #include "DragProbe.h"
 #include "InputMonitor.h"
@@ -111,10 +112,26 @@ private:
         const UnavailableDesktop &m_owner;
     };
 
+    // Where nothing watches (Wayland, where every session composites, or a platform drawing
+    // off screen), windows draw as they would over a compositor.
+    class Compositor final : public CompositorWatcher
+    {
+    public:
+        explicit Compositor(const UnavailableDesktop &owner)
+            : CompositorWatcher(true)
+            , m_owner(owner)
+        { }
+        DesktopAvailability availability() const override { return m_owner.availability(); }
+
+    private:
+        const UnavailableDesktop &m_owner;
+    };
+
     QString m_reason;
     Input m_input{*this};
     Switcher m_switcher{*this};
     Activation m_activation{*this};
+    Compositor m_compositor{*this};
 };
 
 } // namespace qb

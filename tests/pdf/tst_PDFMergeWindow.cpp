@@ -24,7 +24,9 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -86,7 +88,12 @@ private slots:
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->windowTitle(), QStringLiteral("Hợp nhất PDF"));
         QCOMPARE(window->minimumSize(), QSize(1000, 640));
-        QCOMPARE(window->size(), QSize(1360, 840));
+        // Its default 1360×840 shrunk to the screen's available area, never below its minimum.
+        const QRect area = window->screen()->availableGeometry();
+        QVERIFY(window->width() <= 1360 && window->height() <= 840);
+        QVERIFY(window->width() == std::max(1000, std::min(1360, area.width())) || area.width() < 1360);
+        QVERIFY(window->height() < area.height());
+        QVERIFY(area.contains(window->geometry().topLeft()));
         PDFMergeView *view = controller.view();
         QCOMPARE(view->splitter()->count(), 3);
 
@@ -128,6 +135,34 @@ private slots:
         QVERIFY(!controller.window() && !controller.model());
         controller.show();
         QVERIFY(controller.model()->document().pages().isEmpty()); // every reopened merge starts empty
+    }
+
+    // At the window's minimum width the page tools wrap instead of being squeezed: none is cut
+    // (the select menu keeps its whole label), none overlaps another, and all stay inside.
+    void toolbarFitsAtTheMinimumWidth()
+    {
+        PDFMergeWindowController &controller = PDFMergeWindowController::shared();
+        controller.show();
+        QWidget *window = controller.window();
+        window->resize(window->minimumSize());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        PageToolbar *toolbar = controller.view()->pagePane()->toolbar();
+        QList<QWidget *> tools;
+        for (QWidget *child : toolbar->findChildren<QWidget *>())
+            if (qobject_cast<QAbstractButton *>(child) || qobject_cast<QSlider *>(child)
+                || qobject_cast<QLabel *>(child))
+                tools.append(child);
+        QVERIFY(tools.size() >= 14);
+        QList<QRect> frames;
+        for (QWidget *tool : tools) {
+            const QRect frame(tool->mapTo(toolbar, QPoint()), tool->size());
+            QVERIFY2(toolbar->rect().contains(frame), qPrintable(tool->toolTip()));
+            QVERIFY2(tool->width() >= tool->sizeHint().width(), qPrintable(tool->toolTip()));
+            for (const QRect &other : frames)
+                QVERIFY2(!other.intersects(frame), qPrintable(tool->toolTip()));
+            frames.append(frame);
+        }
+        snapshot("toolbar-minimum-width");
     }
 
     void toolbarStates_data()

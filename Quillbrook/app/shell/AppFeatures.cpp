@@ -21,6 +21,7 @@
 #include "ExtInfo.h"
 #include "FeatureOverview.h"
 #include "FinderContext.h"
+#include "FloatingWindow.h"
 #include "IconCache.h"
 #include "IndexManager.h"
 #include "IndexSettings.h"
@@ -156,7 +157,18 @@ void AppFeatures::installDropShelf()
         // The preview plug-in's window: a folder's or an archive's tree, any other file's preview.
         for (const QString &plugIn : builtInPlugInURLs()) {
             if (const std::optional<ExtInfo> info = ExtInfo::fromPlugIn(plugIn)) {
-                QProcess::startDetached(info->executable, {path});
+                // Its window comes up above the shelf, which steps back while the plug-in runs.
+                // Left without a parent, the plug-in outlives the program as before.
+                auto *process = new QProcess;
+                process->setProgram(info->executable);
+                process->setArguments({path});
+                QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+                QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+                    if (error == QProcess::FailedToStart)
+                        process->deleteLater();
+                });
+                FloatingWindow::stepBackWhileOpen(process);
+                process->start();
                 return;
             }
         }

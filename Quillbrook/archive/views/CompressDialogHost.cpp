@@ -2,10 +2,9 @@
 
 #include "CompressDialogView.h"
 #include "Loc.h"
+#include "WorkAreaPlacement.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -24,8 +23,7 @@ CompressDialogHost::CompressDialogHost(CompressDialogModel &model, Engines &engi
 
 void CompressDialogHost::present()
 {
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    WorkAreaPlacement::place(this, size());
     show();
     raise();
     activateWindow();

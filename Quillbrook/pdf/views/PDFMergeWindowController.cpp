@@ -2,14 +2,14 @@
 
 #include "AppIcon.h"
 #include "DesktopMergePanels.h"
+#include "FloatingWindow.h"
 #include "Loc.h"
 #include "MemoryRelief.h"
 #include "PDFMergeModel.h"
 #include "PDFMergeView.h"
+#include "WorkAreaPlacement.h"
 
 #include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -40,6 +40,8 @@ void PDFMergeWindowController::show(const QStringList &paths)
         makeWindow();
     if (!paths.isEmpty() && m_model)
         m_model->addURLs(paths);
+    // Opened from a panel (the shelf), it comes up above it.
+    FloatingWindow::stepBackWhileOpen(m_window);
     m_window->show();
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->raise();
@@ -60,11 +62,7 @@ void PDFMergeWindowController::makeWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PDFMergeView(*m_model, window));
     window->setMinimumSize(1000, 640);
-    window->resize(1360, 840);
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        window->move(area.center() - QPoint(680, 420));
-    }
+    WorkAreaPlacement::place(window, QSize(1360, 840));
     window->installEventFilter(this);
     m_window = window;
 }

@@ -3,6 +3,7 @@
 #include "DropShelfController.h"
 #include "DropShelfSettingsView.h"
 #include "DropShelfView.h"
+#include "FloatingWindow.h"
 #include "PaneViewRegistry.h"
 #include "ShelfGeometry.h"
 
@@ -39,12 +40,13 @@ void showOnAllWorkspaces(QWidget *window)
 } // namespace
 
 ShelfPanel::ShelfPanel(ShelfModel &model, DropShelfController &controller, const QRect &frame)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
     , m_view(new DropShelfView(model, controller, this))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
+    (new FloatingWindow(this, WindowRole::utility))->setShape(FloatingWindow::roundedRect(0, 20));
     setWindowTitle(QStringLiteral("Drop Shelf"));
     setMinimumSize(ShelfGeometry::kMinimumSize);
     auto *layout = new QVBoxLayout(this);
@@ -141,6 +143,7 @@ void installShelfViews(DropShelfController &controller)
                   if (!*answered)
                       chosen(std::nullopt);
               });
+              FloatingWindow::stepBackWhileOpen(dialog);
               dialog->open();
           };
     controller.setServices(services);

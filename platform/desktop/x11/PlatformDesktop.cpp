@@ -3,6 +3,7 @@
 #include "UnavailableDesktop.h"
 #include "X11ActivationWatcher.h"
 #include "X11ClickGate.h"
+#include "X11CompositorWatcher.h"
 #include "X11DragProbe.h"
 #include "X11InputMonitor.h"
 #include "X11KeyInterceptor.h"
@@ -92,6 +93,8 @@ void PlatformDesktop::openX11()
     m_services.switcher = keep(m_owned, std::make_unique<X11SwitcherTrigger>(X11Display::open()));
     m_services.clicks = keep(m_owned, std::make_unique<X11ClickGate>(X11Display::open()));
     m_services.activation = keep(m_owned, std::make_unique<X11ActivationWatcher>(X11Display::open()));
+    if (auto compositor = X11CompositorWatcher::open(X11Display::open(), &reason))
+        m_services.compositor = keep(m_owned, std::move(compositor));
 }
 
 } // namespace qb
