@@ -44,7 +44,7 @@ public:
 
     // The window as listed now; none when it is not listed. A window missing from a kept list
     // is looked for in a fresh one.
-    std::optional<DesktopWindow> windowWithId(DesktopWindowId id)
+    virtual std::optional<DesktopWindow> windowWithId(DesktopWindowId id)
     {
         for (const DesktopWindow &window : windows())
             if (window.id == id)

@@ -90,6 +90,33 @@ QList<DesktopWindow> X11Windows::freshWindows()
     return windows();
 }
 
+std::optional<DesktopWindow> X11Windows::windowWithId(DesktopWindowId id)
+{
+    const auto find = [id](const QList<DesktopWindow> &windows) -> std::optional<DesktopWindow> {
+        for (const DesktopWindow &window : windows)
+            if (window.id == id)
+                return window;
+        return std::nullopt;
+    };
+    if (std::optional<DesktopWindow> found = find(windows()))
+        return found;
+    if (!m_watch)
+        return std::nullopt; // windows() read the list just now
+    {
+        QMutexLocker lock(&m_lock);
+        if (m_missing && *m_missing == std::pair(id, m_watch->changes()))
+            return std::nullopt;
+    }
+    m_watch->catchUp();
+    const std::optional<DesktopWindow> found = find(windows());
+    QMutexLocker lock(&m_lock);
+    if (found)
+        m_missing.reset();
+    else
+        m_missing = std::pair(id, m_listChanges);
+    return found;
+}
+
 DesktopWindowId X11Windows::activeWindow()
 {
     QMutexLocker lock(&m_lock);

@@ -26,6 +26,9 @@ public:
     DesktopAvailability availability() const override { return DesktopAvailability::yes(); }
     QList<DesktopWindow> windows() override;
     QList<DesktopWindow> freshWindows() override;
+    // A window found missing after taking in the changes stays missing, without asking again,
+    // until the next change: a poll asking for an unlisted front window costs nothing.
+    std::optional<DesktopWindow> windowWithId(DesktopWindowId id) override;
     DesktopWindowId activeWindow() override;
     DesktopResult<void> activate(DesktopWindowId window) override;
     DesktopResult<void> minimize(DesktopWindowId window) override;
@@ -48,6 +51,7 @@ private:
     std::optional<QList<DesktopWindow>> m_list; // as read at m_listChanges
     quint64 m_listChanges = 0;
     QDeadlineTimer m_listExpiry;
+    std::optional<std::pair<DesktopWindowId, quint64>> m_missing; // an id, and the count it was missing at
 };
 
 } // namespace qb
