@@ -28,7 +28,9 @@ public:
     explicit WindowLoader(QObject *parent = nullptr);
     ~WindowLoader() override;
 
-    // The item's windows; `done` runs on the GUI thread with the records, made there.
+    // The item's windows; `done` runs on the GUI thread with the records, made there: at once
+    // from the window list, and for a file manager once more with its windows' tabs, which are
+    // read through the program and may take a while.
     void list(const DockItemInfo &item, std::function<void(DesktopResult<WindowRecords>)> done);
     // Every window the switcher offers (WindowManager::allWindows), the same way.
     void listAll(std::function<void(DesktopResult<WindowRecords>)> done);

@@ -17,6 +17,7 @@
 #include "WindowList.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 namespace qb {
 
@@ -114,21 +115,41 @@ void BrisknavState::setOwnPanelSource(std::function<std::optional<OwnFileDialog>
 
 void BrisknavState::startPolling()
 {
-    if (m_poll.isActive())
+    if (m_following)
         return;
+    m_following = true;
     setAxTrusted(desktopPermissions().accessibilityTrusted());
-    m_poll.startRepeating(
-        scheduler(), kPollInterval, this, [this] { tick(); }, kPollTolerance);
-    // A focus change is looked at as it happens; the poll stays for desktops that announce none.
+    // A focus change is looked at as it happens: a dialog is a window of its own, so one that
+    // opens or closes moves the focus. Accessibility switched on or off is announced too.
     connect(&activationWatcher(), &ActivationWatcher::activeWindowChanged, this, &BrisknavState::tick,
             Qt::UniqueConnection);
-    (void)activationWatcher().start(); // without announcements the poll alone finds dialogs
+    connect(&Permissions::shared(), &Permissions::accessibilityChanged, this, &BrisknavState::tick,
+            Qt::UniqueConnection);
+    m_focusAnnounced = activationWatcher().availability().available && activationWatcher().start().ok();
+    updatePoll();
+}
+
+// The poll finds dialogs on desktops that announce no focus changes, and keeps a tracked
+// dialog's place and state current; otherwise nothing wakes the program while it waits.
+void BrisknavState::updatePoll()
+{
+    const bool wanted = m_following && (!m_focusAnnounced || m_activeDialog);
+    if (wanted == m_poll.isActive())
+        return;
+    if (wanted)
+        m_poll.startRepeating(
+            scheduler(), kPollInterval, this, [this] { tick(); }, kPollTolerance);
+    else
+        m_poll.cancel();
 }
 
 void BrisknavState::tick()
 {
     if (isMenuTrackingPaused())
         return;
+    // One look at the front window serves every decision of the tick.
+    m_tickFront = frontProgram();
+    const auto done = qScopeGuard([this] { m_tickFront.reset(); });
     setAxTrusted(desktopPermissions().accessibilityTrusted());
     detectDialog();
     updateClickMonitor();
@@ -294,6 +315,8 @@ void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId win
 
 std::optional<BrisknavState::FrontProgram> BrisknavState::frontProgram() const
 {
+    if (m_tickFront)
+        return *m_tickFront;
     WindowList &windows = windowList();
     if (!windows.availability().available)
         return std::nullopt;
@@ -411,6 +434,7 @@ void BrisknavState::setActiveDialog(std::optional<ActiveDialog> dialog)
     }
     const QString before = dialogAppName();
     m_activeDialog = std::move(dialog);
+    updatePoll();
     updateClickMonitor();
     if (dialogAppName() != before)
         emit changed();

@@ -22,8 +22,9 @@ namespace qb {
 
 class SerialQueue;
 
-// The one controller of Open/Save-dialog navigation. It keeps the four "bk." settings, polls
-// every 0.35 s, tracks the Open or Save dialog of the front program (found in its interface tree
+// The one controller of Open/Save-dialog navigation. It keeps the four "bk." settings, looks at
+// the front program when the focus moves (and every 0.35 s while a dialog is tracked, or always
+// where focus changes are not announced), tracks the Open or Save dialog of the front program (found in its interface tree
 // on the detection queue, at most one job at a time) and moves that dialog to a folder. GUI
 // thread.
 class BrisknavState final : public QObject
@@ -148,6 +149,7 @@ private:
     void applyClick(const GatedClick &click, const MouseDownVerdict &verdict);
     void resolveClick(const ActiveDialog &dialog, DesktopWindowId window);
     void storeFlag(AppSettings::Key key, bool value);
+    void updatePoll();
     void setFinderGroups(const QList<FinderGroup> &groups);
     QStringList diagnosticLines() const;
     qint64 fileManagerPid() const; // 0 when no window of it is open
@@ -168,6 +170,9 @@ private:
     QString m_diagnostics;
     bool m_detectInFlight = false;
     bool m_isNavigating = false;
+    bool m_following = false; // startPolling() was called
+    std::optional<std::optional<FrontProgram>> m_tickFront; // during a tick: its front program
+    bool m_focusAnnounced = false;
     qint64 m_ownPid;
     std::function<std::optional<OwnFileDialog>()> m_ownPanels;
     DialogNavigator m_navigator;

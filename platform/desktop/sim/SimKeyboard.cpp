@@ -69,6 +69,12 @@ void SimKeyboard::setOwnedElsewhere(const KeyChord &chord)
     m_ownedElsewhere.append(chord);
 }
 
+void SimKeyboard::releaseOwnedElsewhere(const KeyChord &chord)
+{
+    QMutexLocker lock(&m_lock);
+    m_ownedElsewhere.removeAll(chord);
+}
+
 void SimKeyboard::pressTrigger(bool shift)
 {
     {

@@ -78,7 +78,7 @@ void PlatformDesktop::openX11()
         return;
     }
     m_x11 = true;
-    auto windows = keep(m_owned, std::make_unique<X11Windows>(std::move(probe)));
+    auto windows = keep(m_owned, std::make_unique<X11Windows>(std::move(probe), X11Display::open()));
     m_services.windows = windows;
     m_services.dock = windows;
     QString reason;

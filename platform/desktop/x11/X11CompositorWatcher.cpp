@@ -26,7 +26,8 @@ X11CompositorWatcher::X11CompositorWatcher(std::unique_ptr<X11Display> display, 
 {
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display->get()));
     m_selection = display->atom(name.constData());
-    m_thread = std::make_unique<X11EventThread>(std::move(display), [this](XEvent &event) { handle(event); });
+    m_thread = std::make_unique<X11EventThread>(QStringLiteral("x11.compositor"), std::move(display),
+                                                [this](XEvent &event) { handle(event); });
     // Listening starts before the owner is read, so an owner that comes in between is not missed.
     m_thread->run([this] {
         X11Display &display = m_thread->display();

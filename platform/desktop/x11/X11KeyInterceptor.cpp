@@ -13,7 +13,8 @@
 namespace qb {
 
 X11KeyInterceptor::X11KeyInterceptor(std::unique_ptr<X11Display> display)
-    : m_thread(std::make_unique<X11EventThread>(std::move(display), [this](XEvent &event) { handle(event); }))
+    : m_thread(std::make_unique<X11EventThread>(QStringLiteral("x11.keys"), std::move(display),
+                                                [this](XEvent &event) { handle(event); }))
 { }
 
 X11KeyInterceptor::~X11KeyInterceptor()
