@@ -4,6 +4,7 @@
 #include "SimElements.h"
 #include "SimKeyboard.h"
 #include "SimWindows.h"
+#include "ThreadName.h"
 
 #include <QTest>
 
@@ -88,7 +89,7 @@ private slots:
         f.time.advance(2.0);
         QVERIFY(f.tap.isRunning());
         QVERIFY(!f.tap.retryScheduled());
-        QCOMPARE(f.tap.tapThread()->objectName(), EventTapManager::threadName);
+        QCOMPARE(f.tap.tapThread()->objectName(), shortThreadName(EventTapManager::threadName));
         QVERIFY(f.tap.tapThread()->isRunning());
         f.tap.start(); // a second start keeps the one thread
         QVERIFY(f.tap.isRunning());

@@ -3,6 +3,7 @@
 #include "AXElement.h"
 #include "DesktopElements.h"
 #include "Runtime.h"
+#include "ThreadName.h"
 #include "SearchController.h"
 #include "WindowList.h"
 
@@ -51,7 +52,7 @@ void EventTapManager::start()
         return;
     }
     m_thread = std::make_unique<QThread>();
-    m_thread->setObjectName(threadName);
+    m_thread->setObjectName(shortThreadName(threadName));
     m_thread->setStackSize(512 * 1024);
     m_worker = new QObject;
     followAnnouncementsOrPoll();
