@@ -15,6 +15,7 @@
 #include "SourceListPane.h"
 #include "SourceRow.h"
 #include "TestEnvironment.h"
+#include "UserInput.h"
 #include "WorkerPool.h"
 
 #include <QAbstractButton>
@@ -128,6 +129,67 @@ private slots:
         QVERIFY(!controller.window() && !controller.model());
         controller.show();
         QVERIFY(controller.model()->document().pages().isEmpty()); // every reopened merge starts empty
+    }
+
+    // The left pane as a user works it: the add button, dragging rows into a new order, a click
+    // on a row, the row's menu, its hover button and the "⋯" menu.
+    void sourcePaneByTheMouse()
+    {
+        PDFMergeWindowController &controller = PDFMergeWindowController::shared();
+        controller.show({file("b.pdf", 1), file("c.pdf", 2)});
+        QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+        PDFMergeModel *model = controller.model();
+        FakePanels panels;
+        model->setPanels(&panels);
+        SourceListPane *pane = controller.view()->sourcePane();
+        // The rows once the list has shown them.
+        const auto rows = [pane](int count) {
+            QList<SourceRow *> shown;
+            QTest::qWaitFor([&] {
+                shown = pane->rows();
+                return shown.size() == count
+                    && std::all_of(shown.begin(), shown.end(), [](SourceRow *r) { return r->isVisible(); });
+            });
+            return shown;
+        };
+
+        panels.openAnswer = {file("a.pdf", 3)};
+        QVERIFY(click(pane->addButton()));
+        QCOMPARE(sourceNames(*model), QStringLiteral("b c a"));
+
+        // The last row onto the top half of the first goes first; the first below the last goes last.
+        QList<SourceRow *> shown = rows(3);
+        QVERIFY(drag(shown[2], {}, shown[0], QPoint(shown[0]->width() / 2, 4)));
+        QTRY_COMPARE(sourceNames(*model), QStringLiteral("a b c"));
+        shown = rows(3);
+        QVERIFY(drag(shown[0], {}, shown[2], QPoint(shown[2]->width() / 2, shown[2]->height() - 4)));
+        QTRY_COMPARE(sourceNames(*model), QStringLiteral("b c a"));
+        QVERIFY(model->document().canUndo());
+
+        // A click selects the file's pages.
+        shown = rows(3);
+        QVERIFY(click(shown[1]));
+        QCOMPARE(model->selection().ids().size(), 2);
+
+        // Revealing goes to the file manager, and the merge stays as it was.
+        QVERIFY(chooseMenuItem(QStringLiteral("Hiện trong trình quản lý file"), [&] { return rightClick(shown[2]); }));
+        QCOMPARE(panels.revealed, QStringList{m_env->path("a.pdf")});
+        QCOMPARE(sourceNames(*model), QStringLiteral("b c a"));
+
+        // The remove button shows under the pointer and removes without selecting first.
+        SourceRow *first = shown[0];
+        QVERIFY(hover(first));
+        QVERIFY(first->isHovering());
+        QVERIFY(click(first, first->removeButtonRect().center()));
+        QCOMPARE(sourceNames(*model), QStringLiteral("c a"));
+        QCOMPARE(model->selection().ids().size(), 2); // still the pages of c
+
+        QVERIFY(chooseMenuItem(QStringLiteral("Sắp xếp file theo tên"), [&] { return click(pane->actionsButton()); }));
+        QCOMPARE(sourceNames(*model), QStringLiteral("a c"));
+        QVERIFY(chooseMenuItem(QStringLiteral("Xoá tất cả"), [&] { return click(pane->actionsButton()); }));
+        QVERIFY(pane->showsEmptyState());
+        QVERIFY(!click(pane->actionsButton())); // disabled with no files
+        model->setPanels(nullptr);
     }
 
     void toolbarStates_data()
@@ -420,6 +482,13 @@ private:
         grid->doItemsLayout();
         grid->setDragRunner([this, grid](QMimeData *data) { deliverDrop(grid, data); });
         return {view, model};
+    }
+    static QString sourceNames(const PDFMergeModel &model)
+    {
+        QStringList names;
+        for (const MergeSource &s : model.document().sources())
+            names.append(QFileInfo(s.url).baseName());
+        return names.join(QLatin1Char(' '));
     }
     QString order(const PDFMergeModel &model) const
     {
