@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -35,6 +36,22 @@ using namespace qb::test;
 using MergeViewState::PageTool;
 
 namespace {
+
+// The area a widget painted since the log began.
+class PaintLog final : public QObject
+{
+public:
+    explicit PaintLog(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
 
 class FakePanels final : public PDFMergePanels
 {
@@ -190,6 +207,46 @@ private slots:
         QVERIFY(pane->showsEmptyState());
         QVERIFY(!click(pane->actionsButton())); // disabled with no files
         model->setPanels(nullptr);
+    }
+
+    // An edit near the end of a long document leaves the grid where the user scrolled it, and the
+    // cells that changed are painted again.
+    void editNearTheEndKeepsTheView_data()
+    {
+        QTest::addColumn<PageTool>("tool");
+        QTest::newRow("insert blank page") << PageTool::insertBlank;
+        QTest::newRow("move to start") << PageTool::moveToStart;
+    }
+    void editNearTheEndKeepsTheView()
+    {
+        QFETCH(PageTool, tool);
+        auto [view, model] = openWindow(210);
+        QVERIFY(QTest::qWaitForWindowExposed(PDFMergeWindowController::shared().window()));
+        PageGridView *grid = view->pagePane()->grid();
+        QTRY_VERIFY(grid->visualRect(grid->model()->index(209, 0)).isValid());
+        QVERIFY(scroll(grid->viewport(), -400)); // to the end
+        QScrollBar *bar = grid->verticalScrollBar();
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        const int topRow = firstShownRow(grid);
+        QVERIFY2(topRow > 190, qPrintable(QString::number(topRow)));
+        const int scrolled = bar->value();
+        QVERIFY(click(grid->viewport(), cellCenter(grid, 205)));
+        QCOMPARE(model->selection().ids().size(), 1);
+
+        PaintLog painted(grid->viewport());
+        QVERIFY(click(view->pagePane()->toolbar()->button(tool)));
+        QCOMPARE(model->document().pages().size(), tool == PageTool::insertBlank ? 211 : 210);
+        QTRY_VERIFY(!painted.region.isEmpty());
+        QTest::qWait(100); // any layout still to come would move the view now
+        QCOMPARE(bar->value(), scrolled);
+        QCOMPARE(firstShownRow(grid), topRow);
+        // Every cell now shown where another was before is painted again.
+        const QRect shown = grid->viewport()->rect();
+        for (int row = 200; row < grid->model()->rowCount(); ++row) {
+            const QRect cell = grid->visualRect(grid->model()->index(row, 0)).intersected(shown);
+            if (!cell.isEmpty())
+                QVERIFY2(painted.region.contains(cell), qPrintable(QStringLiteral("row %1 not painted").arg(row)));
+        }
     }
 
     void toolbarStates_data()
@@ -500,6 +557,13 @@ private:
     QPoint cellCenter(PageGridView *grid, int row) const
     {
         return grid->visualRect(grid->model()->index(row, 0)).center();
+    }
+    static int firstShownRow(PageGridView *grid)
+    {
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            if (grid->visualRect(grid->model()->index(row, 0)).bottom() > 0)
+                return row;
+        return -1;
     }
     void clickCell(PageGridView *grid, int row, Qt::KeyboardModifiers modifiers)
     {

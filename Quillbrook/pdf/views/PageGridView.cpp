@@ -31,8 +31,10 @@ PageGridView::PageGridView(PDFMergeModel &model, QWidget *parent)
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
     setUniformItemSizes(true);
-    setLayoutMode(QListView::Batched);
-    setBatchSize(200);
+    // One pass: a layout in batches shrinks the scroll range until the last batch, which pulls
+    // the view up after every edit of a long document and leaves the later cells unpainted.
+    // Cells are still drawn only as they come into view.
+    setLayoutMode(QListView::SinglePass);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
