@@ -249,6 +249,35 @@ private slots:
         }
     }
 
+    // Choosing a level shows or hides the Ghostscript note; the level rows stay where they are, so
+    // clicks made one after another at the rows' places each choose the level under the pointer.
+    void levelRowsStayUnderThePointer()
+    {
+        PDFMergeWindowController &controller = PDFMergeWindowController::shared();
+        controller.show();
+        QWidget *window = controller.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        PDFMergeModel *model = controller.model();
+        OutputPanel *output = controller.view()->previewPane()->outputPanel();
+        QMap<PDFCompressLevel, QPoint> places;
+        for (PDFCompressLevel level : PDFCompressLevels::allCases) {
+            QWidget *row = output->levelRow(level);
+            places.insert(level, row->mapTo(window, row->rect().center()));
+        }
+        for (PDFCompressLevel level : {PDFCompressLevel::medium, PDFCompressLevel::none, PDFCompressLevel::tiny,
+                                       PDFCompressLevel::high, PDFCompressLevel::none}) {
+            QWidget *row = output->levelRow(level);
+            QVERIFY(click(row));
+            QCOMPARE(model->saver().compression(), level);
+            QCOMPARE(output->ghostscriptNote()->isVisible(), level != PDFCompressLevel::none);
+            QApplication::processEvents(); // the layout settles
+            for (PDFCompressLevel other : PDFCompressLevels::allCases) {
+                QWidget *r = output->levelRow(other);
+                QCOMPARE(r->mapTo(window, r->rect().center()), places.value(other));
+            }
+        }
+    }
+
     void toolbarStates_data()
     {
         QTest::addColumn<int>("pages");
