@@ -52,8 +52,7 @@ std::optional<QString> writeSample(const QString &fullPath, const QString &folde
 }
 
 // Worker thread: writes the merged bytes into the folder, and for many pages a sample of them.
-std::optional<EstimateJob> prepare(const MergedPreview &merged, const QString &folder,
-                                   const QList<QUuid> &slotSources)
+std::optional<EstimateJob> prepare(const MergedPreview &merged, const QString &folder, const QList<QUuid> &slotSources)
 {
     const QString full = QDir(folder).filePath(QStringLiteral("full.pdf"));
     QFile file(full);

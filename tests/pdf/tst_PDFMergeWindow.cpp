@@ -21,12 +21,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -276,6 +278,43 @@ private slots:
                 QCOMPARE(r->mapTo(window, r->rect().center()), places.value(other));
             }
         }
+    }
+
+    // The open panel starts in the home folder, never the program's working folder; the next
+    // one starts in the folder the user took files from.
+    void openPanelStartsWhereTheUserWas()
+    {
+        PDFMergeWindowController &controller = PDFMergeWindowController::shared();
+        controller.show();
+        QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+        SourceListPane *pane = controller.view()->sourcePane();
+        const auto openPanel = [&]() -> QFileDialog * {
+            QFileDialog *dialog = nullptr;
+            if (!click(pane->addButton()))
+                return nullptr;
+            QTest::qWaitFor([&] {
+                dialog = controller.window()->findChild<QFileDialog *>();
+                return dialog && dialog->isVisible();
+            });
+            return dialog;
+        };
+        QFileDialog *dialog = openPanel();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->directory().absolutePath(), QDir(QDir::homePath()).absolutePath());
+        QVERIFY(QDir().mkpath(m_env->path("papers")));
+        const QString chosen = file("papers/chosen.pdf", 2);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setFocus();
+        QTest::keyClicks(name, chosen);
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_COMPARE(controller.model()->document().pages().size(), 2);
+        QTRY_VERIFY(!controller.window()->findChild<QFileDialog *>());
+
+        dialog = openPanel();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->directory().absolutePath(), QFileInfo(chosen).absolutePath());
+        dialog->reject();
     }
 
     void toolbarStates_data()

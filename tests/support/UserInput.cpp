@@ -73,7 +73,7 @@ std::optional<Target> reach(QWidget *widget, QPoint at)
         hit = top;
     if (hit != widget && !widget->isAncestorOf(hit))
         return refuse(name + QStringLiteral(" is not under the pointer: the window has ") + describe(hit)
-                    + QStringLiteral(" there"));
+                      + QStringLiteral(" there"));
     return Target{top, window, point};
 }
 
