@@ -15,6 +15,7 @@
 #include "SimInput.h"
 #include "StatusPill.h"
 #include "ToggleRow.h"
+#include "UserInput.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -27,6 +28,7 @@
 #include <numbers>
 
 using namespace qb;
+using namespace qb::test;
 
 namespace {
 
@@ -336,10 +338,12 @@ private slots:
         DonutController controller(fixture.settings(), engines, input, input);
         controller.apply();
         DonutSettingsView pane(fixture.settings(), controller, engines);
+        pane.resize(pane.sizeHint()); // as tall as it wants: the settings window scrolls it
+        QVERIFY(showWindow(&pane));
         AppSettings &settings = fixture.settings();
 
         // Off: saved, the trigger stops, the keys fade, the result switches lock; the rest stays.
-        pane.enabledRow()->toggle()->click();
+        QVERIFY(click(pane.enabledRow()->toggle()));
         QVERIFY(!settings.value<bool>(AppSettings::Key::dnEnabled));
         QVERIFY(!controller.isActive());
         QCOMPARE(pane.statusPill()->text(), QStringLiteral("Đang tắt"));
@@ -347,7 +351,7 @@ private slots:
         QVERIFY(!pane.revealRow()->isEnabled());
         QVERIFY(!pane.hudRow()->isEnabled());
         QVERIFY(pane.qualitySlider()->isEnabled());
-        pane.enabledRow()->toggle()->click();
+        QVERIFY(click(pane.enabledRow()->toggle()));
         QVERIFY(controller.isActive());
         QCOMPARE(pane.keysOpacity(), 1.0);
 
@@ -368,25 +372,25 @@ private slots:
         }
         QVERIFY(jpeg && mp3);
         QCOMPARE(jpeg->state().symbol, QStringLiteral("checkmark.circle.fill"));
-        jpeg->click();
+        QVERIFY(click(jpeg));
         QCOMPARE(settings.value<QStringList>(AppSettings::Key::dnDisabledPresets), QStringList{"img.jpg"});
         QCOMPARE(jpeg->state().symbol, QStringLiteral("circle"));
         settings.setValue(AppSettings::Key::dnDisabledPresets, QStringList{"img.jpg", "x", "img.jpg"});
-        jpeg->click();
+        QVERIFY(click(jpeg));
         QVERIFY(jpeg->state().hidden);
-        jpeg->click();
+        QVERIFY(click(jpeg));
         QVERIFY(!jpeg->state().hidden);
         QCOMPARE(settings.value<QStringList>(AppSettings::Key::dnDisabledPresets), QStringList{"x"});
 
         // Without ffmpeg the audio chip is locked, and stays locked when clicked.
         QVERIFY(mp3->state().locked);
         QCOMPARE(mp3->toolTip(), QStringLiteral("Cần cài công cụ mở rộng (xem phần trên)"));
-        mp3->click();
+        QVERIFY(click(mp3));
         QVERIFY(mp3->state().locked && mp3->state().hidden);
         QCOMPARE(qobject_cast<StatusPill *>(pane.toolRows().at(1)->trailing())->text(), QStringLiteral("Chưa cài"));
         fixture.install(QStringLiteral("ffmpeg")); // installed while the pane is open
         QVERIFY(mp3->state().locked);
-        pane.checkButton()->click();
+        QVERIFY(click(pane.checkButton()));
         QVERIFY(!mp3->state().locked);
         QCOMPARE(pane.toolRows().at(1)->subtitleLabel()->text(), fixture.path(QStringLiteral("tools/ffmpeg")));
     }

@@ -18,6 +18,7 @@
 #include "StatusPill.h"
 #include "TestEnvironment.h"
 #include "ToggleRow.h"
+#include "UserInput.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <QTest>
 
 using namespace qb;
+using namespace qb::test;
 
 // The dialog-navigation pane built on the controller over a simulated desktop: what it lists,
 // which rows can be pressed, and what a press does.
@@ -111,7 +113,7 @@ private slots:
         QCOMPARE(view.clickMonitorPill()->text(), QStringLiteral("Đang chạy"));
         QVERIFY(view.clickMonitorPill()->isOk());
         QCOMPARE(buttons[1]->toolTip(), QStringLiteral("Chuyển hộp thoại tới thư mục này"));
-        QTest::mouseClick(buttons[1], Qt::LeftButton);
+        QVERIFY(click(buttons[1]));
         d.settle();
         QCOMPARE(d.zenity.shownFolderName(), QStringLiteral("D"));
         QCOMPARE(view.messageLabel()->text(), QStringLiteral("Đã chuyển Zenity tới: /home/a/D"));
@@ -123,7 +125,7 @@ private slots:
         QCOMPARE(view.clickMonitorPill()->text(), QStringLiteral("Đang tắt"));
 
         QVERIFY(!view.reportView()->isVisibleTo(&view));
-        QTest::mouseClick(view.diagnoseButton(), Qt::LeftButton);
+        QVERIFY(click(view.diagnoseButton()));
         d.settle();
         QVERIFY(view.reportView()->isVisibleTo(&view));
         QVERIFY(view.reportView()->toPlainText().contains(QStringLiteral("đọc được 3.")));

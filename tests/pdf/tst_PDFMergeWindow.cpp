@@ -22,8 +22,8 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -523,7 +523,7 @@ private slots:
         QTRY_VERIFY(!model->estimator().estimating());
         panels.saveAnswer = m_env->path("merged.pdf");
         QVERIFY(output->saveButton()->isEnabled());
-        QTest::mouseClick(output->saveButton(), Qt::LeftButton);
+        QVERIFY(click(output->saveButton()));
         QVERIFY(!output->saveButton()->isEnabled()); // while the save runs
         QTRY_VERIFY(!model->saver().busyText());
         QCOMPARE(runTool("qpdf", {"--show-npages", *panels.saveAnswer}).trimmed(), QByteArray("3"));
@@ -605,7 +605,8 @@ private:
             m_letters.insert(p.id, QChar('A' + p.pageIndex));
         PageGridView *grid = view->pagePane()->grid();
         grid->doItemsLayout();
-        grid->setDragRunner([this, grid](QMimeData *data) { deliverDrop(grid, data); });
+        if (!QTest::qWaitForWindowExposed(controller.window()))
+            qFatal("the merge window is not shown");
         return {view, model};
     }
     static QString sourceNames(const PDFMergeModel &model)
@@ -635,33 +636,17 @@ private:
     }
     void clickCell(PageGridView *grid, int row, Qt::KeyboardModifiers modifiers)
     {
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cellCenter(grid, row));
+        QVERIFY(click(grid->viewport(), cellCenter(grid, row), modifiers));
     }
-    // Presses on a cell and moves past the drag distance; the drag runner drops on the target
-    // row (-1: the end zone).
+    // Drags a cell onto the target row's cell (-1: the place after the last cell, where the end
+    // zone shows while a page is dragged).
     void dragCell(PageGridView *grid, int from, int to)
     {
-        m_dropRow = to;
-        const QPoint start = cellCenter(grid, from);
-        QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, start);
-        QMouseEvent move(QEvent::MouseMove, start + QPoint(30, 0), grid->viewport()->mapToGlobal(start + QPoint(30, 0)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(grid->viewport(), &move);
-        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, start + QPoint(30, 0));
-    }
-    void deliverDrop(PageGridView *grid, QMimeData *data)
-    {
-        std::unique_ptr<QMimeData> owned(data);
-        QVERIFY(grid->endZoneRect().isValid()); // shown while a page is dragged
-        const QPoint at = m_dropRow < 0 ? grid->endZoneRect().center() : cellCenter(grid, m_dropRow);
-        QDragEnterEvent enter(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(grid->viewport(), &enter);
-        QVERIFY(enter.isAccepted());
-        QDragMoveEvent move(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(grid->viewport(), &move);
-        QCOMPARE(m_dropRow < 0, grid->endZoneTargeted());
-        QDropEvent drop(QPointF(at), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(grid->viewport(), &drop);
+        const int last = grid->model()->rowCount() - 1;
+        const QPoint target
+            = to >= 0 ? cellCenter(grid, to) : cellCenter(grid, last) + QPoint(grid->gridSize().width(), 0);
+        QVERIFY(drag(grid->viewport(), cellCenter(grid, from), grid->viewport(), target));
+        QVERIFY(!grid->endZoneRect().isValid()); // the zone goes with the drag
     }
     void snapshot(const QString &name)
     {
@@ -672,7 +657,6 @@ private:
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<test::ManualTime> m_time;
     QHash<QUuid, QChar> m_letters;
-    int m_dropRow = 0;
 };
 
 QTEST_MAIN(PDFMergeWindowTest)

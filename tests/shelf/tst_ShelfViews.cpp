@@ -20,6 +20,7 @@
 #include "StatusPill.h"
 #include "TestEnvironment.h"
 #include "ToggleRow.h"
+#include "UserInput.h"
 #include "WorkerPool.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@
 #include <QToolButton>
 
 using namespace qb;
+using namespace qb::test;
 using Key = AppSettings::Key;
 using Line = ShelfViewState::StatusLine;
 
@@ -158,12 +160,13 @@ private slots:
         QVERIFY(ShelfViewState::switchChoosesMove(400, 188)); // released beyond the right edge
         QVERIFY(!ShelfViewState::switchChoosesMove(-5, 188));
         CopyMoveSwitch control;
+        QVERIFY(showWindow(&control));
         const int middle = control.width() / 2;
         QCOMPARE(control.width(), 2 * middle);
         QSignalSpy chosen(&control, &CopyMoveSwitch::chosen);
-        QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(middle, 15));
+        QVERIFY(click(&control, QPoint(middle, 15)));
         QCOMPARE(chosen.size(), 0); // the middle is copy, which it is already
-        QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(middle + 1, 15));
+        QVERIFY(click(&control, QPoint(middle + 1, 15)));
         QCOMPARE(chosen.size(), 1);
         QVERIFY(control.isMove());
         QCOMPARE(control.accessibleName(), QString("Di chuyển"));
@@ -259,8 +262,8 @@ private slots:
         view.show();
         QApplication::processEvents();
         QCOMPARE(view.rows().size(), 4);
-        QTest::mouseClick(view.rows()[1]->dragArea(), Qt::LeftButton, {}, QPoint(60, 20));
-        QTest::mouseClick(view.rows()[3]->dragArea(), Qt::LeftButton, Qt::ShiftModifier, QPoint(60, 20));
+        QVERIFY(click(view.rows()[1]->dragArea(), QPoint(60, 20)));
+        QVERIFY(click(view.rows()[3]->dragArea(), QPoint(60, 20), Qt::ShiftModifier));
         QCOMPARE(model->selectedItems().size(), 3);
         QVERIFY(view.rows()[2]->isSelected());
         QVERIFY(view.removeButton()->isVisibleTo(&view));
@@ -269,7 +272,7 @@ private slots:
         QCOMPARE(ShelfViewState::rowDragItems(*model, model->items()[3]).size(), 3);
         QCOMPARE(ShelfViewState::rowDragItems(*model, model->items()[0]).size(), 1);
         QCOMPARE(ShelfViewState::targets(*model).size(), 3);
-        view.removeButton()->click();
+        QVERIFY(click(view.removeButton()));
         QCOMPARE(model->items().size(), 1);
         QTRY_COMPARE(view.rows().size(), 1);
     }
@@ -305,9 +308,9 @@ private slots:
         QVERIFY(view.rows().first()->item() != items.first());
 
         // Clicks select through the rows made late, and removing rebuilds the column.
-        QTest::mouseClick(last->dragArea(), Qt::LeftButton, {}, QPoint(60, 20));
+        QVERIFY(click(last->dragArea(), QPoint(60, 20)));
         QCOMPARE(model->selectedItems(), QList<ShelfItem>{items.last()});
-        view.removeButton()->click();
+        QVERIFY(click(view.removeButton()));
         QCOMPARE(model->items().size(), 4999);
         QTRY_COMPARE(view.rows().last()->item(), items[4998]);
     }
@@ -491,10 +494,11 @@ private slots:
     void theSettingsPaneFollowsTheFeature()
     {
         DropShelfSettingsView pane(*m_controller);
+        QVERIFY(showWindow(&pane));
         QCOMPARE(pane.openShelvesRow()->subtitleLabel()->text(), QString("Chưa có kệ nào"));
         QVERIFY(!pane.closeAllButton()->isEnabled());
-        pane.newShelfButton()->click();
-        pane.newShelfButton()->click();
+        QVERIFY(click(pane.newShelfButton()));
+        QVERIFY(click(pane.newShelfButton()));
         QCOMPARE(m_controller->openCount(), 2);
         QCOMPARE(pane.openShelvesRow()->subtitleLabel()->text(), QString("2 kệ"));
         QVERIFY(pane.closeAllButton()->isEnabled());
@@ -515,7 +519,7 @@ private slots:
         AppSettings::shared().setValue(Key::dsShakeEnabled, false);
         QVERIFY(!pane.sensitivityPicker()->isEnabled());
         QVERIFY(pane.shakeRow()->toggle()->isEnabled());
-        pane.closeAllButton()->click();
+        QVERIFY(click(pane.closeAllButton()));
         QCOMPARE(m_controller->openCount(), 0);
         AppSettings::shared().setValue(Key::dsShakeSensitivity, qint64(1));
         AppSettings::shared().setValue(Key::dsShakeEnabled, true);

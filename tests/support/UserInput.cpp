@@ -1,13 +1,18 @@
 #include "UserInput.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -48,12 +53,32 @@ std::optional<Target> refuse(const QString &why)
     return std::nullopt;
 }
 
+// Where a user aims at a widget: the middle of what takes the click. A check box or radio button
+// takes it on its mark and label only, not on the blank rest of its width.
+QPoint aimAt(QWidget *widget)
+{
+    const bool check = qobject_cast<QCheckBox *>(widget);
+    if (check || qobject_cast<QRadioButton *>(widget)) {
+        auto *button = static_cast<QAbstractButton *>(widget);
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        const QRect area = widget->style()->subElementRect(
+            check ? QStyle::SE_CheckBoxClickRect : QStyle::SE_RadioButtonClickRect, &option, widget);
+        if (area.isValid())
+            return area.center();
+    }
+    return widget->rect().center();
+}
+
 std::optional<Target> reach(QWidget *widget, QPoint at)
 {
     if (!widget)
         return refuse(QStringLiteral("no widget to reach"));
     if (at.isNull())
-        at = widget->rect().center();
+        at = aimAt(widget);
     const QString name = describe(widget);
     if (!widget->isVisible())
         return refuse(name + QStringLiteral(" is not shown"));
@@ -61,6 +86,8 @@ std::optional<Target> reach(QWidget *widget, QPoint at)
         return refuse(name + QStringLiteral(" is disabled"));
     if (!widget->rect().contains(at))
         return refuse(name + QStringLiteral(": the point lies outside it"));
+    if (!widget->visibleRegion().contains(at))
+        return refuse(name + QStringLiteral(" is out of view there (scrolled away or clipped)"));
     QWidget *top = widget->window();
     QWindow *window = top->windowHandle();
     if (!window || !window->isVisible())
@@ -75,6 +102,31 @@ std::optional<Target> reach(QWidget *widget, QPoint at)
         return refuse(name + QStringLiteral(" is not under the pointer: the window has ") + describe(hit)
                       + QStringLiteral(" there"));
     return Target{top, window, point};
+}
+
+// The window the pointer is in. A platform tells a window when the pointer enters and leaves it;
+// the window needs that to send enter and leave events to its widgets as the pointer moves.
+QPointer<QWindow> &pointerWindow()
+{
+    static QPointer<QWindow> window;
+    return window;
+}
+
+// Moves the pointer to `point` of `window`, entering it first when it was elsewhere.
+void movePointer(QWindow *window, QPoint point)
+{
+    QPointer<QWindow> &current = pointerWindow();
+    if (current != window) {
+        if (current) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(current, &leave);
+        }
+        current = window;
+        const QPointF local(point);
+        QEnterEvent enter(local, local, window->mapToGlobal(local));
+        QCoreApplication::sendEvent(window, &enter);
+    }
+    QTest::mouseMove(window, point);
 }
 
 // Lets a drag that the press and moves start be finished by hand: keeps every QDrag alive (the
@@ -158,41 +210,66 @@ bool playDrop(QDrag *drag, const Target &target, Qt::KeyboardModifiers modifiers
 
 } // namespace
 
+bool showWindow(QWidget *window)
+{
+    window->show();
+    return QTest::qWaitForWindowExposed(window) || fail(describe(window) + QStringLiteral(" was not exposed"));
+}
+
+namespace {
+
+// A control scrolled away is scrolled to first, as a user does before clicking it.
+std::optional<Target> reachInView(QWidget *widget, QPoint at)
+{
+    if (widget && widget->isVisible() && widget->visibleRegion().isEmpty()) {
+        for (QWidget *p = widget->parentWidget(); p; p = p->parentWidget()) {
+            if (qobject_cast<QAbstractScrollArea *>(p)) {
+                if (!scrollTo(widget))
+                    return std::nullopt;
+                break;
+            }
+        }
+    }
+    return reach(widget, at);
+}
+
+} // namespace
+
 bool click(QWidget *widget, QPoint at, Qt::KeyboardModifiers modifiers)
 {
-    const std::optional<Target> t = reach(widget, at);
+    const std::optional<Target> t = reachInView(widget, at);
     if (!t)
         return false;
-    QTest::mouseMove(t->window, t->point);
+    movePointer(t->window, t->point);
     QTest::mouseClick(t->window, Qt::LeftButton, modifiers, t->point);
     return true;
 }
 
 bool doubleClick(QWidget *widget, QPoint at)
 {
-    const std::optional<Target> t = reach(widget, at);
+    const std::optional<Target> t = reachInView(widget, at);
     if (!t)
         return false;
-    QTest::mouseMove(t->window, t->point);
+    movePointer(t->window, t->point);
     QTest::mouseDClick(t->window, Qt::LeftButton, {}, t->point);
     return true;
 }
 
 bool hover(QWidget *widget, QPoint at)
 {
-    const std::optional<Target> t = reach(widget, at);
+    const std::optional<Target> t = reachInView(widget, at);
     if (!t)
         return false;
-    QTest::mouseMove(t->window, t->point);
+    movePointer(t->window, t->point);
     return true;
 }
 
 bool rightClick(QWidget *widget, QPoint at)
 {
-    const std::optional<Target> t = reach(widget, at);
+    const std::optional<Target> t = reachInView(widget, at);
     if (!t)
         return false;
-    QTest::mouseMove(t->window, t->point);
+    movePointer(t->window, t->point);
     QTest::mouseClick(t->window, Qt::RightButton, {}, t->point);
     return true;
 }
@@ -202,7 +279,7 @@ bool scroll(QWidget *widget, int steps, QPoint at, Qt::Orientation orientation)
     const std::optional<Target> t = reach(widget, at);
     if (!t)
         return false;
-    QTest::mouseMove(t->window, t->point);
+    movePointer(t->window, t->point);
     const QPoint delta = orientation == Qt::Vertical ? QPoint(0, 120) : QPoint(120, 0);
     const QPointF global = t->window->mapToGlobal(QPointF(t->point));
     for (int i = 0; i < std::abs(steps); ++i) {
@@ -212,6 +289,35 @@ bool scroll(QWidget *widget, int steps, QPoint at, Qt::Orientation orientation)
     }
     QCoreApplication::processEvents();
     return true;
+}
+
+bool scrollTo(QWidget *widget)
+{
+    QAbstractScrollArea *area = nullptr;
+    for (QWidget *p = widget ? widget->parentWidget() : nullptr; p && !area; p = p->parentWidget())
+        if (auto *candidate = qobject_cast<QAbstractScrollArea *>(p);
+            candidate && candidate->viewport()->isAncestorOf(widget))
+            area = candidate;
+    if (!area)
+        return fail(describe(widget) + QStringLiteral(" is in no scroll area"));
+    QScrollBar *bar = area->verticalScrollBar();
+    for (int turns = 0; turns < 500; ++turns) {
+        const QRect shown = area->viewport()->rect();
+        const QRect place(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+        int step = 0;
+        if (place.top() < shown.top())
+            step = 1;
+        else if (place.bottom() > shown.bottom() && place.height() <= shown.height())
+            step = -1;
+        if (step == 0)
+            return true;
+        const int before = bar->value();
+        if (!scroll(bar, step))
+            return false;
+        if (bar->value() == before)
+            return fail(describe(widget) + QStringLiteral(" cannot be scrolled into view"));
+    }
+    return fail(describe(widget) + QStringLiteral(" is still out of view"));
 }
 
 bool drag(QWidget *from, QPoint fromAt, QWidget *to, QPoint toAt, Qt::KeyboardModifiers modifiers)
@@ -224,7 +330,7 @@ bool drag(QWidget *from, QPoint fromAt, QWidget *to, QPoint toAt, Qt::KeyboardMo
     if (!target)
         return false;
     DragWatch watch;
-    QTest::mouseMove(source->window, source->point);
+    movePointer(source->window, source->point);
     QTest::mousePress(source->window, Qt::LeftButton, modifiers, source->point);
     const QPoint start = source->top->mapToGlobal(source->point);
     const QPoint end = target->top->mapToGlobal(target->point);
@@ -277,7 +383,7 @@ bool chooseMenuItem(const QString &item, const std::function<bool()> &open)
             menu->close();
             return;
         }
-        QTest::mouseMove(menu->windowHandle(), point);
+        movePointer(menu->windowHandle(), point);
         QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, point);
         chosen = true;
     });

@@ -17,7 +17,12 @@ namespace qb::test {
 // the mouse cannot be reached. Each action returns false, with a warning that says what is in the
 // way, when the user could not do it; use them as QVERIFY(click(button)).
 //
-// `at` is a point in the widget's own coordinates; a default point means its centre.
+// A widget scrolled out of view in a scroll area is first scrolled to with the wheel, as a user
+// does. `at` is a point in the widget's own coordinates; a default point means where a user aims:
+// the centre, or for a check box or radio button the centre of its mark and label.
+
+// Shows `window` as a top-level window and waits until the platform has exposed it.
+[[nodiscard]] bool showWindow(QWidget *window);
 
 [[nodiscard]] bool click(QWidget *widget, QPoint at = {}, Qt::KeyboardModifiers modifiers = {});
 [[nodiscard]] bool doubleClick(QWidget *widget, QPoint at = {});
@@ -27,6 +32,10 @@ namespace qb::test {
 [[nodiscard]] bool rightClick(QWidget *widget, QPoint at = {});
 // One wheel step per unit of `steps`, positive away from the user (scrolls up).
 [[nodiscard]] bool scroll(QWidget *widget, int steps, QPoint at = {}, Qt::Orientation orientation = Qt::Vertical);
+
+// Turns the wheel over the scroll bar of the nearest scroll area around `widget` until the widget
+// is wholly in view (its top, when it is taller than the view), as a user scrolls to a control.
+[[nodiscard]] bool scrollTo(QWidget *widget);
 
 // Presses on `from`, moves in small steps to `to` and releases there. When the pressed widget
 // starts a drag and drop, the drop side is played by the target's window as the platform would:

@@ -17,11 +17,6 @@ namespace qb {
 PageGridView::PageGridView(PDFMergeModel &model, QWidget *parent)
     : QListView(parent)
     , m_model(model)
-    , m_runDrag([this](QMimeData *data) {
-        auto *drag = new QDrag(this);
-        drag->setMimeData(data);
-        drag->exec(Qt::MoveAction);
-    })
 {
     setModel(&model.pageList());
     setItemDelegate(new PageCellDelegate(model, *this));
@@ -201,7 +196,9 @@ void PageGridView::beginDrag(const QModelIndex &index)
     m_model.setDraggingID(id);
     auto *data = new QMimeData;
     data->setText(id.toString(QUuid::WithoutBraces));
-    m_runDrag(data);
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::MoveAction);
 }
 
 bool PageGridView::updateDropTarget(const QPoint &pos)
