@@ -223,7 +223,7 @@ private slots:
         QVERIFY(presets->isEnabled());
         m_model->setSplitUnit(1);
         QCOMPARE(child<QComboBox>(view(), "splitUnit")->currentText(), QStringLiteral("GB"));
-        presets->menu()->actions().at(1)->trigger(); // "100 MB"
+        QVERIFY(chooseMenuItem(QStringLiteral("100 MB"), [&] { return click(presets); }));
         QCOMPARE(m_model->splitValue(), 100.0);
         QCOMPARE(m_model->splitUnit(), 0);
         QCOMPARE(child<QComboBox>(view(), "splitUnit")->currentText(), QStringLiteral("MB"));

@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 #include "BrisknavSettingsView.h"
 #include "BrisknavState.h"
+#include "Controls.h"
 #include "DefaultsStore.h"
 #include "DesktopElements.h"
 #include "DesktopServices.h"
@@ -155,18 +156,19 @@ private slots:
     {
         Desktop d(m_environment.path(QStringLiteral("switches.plist")));
         BrisknavSettingsView view(d.state, d.permissions);
+        QVERIFY(showWindow(&view));
         QVERIFY(view.hoverRow()->isEnabled() && view.coveredRow()->isEnabled() && view.extendedRow()->isEnabled());
         d.state.setEnabled(false);
         QVERIFY(!view.hoverRow()->isEnabled() && !view.coveredRow()->isEnabled() && !view.extendedRow()->isEnabled());
         d.state.setEnabled(true);
-        view.hoverRow()->setOn(false);
-        emit view.hoverRow()->toggled(false);
+        QVERIFY(click(view.coveredRow()->toggle())); // usable while the overlay is on
+        QVERIFY(!d.state.coveredEnabled());
+        QVERIFY(d.store.contains(QStringLiteral("bk.coveredEnabled")));
+        QVERIFY(click(view.hoverRow()->toggle()));
         QVERIFY(!d.state.hoverEnabled());
         QVERIFY(view.hoverRow()->isEnabled() && view.extendedRow()->isEnabled());
         QVERIFY(!view.coveredRow()->isEnabled());
-        emit view.coveredRow()->toggled(false);
-        QVERIFY(!d.state.coveredEnabled());
-        QVERIFY(d.store.contains(QStringLiteral("bk.coveredEnabled")));
+        QVERIFY(!click(view.coveredRow()->toggle())); // a user cannot reach it now
     }
 
     // The overlay over a file-manager window: on a real folder, on another tab (highlighted), and

@@ -229,19 +229,16 @@ private slots:
         for (int i = 0; i < limit->count(); ++i)
             labels << limit->itemText(i);
         QCOMPARE(labels, (QStringList{"100", "300", "500", "1000", "2000"}));
-        limit->setCurrentIndex(4);
-        emit limit->activated(4);
+        QVERIFY(chooseComboItem(limit, QStringLiteral("2000")));
         QCOMPARE(f.settings.qsMaxResults(), 2000);
 
         QComboBox *rescan = f.view.rescanPicker();
         QCOMPARE(rescan->count(), 6);
-        rescan->setCurrentIndex(1);
-        emit rescan->activated(1);
+        QVERIFY(chooseComboItem(rescan, rescan->itemText(1)));
         QCOMPARE(f.settings.value<qint64>(AppSettings::Key::qsAutoRescanHours), 1);
         QCoreApplication::sendPostedEvents();
         QVERIFY(f.index.hasPeriodicTimer()); // the periodic re-sync follows at once
-        rescan->setCurrentIndex(0);
-        emit rescan->activated(0);
+        QVERIFY(chooseComboItem(rescan, rescan->itemText(0)));
         QCoreApplication::sendPostedEvents();
         QVERIFY(!f.index.hasPeriodicTimer());
     }

@@ -201,13 +201,17 @@ private slots:
         QVERIFY(click(list->viewport(), second.center()));
         f.run();
         QCOMPARE(f.controller.selectedIndex(), 1);
-        f.view().resultArea()->showRowMenu(f.view().model()->index(2), QPoint(10, 10));
-        QMenu *menu = f.view().resultArea()->rowMenu();
-        QVERIFY(menu);
-        QCOMPARE(menu->actions().size(), 4); // open, reveal, a divider, copy path
-        QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Mở"));
-        menu->actions().at(0)->trigger();
-        menu->close();
+        const QRect third = list->visualRect(f.view().model()->index(2));
+        QStringList items;
+        QVERIFY(chooseMenuItem(QStringLiteral("Mở"), [&] {
+            if (!rightClick(list->viewport(), third.center()))
+                return false;
+            if (QMenu *menu = f.view().resultArea()->rowMenu())
+                for (QAction *action : menu->actions())
+                    items << action->text();
+            return true;
+        }));
+        QCOMPARE(items, (QStringList{"Mở", "Hiện trong trình quản lý file", "", "Sao chép đường dẫn"}));
         f.run();
         QCOMPARE(f.opened.urls, QList<QUrl>{QUrl::fromLocalFile(f.home("c.txt"))});
     }

@@ -503,7 +503,11 @@ private slots:
         QCOMPARE(pane.openShelvesRow()->subtitleLabel()->text(), QString("2 kệ"));
         QVERIFY(pane.closeAllButton()->isEnabled());
         QCOMPARE(pane.sensitivityPicker()->titles(), (QStringList{"Thấp", "Vừa", "Cao"}));
-        emit pane.sensitivityPicker()->chosen(2);
+        QPushButton *high = nullptr;
+        for (QPushButton *segment : pane.sensitivityPicker()->findChildren<QPushButton *>())
+            if (segment->text() == QStringLiteral("Cao"))
+                high = segment;
+        QVERIFY(click(high));
         QCOMPARE(AppSettings::shared().value<qint64>(Key::dsShakeSensitivity), qint64(2));
         QCOMPARE(m_controller->shakeDetector().reversalsNeeded, 2);
 

@@ -1,9 +1,11 @@
 #include "UserInput.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -77,6 +79,9 @@ std::optional<Target> reach(QWidget *widget, QPoint at)
 {
     if (!widget)
         return refuse(QStringLiteral("no widget to reach"));
+    // The user acts on what the screen shows: layouts still pending are done first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
     if (at.isNull())
         at = aimAt(widget);
     const QString name = describe(widget);
@@ -397,6 +402,21 @@ bool chooseMenuItem(const QString &item, const std::function<bool()> &open)
     if (!opened)
         return fail(QStringLiteral("no menu opened"));
     return chosen;
+}
+
+bool chooseComboItem(QComboBox *box, const QString &item)
+{
+    const int row = box ? box->findText(item) : -1;
+    if (row < 0)
+        return fail(QStringLiteral("the list has no entry \"%1\"").arg(item));
+    if (!click(box))
+        return false;
+    QAbstractItemView *list = box->view();
+    if (!QTest::qWaitFor([list] { return list->isVisible() && list->window()->windowHandle()->isExposed(); }))
+        return fail(QStringLiteral("the list did not open"));
+    const QModelIndex index = box->model()->index(row, box->modelColumn(), box->rootModelIndex());
+    list->scrollTo(index); // the open list shows the current entry; a user scrolls it to the others
+    return click(list->viewport(), list->visualRect(index).center());
 }
 
 } // namespace qb::test

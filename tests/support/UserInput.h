@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QWidget;
 
 namespace qb::test {
@@ -53,5 +54,8 @@ namespace qb::test {
 // while the menu runs) and chooses the item whose text is `item`, by clicking it in the menu's
 // window. False when no menu opened, the item is missing or disabled, or `open` failed.
 [[nodiscard]] bool chooseMenuItem(const QString &item, const std::function<bool()> &open);
+
+// Clicks `box` to open its list and clicks the entry whose text is `item` in it.
+[[nodiscard]] bool chooseComboItem(QComboBox *box, const QString &item);
 
 } // namespace qb::test
