@@ -80,8 +80,10 @@ std::optional<Target> reach(QWidget *widget, QPoint at)
     if (!widget)
         return refuse(QStringLiteral("no widget to reach"));
     // The user acts on what the screen shows: layouts still pending are done first.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::processEvents();
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     if (at.isNull())
         at = aimAt(widget);
     const QString name = describe(widget);
@@ -240,12 +242,29 @@ std::optional<Target> reachInView(QWidget *widget, QPoint at)
 
 } // namespace
 
+namespace {
+
+// The pointer has arrived: the widget must still be under it. Something that moves when the
+// pointer reaches it (a hover that grows a panel) makes the user's click land elsewhere.
+bool stillUnder(QWidget *widget, const Target &t)
+{
+    QWidget *hit = t.top->childAt(t.point);
+    if (!hit)
+        hit = t.top;
+    return hit == widget || widget->isAncestorOf(hit)
+        || fail(describe(widget) + QStringLiteral(" moved away from under the pointer; now there is ") + describe(hit));
+}
+
+} // namespace
+
 bool click(QWidget *widget, QPoint at, Qt::KeyboardModifiers modifiers)
 {
     const std::optional<Target> t = reachInView(widget, at);
     if (!t)
         return false;
     movePointer(t->window, t->point);
+    if (!stillUnder(widget, *t))
+        return false;
     QTest::mouseClick(t->window, Qt::LeftButton, modifiers, t->point);
     return true;
 }
@@ -256,6 +275,8 @@ bool doubleClick(QWidget *widget, QPoint at)
     if (!t)
         return false;
     movePointer(t->window, t->point);
+    if (!stillUnder(widget, *t))
+        return false;
     QTest::mouseDClick(t->window, Qt::LeftButton, {}, t->point);
     return true;
 }
@@ -275,6 +296,8 @@ bool rightClick(QWidget *widget, QPoint at)
     if (!t)
         return false;
     movePointer(t->window, t->point);
+    if (!stillUnder(widget, *t))
+        return false;
     QTest::mouseClick(t->window, Qt::RightButton, {}, t->point);
     return true;
 }
