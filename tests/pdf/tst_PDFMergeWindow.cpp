@@ -175,6 +175,12 @@ private slots:
         panels.openAnswer = {file("a.pdf", 3)};
         QVERIFY(click(pane->addButton()));
         QCOMPARE(sourceNames(*model), QStringLiteral("b c a"));
+        // Files dropped on the pane go to the whole window's drop, one addition per file.
+        QVERIFY(dropFiles(pane, {QUrl::fromLocalFile(file("d.pdf", 1)), QUrl::fromLocalFile(file("e.pdf", 1))}));
+        QTRY_COMPARE(sourceNames(*model), QStringLiteral("b c a d e"));
+        model->document().undo();
+        model->document().undo();
+        QCOMPARE(sourceNames(*model), QStringLiteral("b c a"));
 
         // The last row onto the top half of the first goes first; the first below the last goes last.
         QList<SourceRow *> shown = rows(3);
@@ -521,6 +527,25 @@ private slots:
         QVERIFY(output->sizeText(PDFCompressLevel::none) != QStringLiteral("…"));
         snapshot("estimating");
         QTRY_VERIFY(!model->estimator().estimating());
+
+        // The zoom bar: larger, actual size, back to fitting the frame.
+        PreviewPane *preview = view->previewPane();
+        const auto zoomButton = [preview](const QString &tip) {
+            for (QAbstractButton *b : preview->zoomBar()->findChildren<QAbstractButton *>())
+                if (b->toolTip() == tip)
+                    return b;
+            return static_cast<QAbstractButton *>(nullptr);
+        };
+        const qreal fitted = model->previewScale();
+        QVERIFY(click(zoomButton(QStringLiteral("Phóng to (Ctrl++)"))));
+        QCOMPARE(model->previewZoom(), std::optional<double>(std::clamp(fitted * 1.25, 0.1, 6.0)));
+        QVERIFY(click(zoomButton(QStringLiteral("Kích thước thật"))));
+        QCOMPARE(model->previewZoom(), std::optional<double>(1.0));
+        QVERIFY(preview->fitButton()->isEnabled());
+        QVERIFY(click(preview->fitButton()));
+        QVERIFY(!model->previewZoom());
+        QVERIFY(!preview->fitButton()->isEnabled());
+
         panels.saveAnswer = m_env->path("merged.pdf");
         QVERIFY(output->saveButton()->isEnabled());
         QVERIFY(click(output->saveButton()));

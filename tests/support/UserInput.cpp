@@ -189,12 +189,10 @@ Qt::DropAction proposedAction(Qt::DropActions supported, Qt::KeyboardModifiers m
 }
 
 // The drop side of a drag over `target`'s window, as the platform delivers it.
-bool playDrop(QDrag *drag, const Target &target, Qt::KeyboardModifiers modifiers)
+bool playDrop(QMimeData *data, Qt::DropActions supported, const Target &target, Qt::KeyboardModifiers modifiers)
 {
-    QMimeData *data = drag->mimeData();
     if (!data)
         return fail(QStringLiteral("the drag carries no data"));
-    const Qt::DropActions supported = drag->supportedActions();
     const Qt::DropAction action = proposedAction(supported, modifiers);
     const QPointF at(target.point);
     QDragEnterEvent enter(target.point, supported, data, Qt::LeftButton, modifiers);
@@ -368,7 +366,7 @@ bool drag(QWidget *from, QPoint fromAt, QWidget *to, QPoint toAt, Qt::KeyboardMo
         // The pointer is in the source's window until a drag starts; a drag follows it anywhere.
         QTest::mouseMove(source->window, source->top->mapFromGlobal(global));
         if (QDrag *started = watch.started(source->top)) {
-            const bool dropped = playDrop(started, *target, modifiers);
+            const bool dropped = playDrop(started->mimeData(), started->supportedActions(), *target, modifiers);
             watch.swallowRelease(true);
             QTest::mouseRelease(source->window, Qt::LeftButton, modifiers, source->top->mapFromGlobal(end));
             return dropped;
@@ -378,6 +376,16 @@ bool drag(QWidget *from, QPoint fromAt, QWidget *to, QPoint toAt, Qt::KeyboardMo
         return fail(QStringLiteral("no drag started, and the pointer cannot carry a press to another window"));
     QTest::mouseRelease(target->window, Qt::LeftButton, modifiers, target->point);
     return true;
+}
+
+bool dropFiles(QWidget *target, const QList<QUrl> &files, QPoint at)
+{
+    const std::optional<Target> t = reach(target, at);
+    if (!t)
+        return false;
+    QMimeData data;
+    data.setUrls(files);
+    return playDrop(&data, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, *t, {});
 }
 
 bool chooseMenuItem(const QString &item, const std::function<bool()> &open)

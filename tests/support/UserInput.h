@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QString>
+#include <QUrl>
 #include <Qt>
 
 #include <functional>
@@ -49,6 +51,10 @@ namespace qb::test {
 {
     return drag(from, {}, to, {});
 }
+
+// Drops `files` on `target` as a file manager's drag does: drag enter, move and drop go to the
+// target's window at the target's place.
+[[nodiscard]] bool dropFiles(QWidget *target, const QList<QUrl> &files, QPoint at = {});
 
 // Opens a menu with `open` (a click or right-click of one of the actions above, which blocks
 // while the menu runs) and chooses the item whose text is `item`, by clicking it in the menu's
