@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QWindow>
 #include <cmath>
 #include <numbers>
 
@@ -76,24 +77,32 @@ struct Drag {
     Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction;
 };
 
+// A drag from a file manager over `target`: the event goes to its window at the target's point,
+// as the platform delivers it, and the window passes it to the widget that takes drops there.
 bool send(QWidget &target, QEvent::Type type, QPointF at, Drag &drag, Qt::DropAction *answered = nullptr)
 {
+    QWindow *window = target.window()->windowHandle();
+    if (!window || !window->isExposed()) {
+        qWarning("the drop target's window is not shown");
+        return false;
+    }
+    const QPoint point = target.mapTo(target.window(), at.toPoint());
     if (type == QEvent::DragEnter) {
-        QDragEnterEvent event(at.toPoint(), drag.allowed, &drag.data, Qt::LeftButton, {});
-        QApplication::sendEvent(&target, &event);
+        QDragEnterEvent event(point, drag.allowed, &drag.data, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &event);
         if (answered)
             *answered = event.dropAction();
         return event.isAccepted();
     }
     if (type == QEvent::DragMove) {
-        QDragMoveEvent event(at.toPoint(), drag.allowed, &drag.data, Qt::LeftButton, {});
-        QApplication::sendEvent(&target, &event);
+        QDragMoveEvent event(point, drag.allowed, &drag.data, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &event);
         if (answered)
             *answered = event.dropAction();
         return event.isAccepted();
     }
-    QDropEvent event(at, drag.allowed, &drag.data, Qt::LeftButton, {});
-    QApplication::sendEvent(&target, &event);
+    QDropEvent event(QPointF(point), drag.allowed, &drag.data, Qt::LeftButton, {});
+    QApplication::sendEvent(window, &event);
     if (answered)
         *answered = event.dropAction();
     return event.isAccepted();
@@ -224,6 +233,7 @@ private slots:
                          .arg(urls.size());
         };
         DonutDropView view(model, actions);
+        QVERIFY(showWindow(&view));
         Drag drag;
         drag.data.setUrls(files({"a.png", "b.png"}) << QUrl(QStringLiteral("https://example.org/x")));
 
@@ -252,7 +262,7 @@ private slots:
         QVERIFY(send(view, QEvent::DragEnter, viewPoint(0, 20), drag));
         QVERIFY(!send(view, QEvent::Drop, viewPoint(0, 20), drag)); // the hole cancels
         QDragLeaveEvent leave;
-        QApplication::sendEvent(&view, &leave);
+        QApplication::sendEvent(view.windowHandle(), &leave);
         QCOMPARE(model.hovered(), std::nullopt);
 
         Drag text;
