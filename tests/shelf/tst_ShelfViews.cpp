@@ -36,6 +36,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace qb;
 using namespace qb::test;
@@ -46,16 +47,22 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-// Sends a drag from another program over `target` and drops it: the drop's accepted state.
+// Sends a drag from another program over the middle of `target` and drops it: the drop's
+// accepted state. The events go to the target's window, which hands them to the widget there.
 bool dropOn(QWidget *target, QMimeData *data, bool *enteredAccepted = nullptr)
 {
-    const QPoint at = target->rect().center();
+    QWindow *window = target->window()->windowHandle();
+    if (!window || !window->isExposed()) {
+        qWarning("the drop target's window is not shown");
+        return false;
+    }
+    const QPoint at = target->mapTo(target->window(), target->rect().center());
     QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
+    QApplication::sendEvent(window, &enter);
     if (enteredAccepted)
         *enteredAccepted = enter.isAccepted();
     QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
+    QApplication::sendEvent(window, &drop);
     return drop.isAccepted();
 }
 
@@ -206,6 +213,7 @@ private slots:
         ShelfModel *model = m_controller->openShelf(QPoint(300, 300));
         DropShelfView view(*model, *m_controller);
         view.resize(340, 480);
+        QVERIFY(showWindow(&view));
         QMimeData files;
         files.setUrls({QUrl::fromLocalFile(file("a.txt")), QUrl::fromLocalFile(file("b.txt"))});
         bool entered = false;
