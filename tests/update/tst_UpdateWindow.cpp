@@ -251,6 +251,19 @@ private slots:
         QCOMPARE(f.store.stringIfPresent(UpdateChecker::skippedKey), std::nullopt);
     }
 
+    // The offer's install button starts the install (here the build has no key, so it fails and
+    // says why); the failure's close button closes the window.
+    void installAndCloseByTheButtons()
+    {
+        Fixture f;
+        f.open(UpdatePhase::available(release({})));
+        QVERIFY(click(f.find<QPushButton>("installButton")));
+        QCOMPARE(f.checker->phase().kind(), Kind::failed);
+        QVERIFY(f.checker->phase().message().contains("khoá kiểm tra chữ ký"));
+        QVERIFY(click(f.find<QPushButton>("closeButton")));
+        QVERIFY(!f.controller->isWindowOpen());
+    }
+
     // Return installs an offer (here the build has no key, so it fails and says why), closes a
     // result, and does nothing while a check runs.
     void returnPressesThePhasesDefault()
