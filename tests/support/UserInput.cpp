@@ -199,7 +199,11 @@ bool playDrop(QMimeData *data, Qt::DropActions supported, const Target &target, 
     QCoreApplication::sendEvent(target.window, &enter);
     if (!enter.isAccepted())
         return fail(describe(target.top->childAt(target.point)) + QStringLiteral(" refuses the drag"));
+    // As the platform does, a move starts with the answer the enter got; a widget that does not
+    // look at moves keeps it.
     QDragMoveEvent move(target.point, supported, data, Qt::LeftButton, modifiers);
+    move.setDropAction(enter.dropAction());
+    move.accept();
     QCoreApplication::sendEvent(target.window, &move);
     if (!move.isAccepted()) {
         QDragLeaveEvent leave;
