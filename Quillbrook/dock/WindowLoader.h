@@ -30,10 +30,10 @@ public:
 
     // The item's windows; `done` runs on the GUI thread with the records, made there.
     void list(const DockItemInfo &item, std::function<void(DesktopResult<WindowRecords>)> done);
-    // Captures the thumbnails of the records that can have one and sets them on the GUI thread.
-    // Nothing happens when the desktop cannot capture windows.
     // Every window the switcher offers (WindowManager::allWindows), the same way.
     void listAll(std::function<void(DesktopResult<WindowRecords>)> done);
+    // Captures the thumbnails of the records that can have one and sets them on the GUI thread.
+    // Nothing happens when the desktop cannot capture windows.
     void loadThumbnails(const WindowRecords &records, int maxSide);
     void focus(const std::shared_ptr<WindowInfo> &record);
     void raiseWindow(const std::shared_ptr<WindowInfo> &record);

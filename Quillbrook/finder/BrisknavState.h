@@ -8,6 +8,7 @@
 #include "FinderEntry.h"
 #include "FinderListing.h"
 #include "HoverController.h"
+#include "LocalizedText.h"
 #include "MainThreadInbox.h"
 #include "Scheduler.h"
 
@@ -62,10 +63,10 @@ public:
     bool tapActive() const { return m_tapActive; }
     // The program whose dialog is tracked; "" when none is.
     QString dialogAppName() const { return m_activeDialog ? m_activeDialog->appName : QString(); }
-    QString lastMessage() const { return m_lastMessage; }
+    QString lastMessage() const { return m_lastMessage.text(); }
     // Why the front program's dialogs cannot be seen ("" when they can): a program that shows no
     // interface tree, such as a Qt program started before accessibility was switched on.
-    QString notice() const { return m_notice; }
+    QString notice() const { return m_notice.text(); }
     QString lastDialogName() const { return m_lastDialogName; }
     const std::optional<ActiveDialog> &activeDialog() const { return m_activeDialog; }
     std::optional<QRect> dialogFrame() const { return m_dialogFrame; }
@@ -81,7 +82,7 @@ public:
     // The last diagnostics report; "" before the first and once hidden.
     QString diagnostics() const { return m_diagnostics; }
     void setDiagnostics(const QString &report);
-    void setLastMessage(const QString &message);
+    void setLastMessage(const LocalizedText &message);
 
     DialogNavigator &navigator() { return m_navigator; }
     HoverController &hover() { return m_hover; }
@@ -138,7 +139,7 @@ private:
     void detectDialog();
     void applyDetection(const FrontProgram &front, const DialogProbe &probe);
     void setActiveDialog(std::optional<ActiveDialog> dialog);
-    void setNotice(const QString &notice);
+    void setNotice(const LocalizedText &notice);
     void setAxTrusted(bool trusted);
     void setNavigating(bool navigating);
     void updateClickMonitor();
@@ -154,8 +155,8 @@ private:
     AppSettings &m_settings;
     bool m_axTrusted = false;
     bool m_tapActive = false;
-    QString m_lastMessage;
-    QString m_notice;
+    LocalizedText m_lastMessage; // read in the language of the moment
+    LocalizedText m_notice;
     QString m_lastDialogName;
     std::optional<QRect> m_dialogFrame;
     std::optional<ActiveDialog> m_activeDialog;

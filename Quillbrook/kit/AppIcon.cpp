@@ -8,7 +8,7 @@
 
 namespace qb {
 
-QPixmap appIconPixmap(int size, qreal dpr)
+QPixmap appIconPixmap(int size, qreal dpr, const QString &symbol)
 {
     QPixmap pixmap(QSize(size, size) * dpr);
     pixmap.setDevicePixelRatio(dpr);
@@ -23,7 +23,7 @@ QPixmap appIconPixmap(int size, qreal dpr)
                                     GradientDirection::topLeftToBottomRight));
     painter.fillPath(shape,
                      linearGradient(tile, Colors::at(Qt::white, 0.3), Qt::transparent, GradientDirection::topToCentre));
-    drawSymbol(painter, tile, QStringLiteral("magnifyingglass"), tile.width() * 0.5, Qt::white, QFont::DemiBold);
+    drawSymbol(painter, tile, symbol, tile.width() * 0.5, Qt::white, QFont::DemiBold);
     return pixmap;
 }
 

@@ -81,9 +81,12 @@ void measureLevels(const EstimateJob &job, const QString &folder, const std::fun
         if (overtaken())
             break;
         const QString out = QDir(folder).filePath(QStringLiteral("c-%1.pdf").arg(PDFCompressLevels::rawValue(level)));
-        PDFCompressor::compressPDF(job.measureFile, out, level);
+        // A newer request or a closed window ends the level at once, not after it.
+        const auto result = PDFCompressor::compressPDF(job.measureFile, out, level, [&] { return !overtaken(); });
         const qint64 compressed = PDFCompressor::fileSize(out);
         QFile::remove(out);
+        if (result.cancelled)
+            break;
         const double ratio = job.measureSize >= 1 ? std::min(double(compressed) / double(job.measureSize), 1.0) : 1.0;
         report(level, qint64(std::llround(ratio * double(job.fullSize))));
     }

@@ -15,9 +15,11 @@
 #include <QMutex>
 #include <QSet>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 using namespace qb;
 using namespace std::chrono_literals;
@@ -325,6 +327,106 @@ private slots:
         keyInterceptor().release();
         QCOMPARE(keyInterceptor().interceptedWindow(), DesktopWindowId(0));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    }
+
+    // Every key that types something in the current layout is taken with what it types: the
+    // letters of a Vietnamese layout, "_" with Shift, and a dead key with the letter after it as
+    // one letter. The keys stay taken across a change of layout.
+    void takesEveryPrintableKeyOfTheLayout()
+    {
+        QVERIFY(windowList().activate(m_window.id).ok());
+        QVERIFY(test::waitUntil([&] { return thunarHasFocus(); }, 10s));
+        const auto layout = [&](const QStringList &arguments) {
+            QVERIFY(m_session->run(QStringLiteral("setxkbmap"), arguments).succeeded());
+        };
+        const auto restore = qScopeGuard([&] { m_session->run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); });
+        QMutex lock;
+        QString taken;
+        QVERIFY(keyInterceptor()
+                    .intercept(m_window.id, {printableKeys()},
+                               [&](const InterceptedKey &key) {
+                                   QMutexLocker locked(&lock);
+                                   taken += key.text;
+                                   return KeyDecision::take;
+                               })
+                    .ok());
+        // Until xdotool sees a new layout it types a key missing from the old one on a spare key
+        // of its own, which nothing grabbed: the keys are typed again until they arrive.
+        const auto typeUntilTaken = [&](const QStringList &keys, const QString &expected) {
+            return test::waitUntil(
+                [&] {
+                    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + keys);
+                    return test::waitUntil(
+                        [&] {
+                            QMutexLocker locked(&lock);
+                            return taken.endsWith(expected);
+                        },
+                        2s);
+                },
+                30s);
+        };
+        layout({QStringLiteral("vn")});
+        QVERIFY2(typeUntilTaken({QStringLiteral("abreve"), QStringLiteral("uhorn"), QStringLiteral("underscore"),
+                                 QStringLiteral("dstroke")},
+                                QStringLiteral("ăư_đ")),
+                 qPrintable(taken));
+        layout({QStringLiteral("us"), QStringLiteral("-variant"), QStringLiteral("intl")});
+        QVERIFY2(typeUntilTaken({QStringLiteral("dead_acute"), QStringLiteral("e")}, QStringLiteral("é")),
+                 qPrintable(taken));
+        QCOMPARE(keyInterceptor().grabProblem(), QString());
+        keyInterceptor().release();
+    }
+
+    // A key that only a changed keyboard map makes printable, held by another program on the
+    // window, cannot be taken when the keys are grabbed again: the interceptor says so instead of
+    // passing over it.
+    void aKeyHeldElsewhereAfterAMapChangeIsSaid()
+    {
+        std::unique_ptr<X11Display> other = X11Display::open();
+        QVERIFY(other);
+        Display *display = other->get();
+        int first = 0, last = 0;
+        XDisplayKeycodes(display, &first, &last);
+        // A keycode that types nothing now.
+        KeyCode spare = 0;
+        for (int code = last; code >= first && !spare; --code) {
+            int perCode = 0;
+            KeySym *syms = XGetKeyboardMapping(display, KeyCode(code), 1, &perCode);
+            bool empty = true;
+            for (int i = 0; i < perCode; ++i)
+                empty = empty && syms[i] == NoSymbol;
+            XFree(syms);
+            if (empty)
+                spare = KeyCode(code);
+        }
+        QVERIFY(spare);
+        XGrabKey(display, spare, 0, Window(m_window.id), False, GrabModeAsync, GrabModeAsync);
+        XSync(display, False);
+        QVERIFY(keyInterceptor()
+                    .intercept(m_window.id, {printableKeys()}, [](const InterceptedKey &) { return KeyDecision::replay; })
+                    .ok());
+        QCOMPARE(keyInterceptor().grabProblem(), QString());
+        KeySym slash[] = {XK_slash, XK_slash};
+        XChangeKeyboardMapping(display, spare, 2, slash, 1);
+        XSync(display, False);
+        QVERIFY(test::waitUntil([&] { return !keyInterceptor().grabProblem().isEmpty(); }, 10s));
+        keyInterceptor().release();
+        KeySym none[] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(display, spare, 2, none, 1);
+        XUngrabKey(display, spare, 0, Window(m_window.id));
+        XSync(display, False);
+        // The window manager grabs its own keys again after a map change: until it holds Alt+Tab
+        // again, the tests after this one would find it free.
+        const KeyCode tab = XKeysymToKeycode(display, XK_Tab);
+        QVERIFY(test::waitUntil([&] {
+            X11ErrorTrap trap(display);
+            XGrabKey(display, tab, Mod1Mask, other->root(), False, GrabModeAsync, GrabModeAsync);
+            if (trap.sync() != 0)
+                return true;
+            XUngrabKey(display, tab, Mod1Mask, other->root());
+            XSync(display, False);
+            return false;
+        }));
     }
 
     void theSwitcherChordSaysWhenTheWindowManagerOwnsIt()

@@ -263,20 +263,24 @@ private slots:
     void compressedSaveMessages_data()
     {
         QTest::addColumn<bool>("images");
+        QTest::addColumn<bool>("form");
         QTest::addColumn<QString>("message");
-        QTest::newRow("made smaller") << true << "Đã lưu out.pdf: ";
-        QTest::newRow("already compact") << false << "Đã lưu out.pdf (";
+        QTest::newRow("made smaller") << true << false << "Đã lưu out.pdf: ";
+        QTest::newRow("already compact") << false << false << "Đã lưu out.pdf (";
+        // Without Ghostscript a form could only be redrawn as pictures, losing its fields.
+        QTest::newRow("form kept") << true << true << "Đã lưu out.pdf (";
     }
     void compressedSaveMessages()
     {
         QFETCH(bool, images);
+        QFETCH(bool, form);
         QFETCH(QString, message);
-        PDFCompressor::setGhostscriptSearchList(std::nullopt);
+        PDFCompressor::setGhostscriptSearchList(form ? std::optional<QStringList>(QStringList{}) : std::nullopt);
         FakePanels panels;
         PDFMergeModel model;
         model.setPanels(&panels);
         const QString in = m_env->path("in.pdf");
-        QVERIFY(images ? writeImagePdf(in) : writePdf(in, {letter}));
+        QVERIFY(form ? writeFormPdf(in) : images ? writeImagePdf(in) : writePdf(in, {letter}));
         model.addURLs({in});
         model.saver().setCompression(PDFCompressLevel::small);
         panels.saveAnswer = m_env->path("out.pdf");
@@ -284,7 +288,9 @@ private slots:
         QCOMPARE(model.saver().busyText(), QStringLiteral("Đang nén…"));
         QTRY_VERIFY_WITH_TIMEOUT(!model.saver().busyText(), 60000);
         QVERIFY2(model.message()->startsWith(message), qPrintable(*model.message()));
-        if (images)
+        if (form)
+            QVERIFY(model.message()->endsWith(QStringLiteral("giữ nguyên để không mất các ô biểu mẫu")));
+        else if (images)
             QVERIFY(model.message()->contains(QStringLiteral("(giảm ")));
         else
             QVERIFY(model.message()->endsWith(QStringLiteral("file đã gọn sẵn, không cần nén thêm")));
@@ -495,10 +501,18 @@ private slots:
         QVERIFY(estimator.estimates().isEmpty());
     }
 
-    // Hundreds of sources under the usual soft limit of 1024 descriptors (the program raises it;
-    // this test keeps it): every file opens, and the save reads them all.
-    void sixHundredSourcesUnderTheUsualLimit()
+    // Hundreds and thousands of sources under the usual soft limit of 1024 descriptors (the
+    // program raises it; this test keeps it): every file opens, and the save reads them all.
+    void manySourcesUnderTheUsualLimit_data()
     {
+        QTest::addColumn<int>("count");
+        QTest::newRow("six hundred") << 600;
+        // More sources than descriptors: those not read lately are closed until read again.
+        QTest::newRow("two thousand") << 2000;
+    }
+    void manySourcesUnderTheUsualLimit()
+    {
+        QFETCH(int, count);
         rlimit limit{};
         QVERIFY(getrlimit(RLIMIT_NOFILE, &limit) == 0);
         if (limit.rlim_max < 1024)
@@ -512,21 +526,21 @@ private slots:
         const QByteArray onePage
             = rawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"});
-        for (int i = 0; i < 600; ++i)
-            QVERIFY(writeFile(m_env->path(QStringLiteral("many/p%1.pdf").arg(i, 3, 10, QLatin1Char('0'))), onePage));
+        for (int i = 0; i < count; ++i)
+            QVERIFY(writeFile(m_env->path(QStringLiteral("many/p%1.pdf").arg(i, 4, 10, QLatin1Char('0'))), onePage));
         FakePanels panels;
         PDFMergeModel model;
         model.setPanels(&panels);
         model.addURLs({m_env->path("many")});
-        QCOMPARE(model.document().sources().size(), 600);
+        QCOMPARE(model.document().sources().size(), count);
         QVERIFY(!model.message()); // nothing skipped
         m_time->advance(PDFMergeModel::previewDelay);
-        QTRY_COMPARE(model.preview().pageCount, 600);
+        QTRY_COMPARE_WITH_TIMEOUT(model.preview().pageCount, count, 60000);
 
         panels.saveAnswer = m_env->path("all.pdf");
         model.saver().save(false);
-        QTRY_VERIFY(!model.saver().busyText());
-        QCOMPARE(runTool("qpdf", {"--show-npages", *panels.saveAnswer}).trimmed(), QByteArray("600"));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.saver().busyText(), 60000);
+        QCOMPARE(runTool("qpdf", {"--show-npages", *panels.saveAnswer}).trimmed(), QByteArray::number(count));
         QVERIFY(model.message()->startsWith(QStringLiteral("Đã lưu all.pdf")));
     }
 

@@ -27,8 +27,10 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -106,7 +108,12 @@ private slots:
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->windowTitle(), QStringLiteral("Hợp nhất PDF"));
         QCOMPARE(window->minimumSize(), QSize(1000, 640));
-        QCOMPARE(window->size(), QSize(1360, 840));
+        // Its default 1360×840 shrunk to the screen's available area, never below its minimum.
+        const QRect area = window->screen()->availableGeometry();
+        QVERIFY(window->width() <= 1360 && window->height() <= 840);
+        QVERIFY(window->width() == std::max(1000, std::min(1360, area.width())) || area.width() < 1360);
+        QVERIFY(window->height() < area.height());
+        QVERIFY(area.contains(window->geometry().topLeft()));
         PDFMergeView *view = controller.view();
         QCOMPARE(view->splitter()->count(), 3);
 
@@ -323,6 +330,34 @@ private slots:
         dialog->reject();
     }
 
+    // At the window's minimum width the page tools wrap instead of being squeezed: none is cut
+    // (the select menu keeps its whole label), none overlaps another, and all stay inside.
+    void toolbarFitsAtTheMinimumWidth()
+    {
+        PDFMergeWindowController &controller = PDFMergeWindowController::shared();
+        controller.show();
+        QWidget *window = controller.window();
+        window->resize(window->minimumSize());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        PageToolbar *toolbar = controller.view()->pagePane()->toolbar();
+        QList<QWidget *> tools;
+        for (QWidget *child : toolbar->findChildren<QWidget *>())
+            if (qobject_cast<QAbstractButton *>(child) || qobject_cast<QSlider *>(child)
+                || qobject_cast<QLabel *>(child))
+                tools.append(child);
+        QVERIFY(tools.size() >= 14);
+        QList<QRect> frames;
+        for (QWidget *tool : tools) {
+            const QRect frame(tool->mapTo(toolbar, QPoint()), tool->size());
+            QVERIFY2(toolbar->rect().contains(frame), qPrintable(tool->toolTip()));
+            QVERIFY2(tool->width() >= tool->sizeHint().width(), qPrintable(tool->toolTip()));
+            for (const QRect &other : frames)
+                QVERIFY2(!other.intersects(frame), qPrintable(tool->toolTip()));
+            frames.append(frame);
+        }
+        snapshot("toolbar-minimum-width");
+    }
+
     void toolbarStates_data()
     {
         QTest::addColumn<int>("pages");
@@ -374,7 +409,7 @@ private slots:
                             << "Dùng 4/3 trang"
                             << "doc · tr. 1"
                             << "· đã chọn 1";
-        QTest::newRow("en") << AppLanguage::en << "1 files · 4 pages"
+        QTest::newRow("en") << AppLanguage::en << "Files: 1 · Pages: 4"
                             << "Using 4/3 pages"
                             << "doc · p. 1"
                             << "· 1 selected";

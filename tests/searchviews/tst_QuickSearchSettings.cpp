@@ -13,6 +13,10 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QToolTip>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -175,6 +179,54 @@ private slots:
         QCOMPARE(remembered.frameSubtitle(),
                  QStringLiteral("Đã khôi phục – lần mở tới sẽ dùng kích thước mặc định 720 × 520"));
         QVERIFY(remembered.resetFrameButton()->isEnabled());
+    }
+
+    // A folder row's open button that cannot open the folder says why where it was pressed: here
+    // the desktop has no program to open with (no handler, no xdg-open on the path).
+    void openFolderFailureIsShown()
+    {
+        PaneFixture f;
+        f.view.show();
+        f.makeTree({"Docs/"});
+        f.chosen = {f.home("Docs")};
+        f.view.addButton()->click();
+        QCOMPARE(f.view.folderRows().size(), 1);
+        auto *open = f.view.folderRows().first()->findChild<QPushButton *>(QStringLiteral("openFolder"));
+        QVERIFY(open);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", f.env.path(QStringLiteral("no-programs")).toLocal8Bit());
+        open->click();
+        qputenv("PATH", path);
+        QVERIFY(QToolTip::isVisible());
+        QVERIFY2(QToolTip::text().contains(QStringLiteral("xdg-utils")), qPrintable(QToolTip::text()));
+        f.waitIdle();
+    }
+
+    // A frame the panel remembers while the pane is open shows at once.
+    void panelFrameFollowsThePanel()
+    {
+        PaneFixture f;
+        f.view.show();
+        QCOMPARE(f.view.frameSubtitle(), QStringLiteral("Đang dùng mặc định 720 × 520"));
+        f.saveFrame(QRectF(10, 20, 560, 440));
+        QCOMPARE(f.view.frameSubtitle(), QStringLiteral("Đang nhớ: 560 × 440"));
+    }
+
+    // The start-location picker is wide enough for its longest choice.
+    void startPickerShowsItsChoicesWhole()
+    {
+        PaneFixture f;
+        f.view.show();
+        auto *picker = f.view.findChild<QComboBox *>(QStringLiteral("startLocation"));
+        QVERIFY(picker);
+        for (int i = 0; i < picker->count(); ++i) {
+            QStyleOptionComboBox option;
+            option.initFrom(picker);
+            const QRect text = picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
+            QVERIFY2(picker->fontMetrics().horizontalAdvance(picker->itemText(i)) <= text.width(),
+                     qPrintable(picker->itemText(i)));
+        }
     }
 
     // No folders: the empty line, sync and rebuild disabled, add enabled, a folder count of 0.

@@ -121,7 +121,7 @@ private slots:
         const QString executable = kPlugIns + "/Lanternglass.appex/Lanternglass";
         const QString entry = QString::fromUtf8(readFile(LanternRegistration::desktopEntryPath()));
         QVERIFY(entry.contains("Exec=\"" + executable + "\" %f\n"));
-        QVERIFY(entry.contains("MimeType=inode/directory;application/zip;"));
+        QVERIFY(!entry.contains("MimeType")); // offered by the actions, never any type's opener
         const QByteArray actions = readFile(LanternRegistration::thunarActionsPath());
         QVERIFY(actions.contains("<unique-id>1600000000000000-1</unique-id>")); // the user's own stays
         QVERIFY(actions.contains("<unique-id>quillbrook-lanternglass</unique-id>"));

@@ -230,7 +230,8 @@ private slots:
         const QString title = controller().window()->windowTitle();
         Loc::shared().setLanguage(AppLanguage::en);
         QVERIFY(controller().rootView()->sidebar() != before);
-        QCOMPARE(controller().window()->windowTitle(), title); // fixed until rebuilt
+        QCOMPARE(title, QStringLiteral("Cài đặt Quillbrook"));
+        QCOMPARE(controller().window()->windowTitle(), QStringLiteral("Quillbrook Settings"));
         Sidebar *sidebar = controller().rootView()->sidebar();
         QCOMPARE(sidebar->row(SettingsPane::tallowin)->title(), QStringLiteral("Tallowin"));
         QCOMPARE(sidebar->row(SettingsPane::dropShelf)->title(), QStringLiteral("Drop Shelf"));

@@ -1,17 +1,20 @@
-#include "ByteCountFormat.h"
+#include "ByteCountText.h"
+
+#include "CurrentLanguage.h"
+#include "Localized.h"
 
 #include <QLocale>
 #include <array>
 
 namespace qb {
 
-QString formatByteCount(qint64 bytes)
+QString byteCountText(qint64 bytes)
 {
     if (bytes == 0)
         return QStringLiteral("0 KB");
     const qint64 magnitude = bytes < 0 ? -bytes : bytes;
     if (magnitude < 1000)
-        return QString::number(bytes) + (magnitude == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+        return localizedCount(QStringLiteral("%@ byte"), magnitude, {QString::number(bytes)});
 
     static const std::array<const char *, 6> units = {"KB", "MB", "GB", "TB", "PB", "EB"};
     double value = double(bytes) / 1000.0;
@@ -21,7 +24,7 @@ QString formatByteCount(qint64 bytes)
         ++unit;
     }
     const int decimals = unit == 0 ? 0 : unit == 1 ? 1 : 2;
-    QLocale locale = QLocale::system();
+    QLocale locale(currentLanguage() == AppLanguage::en ? QLocale::English : QLocale::Vietnamese);
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     QString number = locale.toString(value, 'f', decimals);
     if (decimals > 0) {
