@@ -663,6 +663,10 @@ private:
         m_letters.clear();
         for (const MergePage &p : model->document().pages())
             m_letters.insert(p.id, QChar('A' + p.pageIndex));
+        // The smallest thumbnails, so that on the small test screen the cells the tests aim at
+        // are in view together, as a user would set them to see more pages at once.
+        controller.model()->setThumbSize(90);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         PageGridView *grid = view->pagePane()->grid();
         grid->doItemsLayout();
         if (!QTest::qWaitForWindowExposed(controller.window()))
@@ -702,9 +706,18 @@ private:
     // zone shows while a page is dragged).
     void dragCell(PageGridView *grid, int from, int to)
     {
-        const int last = grid->model()->rowCount() - 1;
-        const QPoint target
-            = to >= 0 ? cellCenter(grid, to) : cellCenter(grid, last) + QPoint(grid->gridSize().width(), 0);
+        QPoint target;
+        if (to >= 0) {
+            target = cellCenter(grid, to);
+        } else {
+            // The grid position after the last cell, on the next row when the row is full.
+            const QRect last = grid->visualRect(grid->model()->index(grid->model()->rowCount() - 1, 0));
+            QRect next = last.translated(grid->gridSize().width(), 0);
+            if (next.right() > grid->viewport()->width())
+                next = QRect(grid->visualRect(grid->model()->index(0, 0)).left(),
+                             last.top() + grid->gridSize().height(), last.width(), last.height());
+            target = next.center();
+        }
         QVERIFY(drag(grid->viewport(), cellCenter(grid, from), grid->viewport(), target));
         QVERIFY(!grid->endZoneRect().isValid()); // the zone goes with the drag
     }
