@@ -10,7 +10,8 @@ VisualEffectView::VisualEffectView(const VisualEffect &effect, QWidget *parent)
     : QWidget(parent)
     , m_effect(effect)
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A background only: it holds panes, so it must not be transparent to the mouse (that would
+    // hide every child from the pointer). It takes no events itself; they pass to its parent.
 }
 
 int VisualEffectView::apply(const VisualEffect &effect)

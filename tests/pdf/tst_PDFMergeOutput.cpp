@@ -377,6 +377,42 @@ private slots:
         QCOMPARE(PDFSizeEstimator::estimateSampleIndexes(count), indexes);
     }
 
+    // Runs of slots, each a count and a source letter ("-": blank pages), e.g. "40A 2B".
+    void sampleOverSources_data()
+    {
+        QTest::addColumn<QString>("runs");
+        QTest::addColumn<QList<int>>("indexes");
+        // A short file after a long one: the even rule alone would pick none of its pages.
+        QTest::newRow("short file at the end")
+            << "40A 2B" << QList<int>{0, 2, 5, 8, 11, 14, 17, 20, 22, 25, 28, 31, 34, 37, 40, 41};
+        QTest::newRow("one source, as the even rule")
+            << "25A" << QList<int>{0, 1, 3, 4, 6, 7, 9, 10, 12, 14, 15, 17, 18, 20, 21, 23};
+        // A source's slots are one group wherever they stand; blank pages are a group too.
+        QTest::newRow("interleaved, with blanks")
+            << "10A 1- 10B 10A" << QList<int>{0, 2, 4, 6, 8, 10, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29};
+        // More sources than sample slots: one page of sources spread over their order.
+        QTest::newRow("thirty two sources")
+            << "2A 2B 2C 2D 2E 2F 2G 2H 2I 2J 2K 2L 2M 2N 2O 2P 2Q 2R 2S 2T 2U 2V 2W 2X 2Y 2Z 2a 2b 2c 2d 2e 2f"
+            << QList<int>{0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60};
+    }
+    void sampleOverSources()
+    {
+        QFETCH(QString, runs);
+        QFETCH(QList<int>, indexes);
+        QHash<QChar, QUuid> ids;
+        QList<QUuid> slotSources;
+        for (const QString &run : runs.split(QLatin1Char(' '))) {
+            const QChar source = run.back();
+            if (source != QLatin1Char('-') && !ids.contains(source))
+                ids.insert(source, QUuid::createUuid());
+            for (int i = 0; i < run.chopped(1).toInt(); ++i)
+                slotSources.append(ids.value(source)); // blank pages: the null id
+        }
+        const QList<int> sample = PDFSizeEstimator::estimateSampleIndexes(slotSources);
+        QCOMPARE(sample, indexes);
+        QCOMPARE(QSet<int>(sample.begin(), sample.end()).size(), 16);
+    }
+
     void estimatesAfterPagesSettle_data()
     {
         QTest::addColumn<int>("pages");

@@ -8,6 +8,7 @@
 #include "SearchPanel.h"
 #include "SettingsCard.h"
 #include "ToggleRow.h"
+#include "UserInput.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QScrollArea>
 
 using namespace qb;
+using namespace qb::test;
 
 namespace {
 
@@ -171,8 +173,8 @@ private slots:
         g.saveFrame(QRectF(10, 20, 800.7, 600.2));
         QuickSearchSettingsView remembered(new QuickSearchSettingsModel(g.settings, g.index, g.folders, g.store));
         QCOMPARE(remembered.frameSubtitle(), QStringLiteral("Đang nhớ: 800 × 600"));
-        QVERIFY(remembered.resetFrameButton()->isEnabled());
-        remembered.resetFrameButton()->click();
+        QVERIFY(showWindow(&remembered));
+        QVERIFY(click(remembered.resetFrameButton()));
         QVERIFY(!g.store.contains(SearchPanel::frameKey));
         QCOMPARE(remembered.frameSubtitle(),
                  QStringLiteral("Đã khôi phục – lần mở tới sẽ dùng kích thước mặc định 720 × 520"));
@@ -241,7 +243,8 @@ private slots:
 
         f.makeTree({"Docs/", "Docs/a.txt", "Docs/b.txt"});
         f.chosen = {f.home("Docs")};
-        f.view.addButton()->click();
+        QVERIFY(showWindow(&f.view));
+        QVERIFY(click(f.view.addButton()));
         QVERIFY(f.view.emptyFoldersText().isEmpty());
         QCOMPARE(f.view.folderRows().size(), 1);
         QCOMPARE(f.view.statValues().value(1), QStringLiteral("1"));
@@ -254,7 +257,7 @@ private slots:
 
         auto *remove = f.view.folderRows().first()->findChild<QPushButton *>(QStringLiteral("removeFolder"));
         QVERIFY(remove);
-        remove->click();
+        QVERIFY(click(remove));
         QCoreApplication::sendPostedEvents();
         QVERIFY(f.folders.roots().isEmpty());
         QVERIFY(!f.view.emptyFoldersText().isEmpty());
@@ -269,7 +272,8 @@ private slots:
         PaneFixture f;
         const bool was = f.settings.value<bool>(AppSettings::Key::qsTypeInFinder);
         QCOMPARE(f.view.typeInFinderRow()->isOn(), was);
-        f.view.typeInFinderRow()->toggle()->click();
+        QVERIFY(showWindow(&f.view));
+        QVERIFY(click(f.view.typeInFinderRow()->toggle()));
         QCOMPARE(f.settings.value<bool>(AppSettings::Key::qsTypeInFinder), !was);
 
         QComboBox *limit = f.view.maxResultsPicker();
@@ -277,19 +281,16 @@ private slots:
         for (int i = 0; i < limit->count(); ++i)
             labels << limit->itemText(i);
         QCOMPARE(labels, (QStringList{"100", "300", "500", "1000", "2000"}));
-        limit->setCurrentIndex(4);
-        emit limit->activated(4);
+        QVERIFY(chooseComboItem(limit, QStringLiteral("2000")));
         QCOMPARE(f.settings.qsMaxResults(), 2000);
 
         QComboBox *rescan = f.view.rescanPicker();
         QCOMPARE(rescan->count(), 6);
-        rescan->setCurrentIndex(1);
-        emit rescan->activated(1);
+        QVERIFY(chooseComboItem(rescan, rescan->itemText(1)));
         QCOMPARE(f.settings.value<qint64>(AppSettings::Key::qsAutoRescanHours), 1);
         QCoreApplication::sendPostedEvents();
         QVERIFY(f.index.hasPeriodicTimer()); // the periodic re-sync follows at once
-        rescan->setCurrentIndex(0);
-        emit rescan->activated(0);
+        QVERIFY(chooseComboItem(rescan, rescan->itemText(0)));
         QCoreApplication::sendPostedEvents();
         QVERIFY(!f.index.hasPeriodicTimer());
     }

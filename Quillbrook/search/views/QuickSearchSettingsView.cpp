@@ -5,6 +5,7 @@
 #include "Controls.h"
 #include "DesktopOpen.h"
 #include "ElidedLabel.h"
+#include "FileDialogFolder.h"
 #include "IconCache.h"
 #include "IndexManager.h"
 #include "IndexedFolderListModel.h"
@@ -47,6 +48,7 @@ QStringList chooseFolders(QWidget *parent)
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setLabelText(QFileDialog::Accept, localized(QStringLiteral("Thêm vào index")));
+    FileDialogFolder::attach(&dialog);
     // The dialog's own views pick several folders at once.
     for (auto *view : dialog.findChildren<QAbstractItemView *>())
         if (qobject_cast<QListView *>(view) || qobject_cast<QTreeView *>(view))
