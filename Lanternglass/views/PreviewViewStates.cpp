@@ -63,8 +63,8 @@ QWidget *PreviewView::makePasswordView()
             "Nội dung được mã hoá nên không thể xem trước.\nHãy giải nén bằng một chương trình nén hỗ trợ mật khẩu để xem các tệp bên trong.")),
         uiFont(12), Colors::secondary(), box));
     if (!result().items.isEmpty()) {
-        QLabel *count = centredText(localizedCount(QStringLiteral("Đọc được tên %@ mục trước khi gặp phần mã hoá."), result().items.size(),
-                                                    {QString::number(result().items.size())}),
+        QLabel *count = centredText(localizedCount(QStringLiteral("Đọc được tên %@ mục trước khi gặp phần mã hoá."),
+                                                   result().items.size(), {QString::number(result().items.size())}),
                                     uiFont(10.5), Colors::tertiary(), box);
         count->setObjectName(QStringLiteral("passwordCount"));
         column->addWidget(count);

@@ -53,10 +53,9 @@ void BrisknavState::checkFinderPermission()
             if (outcome->reportedCount == 0 && !fileManagerPid())
                 setLastMessage({QStringLiteral("Trình quản lý file chưa chạy")});
             else
-                setLastMessage(
-                    {QStringLiteral("Quyền trình quản lý file OK – báo %@ cửa sổ/tab, đọc được %@."),
-                     {QString::number(outcome->reportedCount), QString::number(outcome->entries.size())},
-                     outcome->reportedCount});
+                setLastMessage({QStringLiteral("Quyền trình quản lý file OK – báo %@ cửa sổ/tab, đọc được %@."),
+                                {QString::number(outcome->reportedCount), QString::number(outcome->entries.size())},
+                                outcome->reportedCount});
         }
         Permissions::shared().refreshAutomation(false);
     });

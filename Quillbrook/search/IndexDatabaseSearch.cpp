@@ -178,5 +178,4 @@ QList<IndexDatabase::Hit> IndexDatabase::search(const QString &foldedQuery, qint
     return searchWith(kSearchOrdered, query, boundLimit);
 }
 
-
 } // namespace qb

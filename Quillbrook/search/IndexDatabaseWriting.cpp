@@ -178,5 +178,4 @@ bool IndexDatabase::pruneOutside(const QStringList &roots)
     return check(stmt.run()) == SQLITE_DONE;
 }
 
-
 } // namespace qb

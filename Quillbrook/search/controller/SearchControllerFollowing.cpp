@@ -27,7 +27,8 @@ void SearchController::pollFinder()
     if (!m_isVisible || m_pollInFlight)
         return;
     m_pollInFlight = true;
-    const bool withSelection = m_scope == SearchScope::currentFolder && clock().uptime() >= m_suppressSelectionPollUntil;
+    const bool withSelection
+        = m_scope == SearchScope::currentFolder && clock().uptime() >= m_suppressSelectionPollUntil;
     const int epoch = m_panelSelectionEpoch;
     m_finder.readFinderState(withSelection, [this, epoch, inbox = m_inbox.sender()](const FinderContext::State &state) {
         inbox.post([this, state, epoch] { applyFinderState(state.folder, state.selection, epoch); });
