@@ -138,6 +138,10 @@ private:
     };
     std::optional<FrontProgram> frontProgram() const;
     void detectDialog();
+    std::optional<FrontProgram> detectableFront();
+    void trackOwnPanel(const FrontProgram &front);
+    void probeFront(const FrontProgram &front);
+    static DialogProbe probeDialog(DialogDetector &detector, qint64 pid, bool extended);
     void applyDetection(const FrontProgram &front, const DialogProbe &probe);
     void setActiveDialog(std::optional<ActiveDialog> dialog);
     void setNotice(const LocalizedText &notice);

@@ -1,28 +1,21 @@
 #include "PdfDocument.h"
+#include "PdfDocumentImpl.h"
 
 #include "PdfFileSource.h"
 #include "PdfRenderer.h"
-#include "QpdfFileWriter.h"
 #include "ReopenableFile.h"
 #include "ThreadlessObject.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
 
-#include <qpdf/Buffer.hh>
-#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
-#include <map>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -34,83 +27,6 @@
 #include <vector>
 
 namespace qb {
-
-// What the page grid and the merge ask of a page, read once when a file is opened.
-struct PageFacts {
-    QRectF mediaBox;
-    QRectF cropBox;
-    int rotation = 0;
-    double userUnit = 1;
-};
-
-struct PdfDocument::Impl {
-    // qpdf reads objects from the file as they are first used, so even reading a document
-    // changes it: every use of qpdf holds this lock. A document built from this one takes it
-    // too, while it copies a page and while it is written.
-    std::recursive_mutex qpdfLock;
-    QPDF qpdf;
-    QString path;
-    // The opened file, read by the renderer (through `file`) as by qpdf.
-    std::shared_ptr<ReopenableFile> source;
-    ThreadlessPtr<QIODevice> file;
-    // Documents whose pages were copied in; qpdf reads their data when this one is written.
-    std::vector<std::shared_ptr<Impl>> inputs;
-    // The interactive form, made when first needed: copied pages bring their fields into it.
-    std::unique_ptr<QPDFAcroFormDocumentHelper> form;
-
-    QPDFAcroFormDocumentHelper &acroForm()
-    {
-        if (!form)
-            form = std::make_unique<QPDFAcroFormDocumentHelper>(qpdf);
-        return *form;
-    }
-    // Rendering: built documents are rendered from their bytes, rebuilt after each change.
-    // The lock lets another thread draw an opened file's pages while this one reads its
-    // structure: drawing touches only the renderer and the file, never qpdf.
-    std::mutex renderLock;
-    ThreadlessPtr<QBuffer> renderBuffer;
-    std::unique_ptr<PdfRenderer> renderer;
-
-    // An opened file's pages as they were when it was opened, answered without the lock: the
-    // page grid asks for page sizes while a merge of the file is built and written on another
-    // thread. Dropped when pages are added to the document.
-    std::optional<std::vector<PageFacts>> facts;
-
-    // qpdf keeps the page list itself and updates it as pages are added.
-    const std::vector<QPDFObjectHandle> &pageList() { return qpdf.getAllPages(); }
-
-    std::optional<QPDFPageObjectHelper> page(int index)
-    {
-        try {
-            auto &list = pageList();
-            if (index < 0 || index >= int(list.size()))
-                return std::nullopt;
-            return QPDFPageObjectHelper(list[size_t(index)]);
-        } catch (const std::exception &) {
-            return std::nullopt;
-        }
-    }
-
-    // qpdfLock held.
-    PageFacts readFacts(int index);
-    std::optional<PageFacts> factsOf(int index);
-    int pageCount();
-
-    // Pages are drawn and their text read by Qt Pdf, from the opened file or the written bytes.
-    PdfRenderer *pageReader(const PdfDocument &document);
-
-    void changed()
-    {
-        const std::lock_guard lock(renderLock);
-        renderer.reset();
-        renderBuffer.reset();
-        drawable.clear();
-    }
-
-    // Pages found fit (or not) to be drawn, by index; renderLock held.
-    std::map<int, bool> drawable;
-};
-
 namespace {
 
 QRectF toRect(QPDFObjectHandle box)
@@ -431,188 +347,6 @@ void PdfDocument::setTitleAndCreator(const QString &title, const QString &creato
     info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title.toStdString()));
     info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(creator.toStdString()));
     d->changed();
-}
-
-namespace {
-
-// Writing a built document reads the data of the documents its pages came from (and of theirs):
-// all of them are locked for the write, in the order of their addresses, so that writers of
-// documents sharing sources never wait on each other in a circle.
-// The document and every one its pages came from, in address order.
-std::vector<PdfDocument::Impl *> withInputs(PdfDocument::Impl &root)
-{
-    std::vector<PdfDocument::Impl *> documents{&root};
-    for (size_t i = 0; i < documents.size(); ++i) {
-        for (const auto &input : documents[i]->inputs) {
-            if (std::find(documents.cbegin(), documents.cend(), input.get()) == documents.cend())
-                documents.push_back(input.get());
-        }
-    }
-    std::sort(documents.begin(), documents.end(), std::less<>());
-    return documents;
-}
-
-// qpdf writes what it could when a source cannot be read (a closed source whose path names
-// another file now): such a write is a failure.
-int readFailures(const std::vector<PdfDocument::Impl *> &documents)
-{
-    int failures = 0;
-    for (const PdfDocument::Impl *document : documents)
-        failures += document->source ? document->source->failures() : 0;
-    return failures;
-}
-
-std::vector<std::unique_lock<std::recursive_mutex>> lockForWriting(const std::vector<PdfDocument::Impl *> &documents)
-{
-    std::vector<std::unique_lock<std::recursive_mutex>> locks;
-    locks.reserve(documents.size());
-    for (PdfDocument::Impl *document : documents)
-        locks.emplace_back(document->qpdfLock);
-    return locks;
-}
-
-} // namespace
-
-bool PdfDocument::writeToFile(const QString &path) const
-{
-    if (!d)
-        return false;
-    const auto documents = withInputs(*d);
-    const auto locks = lockForWriting(documents);
-    const int failures = readFailures(documents);
-    if (writeQpdfToFile(d->qpdf, path) && readFailures(documents) == failures)
-        return true;
-    QFile::remove(path);
-    return false;
-}
-
-std::optional<QByteArray> PdfDocument::writeToMemory() const
-{
-    if (!d)
-        return std::nullopt;
-    const auto documents = withInputs(*d);
-    const auto locks = lockForWriting(documents);
-    const int failures = readFailures(documents);
-    try {
-        QPDFWriter writer(d->qpdf);
-        writer.setOutputMemory();
-        writer.write();
-        if (readFailures(documents) != failures)
-            return std::nullopt;
-        auto buffer = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
-}
-
-PdfRenderer *PdfDocument::Impl::pageReader(const PdfDocument &document)
-{
-    if (renderer)
-        return renderer.get();
-    QIODevice *device = file.get();
-    if (!device) {
-        auto bytes = document.writeToMemory();
-        if (!bytes)
-            return nullptr;
-        auto buffer = std::make_unique<QBuffer>();
-        buffer->setData(*bytes);
-        buffer->open(QIODevice::ReadOnly);
-        renderBuffer = makeThreadless(std::move(buffer));
-        device = renderBuffer.get();
-    }
-    renderer = std::make_unique<PdfRenderer>(device);
-    return renderer.get();
-}
-
-namespace {
-
-std::atomic<qint64> contentLimit{qint64(128) << 20};
-
-// Counts what passes and gives up past the limit.
-class CountingPipeline final : public Pipeline
-{
-public:
-    explicit CountingPipeline(qint64 limit)
-        : Pipeline("count", nullptr)
-        , m_limit(limit)
-    { }
-    void write(unsigned char const *, size_t length) override
-    {
-        m_count += qint64(length);
-        if (m_count > m_limit)
-            throw std::length_error("content beyond the limit");
-    }
-    void finish() override { }
-
-private:
-    qint64 m_limit;
-    qint64 m_count = 0;
-};
-
-} // namespace
-
-qint64 PdfDocument::drawnContentLimit()
-{
-    return contentLimit;
-}
-
-void PdfDocument::setDrawnContentLimit(qint64 bytes)
-{
-    contentLimit = bytes;
-}
-
-bool PdfDocument::contentWithin(int index, qint64 limit) const
-{
-    if (!d)
-        return false;
-    const std::lock_guard lock(d->qpdfLock);
-    try {
-        auto page = d->page(index);
-        if (!page)
-            return false;
-        CountingPipeline counter(limit);
-        page->pipeContents(&counter);
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
-QImage PdfDocument::renderPage(int index, QSize pixels) const
-{
-    if (!d)
-        return {};
-    // Checked before the render lock is taken: a page copy holds the qpdf lock and then takes
-    // the render lock, so taking them the other way round could deadlock.
-    std::optional<bool> drawable;
-    {
-        const std::lock_guard lock(d->renderLock);
-        if (const auto known = d->drawable.find(index); known != d->drawable.end())
-            drawable = known->second;
-    }
-    if (!drawable)
-        drawable = contentWithin(index, drawnContentLimit());
-    const std::lock_guard lock(d->renderLock);
-    d->drawable[index] = *drawable;
-    if (!*drawable)
-        return {};
-    PdfRenderer *reader = d->pageReader(*this);
-    return reader ? reader->render(index, pixels) : QImage();
-}
-
-std::optional<QString> PdfDocument::text() const
-{
-    if (!d)
-        return std::nullopt;
-    const std::lock_guard lock(d->renderLock);
-    PdfRenderer *reader = d->pageReader(*this);
-    if (!reader || !reader->isReady())
-        return std::nullopt;
-    QStringList pages;
-    for (int index = 0; index < reader->pageCount(); ++index)
-        pages.append(reader->text(index));
-    return pages.join(QLatin1Char('\n'));
 }
 
 } // namespace qb

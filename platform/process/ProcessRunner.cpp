@@ -304,98 +304,155 @@ bool watchWithoutPoll(pid_t pid, int waitMs, ChildPipes &pipes, bool &gone)
     return hasExited(pid, false, gone);
 }
 
-// Drains output, feeds input and watches the time-out, the cancel token and keepGoing until
-// the child has exited.
-void superviseChild(pid_t pid, const ProcessRequest &request, const QByteArray &runTag, ChildPipes &pipes,
-                    ProcessResult &result)
+// Watches one started child until it has exited: drains its output, feeds its input and ends it
+// on the time-out, the cancel token or a no from keepGoing; then collects it and what it left.
+class ChildSupervisor final
 {
-    Fd pidfd(pidfdOpen(pid));
-    Termination termination(pid, request.killGrace);
-    std::optional<Clock::time_point> deadline;
-    if (request.timeout)
-        deadline = Clock::now() + *request.timeout;
-    std::optional<Clock::time_point> nextCheck;
-    if (request.keepGoing)
-        nextCheck = Clock::now() + request.checkEvery;
-    const int cancelFd = request.cancel ? request.cancel->descriptor() : -1;
-    const auto stop = [&](bool ProcessResult::*reason) {
-        if (termination.started())
-            return;
-        result.*reason = true;
-        termination.begin();
-    };
+public:
+    ChildSupervisor(pid_t pid, const ProcessRequest &request, ChildPipes &pipes, ProcessResult &result)
+        : m_pid(pid)
+        , m_request(request)
+        , m_pipes(pipes)
+        , m_result(result)
+        , m_pidfd(pidfdOpen(pid))
+        , m_termination(pid, request.killGrace)
+        , m_cancelFd(request.cancel ? request.cancel->descriptor() : -1)
+    {
+        if (request.timeout)
+            m_deadline = Clock::now() + *request.timeout;
+        if (request.keepGoing)
+            m_nextCheck = Clock::now() + request.checkEvery;
+    }
 
-    bool exited = false;
-    bool gone = false;
-    while (!exited) {
-        if (request.cancel && request.cancel->isCancelled())
-            stop(&ProcessResult::cancelled);
+    void run(const QByteArray &runTag)
+    {
+        while (!m_exited)
+            watchOnce();
+        collect(runTag);
+    }
+
+private:
+    enum Role { outRole, errRole, inRole, pidRole, cancelRole };
+
+    // The descriptors one poll() watches, each with what its readiness means.
+    struct Watched {
         std::vector<pollfd> fds;
-        enum Role { outRole, errRole, inRole, pidRole, cancelRole };
         std::vector<Role> roles;
-        const auto watch = [&](int fd, short events, Role role) {
+        void add(int fd, short events, Role role)
+        {
             fds.push_back({fd, events, 0});
             roles.push_back(role);
-        };
-        if (pipes.out.open())
-            watch(pipes.out.fd.get(), POLLIN, outRole);
-        if (pipes.err.open())
-            watch(pipes.err.fd.get(), POLLIN, errRole);
-        if (pipes.inWrite.valid())
-            watch(pipes.inWrite.get(), POLLOUT, inRole);
-        if (pidfd.valid())
-            watch(pidfd.get(), POLLIN, pidRole);
-        if (cancelFd >= 0 && !termination.started())
-            watch(cancelFd, POLLIN, cancelRole);
-
-        // Without a process descriptor the exit can only be noticed by asking now and then.
-        const int slice = pidfd.valid() ? -1 : 50;
-        int waitMs = millisecondsUntil(termination.killAt(), slice);
-        if (!termination.started()) {
-            waitMs = millisecondsUntil(deadline, slice);
-            if (nextCheck)
-                waitMs = millisecondsUntil(nextCheck, waitMs);
         }
-        const int ready = poll(fds.data(), nfds_t(fds.size()), waitMs);
-        if (ready < 0 && errno != EINTR)
-            exited = watchWithoutPoll(pid, waitMs, pipes, gone);
+    };
 
-        for (size_t i = 0; ready > 0 && i < fds.size(); ++i) {
-            if (!fds[i].revents)
+    void watchOnce()
+    {
+        if (m_request.cancel && m_request.cancel->isCancelled())
+            stop(&ProcessResult::cancelled);
+        Watched watched = watchList();
+        const int waitMs = pollTimeout();
+        const int ready = poll(watched.fds.data(), nfds_t(watched.fds.size()), waitMs);
+        if (ready < 0 && errno != EINTR)
+            m_exited = watchWithoutPoll(m_pid, waitMs, m_pipes, m_gone);
+        if (ready > 0)
+            handleReady(watched);
+        if (!m_pidfd.valid())
+            m_exited = hasExited(m_pid, false, m_gone);
+        checkClocks();
+        m_termination.tick();
+    }
+
+    Watched watchList() const
+    {
+        Watched watched;
+        if (m_pipes.out.open())
+            watched.add(m_pipes.out.fd.get(), POLLIN, outRole);
+        if (m_pipes.err.open())
+            watched.add(m_pipes.err.fd.get(), POLLIN, errRole);
+        if (m_pipes.inWrite.valid())
+            watched.add(m_pipes.inWrite.get(), POLLOUT, inRole);
+        if (m_pidfd.valid())
+            watched.add(m_pidfd.get(), POLLIN, pidRole);
+        if (m_cancelFd >= 0 && !m_termination.started())
+            watched.add(m_cancelFd, POLLIN, cancelRole);
+        return watched;
+    }
+
+    // Until the next thing to check: the kill after the grace once ending, else the time-out and
+    // the next keepGoing question.
+    int pollTimeout() const
+    {
+        // Without a process descriptor the exit can only be noticed by asking now and then.
+        const int slice = m_pidfd.valid() ? -1 : 50;
+        if (m_termination.started())
+            return millisecondsUntil(m_termination.killAt(), slice);
+        const int waitMs = millisecondsUntil(m_deadline, slice);
+        return m_nextCheck ? millisecondsUntil(m_nextCheck, waitMs) : waitMs;
+    }
+
+    void handleReady(const Watched &watched)
+    {
+        for (size_t i = 0; i < watched.fds.size(); ++i) {
+            if (!watched.fds[i].revents)
                 continue;
-            switch (roles[i]) {
-            case outRole: pipes.out.drain(); break;
-            case errRole: pipes.err.drain(); break;
-            case inRole: pipes.feed(); break;
-            case pidRole: exited = hasExited(pid, false, gone); break;
+            switch (watched.roles[i]) {
+            case outRole: m_pipes.out.drain(); break;
+            case errRole: m_pipes.err.drain(); break;
+            case inRole: m_pipes.feed(); break;
+            case pidRole: m_exited = hasExited(m_pid, false, m_gone); break;
             case cancelRole: stop(&ProcessResult::cancelled); break;
             }
         }
-        if (!pidfd.valid())
-            exited = hasExited(pid, false, gone);
-
-        const auto now = Clock::now();
-        if (deadline && now >= *deadline)
-            stop(&ProcessResult::timedOut);
-        if (nextCheck && now >= *nextCheck && !termination.started()) {
-            if (!request.keepGoing())
-                stop(&ProcessResult::stopped);
-            nextCheck = Clock::now() + request.checkEvery;
-        }
-        termination.tick();
     }
-    if (!exited)
-        hasExited(pid, true, gone);
-    endDescendants(pid, gone, result.keptInGroup, runTag);
-    if (!gone)
-        reap(pid, result);
-    else
-        result.exitCode = -1;
 
-    // What the child wrote before it ended is still in the pipes.
-    pipes.out.drain();
-    pipes.err.drain();
-}
+    void checkClocks()
+    {
+        const auto now = Clock::now();
+        if (m_deadline && now >= *m_deadline)
+            stop(&ProcessResult::timedOut);
+        if (m_nextCheck && now >= *m_nextCheck && !m_termination.started()) {
+            if (!m_request.keepGoing())
+                stop(&ProcessResult::stopped);
+            m_nextCheck = Clock::now() + m_request.checkEvery;
+        }
+    }
+
+    // Begins ending the child for the first reason that comes.
+    void stop(bool ProcessResult::*reason)
+    {
+        if (m_termination.started())
+            return;
+        m_result.*reason = true;
+        m_termination.begin();
+    }
+
+    void collect(const QByteArray &runTag)
+    {
+        if (!m_exited)
+            hasExited(m_pid, true, m_gone);
+        endDescendants(m_pid, m_gone, m_result.keptInGroup, runTag);
+        if (!m_gone)
+            reap(m_pid, m_result);
+        else
+            m_result.exitCode = -1;
+
+        // What the child wrote before it ended is still in the pipes.
+        m_pipes.out.drain();
+        m_pipes.err.drain();
+    }
+
+    pid_t m_pid;
+    const ProcessRequest &m_request;
+    ChildPipes &m_pipes;
+    ProcessResult &m_result;
+    Fd m_pidfd;
+    Termination m_termination;
+    int m_cancelFd;
+    std::optional<Clock::time_point> m_deadline;
+    std::optional<Clock::time_point> m_nextCheck;
+    bool m_exited = false;
+    bool m_gone = false;
+};
 
 } // namespace
 
@@ -426,7 +483,7 @@ ProcessResult runProcess(const ProcessRequest &request)
         request.started(child.pid);
     result.confined = confinement.descriptor() >= 0;
     result.keptInGroup = child.keptInGroup;
-    superviseChild(child.pid, request, runTag, pipes, result);
+    ChildSupervisor(child.pid, request, pipes, result).run(runTag);
     return result;
 }
 

@@ -520,6 +520,19 @@ void CompressDialogView::refresh()
         return;
     const CompressDialogModel &model = *m_model;
     const CompressDialogViewState view = compressDialogViewState(model);
+    refreshNameAndFormat(model, view);
+    m_method->setCurrentIndex(m_method->findData(rawValue(model.method())));
+    m_methodCaption->setText(view.methodCaption);
+    refreshSplit(model, view);
+    refreshPassword(model, view);
+
+    m_validationText->setText(view.validation.value_or(QString()));
+    m_validation->setVisible(view.validation.has_value());
+    m_compress->setEnabled(view.compressEnabled);
+}
+
+void CompressDialogView::refreshNameAndFormat(const CompressDialogModel &model, const CompressDialogViewState &view)
+{
     m_count->setText(view.itemCount);
     if (m_name->text() != model.name())
         m_name->setText(model.name());
@@ -533,10 +546,10 @@ void CompressDialogView::refresh()
     }
     m_installLine->setText(view.installLine.value_or(QString()));
     m_installLine->setVisible(view.installLine.has_value());
+}
 
-    m_method->setCurrentIndex(m_method->findData(rawValue(model.method())));
-    m_methodCaption->setText(view.methodCaption);
-
+void CompressDialogView::refreshSplit(const CompressDialogModel &model, const CompressDialogViewState &view)
+{
     QSignalBlocker blockSplit(m_splitOn);
     m_splitOn->setChecked(model.splitOn());
     m_splitOn->setEnabled(view.splitCheckEnabled);
@@ -548,7 +561,10 @@ void CompressDialogView::refresh()
                                                                 : QString());
     m_splitUnit->setCurrentIndex(model.splitUnit() == 1 ? 1 : 0);
     m_dmgNote->setVisible(view.showsDmgSplitNote);
+}
 
+void CompressDialogView::refreshPassword(const CompressDialogModel &model, const CompressDialogViewState &view)
+{
     QSignalBlocker blockPassword(m_passwordOn);
     m_passwordOn->setChecked(model.passwordOn());
     m_passwordOn->setEnabled(view.passwordCheckEnabled);
@@ -582,10 +598,6 @@ void CompressDialogView::refresh()
     }
     m_passwordUnsupported->setText(view.passwordUnsupported.value_or(QString()));
     m_passwordUnsupported->setVisible(view.passwordUnsupported.has_value());
-
-    m_validationText->setText(view.validation.value_or(QString()));
-    m_validation->setVisible(view.validation.has_value());
-    m_compress->setEnabled(view.compressEnabled);
 }
 
 void CompressDialogView::paintEvent(QPaintEvent *)

@@ -15,6 +15,7 @@ class QToolButton;
 namespace qb {
 
 class CompressDialogModel;
+struct CompressDialogViewState;
 class Engines;
 class FormatCell;
 
@@ -49,6 +50,9 @@ private:
     QWidget *buildNote();
     QWidget *buildFooter();
     void refresh();
+    void refreshNameAndFormat(const CompressDialogModel &model, const CompressDialogViewState &view);
+    void refreshSplit(const CompressDialogModel &model, const CompressDialogViewState &view);
+    void refreshPassword(const CompressDialogModel &model, const CompressDialogViewState &view);
     void readSplitValue();
 
     QPointer<CompressDialogModel> m_model;

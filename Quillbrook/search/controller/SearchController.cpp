@@ -3,51 +3,20 @@
 #include "AppPaths.h"
 #include "AppSettings.h"
 #include "DesktopOpen.h"
-#include "ByteCountText.h"
 #include "FinderContext.h"
-#include "IndexManager.h"
 #include "IndexPaths.h"
 #include "Loc.h"
 #include "Localized.h"
-#include "MainThread.h"
 #include "MemoryRelief.h"
-#include "RowOrdering.h"
 #include "Runtime.h"
-#include "SearchKey.h"
-#include "SelectionDetail.h"
 #include "SerialQueue.h"
 
 #include <QClipboard>
-#include <QMimeData>
 #include <QGuiApplication>
-#include <QLocale>
+#include <QMimeData>
 
 namespace qb {
 namespace {
-
-using Key = AppSettings::Key;
-
-double now()
-{
-    return clock().uptime();
-}
-
-// The folder holding `path`.
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-// Where an index hit lies, with the home folder written "~".
-QString displayedParent(const QString &parent, const QString &home)
-{
-    if (parent == home)
-        return QStringLiteral("~");
-    if (home != QLatin1String("/") && parent.startsWith(home + QLatin1Char('/')))
-        return QStringLiteral("~") + parent.mid(home.size());
-    return parent;
-}
 
 // A path as the clipboard offers it: readable text, and the exact bytes of a name that is not
 // UTF-8 as a percent-encoded URI, in the list form and in the form file managers paste from.
@@ -59,18 +28,6 @@ QMimeData *pathMimeData(const QString &path)
     data->setData(QStringLiteral("text/uri-list"), uri + "\r\n");
     data->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + uri);
     return data;
-}
-
-FileItem rowFromHit(const IndexHit &hit, const QString &home)
-{
-    FileItem item;
-    item.id = childPath(hit.parentPath, hit.name);
-    item.url = hit.url;
-    item.name = hit.name;
-    item.folded = foldSearchKey(readableName(hit.name));
-    item.isDirectory = hit.isDirectory;
-    item.relativeDir = displayedParent(hit.parentPath, home);
-    return item;
 }
 
 } // namespace
@@ -87,14 +44,6 @@ SearchController::SearchController(AppSettings &settings, IndexManager &index, F
 }
 
 SearchController::~SearchController() = default;
-
-template<typename T> void SearchController::update(T &field, const T &value, void (SearchController::*signal)())
-{
-    if (field == value)
-        return;
-    field = value;
-    emit(this->*signal)();
-}
 
 void SearchController::setQueryText(const QString &text)
 {
@@ -168,15 +117,32 @@ bool SearchController::canGoUp() const
 void SearchController::show(bool openedFromFinder)
 {
     if (m_isVisible) {
-        if (!openedFromFinder) {
-            if (m_panel)
-                m_panel->makeKey();
-            requestFocus();
-        }
+        if (!openedFromFinder)
+            takeKeyboard();
         return;
     }
     m_teardownTask.cancel();
     ++m_showToken;
+    resetForShowing(openedFromFinder);
+    ensurePanel();
+    if (m_panel)
+        m_panel->orderFront();
+    emit isVisibleChanged();
+    if (!openedFromFinder)
+        takeKeyboard();
+    startAtLocation(openedFromFinder);
+}
+
+void SearchController::takeKeyboard()
+{
+    if (m_panel)
+        m_panel->makeKey();
+    requestFocus();
+}
+
+// A new showing starts empty and forgets what the file manager and the panel did before.
+void SearchController::resetForShowing(bool openedFromFinder)
+{
     m_isVisible = true;
     m_tapIsVisible = true;
     m_tapOpenedFromFinder = openedFromFinder;
@@ -193,16 +159,11 @@ void SearchController::show(bool openedFromFinder)
     m_lastRevealedPath.reset();
     m_lastPolledFinderSelection.reset();
     m_lastPanelInteraction = kDistantPast;
-    ensurePanel();
-    if (m_panel)
-        m_panel->orderFront();
-    emit isVisibleChanged();
-    if (!openedFromFinder) {
-        if (m_panel)
-            m_panel->makeKey();
-        requestFocus();
-    }
+}
 
+// Opens the global search at once, or reads the start folder on the load queue and lists it.
+void SearchController::startAtLocation(bool openedFromFinder)
+{
     const QSStartLocation start = m_settings.qsStartLocation();
     if (start == QSStartLocation::global && !openedFromFinder) {
         setScopeValue(SearchScope::global);
@@ -315,267 +276,7 @@ void SearchController::showNotice(const QString &text)
         emit noticeChanged();
     });
 }
-
-// ---- folder browsing and filtering
-
-void SearchController::refresh()
-{
-    if (m_scope == SearchScope::global)
-        runGlobalSearch();
-    else
-        applyFilter(false);
-}
-
-void SearchController::loadFolder(const QString &folder, bool moveFinder, bool resetQuery)
-{
-    const QString target = standardizedPath(folder);
-    const bool finderInStep = m_currentFolder && m_lastFinderFolderPath && *m_currentFolder == *m_lastFinderFolderPath;
-    setCurrentFolder(target);
-    setScopeValue(SearchScope::currentFolder);
-    if (resetQuery)
-        setQueryText(QString());
-    clearRows();
-    m_listing = true;
-    setLoading(true);
-    if (moveFinder && finderInStep && m_settings.value<bool>(Key::qsFinderFollowsPanel)) {
-        m_lastFinderFolderPath = target;
-        m_finderBaselineSet = true;
-        m_suppressSelectionPollUntil = now() + kAfterMoveQuiet;
-        m_finder.showFolder(target);
-    }
-    const int token = ++m_loadToken;
-    const bool subfolders = m_settings.value<bool>(Key::qsIncludeSubfolders);
-    m_loadQueue->async([this, target, token, subfolders, inbox = m_inbox.sender()] {
-        // The controller outlives its load queue, so the token may be read here.
-        const auto cancelled = [this, token] { return m_loadToken.load() != token; };
-        const auto firstBatch = [this, token, inbox](const FileItems &rows) {
-            inbox.post([this, token, rows] { applyListingBatch(token, rows); });
-        };
-        FileLister::Result result = FileLister::list(target, subfolders, FileLister::kLimit, cancelled, firstBatch);
-        inbox.post([this, token, result = std::move(result)] { applyListing(token, result.items, result.truncated); });
-    });
-}
-
-void SearchController::applyListingBatch(int token, const FileItems &items)
-{
-    if (!m_isVisible || token != m_loadToken)
-        return;
-    m_allFiles = items;
-    update(m_totalInFolder, int(items.size()), &SearchController::totalInFolderChanged);
-    refresh();
-}
-
-void SearchController::applyListing(int token, const FileItems &items, bool truncated)
-{
-    if (!m_isVisible || token != m_loadToken)
-        return;
-    m_allFiles = items;
-    update(m_totalInFolder, int(items.size()), &SearchController::totalInFolderChanged);
-    update(m_truncated, truncated, &SearchController::truncatedChanged);
-    m_listing = false;
-    setLoading(false);
-    if (m_scope == SearchScope::global)
-        runGlobalSearch();
-    else
-        applyFilter(true);
-}
-
-void SearchController::applyFilter(bool keepSelection)
-{
-    const std::optional<QString> previous = keepSelection ? selectedPath() : std::nullopt;
-    setResults(filterRows(m_allFiles, m_query));
-    restoreSelection(previous);
-}
-
-void SearchController::restoreSelection(const std::optional<QString> &previous)
-{
-    const auto indexOf = [this](const QString &path) {
-        for (qsizetype i = 0; i < m_results.size(); ++i) {
-            if (m_results[i].id == path)
-                return int(i);
-        }
-        return -1;
-    };
-    int index = m_pendingSelectPath ? indexOf(*m_pendingSelectPath) : -1;
-    if (index >= 0) {
-        if (!m_isLoading)
-            m_pendingSelectPath.reset();
-    } else {
-        index = previous ? qMax(0, indexOf(*previous)) : 0;
-    }
-    setSelectedIndex(m_results.isEmpty() ? 0 : index);
-    updateDetail();
-    syncFinderSelection();
-}
-
-void SearchController::setScope(SearchScope scope)
-{
-    if (scope == m_scope)
-        return;
-    setScopeValue(scope);
-    if (scope == SearchScope::currentFolder) {
-        // A global search still waiting must not leave its spinner behind.
-        m_globalTask.cancel();
-        ++m_searchToken;
-        setLoading(m_listing);
-        if (!m_currentFolder) {
-            loadFolder(AppPaths::home(), false, false);
-            return;
-        }
-    }
-    refresh();
-}
-
-void SearchController::toggleScope()
-{
-    setScope(m_scope == SearchScope::global ? SearchScope::currentFolder : SearchScope::global);
-}
-
-void SearchController::setQuery(const QString &text)
-{
-    if (text == m_query)
-        return;
-    setQueryText(text);
-    postToMain(this, [this] {
-        if (m_isVisible)
-            refresh();
-    });
-}
-
-void SearchController::typeText(const QString &text)
-{
-    if (!m_isVisible)
-        show(true);
-    setQueryText(m_query + text);
-    refresh();
-}
-
-void SearchController::deleteBackward()
-{
-    if (!m_isVisible)
-        return;
-    if (m_query.isEmpty()) {
-        hide();
-        return;
-    }
-    QString shorter = m_query;
-    shorter.chop(shorter.size() >= 2 && shorter.back().isLowSurrogate() && shorter[shorter.size() - 2].isHighSurrogate()
-                     ? 2
-                     : 1);
-    setQueryText(shorter);
-    refresh();
-}
-
-void SearchController::clearQuery()
-{
-    setQueryText(QString());
-    refresh();
-    requestFocus();
-}
-
-void SearchController::setEditing(bool editing)
-{
-    postToMain(this, [this, editing] {
-        m_tapIsEditing = editing;
-        if (editing && m_panel)
-            m_panel->makeKey();
-    });
-}
-
-void SearchController::select(int index)
-{
-    if (index < 0 || index >= m_results.size())
-        return;
-    ++m_panelSelectionEpoch;
-    m_lastPanelInteraction = now();
-    setSelectedIndex(index);
-    updateDetail();
-    syncFinderSelection();
-}
-
-void SearchController::moveSelection(int delta)
-{
-    if (m_results.isEmpty())
-        return;
-    select(qBound(0, m_selectedIndex + delta, int(m_results.size()) - 1));
-}
-
-// The detail is read on its own queue: a hung network mount must not freeze the panel, nor
-// wait behind a long listing.
-void SearchController::updateDetail()
-{
-    const auto item = selectedItem();
-    const int token = ++m_detailToken;
-    update(m_selectedDetail, QString(), &SearchController::selectedDetailChanged);
-    if (!item)
-        return;
-    m_detailQueue->async([this, token, path = item->id, name = item->name, inbox = m_inbox.sender()] {
-        const QString detail = selectionDetail(path, name);
-        inbox.post([this, token, detail] {
-            if (token == m_detailToken)
-                update(m_selectedDetail, detail, &SearchController::selectedDetailChanged);
-        });
-    });
-}
-
-void SearchController::goToParent()
-{
-    if (!canGoUp())
-        return;
-    m_pendingSelectPath = *m_currentFolder;
-    loadFolder(parentOf(*m_currentFolder), true, true);
-}
-
-void SearchController::enterSelected()
-{
-    const auto item = selectedItem();
-    if (!item || !item->isDirectory || item->isPackage)
-        return;
-    loadFolder(item->id, true, true);
-}
-
-// ---- global search and result actions
-
-void SearchController::runGlobalSearch()
-{
-    m_globalTask.cancel();
-    const int token = ++m_searchToken;
-    if (foldSearchKey(m_query).isEmpty()) {
-        setResults({});
-        setSelectedIndex(0);
-        update(m_selectedDetail, QString(), &SearchController::selectedDetailChanged);
-        setLoading(false);
-        return;
-    }
-    const qint64 limit = m_settings.qsMaxResults();
-    const QString home = AppPaths::home();
-    const QString query = m_query;
-    setLoading(true);
-    m_globalTask.start(scheduler(), kSearchDelay, this,
-                       [this, query, limit, home, token] { startGlobalSearch(query, limit, home, token); });
-}
-
-void SearchController::startGlobalSearch(const QString &query, qint64 limit, const QString &home, int token)
-{
-    IndexManager *index = &m_index;
-    m_loadQueue->async([index, query, limit, home, token, this, inbox = m_inbox.sender()] {
-        FileItems rows;
-        for (const IndexHit &hit : index->search(query, limit))
-            rows.append(rowFromHit(hit, home));
-        inbox.post([this, token, rows] { applyGlobalResults(token, rows); });
-    });
-}
-
-void SearchController::applyGlobalResults(int token, const FileItems &rows)
-{
-    if (token != m_searchToken || !m_isVisible || m_scope != SearchScope::global)
-        return;
-    setResults(rows);
-    setSelectedIndex(0);
-    setLoading(false);
-    updateDetail();
-    syncFinderSelection();
-}
+// ---- result actions
 
 void SearchController::openSelected()
 {
@@ -618,122 +319,6 @@ void SearchController::openCurrentFolder()
         return;
     if (const QString failure = openWithDesktop(fileUrl(*m_currentFolder)); !failure.isEmpty())
         showNotice(failure);
-}
-
-// ---- following the file manager
-
-void SearchController::startFinderPoll()
-{
-    stopFinderPoll();
-    m_pollTask.startRepeating(
-        scheduler(), kPollInterval, this, [this] { pollFinder(); }, 0.1);
-}
-
-void SearchController::stopFinderPoll()
-{
-    m_pollTask.cancel();
-    m_pollInFlight = false;
-}
-
-void SearchController::pollFinder()
-{
-    if (!m_isVisible || m_pollInFlight)
-        return;
-    m_pollInFlight = true;
-    const bool withSelection = m_scope == SearchScope::currentFolder && now() >= m_suppressSelectionPollUntil;
-    const int epoch = m_panelSelectionEpoch;
-    m_finder.readFinderState(withSelection, [this, epoch, inbox = m_inbox.sender()](const FinderContext::State &state) {
-        inbox.post([this, state, epoch] { applyFinderState(state.folder, state.selection, epoch); });
-    });
-}
-
-void SearchController::applyFinderState(const std::optional<QString> &folder, const QStringList &selection, int epoch)
-{
-    m_pollInFlight = false;
-    if (!m_isVisible)
-        return;
-    if (folder) {
-        if (!m_finderBaselineSet) {
-            m_finderBaselineSet = true;
-            m_lastFinderFolderPath = *folder;
-        } else if (m_lastFinderFolderPath != *folder) {
-            m_lastFinderFolderPath = *folder;
-            if (m_settings.value<bool>(Key::qsPanelFollowsFinder) && m_scope == SearchScope::currentFolder
-                && m_currentFolder != *folder)
-                loadFolder(*folder, false, true);
-            return;
-        }
-    }
-    if (m_scope != SearchScope::currentFolder || now() < m_suppressSelectionPollUntil)
-        return;
-    if (selection.isEmpty()) {
-        m_lastPolledFinderSelection.reset();
-        return;
-    }
-    const QString first = selection.first();
-    if (m_lastPolledFinderSelection == first)
-        return;
-    m_lastPolledFinderSelection = first;
-    if (epoch != m_panelSelectionEpoch || m_revealPending)
-        return;
-    if (now() - m_lastPanelInteraction <= kAfterPanelSelectQuiet)
-        return;
-    for (qsizetype i = 0; i < m_results.size(); ++i) {
-        if (m_results[i].id != first)
-            continue;
-        if (i != m_selectedIndex) {
-            setSelectedIndex(int(i));
-            m_lastRevealedPath = first;
-            updateDetail();
-        }
-        return;
-    }
-}
-
-void SearchController::syncFinderSelection()
-{
-    m_revealTask.cancel();
-    m_revealPending = false;
-    if (!m_isVisible || !m_settings.value<bool>(Key::qsSyncFinderSelection))
-        return;
-    const auto item = selectedItem();
-    if (!item || m_lastRevealedPath == item->id)
-        return;
-    m_revealPending = true;
-    m_revealTask.start(scheduler(), kRevealDelay, this, [this, entry = *item] {
-        m_revealPending = false;
-        revealInFinder(entry);
-    });
-}
-
-void SearchController::revealInFinder(const FileItem &entry)
-{
-    if (!m_isVisible || selectedPath() != entry.id)
-        return;
-    const QString folder = parentOf(entry.id);
-    const std::optional<QString> finderFolder = m_lastFinderFolderPath;
-    m_lastRevealedPath = entry.id;
-    m_lastPolledFinderSelection = entry.id;
-    m_lastFinderFolderPath = folder;
-    m_finderBaselineSet = true;
-    m_suppressSelectionPollUntil = now() + kAfterRevealQuiet;
-    const bool takeKeyboardBack = (m_panel && m_panel->isKey()) || m_tapIsEditing;
-    QPointer<SearchController> self(this);
-    m_finder.revealFile(entry.id, finderFolder, [self, takeKeyboardBack] {
-        if (self && takeKeyboardBack)
-            self->m_refocusTask.start(scheduler(), kRefocusDelay, self, [self] { self->refocusPanel(); });
-    });
-}
-
-void SearchController::refocusPanel()
-{
-    if (!m_isVisible)
-        return;
-    if (m_panel) {
-        m_panel->orderFront();
-        m_panel->makeKey();
-    }
-    requestFocus();
 }
 
 void SearchController::waitForLoads(bool applyResults)

@@ -158,6 +158,9 @@ private:
     void scheduleTeardown();
     void teardownPanel();
     void handleLanguageChange();
+    void takeKeyboard();
+    void resetForShowing(bool openedFromFinder);
+    void startAtLocation(bool openedFromFinder);
     void finishShow(int showing, const std::optional<QString> &folder, bool fromFinder);
 
     void refresh();
@@ -231,5 +234,13 @@ private:
     std::unique_ptr<SerialQueue> m_detailQueue;
     std::unique_ptr<SerialQueue> m_loadQueue; // last: its thread ends first
 };
+
+template<typename T> void SearchController::update(T &field, const T &value, void (SearchController::*signal)())
+{
+    if (field == value)
+        return;
+    field = value;
+    emit(this->*signal)();
+}
 
 } // namespace qb

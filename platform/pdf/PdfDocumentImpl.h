@@ -1,0 +1,98 @@
+#pragma once
+
+#include "PdfDocument.h"
+#include "PdfRenderer.h"
+#include "ReopenableFile.h"
+#include "ThreadlessObject.h"
+
+#include <QBuffer>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace qb {
+
+// What the page grid and the merge ask of a page, read once when a file is opened.
+struct PageFacts {
+    QRectF mediaBox;
+    QRectF cropBox;
+    int rotation = 0;
+    double userUnit = 1;
+};
+
+struct PdfDocument::Impl {
+    // qpdf reads objects from the file as they are first used, so even reading a document
+    // changes it: every use of qpdf holds this lock. A document built from this one takes it
+    // too, while it copies a page and while it is written.
+    std::recursive_mutex qpdfLock;
+    QPDF qpdf;
+    QString path;
+    // The opened file, read by the renderer (through `file`) as by qpdf.
+    std::shared_ptr<ReopenableFile> source;
+    ThreadlessPtr<QIODevice> file;
+    // Documents whose pages were copied in; qpdf reads their data when this one is written.
+    std::vector<std::shared_ptr<Impl>> inputs;
+    // The interactive form, made when first needed: copied pages bring their fields into it.
+    std::unique_ptr<QPDFAcroFormDocumentHelper> form;
+
+    QPDFAcroFormDocumentHelper &acroForm()
+    {
+        if (!form)
+            form = std::make_unique<QPDFAcroFormDocumentHelper>(qpdf);
+        return *form;
+    }
+    // Rendering: built documents are rendered from their bytes, rebuilt after each change.
+    // The lock lets another thread draw an opened file's pages while this one reads its
+    // structure: drawing touches only the renderer and the file, never qpdf.
+    std::mutex renderLock;
+    ThreadlessPtr<QBuffer> renderBuffer;
+    std::unique_ptr<PdfRenderer> renderer;
+
+    // An opened file's pages as they were when it was opened, answered without the lock: the
+    // page grid asks for page sizes while a merge of the file is built and written on another
+    // thread. Dropped when pages are added to the document.
+    std::optional<std::vector<PageFacts>> facts;
+
+    // qpdf keeps the page list itself and updates it as pages are added.
+    const std::vector<QPDFObjectHandle> &pageList() { return qpdf.getAllPages(); }
+
+    std::optional<QPDFPageObjectHelper> page(int index)
+    {
+        try {
+            auto &list = pageList();
+            if (index < 0 || index >= int(list.size()))
+                return std::nullopt;
+            return QPDFPageObjectHelper(list[size_t(index)]);
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    }
+
+    // qpdfLock held.
+    PageFacts readFacts(int index);
+    std::optional<PageFacts> factsOf(int index);
+    int pageCount();
+
+    // Pages are drawn and their text read by Qt Pdf, from the opened file or the written bytes.
+    PdfRenderer *pageReader(const PdfDocument &document);
+
+    void changed()
+    {
+        const std::lock_guard lock(renderLock);
+        renderer.reset();
+        renderBuffer.reset();
+        drawable.clear();
+    }
+
+    // Pages found fit (or not) to be drawn, by index; renderLock held.
+    std::map<int, bool> drawable;
+};
+
+} // namespace qb
