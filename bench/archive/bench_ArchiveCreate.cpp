@@ -7,13 +7,13 @@
 // Usage: bench_archive_create [total MiB, default 1024] [formats, comma-separated raw values; default all]
 #include "ArchiveCompressor.h"
 #include "Engines.h"
+#include "MixedFolder.h"
 #include "ProcessRunner.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +23,7 @@
 #include <vector>
 
 using namespace qb;
+using qb::bench::makeMixedFolder;
 namespace AC = qb::ArchiveCompressor;
 
 namespace {
@@ -45,63 +46,6 @@ double medianSeconds(const std::function<void()> &work)
     return times[times.size() / 2];
 }
 
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray textBlock(qsizetype size, quint32 seed)
-{
-    static const QByteArray words[] = {"báo cáo ", "dữ liệu ", "tháng ", "doanh thu ", "kế hoạch ", "42 ", "\n"};
-    QRandomGenerator generator(seed);
-    QByteArray text;
-    text.reserve(size);
-    while (text.size() < size)
-        text += words[generator.bounded(7)];
-    text.truncate(size);
-    return text;
-}
-
-QByteArray randomBlock(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, '\0');
-    QRandomGenerator(seed).fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
-    return bytes;
-}
-
-// 10,000 small files (about 20 MiB), 40 medium ones (2 MiB each), and large files for the
-// rest, alternating text and random bytes.
-bool makeFolder(const QString &root, qint64 totalMiB)
-{
-    qint64 written = 0;
-    for (int i = 0; i < 10000; ++i) {
-        const QString folder = QStringLiteral("%1/small/d%2").arg(root).arg(i / 100);
-        if (i % 100 == 0)
-            QDir().mkpath(folder);
-        const QByteArray data = textBlock(1024 + (i % 3) * 1024, quint32(i));
-        if (!writeFile(QStringLiteral("%1/tệp %2.txt").arg(folder).arg(i), data))
-            return false;
-        written += data.size();
-    }
-    QDir().mkpath(root + "/medium");
-    for (int i = 0; i < 40; ++i) {
-        const QByteArray data = i % 2 ? randomBlock(2 << 20, quint32(i)) : textBlock(2 << 20, quint32(i));
-        if (!writeFile(QStringLiteral("%1/medium/m%2.bin").arg(root).arg(i), data))
-            return false;
-        written += data.size();
-    }
-    QDir().mkpath(root + "/large");
-    for (int i = 0; written < totalMiB << 20; ++i) {
-        const qsizetype size = qsizetype(qMin<qint64>(128 << 20, (totalMiB << 20) - written));
-        const QByteArray data = i % 2 ? randomBlock(size, quint32(100 + i)) : textBlock(size, quint32(100 + i));
-        if (!writeFile(QStringLiteral("%1/large/l%2.bin").arg(root).arg(i), data))
-            return false;
-        written += data.size();
-    }
-    return true;
-}
-
 bool runRaw(const QString &program, const QStringList &arguments, const QString &folder)
 {
     ProcessRequest request;
@@ -119,7 +63,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const qint64 totalMiB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
     QTemporaryDir dir(QDir::currentPath() + "/bench-archive-XXXXXX"); // a real disk, not a memory file system
-    if (!dir.isValid() || !makeFolder(dir.filePath("src/Dữ liệu"), totalMiB)) {
+    if (!dir.isValid() || !makeMixedFolder(dir.filePath("src/Dữ liệu"), totalMiB, 128)) {
         std::fprintf(stderr, "could not make the folder\n");
         return 1;
     }

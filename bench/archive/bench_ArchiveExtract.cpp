@@ -6,13 +6,13 @@
 // Usage: bench_archive_extract [total MiB, default 256] [formats, comma-separated raw values; default all]
 #include "ArchiveCompressor.h"
 #include "Engines.h"
+#include "MixedFolder.h"
 #include "ProcessRunner.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -21,66 +21,12 @@
 #include <vector>
 
 using namespace qb;
+using qb::bench::makeMixedFolder;
 namespace AC = qb::ArchiveCompressor;
 
 namespace {
 
 constexpr int kRuns = 5;
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray textBlock(qsizetype size, quint32 seed)
-{
-    static const QByteArray words[] = {"báo cáo ", "dữ liệu ", "tháng ", "doanh thu ", "kế hoạch ", "42 ", "\n"};
-    QRandomGenerator generator(seed);
-    QByteArray text;
-    text.reserve(size);
-    while (text.size() < size)
-        text += words[generator.bounded(7)];
-    text.truncate(size);
-    return text;
-}
-
-QByteArray randomBlock(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, '\0');
-    QRandomGenerator(seed).fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
-    return bytes;
-}
-
-bool makeFolder(const QString &root, qint64 totalMiB)
-{
-    qint64 written = 0;
-    for (int i = 0; i < 10000; ++i) {
-        const QString folder = QStringLiteral("%1/small/d%2").arg(root).arg(i / 100);
-        if (i % 100 == 0)
-            QDir().mkpath(folder);
-        const QByteArray data = textBlock(1024 + (i % 3) * 1024, quint32(i));
-        if (!writeFile(QStringLiteral("%1/tệp %2.txt").arg(folder).arg(i), data))
-            return false;
-        written += data.size();
-    }
-    QDir().mkpath(root + "/medium");
-    for (int i = 0; i < 40; ++i) {
-        const QByteArray data = i % 2 ? randomBlock(2 << 20, quint32(i)) : textBlock(2 << 20, quint32(i));
-        if (!writeFile(QStringLiteral("%1/medium/m%2.bin").arg(root).arg(i), data))
-            return false;
-        written += data.size();
-    }
-    QDir().mkpath(root + "/large");
-    for (int i = 0; written < totalMiB << 20; ++i) {
-        const qsizetype size = qsizetype(qMin<qint64>(64 << 20, (totalMiB << 20) - written));
-        const QByteArray data = i % 2 ? randomBlock(size, quint32(100 + i)) : textBlock(size, quint32(100 + i));
-        if (!writeFile(QStringLiteral("%1/large/l%2.bin").arg(root).arg(i), data))
-            return false;
-        written += data.size();
-    }
-    return true;
-}
 
 bool runRaw(const QStringList &arguments)
 {
@@ -119,7 +65,7 @@ int main(int argc, char *argv[])
     const qint64 totalMiB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 256;
     const QStringList only = argc > 2 ? QString::fromLocal8Bit(argv[2]).split(',') : QStringList();
     QTemporaryDir dir(QDir::currentPath() + "/bench-extract-XXXXXX"); // a real disk, not a memory file system
-    if (!dir.isValid() || !makeFolder(dir.filePath("src/Dữ liệu"), totalMiB)) {
+    if (!dir.isValid() || !makeMixedFolder(dir.filePath("src/Dữ liệu"), totalMiB, 64)) {
         std::fprintf(stderr, "could not make the folder\n");
         return 1;
     }
