@@ -257,15 +257,25 @@ bool stillUnder(QWidget *widget, const Target &t)
         || fail(describe(widget) + QStringLiteral(" moved away from under the pointer; now there is ") + describe(hit));
 }
 
+// Brings the pointer to the widget's place; empty when the widget cannot be reached there or is
+// no longer under the pointer once it arrives.
+std::optional<Target> arriveAt(QWidget *widget, QPoint at)
+{
+    const std::optional<Target> t = reachInView(widget, at);
+    if (!t)
+        return std::nullopt;
+    movePointer(t->window, t->point);
+    if (!stillUnder(widget, *t))
+        return std::nullopt;
+    return t;
+}
+
 } // namespace
 
 bool click(QWidget *widget, QPoint at, Qt::KeyboardModifiers modifiers)
 {
-    const std::optional<Target> t = reachInView(widget, at);
+    const std::optional<Target> t = arriveAt(widget, at);
     if (!t)
-        return false;
-    movePointer(t->window, t->point);
-    if (!stillUnder(widget, *t))
         return false;
     QTest::mouseClick(t->window, Qt::LeftButton, modifiers, t->point);
     return true;
@@ -273,11 +283,8 @@ bool click(QWidget *widget, QPoint at, Qt::KeyboardModifiers modifiers)
 
 bool doubleClick(QWidget *widget, QPoint at)
 {
-    const std::optional<Target> t = reachInView(widget, at);
+    const std::optional<Target> t = arriveAt(widget, at);
     if (!t)
-        return false;
-    movePointer(t->window, t->point);
-    if (!stillUnder(widget, *t))
         return false;
     QTest::mouseDClick(t->window, Qt::LeftButton, {}, t->point);
     return true;
@@ -294,11 +301,8 @@ bool hover(QWidget *widget, QPoint at)
 
 bool rightClick(QWidget *widget, QPoint at)
 {
-    const std::optional<Target> t = reachInView(widget, at);
+    const std::optional<Target> t = arriveAt(widget, at);
     if (!t)
-        return false;
-    movePointer(t->window, t->point);
-    if (!stillUnder(widget, *t))
         return false;
     QTest::mouseClick(t->window, Qt::RightButton, {}, t->point);
     return true;
