@@ -4,8 +4,9 @@
 #include "AtspiCall.h"
 #include "DesktopSession.h"
 
-#include <QDir>
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QThread>
 
 #include <poll.h>
 
@@ -13,20 +14,6 @@ using namespace qb;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Counts the messages a connection hands to its handlers, and on which side.
-struct Dispatched {
-    int outsideCalls = 0;
-    int inCalls = 0;
-    bool inCall = false;
-};
-
-DBusHandlerResult countMessage(DBusConnection *, DBusMessage *, void *data)
-{
-    auto *dispatched = static_cast<Dispatched *>(data);
-    ++(dispatched->inCall ? dispatched->inCalls : dispatched->outsideCalls);
-    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-}
 
 // Thunar's entry in the desktop's list of programs, with a reference; null while it is not there.
 AtspiAccessible *applicationOf(qint64 pid)
@@ -45,11 +32,13 @@ AtspiAccessible *applicationOf(qint64 pid)
     return found;
 }
 
-// A question libatspi sends to the program every time (no cached answer).
-void askThunar(AtspiAccessible *application)
+// A question libatspi sends to the program every time (no cached answer); whether it was answered.
+bool askThunar(AtspiAccessible *application)
 {
-    if (GHashTable *attributes = atspi_accessible_get_attributes(application, nullptr))
+    GHashTable *attributes = atspi_accessible_get_attributes(application, nullptr);
+    if (attributes)
         g_hash_table_unref(attributes);
+    return attributes != nullptr;
 }
 
 } // namespace
@@ -79,7 +68,8 @@ private slots:
                          application = applicationOf(thunar);
                      if (!application)
                          return false;
-                     askThunar(application);
+                     if (!askThunar(application))
+                         return false;
                      DBusConnection *connection = ATSPI_OBJECT(application)->app->bus;
                      if (connection != atspi_get_a11y_bus())
                          direct = connection;
@@ -87,33 +77,34 @@ private slots:
                  }),
                  "Thunar gave no connection of its own");
 
-        Dispatched dispatched;
         {
             AtspiCall call(5s);
-            QVERIFY(dbus_connection_add_filter(direct, countMessage, &dispatched, nullptr));
             DBusMessage *ping = dbus_message_new_method_call(nullptr, "/", "org.freedesktop.DBus.Peer", "Ping");
             QVERIFY(dbus_connection_send(direct, ping, nullptr));
             dbus_message_unref(ping);
+            dbus_connection_flush(direct);
         }
-        // The answer waits on the connection; this thread's loop of the default context must
-        // leave it there.
+        // The answer waits on the connection, in its socket or already read into its queue. This
+        // thread iterating the default context, as the GUI thread's event loop does, must leave
+        // it there for the next call under the lock. (Waiting without handling events here: that
+        // would iterate the default context too.)
         int fd = -1;
         QVERIFY(dbus_connection_get_unix_fd(direct, &fd));
-        pollfd answer{fd, POLLIN, 0};
-        QCOMPARE(::poll(&answer, 1, 30000), 1);
+        const auto undelivered = [&] {
+            pollfd socket{fd, POLLIN, 0};
+            return ::poll(&socket, 1, 0) == 1 || dbus_connection_get_dispatch_status(direct) == DBUS_DISPATCH_DATA_REMAINS;
+        };
+        const QDeadlineTimer deadline(30s);
+        while (!undelivered() && !deadline.hasExpired())
+            QThread::msleep(10);
+        QVERIFY2(undelivered(), "Thunar did not answer");
         for (int i = 0; i < 20; ++i)
             g_main_context_iteration(nullptr, false);
-        QCOMPARE(dispatched.outsideCalls, 0);
+        QVERIFY2(undelivered(), "the default context handled libatspi's connection to Thunar");
 
-        {
-            AtspiCall call(5s);
-            dispatched.inCall = true;
-            askThunar(application);
-            dispatched.inCall = false;
-            dbus_connection_remove_filter(direct, countMessage, &dispatched);
-            g_object_unref(application);
-        }
-        QVERIFY(dispatched.inCalls >= 1); // Thunar's own signals may come along
+        AtspiCall call(5s);
+        QVERIFY(askThunar(application));
+        g_object_unref(application);
     }
 };
 
