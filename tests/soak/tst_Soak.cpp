@@ -209,14 +209,15 @@ class SoakTest : public QObject
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
         return frameOf(window);
     }
-    // An element of the program's interface named `name`, its frame on the screen.
-    std::optional<QRect> programElementNamed(const QString &name, const QString &role = {})
+    // A shown element of the program's interface named one of `names` (the same text in either
+    // language), its frame on the screen.
+    std::optional<QRect> programElementNamed(const QStringList &names)
     {
         const AXElementRef application = m_elements.application(m_program, 3s);
         if (!application)
             return std::nullopt;
         const AXElementRef found = axFind(application, [&](const AXElementRef &element) {
-            return axString(element, ax::title) == name && (role.isEmpty() || axString(element, ax::role) == role)
+            return names.contains(axString(element, ax::title).value_or(QString()))
                 && axBool(element, ax::showing).value_or(false);
         });
         const auto position = axPosition(found);
@@ -226,7 +227,7 @@ class SoakTest : public QObject
         return QRectF(*position, *size).toRect();
     }
     // Chooses an entry of the tray icon's menu by its text.
-    bool chooseFromTrayMenu(const QString &text)
+    bool chooseFromTrayMenu(const QStringList &text)
     {
         const auto icon = trayIcon();
         if (!icon)
@@ -412,7 +413,7 @@ class SoakTest : public QObject
     }
     void mergeWindow()
     {
-        if (!chooseFromTrayMenu(QStringLiteral("Hợp nhất PDF…")))
+        if (!chooseFromTrayMenu({QStringLiteral("Hợp nhất PDF…"), QStringLiteral("Merge PDFs…")}))
             return;
         settle(1500ms);
         keys({QStringLiteral("ctrl+w")});
@@ -420,7 +421,7 @@ class SoakTest : public QObject
     // Settings toggled on and off, and the language switched.
     void settings()
     {
-        if (!chooseFromTrayMenu(QStringLiteral("Cài đặt…")))
+        if (!chooseFromTrayMenu({QStringLiteral("Cài đặt…"), QStringLiteral("Settings…")}))
             return;
         settle(1500ms);
         const AXElementRef application = m_elements.application(m_program, 3s);
@@ -441,6 +442,11 @@ class SoakTest : public QObject
             clickAt(box.center());
         }
         settle(500ms);
+        if (chance(40)) {
+            if (const auto language = programElementNamed({anyOf(QStringList{QStringLiteral("Tiếng Việt"), QStringLiteral("English (US)")})}))
+                clickAt(language->center());
+            settle(1s);
+        }
         keys({QStringLiteral("ctrl+w")});
     }
 
@@ -555,7 +561,15 @@ private slots:
         makeHome();
         qInfo("soak: %s for %d s, seed %u", qPrintable(m_plan.program), m_plan.seconds, m_plan.seed);
     }
-    void cleanupTestCase() { m_session.reset(); }
+    void cleanupTestCase()
+    {
+        // The program's whole log stays for a look after the run.
+        const QString kept = test::outputFolder() + QStringLiteral("/soak-program.log");
+        QFile::remove(kept);
+        if (m_program > 0)
+            QFile::copy(m_session->logPath(m_program), kept);
+        m_session.reset();
+    }
 
     void programSurvivesUse()
     {
@@ -595,7 +609,14 @@ private slots:
         tidy();
         QVERIFY2(m_session->isRunning(m_program), qPrintable(failure(QStringLiteral("the program ended"))));
         const Holdings atEnd = holdings();
-        qInfo("soak: %lld actions; at the end: %s", qlonglong(m_trace.size()), qPrintable(atEnd.toString()));
+        QMap<QString, int> counts;
+        for (const QString &name : std::as_const(m_trace))
+            ++counts[name];
+        QStringList done;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            done << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+        qInfo("soak: %lld actions (%s); at the end: %s", qlonglong(m_trace.size()), qPrintable(done.join(QStringLiteral(", "))),
+              qPrintable(atEnd.toString()));
 
         const QStringList faults = faultLines();
         QVERIFY2(faults.isEmpty(), qPrintable(failure(QStringLiteral("the program reported:\n") + faults.join(QLatin1Char('\n')))));
