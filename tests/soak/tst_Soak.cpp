@@ -641,5 +641,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(SoakTest)
+int main(int argc, char *argv[])
+{
+    // The run takes as long as it is asked to, beyond the test library's limit for one function.
+    const int seconds = SoakPlan::fromEnvironment().seconds;
+    qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number((qint64(seconds) + 600) * 1000));
+    QCoreApplication application(argc, argv);
+    SoakTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_Soak.moc"
