@@ -12,10 +12,13 @@ function(qb_add_subfolders)
   endforeach()
 endfunction()
 
-# qb_add_test(NAME <name> LABEL <unit|integration|ui|slow> SOURCES ... LIBS ... [TIMEOUT s])
-# One Qt Test executable registered with CTest; it runs on the offscreen platform.
+# qb_add_test(NAME <name> LABEL <unit|integration|ui|slow> SOURCES ... LIBS ... [TIMEOUT s]
+#             [PARTS "fnA,fnB" "fnC" ...])
+# One Qt Test executable registered with CTest; it runs on the offscreen platform. With PARTS,
+# each part (test functions separated by commas) is a test of its own, <name>_1, <name>_2 …,
+# so a slow executable's cases run side by side.
 function(qb_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;PARTS" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -25,10 +28,23 @@ function(qb_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qb_testsupport Qt6::Test)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QB_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+  if(NOT T_PARTS)
+    _qb_register_test(${T_NAME} ${T_NAME} "")
+    return()
+  endif()
+  set(index 0)
+  foreach(part IN LISTS T_PARTS)
+    math(EXPR index "${index} + 1")
+    string(REPLACE "," ";" functions "${part}")
+    _qb_register_test(${T_NAME}_${index} ${T_NAME} "${functions}")
+  endforeach()
 endfunction()
+
+macro(_qb_register_test test executable functions)
+  add_test(NAME ${test} COMMAND ${executable} ${functions} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_tests_properties(${test} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QB_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+endmacro()
 
 # qb_add_bench(NAME <name> SOURCES ... LIBS ...)
 # One benchmark executable. The `bench` target (`make bench`) builds and runs every one of them.

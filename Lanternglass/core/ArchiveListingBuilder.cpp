@@ -1,6 +1,6 @@
 #include "ArchiveListingBuilder.h"
 
-#include "ByteCountFormat.h"
+#include "ByteCountText.h"
 #include "FolderScanner.h"
 #include "Loc.h"
 
@@ -33,7 +33,9 @@ void ArchiveListingBuilder::add(const ArchiveEntryFacts &entry)
 {
     PreviewItem row;
     row.isDirectory = entry.isDirectory;
-    row.relativePath = QString::fromUtf8(entry.path.data(), qsizetype(entry.path.size()));
+    row.relativePath = archiveEntryPath(QString::fromUtf8(entry.path.data(), qsizetype(entry.path.size())));
+    if (row.relativePath.isEmpty())
+        return; // the archive's top level is the listing itself, not a row in it
     row.depth = int(row.relativePath.count(QLatin1Char('/')));
     row.name = lastPathComponent(row.relativePath);
     row.size = entry.size;
@@ -82,7 +84,7 @@ PreviewResult ArchiveListingBuilder::listedResult(bool truncated)
     PreviewResult result = emptyResult();
     result.subtitle
         = summary(QStringLiteral("%@ tệp • %@ thư mục • %@ sau giải nén"),
-                  {QString::number(m_fileCount), QString::number(m_folderCount), formatByteCount(m_totalBytes)});
+                  {QString::number(m_fileCount), QString::number(m_folderCount), byteCountText(m_totalBytes)});
     if (truncated)
         result.subtitle += localized(QStringLiteral(" (đã rút gọn)"));
     result.items = std::move(m_rows);

@@ -38,7 +38,7 @@ bool seekEntry(ArchiveReadHandle &handle, const QString &entryPath)
             QString path = QString::fromStdString(*stored);
             if (path.endsWith(QLatin1Char('/')))
                 path.chop(1);
-            if (path == entryPath)
+            if (archiveEntryPath(path) == entryPath)
                 return true;
         }
         handle.skipData();

@@ -1,6 +1,6 @@
 #include "FolderScanner.h"
 
-#include "ByteCountFormat.h"
+#include "ByteCountText.h"
 #include "Loc.h"
 #include "NameOrder.h"
 
@@ -130,6 +130,13 @@ void walkFolder(int dirFd, const QString &path, int depth, ScanState &state)
 
 } // namespace
 
+QString archiveEntryPath(QString stored)
+{
+    while (stored.startsWith(QLatin1String("./")))
+        stored.remove(0, 2);
+    return stored == QLatin1String(".") ? QString() : stored;
+}
+
 QString lastPathComponent(const QString &path)
 {
     qsizetype end = path.size();
@@ -159,7 +166,7 @@ PreviewResult scanFolder(const QUrl &folder, int limit, int maxDepth)
     result.title = lastPathComponent(path);
     result.subtitle = summary(
         QStringLiteral("%@ tệp • %@ thư mục • %@"),
-        {QString::number(state.fileCount), QString::number(state.folderCount), formatByteCount(state.totalBytes)});
+        {QString::number(state.fileCount), QString::number(state.folderCount), byteCountText(state.totalBytes)});
     if (state.truncated)
         result.subtitle += localized(QStringLiteral(" (đã rút gọn)"));
     result.truncated = state.truncated;

@@ -64,6 +64,10 @@ void purgeStaleExtractions(const QString &folder);
 // Whether a library error text speaks of passwords or encryption.
 bool isEncryptionError(const std::optional<QString> &text);
 
+// The path an archive entry is listed and found under: leading "./" stand for the archive's top
+// level, so "./x/y" is "x/y", and "." itself is the top level (empty).
+QString archiveEntryPath(QString stored);
+
 // The last component of a path, trailing "/" ignored; the whole path when that is empty.
 QString lastPathComponent(const QString &path);
 

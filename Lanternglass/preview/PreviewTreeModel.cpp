@@ -1,6 +1,6 @@
 #include "PreviewTreeModel.h"
 
-#include "ByteCountFormat.h"
+#include "ByteCountText.h"
 #include "Loc.h"
 #include "PreviewRows.h"
 
@@ -115,7 +115,7 @@ QVariant PreviewTreeModel::data(const QModelIndex &index, int role) const
     case IsDirectoryRole: return item.isDirectory;
     case SymbolRole: return iconForExtension(item);
     case DateTextRole: return item.modified ? formatDate(*item.modified) : QStringLiteral("--");
-    case SizeTextRole: return item.isDirectory ? QStringLiteral("--") : formatByteCount(item.size);
+    case SizeTextRole: return item.isDirectory ? QStringLiteral("--") : byteCountText(item.size);
     case CollapsedRole: return isCollapsed(index.row());
     case ParentLocationRole: return parentLocation(item, m_result);
     case IdRole: return item.id;

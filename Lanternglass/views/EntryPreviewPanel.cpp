@@ -1,6 +1,6 @@
 #include "EntryPreviewPanel.h"
 
-#include "ByteCountFormat.h"
+#include "ByteCountText.h"
 #include "Colors.h"
 #include "Fonts.h"
 #include "Loc.h"
@@ -160,7 +160,7 @@ QWidget *EntryPreviewPanel::makePdf(const QString &path)
         column->addWidget(page);
     }
     if (document.pageCount() > count) {
-        auto *more = new QLabel(localizedFormat(QStringLiteral("%@ trang đầu trong %@ trang"),
+        auto *more = new QLabel(localizedCount(QStringLiteral("%@ trang đầu trong %@ trang"), document.pageCount(),
                                                 {QString::number(count), QString::number(document.pageCount())}),
                                 pages);
         more->setAlignment(Qt::AlignHCenter);
@@ -182,7 +182,7 @@ QWidget *EntryPreviewPanel::makeDescription(const QString &path)
     name->setAlignment(Qt::AlignHCenter);
     name->setObjectName(QStringLiteral("entryName"));
     column->addWidget(name);
-    auto *size = new QLabel(formatByteCount(info.size()), box);
+    auto *size = new QLabel(byteCountText(info.size()), box);
     size->setObjectName(QStringLiteral("entrySize"));
     size->setAlignment(Qt::AlignHCenter);
     size->setStyleSheet(QStringLiteral("color: rgba(0,0,0,140);"));

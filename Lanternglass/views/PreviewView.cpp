@@ -1,6 +1,6 @@
 #include "PreviewView.h"
 
-#include "ByteCountFormat.h"
+#include "ByteCountText.h"
 #include "Colors.h"
 #include "EntryPreviewPanel.h"
 #include "Fonts.h"
@@ -203,14 +203,14 @@ QWidget *PreviewView::makeHeader()
     if (!password && !result.errorMessage) {
         auto *chips = new QHBoxLayout;
         chips->setSpacing(6);
-        QString size = formatByteCount(result.totalBytes);
+        QString size = byteCountText(result.totalBytes);
         if (result.isArchive)
             size += localized(QStringLiteral(" khi giải nén"));
         m_chips << new CountChip(QStringLiteral("doc"),
-                                 localizedFormat(QStringLiteral("%@ tệp"), {countText(result.fileCount)}),
+                                 localizedCount(QStringLiteral("%@ tệp"), result.fileCount, {countText(result.fileCount)}),
                                  Colors::secondary(), header)
                 << new CountChip(QStringLiteral("folder"),
-                                 localizedFormat(QStringLiteral("%@ thư mục"), {countText(result.folderCount)}),
+                                 localizedCount(QStringLiteral("%@ thư mục"), result.folderCount, {countText(result.folderCount)}),
                                  Colors::secondary(), header)
                 << new CountChip(QStringLiteral("internaldrive"), size, Colors::secondary(), header);
         if (result.truncated)
@@ -392,7 +392,7 @@ QWidget *PreviewView::makePasswordView()
             "Nội dung được mã hoá nên không thể xem trước.\nHãy giải nén bằng một chương trình nén hỗ trợ mật khẩu để xem các tệp bên trong.")),
         uiFont(12), Colors::secondary(), box));
     if (!result().items.isEmpty()) {
-        QLabel *count = centredText(localizedFormat(QStringLiteral("Đọc được tên %@ mục trước khi gặp phần mã hoá."),
+        QLabel *count = centredText(localizedCount(QStringLiteral("Đọc được tên %@ mục trước khi gặp phần mã hoá."), result().items.size(),
                                                     {QString::number(result().items.size())}),
                                     uiFont(10.5), Colors::tertiary(), box);
         count->setObjectName(QStringLiteral("passwordCount"));
@@ -535,7 +535,7 @@ void PreviewView::refreshFooter()
 {
     if (!m_footerCount)
         return;
-    m_footerCount->setText(localizedFormat(QStringLiteral("Hiển thị %@/%@ mục"),
+    m_footerCount->setText(localizedCount(QStringLiteral("Hiển thị %@/%@ mục"), result().items.size(),
                                            {countText(m_rows->rowCount()), countText(result().items.size())}));
     const std::optional<QString> error = m_entry->prepareError();
     m_footerStatus->setText(error ? *error

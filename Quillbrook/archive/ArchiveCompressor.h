@@ -25,6 +25,9 @@ struct Options {
     std::optional<QString> password; // an empty text counts as none
     bool encryptNames = false; // 7z with a password only
     CancelToken *cancel = nullptr; // stops the tool that runs, and the job
+    // When given, receives a sentence for each thing left out (special files no tool can pack),
+    // ready to show.
+    QStringList *notes = nullptr;
 };
 
 // Packs `sources` into `destination` (a folder made for this job) as "<name>.<extension>",

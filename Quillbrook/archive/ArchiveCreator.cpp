@@ -1,6 +1,7 @@
 #include "ArchiveCompressor.h"
 
 #include "ArchiveCreateCommands.h"
+#include "ArchiveMemory.h"
 #include "ArchiveTree.h"
 #include "Loc.h"
 #include "RawNames.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <sys/stat.h>
 
 namespace qb::ArchiveCompressor {
 namespace {
@@ -27,6 +29,12 @@ public:
 private:
     QString m_path;
 };
+
+QString leftOutNote(const QString &name)
+{
+    return localizedFormat(QStringLiteral("Đã bỏ qua tệp đặc biệt (thiết bị, FIFO hoặc socket): %@"),
+                           {displayName(name)});
+}
 
 ArchiveError needsTool(const QString &what)
 {
@@ -79,6 +87,15 @@ ArchiveStatus createZip(const CreateJob &job, const EngineSet &engines)
     return run(job, bsdtarZipCreateCommand(SystemTools::bsdtar(), job));
 }
 
+// lrzip sizes its window from the machine's memory and fails under the ceiling: it gets what
+// an archive may ask for at most.
+CreateJob lrzipJob(const CreateJob &job)
+{
+    CreateJob wide = job;
+    wide.limits.memoryLimit = toolMemoryRefusal();
+    return wide;
+}
+
 ArchiveStatus createStream(ArchiveFormat format, const CreateJob &job, const QString &destination,
                            const EngineSet &engines)
 {
@@ -95,6 +112,8 @@ ArchiveStatus createStream(ArchiveFormat format, const CreateJob &job, const QSt
     ArchiveStatus result;
     if (tool.isEmpty())
         result = needsTool(*installHint(format));
+    else if (format == ArchiveFormat::tarLrz)
+        result = run(lrzipJob(job), streamCompressCommand(tool, format, intermediate, job));
     else
         result = run(job, streamCompressCommand(tool, format, intermediate, job));
     if (result && job.splitBytes)
@@ -131,13 +150,14 @@ ArchiveStatus runFormat(ArchiveFormat format, const CreateJob &job, const QStrin
 }
 
 // Each tool run gets two minutes, plus a second for every 512 KiB to pack (the slowest
-// methods compress about that fast), and twice the memory of an extraction tool.
+// methods compress about that fast), and the fixed memory ceiling: the methods' own
+// dictionaries (64 MiB at most) fit it, and 7-Zip sizes its threads to what it is given.
 ToolLimits creationLimits(qint64 bytes, CancelToken *cancel)
 {
     ToolLimits limits;
     limits.cancel = cancel;
     limits.timeout = std::chrono::seconds(120 + bytes / (512 * 1024));
-    limits.memoryLimit = defaultToolMemoryLimit() * 2;
+    limits.memoryLimit = toolMemoryCeiling;
     return limits;
 }
 
@@ -197,6 +217,20 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
 {
     if (sources.isEmpty())
         return ArchiveError::message(localized(QStringLiteral("Chưa có file nào để nén")));
+    // Device nodes, FIFOs and sockets hold nothing a tool can pack: they are left out, and said.
+    const QStringList special = specialFilesAmong(sources);
+    QStringList packed = sources;
+    packed.removeIf([](const QString &source) {
+        struct stat st { };
+        return lstat(bytesOfName(source).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)
+            && !S_ISLNK(st.st_mode);
+    });
+    if (packed.isEmpty())
+        return ArchiveError::message(leftOutNote(special.first()));
+    if (options.notes) {
+        for (const QString &name : special)
+            options.notes->append(leftOutNote(name));
+    }
     // A part size that rounds down to nothing cannot be honoured by any tool.
     const bool splits = options.splitBytes && options.format != ArchiveFormat::dmg;
     if (splits && *options.splitBytes <= 0)
@@ -208,18 +242,18 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
     CreateJob job;
     std::optional<StageGuard> guard;
     qint64 bytes = 0;
-    if (const std::optional<QString> folder = folderReadInPlace(sources, options.format, bytes)) {
+    if (const std::optional<QString> folder = folderReadInPlace(packed, options.format, bytes)) {
         // Nothing to clean or rename: the tools read the sources where they are.
         job.itemFolder = *folder;
-        for (const QString &source : sources)
+        for (const QString &source : packed)
             job.names.append(toolArgumentName(source.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty)));
     } else {
-        const ArchiveResult<QString> stage = makeStage(sources.first());
+        const ArchiveResult<QString> stage = makeStage(packed.first());
         if (!stage)
             return stage.error();
         guard.emplace(*stage);
         job.itemFolder = itemFolder(*stage);
-        const ArchiveResult<QStringList> staged = stageItems(sources, job.itemFolder);
+        const ArchiveResult<QStringList> staged = stageItems(packed, job.itemFolder);
         if (!staged) {
             return ArchiveError::message(
                 localizedFormat(QStringLiteral("Không chuẩn bị được file để nén: %@"), {staged.error().text()}));

@@ -11,9 +11,6 @@
 namespace qb::ArchiveCompressor {
 namespace {
 
-// A listing may be long; it is read whole (a cut listing could hide the one bad name).
-constexpr qsizetype listingCap = qsizetype(256) << 20;
-
 struct ListRun {
     bool ok = false;
     QByteArray output;
@@ -24,7 +21,7 @@ ListRun runLister(const QString &executable, const QStringList &arguments, const
                   const std::optional<QString> &input = std::nullopt)
 {
     ListRun run;
-    const ArchiveResult<QByteArray> result = runToolBytes(executable, arguments, limits, listingCap, input);
+    const ArchiveResult<QByteArray> result = runToolBytes(executable, arguments, limits, entryListingCap, input);
     if (!result) {
         run.error = result.error().text();
         return run;
@@ -118,6 +115,28 @@ EntryListing listWithBsdtar(const QString &bsdtar, const QString &archive, const
     return listing;
 }
 
+QList<QByteArray> specialEntriesWithBsdtar(const QString &bsdtar, const QString &archive,
+                                           const QList<QByteArray> &names, const ToolLimits &limits)
+{
+    const ListRun run = runLister(bsdtar, {QStringLiteral("-tvf"), archive}, limits);
+    QList<QByteArray> special;
+    if (!run.ok)
+        return special;
+    for (const QByteArray &line : run.output.split('\n')) {
+        if (line.isEmpty() || !QByteArrayView("cbps").contains(line[0]))
+            continue;
+        const QByteArray read = unescapeBsdtarName(line);
+        const QByteArray *best = nullptr;
+        for (const QByteArray &name : names) {
+            if (read.endsWith(' ' + name) && (!best || name.size() > best->size()))
+                best = &name;
+        }
+        if (best)
+            special.append(*best);
+    }
+    return special;
+}
+
 EntryListing listWithSevenZip(const QString &sevenZip, const QString &archive, const QString &password,
                               const ToolLimits &limits)
 {
@@ -150,15 +169,15 @@ EntryListing listWithLsar(const QString &unar, const QString &archive, const std
     if (password)
         arguments << QStringLiteral("-p") << *password;
     arguments << archive;
+    // Its JSON is for reading, never for showing: a failure is the password complaint, when it
+    // is one, or a plain "could not read".
+    const auto unreadable = [] { return failed(QStringLiteral("lsar: Couldn't open archive")); };
     const ListRun run = runLister(lsar, arguments, limits);
     if (!run.ok)
-        return failed(run.error);
+        return isPasswordError(run.error) ? failed(run.error) : unreadable();
     const QJsonDocument document = QJsonDocument::fromJson(run.output);
-    if (!document.isObject())
-        return failed(QString::fromUtf8(run.output.left(300)));
-    if (document.object().value(QStringLiteral("lsarError")).toInt() != 0)
-        return failed(QStringLiteral("lsar: ")
-                      + QString::number(document.object().value(QStringLiteral("lsarError")).toInt()));
+    if (!document.isObject() || document.object().value(QStringLiteral("lsarError")).toInt() != 0)
+        return unreadable();
     EntryListing listing;
     listing.ok = true;
     for (const QJsonValue &entry : document.object().value(QStringLiteral("lsarContents")).toArray())

@@ -10,6 +10,9 @@
 // outside the folder it is unpacked in is refused whole.
 namespace qb::ArchiveCompressor {
 
+// A listing may be long; it is read whole (a cut listing could hide the one bad name).
+inline constexpr qsizetype entryListingCap = qsizetype(256) << 20;
+
 // An absolute name ("/x", "\x"), or one with a ".." part in either separator ("../x",
 // "a\..\..\x"): a tool that keeps it, or turns "\" into "/" after its own check, writes
 // outside its folder.
@@ -36,6 +39,12 @@ EntryListing listWithLsar(const QString &unar, const QString &archive, const std
 // unrar's own reading.
 EntryListing listWithUnrar(const QString &unrar, const QString &archive, const std::optional<QString> &password,
                            const ToolLimits &limits);
+
+// Which of `names` (libarchive's reading of an archive's entries) are device nodes, FIFOs or
+// sockets, by the type letter of bsdtar's long listing ("crw-…", "brw-…", "prw-…", "srw-…").
+// Each such line ends with one of the names; the longest that fits is taken.
+QList<QByteArray> specialEntriesWithBsdtar(const QString &bsdtar, const QString &archive,
+                                           const QList<QByteArray> &names, const ToolLimits &limits);
 
 // A name as bsdtar prints it ("\\" for a backslash, "\n", "\t", and "\ooo" for other bytes).
 QByteArray unescapeBsdtarName(QByteArrayView printed);

@@ -2,16 +2,20 @@
 
 #include "ArchiveCreateCommands.h"
 #include "ArchiveEntryNames.h"
+#include "ArchiveMemory.h"
 #include "ArchivePasswordPrompt.h"
 #include "ArchiveTree.h"
 #include "ExtractionJob.h"
 #include "FileTree.h"
 #include "Loc.h"
 #include "RawNames.h"
+#include "ZipDirectory.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qb::ArchiveCompressor {
 namespace {
@@ -66,6 +70,12 @@ bool isTarFile(const QString &path)
     return header.size() == 512 && header.mid(257, 5) == "ustar";
 }
 
+bool isZipFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == "PK";
+}
+
 // A compressed stream bsdtar unpacks in one pass when it holds a tar (or cpio).
 bool isCompressedStream(const QString &path)
 {
@@ -106,9 +116,29 @@ QStringList bsdtarExtractArguments(const QString &archive, const QString &into)
             QStringLiteral("--no-fflags")};
 }
 
+// A tar (plain or compressed) read once: bsdtar unpacks into the job folder, which it cannot
+// leave (no "..", no absolute name, no write through a link, and the job's write confinement),
+// and the names it wrote are checked on the way out (deliver), before anything reaches the
+// destination. Nothing when bsdtar said anything (a warning, such as a leading "/" it removed,
+// or any failure): the caller then empties `into` and reads the names first, as for any other
+// archive.
+std::optional<ArchiveStatus> unpackTarInOnePass(const ExtractionJob &job, const QString &tar, const QString &into)
+{
+    const ArchiveResult<QString> run = runTool(SystemTools::bsdtar(), bsdtarExtractArguments(tar, into), {},
+                                               job.environment(), std::nullopt, job.limits());
+    if (const std::optional<ArchiveError> stop = job.stopReason())
+        return *stop;
+    if (!run || !run->isEmpty())
+        return std::nullopt;
+    return ArchiveStatus{};
+}
+
 // Unpacks a tar with bsdtar after checking its names.
 ArchiveStatus unpackTar(const ExtractionJob &job, const QString &tar, const QString &into)
 {
+    if (std::optional<ArchiveStatus> once = unpackTarInOnePass(job, tar, into))
+        return *once;
+    qb::emptyFolder(into);
     const EntryListing listing = listWithBsdtar(SystemTools::bsdtar(), tar, job.limits());
     if (!listing.ok)
         return ArchiveError::message(outputTail(listing.error));
@@ -117,16 +147,87 @@ ArchiveStatus unpackTar(const ExtractionJob &job, const QString &tar, const QStr
     return summarized(runIn(job, SystemTools::bsdtar(), bsdtarExtractArguments(tar, into)));
 }
 
-// Checks what a tool unpacked and moves it into the destination.
-ArchiveStatus deliver(const ExtractionJob &job, const QString &destination, bool sweep)
+// Files a tool wrote as empty regular files for entries libarchive reads as device nodes,
+// FIFOs or sockets (7-Zip and unar do, and bsdtar as an ordinary user cannot make devices, so
+// another tool runs): removed, their names returned for the notes. The long listing is asked
+// for only when an empty file carries a listed name.
+QStringList dropSpecialStandIns(const ExtractionJob &job, const QString &archive, const EntryListing &listing)
+{
+    QList<QByteArray> empty;
+    const QByteArray root = bytesOfName(job.output()) + '/';
+    for (const QByteArray &name : listing.names) {
+        struct stat st { };
+        if (!name.isEmpty() && lstat((root + name).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+            empty.append(name);
+    }
+    QStringList dropped;
+    if (empty.isEmpty())
+        return dropped;
+    for (const QByteArray &name : specialEntriesWithBsdtar(SystemTools::bsdtar(), archive, empty, job.limits())) {
+        if (unlink((root + name).constData()) == 0)
+            dropped.append(nameFromBytes(name));
+    }
+    return dropped;
+}
+
+// The entries a zip's central directory promises that are not in what the tool delivered:
+// tools read what they find at each entry's offset, so a crafted zip with one body under many
+// names delivers one file. Names not flagged UTF-8 are left out of the comparison (tools
+// translate them), and so are folders and the special entries already dropped.
+QStringList missingPromised(const ExtractionJob &job, const std::optional<QList<ZipEntry>> &promised,
+                            const QStringList &dropped)
+{
+    QStringList missing;
+    if (!promised)
+        return missing;
+    const QByteArray root = bytesOfName(job.output()) + '/';
+    for (const ZipEntry &entry : *promised) {
+        QByteArray name = entry.name;
+        while (name.startsWith("./"))
+            name.remove(0, 2);
+        const bool plain
+            = entry.utf8 || std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
+        if (name.isEmpty() || name.endsWith('/') || !plain || !isValidUtf8(name)
+            || dropped.contains(nameFromBytes(name)))
+            continue;
+        struct stat st { };
+        if (lstat((root + name).constData(), &st) != 0 && !missing.contains(nameFromBytes(name)))
+            missing.append(nameFromBytes(name));
+    }
+    return missing;
+}
+
+// One sentence for the entries that did not arrive: the first few named, the rest counted.
+QStringList missingNotes(const QStringList &missing)
+{
+    constexpr int named = 5;
+    QStringList notes;
+    for (const QString &name : missing.mid(0, named))
+        notes.append(localizedFormat(QStringLiteral("Không nhận được mục có trong danh sách của file nén: %@"),
+                                     {displayName(name)}));
+    if (missing.size() > named) {
+        const qsizetype more = missing.size() - named;
+        notes.append(localizedCount(QStringLiteral("Và %@ mục khác trong danh sách của file nén cũng không nhận được"),
+                                    more, {QString::number(more)}));
+    }
+    return notes;
+}
+
+// Checks what a tool unpacked and moves it into the destination. `dropped` names entries
+// already left out, `missing` promised entries that did not arrive.
+ArchiveStatus deliver(const ExtractionJob &job, const QString &destination, bool sweep, QStringList dropped = {},
+                      const QStringList &missing = {})
 {
     const TreeCheck check = checkTree(job.output(), sweep);
+    if (check.unsafeName)
+        return unsafeName(*check.unsafeName);
     if (check.unreadable)
         return cannotExtract(*check.unreadable);
     if (check.outwardLink)
         return cannotExtract(*check.outwardLink);
     if (QStringList *notes = job.settings().notes) {
-        for (const QString &name : check.droppedSpecial) {
+        notes->append(missingNotes(missing));
+        for (const QString &name : dropped + check.droppedSpecial) {
             notes->append(localizedFormat(QStringLiteral("Đã bỏ qua tệp đặc biệt (thiết bị, FIFO hoặc socket): %@"),
                                           {displayName(name)}));
         }
@@ -227,7 +328,16 @@ ArchiveStatus runAttempt(Attempt attempt, const GeneralJob &g, const ExtractionJ
     return {};
 }
 
-QList<Attempt> attemptsFor(const GeneralJob &g, bool tarStream)
+// Whether libarchive read a name that is not UTF-8: unar would write it with "%ff" escapes in
+// place of its bytes, while bsdtar keeps them.
+bool holdsRawNames(const EntryListing &listing)
+{
+    return listing.ok && std::any_of(listing.names.cbegin(), listing.names.cend(), [](const QByteArray &name) {
+               return !isValidUtf8(name);
+           });
+}
+
+QList<Attempt> attemptsFor(const GeneralJob &g, bool tarStream, bool rawNames)
 {
     QList<Attempt> order = g.rarFamily
         ? QList<Attempt>{Attempt::unrar, Attempt::unar, Attempt::sevenZip, Attempt::bsdtar}
@@ -235,6 +345,9 @@ QList<Attempt> attemptsFor(const GeneralJob &g, bool tarStream)
     if (tarStream) {
         order.removeAll(Attempt::bsdtar);
         order.prepend(Attempt::bsdtar); // one pass, no intermediate tar
+    } else if (rawNames && !g.multiPart) {
+        order.removeAll(Attempt::bsdtar);
+        order.insert(order.indexOf(Attempt::unar), Attempt::bsdtar);
     }
     order.removeIf([&](Attempt a) {
         return (a == Attempt::unrar && g.engines.unrar.isEmpty()) || (a == Attempt::unar && g.engines.unar.isEmpty())
@@ -243,8 +356,10 @@ QList<Attempt> attemptsFor(const GeneralJob &g, bool tarStream)
     return order;
 }
 
-// The next volume of a set that is not there, when the archive is one of a set.
-std::optional<QString> missingVolume(const QString &archive)
+// The next volume of a set that is not there, when the archive is one of a set. With
+// `onlyWhenCut`, only when the last volume found is as large as the first: a set cut into
+// parts of one size ends with a smaller one, so a full-size last part means more should follow.
+std::optional<QString> missingVolume(const QString &archive, bool onlyWhenCut = false)
 {
     if (!isMultiPart(archive) && !isRarFamily(archive))
         return std::nullopt;
@@ -266,6 +381,8 @@ std::optional<QString> missingVolume(const QString &archive)
                 next = candidate;
                 break;
             }
+            if (onlyWhenCut && QFileInfo(info.absolutePath() + QLatin1Char('/') + candidate).size() < info.size())
+                return std::nullopt; // a smaller part: the set ends there
         }
     }
     if (next.isEmpty())
@@ -291,6 +408,14 @@ QStringList namesToIgnore(const EntryListing &listing, const QString &archive)
     return names;
 }
 
+// Whether a tool's password complaint settles it: 7-Zip and unrar decrypt every encryption of
+// the formats they read. unar cannot decrypt AES zips and bsdtar not every RAR or 7z scheme, so
+// their complaint may only mean "not with this tool": the next tool is tried.
+bool passwordComplaintIsFinal(Attempt attempt)
+{
+    return attempt == Attempt::sevenZip || attempt == Attempt::unrar;
+}
+
 // The most telling of the failures, in the order the attempts ran.
 QString mostSpecific(const QStringList &failures)
 {
@@ -303,6 +428,18 @@ QString mostSpecific(const QStringList &failures)
 
 ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
 {
+    // A compressed tar is decompressed once: bsdtar unpacks it, and the names are checked in
+    // what it wrote.
+    if (!g.multiPart && !g.rarFamily && isTarStream(g.archive)) {
+        if (std::optional<ArchiveStatus> once = unpackTarInOnePass(job, g.archive, job.output())) {
+            if (!*once)
+                return *once;
+            return deliver(job, g.destination, true);
+        }
+        if (const std::optional<ArchiveError> stop = job.stopReason())
+            return *stop;
+        qb::emptyFolder(job.output());
+    }
     // libarchive's reading of the names, where it can read the archive; otherwise each tool's own.
     const EntryListing common = listWithBsdtar(SystemTools::bsdtar(), g.archive, job.limits());
     if (const std::optional<ArchiveError> stop = job.stopReason())
@@ -311,9 +448,17 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
         return unsafeName(*name);
     const bool tarStream = common.ok && isTarStream(g.archive);
 
+    const std::optional<QList<ZipEntry>> promised = isZipFile(g.archive) ? readZipDirectory(g.archive) : std::nullopt;
+    if (promised) {
+        qint64 stated = 0;
+        for (const ZipEntry &entry : *promised)
+            stated += qint64(qMin<quint64>(entry.size, quint64(1) << 50));
+        job.limitWritesTo(stated);
+    }
     QStringList failures;
     std::optional<QString> missingPart;
-    for (Attempt attempt : attemptsFor(g, tarStream)) {
+    bool passwordComplaint = false;
+    for (Attempt attempt : attemptsFor(g, tarStream, holdsRawNames(common))) {
         qb::emptyFolder(job.output());
         QString source = g.archive;
         if (attempt == Attempt::bsdtar) {
@@ -329,8 +474,12 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
         if (const std::optional<ArchiveError> stop = job.stopReason())
             return *stop;
         if (!names.ok) {
-            if (isPasswordError(names.error))
-                return ArchiveError::needsPassword(g.password.has_value());
+            if (isPasswordError(names.error)) {
+                if (passwordComplaintIsFinal(attempt))
+                    return ArchiveError::needsPassword(g.password.has_value());
+                passwordComplaint = true;
+                continue;
+            }
             failures.append(outputTail(names.error));
             continue;
         }
@@ -352,24 +501,41 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
                 failures.append(nothingWritten(attempt));
                 continue;
             }
-            return deliver(job, g.destination, true);
+            const QStringList dropped = attempt == Attempt::bsdtar || !common.ok
+                ? QStringList()
+                : dropSpecialStandIns(job, g.archive, common);
+            return deliver(job, g.destination, true, dropped, missingPromised(job, promised, dropped));
         }
         const ArchiveError &error = result.error();
         if (error.isNeedsPassword())
             return error;
-        if (isPasswordError(error.text(), namesToIgnore(names, g.archive)))
-            return ArchiveError::needsPassword(g.password.has_value());
+        if (isPasswordError(error.text(), namesToIgnore(names, g.archive))) {
+            if (passwordComplaintIsFinal(attempt))
+                return ArchiveError::needsPassword(g.password.has_value());
+            passwordComplaint = true;
+            continue;
+        }
         failures.append(outputTail(error.text()));
     }
     qb::emptyFolder(job.output());
+    if (passwordComplaint)
+        return ArchiveError::needsPassword(g.password.has_value());
+    if (!missingPart) {
+        if (const std::optional<QString> volume = missingVolume(g.archive, true))
+            missingPart = localizedFormat(QStringLiteral("Thiếu phần tiếp theo của file nén: %@"), {*volume});
+    }
     if (missingPart)
         return ArchiveError::message(*missingPart); // says which file to look for
     if (g.rarFamily && g.engines.unrar.isEmpty() && g.engines.unar.isEmpty()) {
         return ArchiveError::message(
             localized(QStringLiteral("Không giải nén được file RAR này. Hãy cài unar: sudo apt install unar")));
     }
+    // Output that only says "unreadable" ("bsdtar: (null)") tells the user nothing a plain
+    // sentence does not.
     const QString failure = mostSpecific(failures);
-    return ArchiveError::message(failure.isEmpty() ? localized(QStringLiteral("Không giải nén được file")) : failure);
+    if (failure.isEmpty() || isVagueFailure(failure))
+        return cannotExtract(QFileInfo(g.archive).fileName());
+    return ArchiveError::message(failure);
 }
 
 ArchiveStatus extractStream(const QString &tool, const QString &extension, const QString &archive,
@@ -490,7 +656,18 @@ void unwrapSingleTar(const QString &folder, const ExtractionJob *job)
 ArchiveStatus extract(const QString &archive, const QString &destination, const std::optional<QString> &password,
                       const EngineSet &engines, const ExtractSettings &settings)
 {
-    const ExtractionJob job(archive, destination, settings);
+    // Tools get what the archive's own headers say it needs, at least the fixed ceiling; an
+    // archive that asks for more than this machine allows is refused before any tool runs.
+    ExtractSettings bounded = settings;
+    if (!bounded.memoryLimit) {
+        const std::optional<quint64> need = archiveMemoryNeed(archive, engines);
+        bounded.memoryLimit = toolMemoryLimitFor(need);
+        if (!bounded.memoryLimit) {
+            return ArchiveError::message(localizedFormat(
+                QStringLiteral("File nén này cần %@ bộ nhớ để giải nén, nhiều hơn mức cho phép"), {memoryText(*need)}));
+        }
+    }
+    const ExtractionJob job(archive, destination, bounded);
     if (!job.isReady())
         return ArchiveError::message(localized(QStringLiteral("Không giải nén được file")));
     if (const std::optional<ArchiveError> stop = job.stopReason())

@@ -123,6 +123,28 @@ bool isCleanItem(const QString &path, const QString &name, qint64 &bytes)
     return true;
 }
 
+bool isSpecialFile(mode_t mode)
+{
+    return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
+}
+
+void collectSpecial(const QString &path, const QString &shown, QStringList &found)
+{
+    struct stat st { };
+    if (!lstatPath(path, &st))
+        return;
+    if (isSpecialFile(st.st_mode)) {
+        found.append(shown);
+        return;
+    }
+    if (!S_ISDIR(st.st_mode))
+        return;
+    for (const QString &child : childrenOf(path)) {
+        if (!isJunkName(child))
+            collectSpecial(path + QLatin1Char('/') + child, shown + QLatin1Char('/') + child, found);
+    }
+}
+
 void removeItem(const QString &path)
 {
     removeTree(path);
@@ -219,6 +241,14 @@ bool isStagedAsItIs(const QString &source, qint64 *bytes)
     if (bytes)
         *bytes += counted;
     return clean;
+}
+
+QStringList specialFilesAmong(const QStringList &sources)
+{
+    QStringList found;
+    for (const QString &source : sources)
+        collectSpecial(source, source.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty), found);
+    return found;
 }
 
 void removeJunk(const QString &folder)

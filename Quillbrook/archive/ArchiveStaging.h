@@ -38,6 +38,10 @@ ArchiveStatus copyClean(const QString &source, const QString &target);
 // making safe, or is a special file. Such a source can be read where it is.
 // When given, `bytes` grows by the size of the regular files met on the way.
 bool isStagedAsItIs(const QString &source, qint64 *bytes = nullptr);
+// The device nodes, FIFOs and sockets among `sources` and below them (links are not followed,
+// junk is not looked into), named from each source's own name down ("Dữ liệu/pipe"). No tool
+// can pack what they hold, so staging leaves them out.
+QStringList specialFilesAmong(const QStringList &sources);
 // Removes junk items below `folder`; never follows a link, never descends into "__MACOSX".
 void removeJunk(const QString &folder);
 

@@ -26,6 +26,7 @@ struct ToolLimits {
     std::optional<quint64> memoryLimit; // RLIMIT_AS, bytes
     QStringList writableFolders; // where the tool may change files; empty: anywhere
     std::function<bool()> keepGoing; // asked now and then; false stops the tool
+    std::function<void(qint64 pid)> started; // told the tool's process id once it runs
     ProcessResult *details = nullptr; // when given, filled with how the run ended
 };
 

@@ -2,6 +2,7 @@
 
 #include "FreeName.h"
 
+#include "ArchiveEntryNames.h"
 #include "ArchiveStaging.h"
 #include "RawNames.h"
 #include "WorkerPool.h"
@@ -169,6 +170,8 @@ private:
             return;
         }
         ++m_result.items;
+        if (!m_result.unsafeName && name.contains('\\') && isUnsafeEntryName(path))
+            m_result.unsafeName = nameFromBytes(path);
         if (S_ISLNK(st.st_mode)) {
             if (!m_result.outwardLink && leadsOutside(dir, relative, name))
                 m_result.outwardLink = nameFromBytes(path);

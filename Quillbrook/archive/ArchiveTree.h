@@ -23,6 +23,9 @@ struct TreeCheck {
     QStringList clearedSetId; // files whose set-uid or set-gid bit was cleared
     std::optional<QString> outwardLink; // the first link that leads outside, or is absolute
     std::optional<QString> unreadable; // a folder that could not be read
+    // The first path that reads as leaving the tree where "\" separates ("a\..\..\x" as one
+    // name): harmless here, but an archive that holds one is refused whole.
+    std::optional<QString> unsafeName;
     qint64 items = 0; // what remains, the top not counted
 };
 

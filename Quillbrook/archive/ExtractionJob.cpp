@@ -1,5 +1,6 @@
 #include "ExtractionJob.h"
 
+#include "ArchiveMemory.h"
 #include "ArchiveTree.h"
 #include "CancelToken.h"
 #include "FileMover.h"
@@ -35,15 +36,24 @@ qint64 defaultReserve(const QString &path)
     return std::clamp<qint64>(size / 20, 256 * mebibyte, 2048 * mebibyte);
 }
 
-} // namespace
-
-quint64 defaultToolMemoryLimit()
+// What a process has written so far ("wchar" of its I/O counters), or nothing when the
+// system does not say.
+std::optional<qint64> bytesWrittenBy(qint64 pid)
 {
-    // Half the machine, between 1 and 4 GiB: enough for the largest 7-Zip dictionaries, far
-    // below what a crafted archive can make a tool ask for.
-    const quint64 memory = quint64(sysconf(_SC_PHYS_PAGES)) * quint64(sysconf(_SC_PAGESIZE));
-    return std::clamp<quint64>(memory / 2, quint64(1) << 30, quint64(4) << 30);
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (pid <= 0 || !io.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("wchar:")) {
+            bool ok = false;
+            const qint64 bytes = line.mid(6).trimmed().toLongLong(&ok);
+            return ok ? std::optional(bytes) : std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
+
+} // namespace
 
 ExtractionJob::ExtractionJob(const QString &archive, const QString &destination, const ExtractSettings &settings)
     : m_settings(settings)
@@ -62,12 +72,36 @@ ExtractionJob::ExtractionJob(const QString &archive, const QString &destination,
         return;
     }
     m_root = *root;
+    m_startFree = freeBytes(m_root);
 }
 
 ExtractionJob::~ExtractionJob()
 {
     if (!m_root.isEmpty())
         removeTree(m_root);
+}
+
+qint64 ExtractionJob::freeBytes(const QString &path)
+{
+    const auto fs = fileSystemOf(path);
+    return fs ? qint64(fs->f_bavail) * qint64(fs->f_frsize) : 0;
+}
+
+void ExtractionJob::limitWritesTo(qint64 statedBytes) const
+{
+    m_writeBudget->store(2 * qMax<qint64>(0, statedBytes) + 64 * mebibyte);
+}
+
+bool ExtractionJob::withinWriteBudget() const
+{
+    const qint64 budget = m_writeBudget->load();
+    if (budget < 0 || m_root.isEmpty())
+        return true;
+    if (const std::optional<qint64> written = bytesWrittenBy(m_toolPid->load()))
+        return *written <= budget;
+    // The free space is cheap to ask but shared with every other writer on the disk: only when
+    // it has gone down by more than the budget are the job's own bytes counted.
+    return m_startFree - freeBytes(m_root) <= budget || treeBytes(m_root) <= budget;
 }
 
 bool ExtractionJob::diskHasRoom() const
@@ -83,10 +117,15 @@ ToolLimits ExtractionJob::limits() const
     ToolLimits limits;
     limits.cancel = m_settings.cancel;
     limits.timeout = m_timeout;
-    limits.memoryLimit = m_settings.memoryLimit.value_or(defaultToolMemoryLimit());
+    limits.memoryLimit = m_settings.memoryLimit.value_or(toolMemoryCeiling);
     limits.writableFolders = {m_root};
     limits.details = m_lastRun.get();
-    limits.keepGoing = [this, full = m_diskFull] {
+    limits.started = [pid = m_toolPid](qint64 started) { pid->store(started); };
+    limits.keepGoing = [this, full = m_diskFull, over = m_overWritten] {
+        if (!withinWriteBudget()) {
+            over->store(true);
+            return false;
+        }
         if (diskHasRoom())
             return true;
         full->store(true);
@@ -104,6 +143,10 @@ std::optional<ArchiveError> ExtractionJob::stopReason() const
 {
     if (m_settings.cancel && m_settings.cancel->isCancelled())
         return ArchiveError::message(localized(QStringLiteral("Đã huỷ giải nén")));
+    if (m_overWritten->load()) {
+        return ArchiveError::message(
+            localized(QStringLiteral("Đã dừng giải nén: công cụ ghi ra nhiều hơn hẳn dung lượng file nén khai báo")));
+    }
     if (m_lastRun->timedOut)
         return ArchiveError::message(localized(QStringLiteral("Giải nén quá lâu nên đã bị dừng")));
     if (m_diskFull->load() || !diskHasRoom()) {

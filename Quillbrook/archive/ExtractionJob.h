@@ -22,7 +22,7 @@ struct ExtractSettings {
     // Each tool run gets this long, plus a second for every `bytesPerSecond` of the archive.
     std::chrono::milliseconds minimumTime{120000};
     qint64 bytesPerSecond = qint64(2) << 20;
-    // The address space each tool may take; none: a share of the machine's memory.
+    // The address space each tool may take; none: what the archive asks for (ArchiveMemory.h).
     std::optional<quint64> memoryLimit;
     // Free bytes kept on the destination's file system; none: 5 % of it, between 256 MiB and 2 GiB.
     std::optional<qint64> diskReserve;
@@ -30,9 +30,6 @@ struct ExtractSettings {
     // set-uid and set-gid bits), ready to show.
     QStringList *notes = nullptr;
 };
-
-// The default address-space limit of one archive tool.
-quint64 defaultToolMemoryLimit();
 
 // The private folders of one extraction beside its destination, removed with everything in
 // them when the job ends: the tools unpack into `output()`, join volumes and keep temporary
@@ -58,15 +55,26 @@ public:
     // Why the job must stop now (cancelled, the disk nearly full, a tool out of time), or
     // nothing; no other tool is tried after such a stop.
     std::optional<ArchiveError> stopReason() const;
+    // Stops any tool that writes far more than `statedBytes` (what the archive says it holds):
+    // past twice that and 64 MiB more, counted as the bytes the running tool has written (the
+    // same file written again counts again), or where the system does not say, as the bytes
+    // in the job's folders.
+    void limitWritesTo(qint64 statedBytes) const;
 
 private:
     bool diskHasRoom() const;
+    bool withinWriteBudget() const;
+    static qint64 freeBytes(const QString &path);
 
     QString m_root;
     ExtractSettings m_settings;
     std::chrono::milliseconds m_timeout;
     qint64 m_reserve = 0;
     std::shared_ptr<std::atomic<bool>> m_diskFull = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> m_overWritten = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<qint64>> m_writeBudget = std::make_shared<std::atomic<qint64>>(-1);
+    qint64 m_startFree = 0;
+    std::shared_ptr<std::atomic<qint64>> m_toolPid = std::make_shared<std::atomic<qint64>>(0);
     std::shared_ptr<ProcessResult> m_lastRun;
 };
 

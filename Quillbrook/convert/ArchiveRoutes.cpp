@@ -46,13 +46,15 @@ ConvertResult<Produced> pack(const QStringList &sources, const QString &name, co
     archiveOptions.format = format;
     archiveOptions.method = CompressMethod::normal;
     archiveOptions.cancel = options.cancel.get();
+    QStringList notes;
+    archiveOptions.notes = &notes;
     const auto produced = ArchiveCompressor::create(sources, name, folder, archiveOptions, options.engines);
     if (!produced)
         return packingError(produced.error());
     if (produced.value().isEmpty())
         return ConvertError{localized(QStringLiteral("Không tạo được file nén"))};
     const QString archive = produced.value().first();
-    return Produced{archive, QFileInfo(archive).fileName()};
+    return Produced{archive, QFileInfo(archive).fileName(), notes};
 }
 
 } // namespace

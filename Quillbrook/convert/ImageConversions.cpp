@@ -2,17 +2,19 @@
 
 #include "FileCategory.h"
 #include "HeifImage.h"
+#include "ImagePageWriter.h"
 #include "ImageTypes.h"
 #include "JpegMarkers.h"
 #include "Loc.h"
 #include "RouteSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QPdfWriter>
 #include <cmath>
+#include <optional>
 
 namespace qb {
 namespace {
@@ -177,38 +179,65 @@ ConvertResult<Produced> convertImage(const QString &source, const QString &jobFo
     return write(image, jobFolder, name, type, action.quality.value_or(options.jpegQuality));
 }
 
+namespace {
+
+// A JPEG that can go into the page as it is: read whole, 8-bit grey or colour, Huffman-coded,
+// shown without turning. Nothing for any other file.
+struct EmbeddableJpeg {
+    QByteArray bytes;
+    JpegFrame frame;
+};
+std::optional<EmbeddableJpeg> embeddableJpeg(const QString &source)
+{
+    QImageReader reader(source);
+    if (reader.format() != "jpeg" || reader.transformation() != QImageIOHandler::TransformationNone)
+        return std::nullopt;
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    const auto frame = jpegFrame(bytes);
+    if (!frame || !frame->huffman || frame->precision != 8 || frame->adobe || frame->size.isEmpty()
+        || (frame->components != 1 && frame->components != 3) || !jpegIsComplete(bytes))
+        return std::nullopt;
+    return EmbeddableJpeg{std::move(bytes), *frame};
+}
+
+} // namespace
+
 ConvertResult<Produced> convertImageToPDF(const QString &source, const QString &jobFolder)
 {
-    auto decoded = decode(source, 1.0, false);
-    if (!decoded)
-        return error("Không đọc được ảnh");
-    const QImage image = decoded.value();
     // The page is as large as the image at its own resolution (72 dpi when it names none).
     // Images that name none still report the screen's default, which is taken as none: it is
     // also what this program's own writers put into files that had no resolution.
     const int unnamed = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
-    const auto dpi = [unnamed](int dotsPerMeter) {
-        return dotsPerMeter > 0 && dotsPerMeter != unnamed ? dotsPerMeter * 0.0254 : 72.0;
+    const auto points = [unnamed](QSize pixels, int dotsPerMeterX, int dotsPerMeterY) {
+        // Files keep dots per metre, which no whole dpi is: 150 dpi is stored as 5906 (150.01).
+        const auto dpi = [unnamed](int dotsPerMeter) {
+            if (dotsPerMeter <= 0 || dotsPerMeter == unnamed)
+                return 72.0;
+            const double exact = dotsPerMeter * 0.0254;
+            return std::abs(exact - std::round(exact)) < 0.05 ? std::round(exact) : exact;
+        };
+        return QSizeF(pixels.width() * 72.0 / dpi(dotsPerMeterX), pixels.height() * 72.0 / dpi(dotsPerMeterY));
     };
-    const double dpiX = dpi(image.dotsPerMeterX());
-    const double dpiY = dpi(image.dotsPerMeterY());
-    const QSizeF points(image.width() * 72.0 / dpiX, image.height() * 72.0 / dpiY);
-
+    ImagePageWriter writer;
+    if (const auto jpeg = embeddableJpeg(source)) {
+        const JpegFrame &frame = jpeg->frame;
+        if (!writer.addJpegPage(jpeg->bytes, frame.size, points(frame.size, frame.dotsPerMeterX, frame.dotsPerMeterY),
+                                frame.components))
+            return error("Không ghi được PDF");
+    } else {
+        auto decoded = decode(source, 1.0, false);
+        if (!decoded)
+            return error("Không đọc được ảnh");
+        const QImage &image = decoded.value();
+        if (!writer.addPixelPage(image, points(image.size(), image.dotsPerMeterX(), image.dotsPerMeterY())))
+            return error("Không ghi được PDF");
+    }
     const QString name = fileBaseName(source) + QStringLiteral(".pdf");
     const QString path = QDir(jobFolder).filePath(name);
-    {
-        QPdfWriter writer(path);
-        writer.setResolution(72);
-        writer.setPageSize(QPageSize(points, QPageSize::Point));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setCreator(QString());
-        QPainter painter;
-        if (!painter.begin(&writer))
-            return error("Không ghi được PDF");
-        painter.drawImage(QRectF(QPointF(0, 0), points), image);
-        painter.end();
-    }
-    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
+    if (!writer.write(path) || !QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
         return error("Không ghi được PDF");
     return Produced{path, name};
 }

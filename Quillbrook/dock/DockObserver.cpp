@@ -1,6 +1,7 @@
 #include "DockObserver.h"
 
 #include "DockPanel.h"
+#include "InputMonitor.h"
 #include "MenuTrackingGate.h"
 #include "Runtime.h"
 #include "SerialQueue.h"
@@ -149,6 +150,9 @@ void DockObserver::watchdogTick()
         stopWatchdog();
         return;
     }
+    // Where the pointer is now: some motion (absolute devices, warps) reaches no listener.
+    if (inputMonitor().availability().available)
+        m_pointer = inputMonitor().currentState().position;
     const double now = clock().uptime();
     if (panelContains(m_pointer) || (m_hovered && isInDockZone(m_pointer, m_zones, screenFrames()))) {
         m_lastInsideTime = now;

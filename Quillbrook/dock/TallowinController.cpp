@@ -97,6 +97,7 @@ void TallowinController::applySettings()
 void TallowinController::applySwitcher()
 {
     QString reason;
+    bool refused = false;
     if (!m_settings.value<bool>(AppSettings::Key::tlSwitcherEnabled)) {
         m_switcher.stop();
     } else if (const DesktopAvailability windows = windowList().availability(); !windows.available) {
@@ -109,7 +110,12 @@ void TallowinController::applySwitcher()
         // The desktop could take keys but not this one: another program holds it.
         reason = localized(QStringLiteral(
             "Trình quản lý cửa sổ đang giữ Alt+Tab. Bỏ gán phím này trong cài đặt của nó rồi bật lại bộ chuyển."));
+        refused = true;
     }
+    if (!refused)
+        m_switcherRetry.cancel();
+    else if (!m_switcherRetry.isActive())
+        m_switcherRetry.startRepeating(scheduler(), kSwitcherRetryInterval, this, [this] { applySwitcher(); });
     if (m_switcherUnavailable == reason)
         return;
     m_switcherUnavailable = reason;
@@ -134,6 +140,7 @@ void TallowinController::start()
 
 void TallowinController::stop()
 {
+    m_switcherRetry.cancel();
     m_switcher.stop();
     stopPreviews();
 }
@@ -182,6 +189,17 @@ void TallowinController::hoverStarted(const DockItemInfo &item)
     });
 }
 
+bool TallowinController::sameCards(const WindowRecords &shown, const WindowRecords &listed)
+{
+    if (shown.size() != listed.size())
+        return false;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (shown[i]->windowID() != listed[i]->windowID() || shown[i]->ownerWindow() != listed[i]->ownerWindow()
+            || shown[i]->title() != listed[i]->title())
+            return false;
+    return true;
+}
+
 void TallowinController::listed(const DockItemInfo &item, const DesktopResult<WindowRecords> &listing)
 {
     // The pointer left the button while its windows were being listed.
@@ -189,7 +207,17 @@ void TallowinController::listed(const DockItemInfo &item, const DesktopResult<Wi
     if (!m_panel || !hovered || hovered->window != item.window)
         return;
     if (listing.ok() && !listing.value().isEmpty()) {
+        // The file manager's tabs come after its windows: the cards already shown stay when the
+        // tabs change nothing; otherwise the new cards keep the pictures already taken.
+        const bool showing = m_panel->visibleFrame().has_value() && !m_shown.isEmpty();
+        if (showing && sameCards(m_shown, listing.value()))
+            return;
+        const WindowRecords before = showing ? m_shown : WindowRecords{};
         m_shown = listing.value();
+        for (const std::shared_ptr<WindowInfo> &record : std::as_const(m_shown))
+            for (const std::shared_ptr<WindowInfo> &old : before)
+                if (record->windowID() && record->windowID() == old->windowID() && !old->image().isNull())
+                    record->setImage(old->image());
         m_panel->show(item, m_shown);
         m_loader.loadThumbnails(m_shown, WindowManager::thumbnailSide(m_settings.tlThumbSize()));
         return;

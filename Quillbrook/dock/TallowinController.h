@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "DockObserver.h"
+#include "Scheduler.h"
 #include "WindowLoader.h"
 #include "WindowSwitcher.h"
 
@@ -25,6 +26,11 @@ class TallowinController final : public QObject
     Q_PROPERTY(QString unavailableReason READ unavailableReason NOTIFY isRunningChanged)
     Q_PROPERTY(bool isSwitcherRunning READ isSwitcherRunning NOTIFY isSwitcherRunningChanged)
 public:
+    // While the window manager holds Alt+Tab, the switcher asks for it again this often, so it
+    // starts once the user frees the key there without switching it off and on here. Each ask
+    // is a handful of round trips to the server, so it is rare.
+    static constexpr double kSwitcherRetryInterval = 30.0;
+
     // GUI thread. Follows every change of the "tl." settings.
     explicit TallowinController(AppSettings &settings, QObject *parent = nullptr);
     ~TallowinController() override;
@@ -67,6 +73,8 @@ private:
     void applySwitcher();
     void setRunning(bool running, const QString &reason);
     void listed(const DockItemInfo &item, const DesktopResult<WindowRecords> &listing);
+    // Whether a new listing shows the same cards as the shown one.
+    static bool sameCards(const WindowRecords &shown, const WindowRecords &listed);
     void pointerEvent(const InputEvent &event);
     QString blockedReason() const;
 
@@ -76,6 +84,7 @@ private:
     WindowLoader m_loader;
     WindowSwitcher m_switcher{m_loader, m_settings};
     QString m_switcherUnavailable;
+    ScheduledTask m_switcherRetry; // while the switcher is wanted and refused
     WindowRecords m_shown;
     QMetaObject::Connection m_input;
     quint64 m_listing = 0; // listings of an earlier hover are dropped

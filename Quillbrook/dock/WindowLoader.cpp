@@ -26,7 +26,13 @@ WindowFields WindowLoader::fieldsOf(const WindowInfo &record)
 
 void WindowLoader::list(const DockItemInfo &item, std::function<void(DesktopResult<WindowRecords>)> done)
 {
-    run([item] { return WindowManager::windowsForApp(item); }, std::move(done));
+    run([item] { return WindowManager::windowsForApp(item, WindowManager::Tabs::skipped); },
+        [this, item, done](const DesktopResult<WindowRecords> &result) {
+            done(result);
+            // Queued only now, so the cards show before the file manager is asked for its tabs.
+            if (result.ok() && WindowManager::mayHaveTabs(result.value()))
+                run([item] { return WindowManager::windowsForApp(item, WindowManager::Tabs::read); }, done);
+        });
 }
 
 void WindowLoader::listAll(std::function<void(DesktopResult<WindowRecords>)> done)

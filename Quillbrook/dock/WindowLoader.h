@@ -28,12 +28,14 @@ public:
     explicit WindowLoader(QObject *parent = nullptr);
     ~WindowLoader() override;
 
-    // The item's windows; `done` runs on the GUI thread with the records, made there.
+    // The item's windows; `done` runs on the GUI thread with the records, made there: at once
+    // from the window list, and for a file manager once more with its windows' tabs, which are
+    // read through the program and may take a while.
     void list(const DockItemInfo &item, std::function<void(DesktopResult<WindowRecords>)> done);
-    // Captures the thumbnails of the records that can have one and sets them on the GUI thread.
-    // Nothing happens when the desktop cannot capture windows.
     // Every window the switcher offers (WindowManager::allWindows), the same way.
     void listAll(std::function<void(DesktopResult<WindowRecords>)> done);
+    // Captures the thumbnails of the records that can have one and sets them on the GUI thread.
+    // Nothing happens when the desktop cannot capture windows.
     void loadThumbnails(const WindowRecords &records, int maxSide);
     void focus(const std::shared_ptr<WindowInfo> &record);
     void raiseWindow(const std::shared_ptr<WindowInfo> &record);

@@ -81,7 +81,7 @@ QList<WindowFields> fieldsFor(const DesktopWindow &window, const AXElementRef &e
 
 } // namespace
 
-WindowManager::Listing WindowManager::windowsForApp(const DockItemInfo &item)
+WindowManager::Listing WindowManager::windowsForApp(const DockItemInfo &item, Tabs tabs)
 {
     WindowList &list = windowList();
     if (const DesktopAvailability availability = list.availability(); !availability.available)
@@ -93,7 +93,7 @@ WindowManager::Listing WindowManager::windowsForApp(const DockItemInfo &item)
             windows.append(window);
     QList<AXElementRef> elements;
     const bool fileManager = !windows.isEmpty() && windows.first().program == fileManagerClass;
-    if (fileManager && windows.first().pid != 0) {
+    if (tabs == Tabs::read && fileManager && windows.first().pid != 0) {
         // Tabs are looked for in the file manager only, through its interface tree; elements
         // reached from the application wait for it as long as it does.
         if (const AXElementRef application = desktopElements().application(windows.first().pid, kApplicationTimeout))
@@ -103,6 +103,13 @@ WindowManager::Listing WindowManager::windowsForApp(const DockItemInfo &item)
     for (const DesktopWindow &window : std::as_const(windows))
         records.append(fieldsFor(window, window.minimized ? nullptr : windowElement(elements, window)));
     return records;
+}
+
+bool WindowManager::mayHaveTabs(const WindowRecords &records)
+{
+    return std::any_of(records.cbegin(), records.cend(), [](const std::shared_ptr<WindowInfo> &record) {
+        return record->appName() == fileManagerClass && !record->isMinimized();
+    });
 }
 
 WindowManager::Listing WindowManager::allWindows()

@@ -36,9 +36,15 @@ public:
     // Smaller windows (splash screens, tool strips) are not worth switching to.
     static constexpr int kMinSwitcherSide = 80;
 
+    // Whether a file manager window's tabs are read (through the program, which may be slow) or
+    // each window is one record, from the window list alone.
+    enum class Tabs { skipped, read };
     // The windows of the program the item stands for, front to back, this program's own left
-    // out; a file manager window showing two or more tabs gives one record per tab.
-    static Listing windowsForApp(const DockItemInfo &item);
+    // out; with Tabs::read, a file manager window showing two or more tabs gives one record per
+    // tab.
+    static Listing windowsForApp(const DockItemInfo &item, Tabs tabs = Tabs::read);
+    // Whether listed windows may have tabs to read: they are the file manager's.
+    static bool mayHaveTabs(const WindowRecords &records);
     // Every window the switcher offers, front to back: on screen (not minimized), at least
     // kMinSwitcherSide wide and high, this program's own left out; one record per window, titled
     // with its program when it has no title of its own.

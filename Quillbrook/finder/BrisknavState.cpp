@@ -1,4 +1,5 @@
 #include "BrisknavState.h"
+
 #include "ActivationWatcher.h"
 #include "ClickGate.h"
 #include "InputMonitor.h"
@@ -7,6 +8,7 @@
 #include "DesktopElements.h"
 #include "DesktopPermissions.h"
 #include "FinderBridge.h"
+#include "Loc.h"
 #include "Localized.h"
 #include "MenuTrackingGate.h"
 #include "Permissions.h"
@@ -15,6 +17,7 @@
 #include "WindowList.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 namespace qb {
 
@@ -27,7 +30,7 @@ BrisknavState &BrisknavState::shared()
 BrisknavState::BrisknavState(AppSettings &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
-    , m_lastMessage(localized(QStringLiteral("Sẵn sàng.")))
+    , m_lastMessage{QStringLiteral("Sẵn sàng.")}
     , m_lastDialogName(localized(QStringLiteral("chưa từng nhận diện")))
     , m_lastClickInfo(localized(QStringLiteral("Chưa có cú click nào vào trình quản lý file khi đang mở hộp thoại.")))
     , m_lastDownReason(localized(QStringLiteral("Chưa có click nào.")))
@@ -36,6 +39,8 @@ BrisknavState::BrisknavState(AppSettings &settings, QObject *parent)
     , m_detector(std::make_shared<DialogDetector>())
     , m_detectQueue(std::make_unique<SerialQueue>(detectQueueLabel))
 {
+    // Kept texts are read again in the new language.
+    connect(&Loc::shared(), &Loc::appLanguageChanged, this, &BrisknavState::changed);
     connect(this, &BrisknavState::hoverHideRequested, &m_hover, &HoverController::hide);
     connect(this, &BrisknavState::hoverCacheResetRequested, &m_hover, &HoverController::resetCache);
     // A press on the file manager decides on what the overlay shows at that moment.
@@ -110,21 +115,41 @@ void BrisknavState::setOwnPanelSource(std::function<std::optional<OwnFileDialog>
 
 void BrisknavState::startPolling()
 {
-    if (m_poll.isActive())
+    if (m_following)
         return;
+    m_following = true;
     setAxTrusted(desktopPermissions().accessibilityTrusted());
-    m_poll.startRepeating(
-        scheduler(), kPollInterval, this, [this] { tick(); }, kPollTolerance);
-    // A focus change is looked at as it happens; the poll stays for desktops that announce none.
+    // A focus change is looked at as it happens: a dialog is a window of its own, so one that
+    // opens or closes moves the focus. Accessibility switched on or off is announced too.
     connect(&activationWatcher(), &ActivationWatcher::activeWindowChanged, this, &BrisknavState::tick,
             Qt::UniqueConnection);
-    (void)activationWatcher().start(); // without announcements the poll alone finds dialogs
+    connect(&Permissions::shared(), &Permissions::accessibilityChanged, this, &BrisknavState::tick,
+            Qt::UniqueConnection);
+    m_focusAnnounced = activationWatcher().availability().available && activationWatcher().start().ok();
+    updatePoll();
+}
+
+// The poll finds dialogs on desktops that announce no focus changes, and keeps a tracked
+// dialog's place and state current; otherwise nothing wakes the program while it waits.
+void BrisknavState::updatePoll()
+{
+    const bool wanted = m_following && (!m_focusAnnounced || m_activeDialog);
+    if (wanted == m_poll.isActive())
+        return;
+    if (wanted)
+        m_poll.startRepeating(
+            scheduler(), kPollInterval, this, [this] { tick(); }, kPollTolerance);
+    else
+        m_poll.cancel();
 }
 
 void BrisknavState::tick()
 {
     if (isMenuTrackingPaused())
         return;
+    // One look at the front window serves every decision of the tick.
+    m_tickFront = frontProgram();
+    const auto done = qScopeGuard([this] { m_tickFront.reset(); });
     setAxTrusted(desktopPermissions().accessibilityTrusted());
     detectDialog();
     updateClickMonitor();
@@ -276,7 +301,7 @@ void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId win
         }
         if (error) {
             m_lastClickInfo = ClickDecisions::failedInfo(hit, error->message());
-            setLastMessage(error->message());
+            setLastMessage(error->text());
             windowList().activate(window); // the click did not reach it: bring it forward as it would
             setNavigating(false);
             emit changed();
@@ -290,6 +315,8 @@ void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId win
 
 std::optional<BrisknavState::FrontProgram> BrisknavState::frontProgram() const
 {
+    if (m_tickFront)
+        return *m_tickFront;
     WindowList &windows = windowList();
     if (!windows.availability().available)
         return std::nullopt;
@@ -314,7 +341,7 @@ void BrisknavState::detectDialog()
     }
     // Without a window list (Wayland, no X server) the front program is unknown: say why.
     if (const DesktopAvailability windows = windowList().availability(); !windows.available) {
-        setNotice(windows.reason);
+        setNotice({windows.reason}); // asked again at every tick, so a new language follows
         setActiveDialog(std::nullopt);
         return;
     }
@@ -380,7 +407,7 @@ void BrisknavState::applyDetection(const FrontProgram &probed, const DialogProbe
         return;
     const QString unreadable = QStringLiteral(
         "“%@” không cho đọc giao diện nên không thấy được hộp thoại của nó. Chương trình Qt mở trước khi bật trợ năng cần được mở lại.");
-    setNotice(probe.noTree ? localizedFormat(unreadable, {probed.name}) : QString());
+    setNotice(probe.noTree ? LocalizedText{unreadable, {probed.name}} : LocalizedText{});
     if (!probe.dialog) {
         setActiveDialog(std::nullopt);
         return;
@@ -407,6 +434,7 @@ void BrisknavState::setActiveDialog(std::optional<ActiveDialog> dialog)
     }
     const QString before = dialogAppName();
     m_activeDialog = std::move(dialog);
+    updatePoll();
     updateClickMonitor();
     if (dialogAppName() != before)
         emit changed();
@@ -415,11 +443,11 @@ void BrisknavState::setActiveDialog(std::optional<ActiveDialog> dialog)
 void BrisknavState::switchDialog(const FinderEntry &entry)
 {
     if (!m_activeDialog) {
-        setLastMessage(localized(QStringLiteral("Chưa có hộp thoại Open/Save nào đang mở.")));
+        setLastMessage({QStringLiteral("Chưa có hộp thoại Open/Save nào đang mở.")});
         return;
     }
     if (entry.path.isEmpty()) {
-        setLastMessage(FinderBridgeError::notFolder(entry.name).message());
+        setLastMessage(FinderBridgeError::notFolder(entry.name).text());
         return;
     }
     if (m_isNavigating)
@@ -430,7 +458,7 @@ void BrisknavState::switchDialog(const FinderEntry &entry)
 
 void BrisknavState::navigateDialog(const ActiveDialog &dialog, const QString &path, std::function<void()> finished)
 {
-    const QString moved = localizedFormat(QStringLiteral("Đã chuyển %@ tới: %@"), {dialog.appName, path});
+    const LocalizedText moved{QStringLiteral("Đã chuyển %@ tới: %@"), {dialog.appName, path}};
     if (dialog.ownPanel) {
         dialog.ownPanel->showFolder(path);
         setLastMessage(moved);
@@ -441,14 +469,12 @@ void BrisknavState::navigateDialog(const ActiveDialog &dialog, const QString &pa
         switch (result) {
         case NavigationResult::moved: setLastMessage(moved); break;
         case NavigationResult::blocked:
-            setLastMessage(
-                localizedFormat(QStringLiteral("Một hộp thông báo của %@ đang chặn hộp thoại."), {dialog.appName}));
+            setLastMessage({QStringLiteral("Một hộp thông báo của %@ đang chặn hộp thoại."), {dialog.appName}});
             break;
-        case NavigationResult::refused: setLastMessage(FinderBridgeError::notFolder(path).message()); break;
+        case NavigationResult::refused: setLastMessage(FinderBridgeError::notFolder(path).text()); break;
         case NavigationResult::notMoved:
         case NavigationResult::noField:
-            setLastMessage(localizedFormat(QStringLiteral("Không mở được ô “Đi tới thư mục” (Ctrl+L) trong %@."),
-                                           {dialog.appName}));
+            setLastMessage({QStringLiteral("Không mở được ô “Đi tới thư mục” (Ctrl+L) trong %@."), {dialog.appName}});
             break;
         }
         finished();
@@ -460,7 +486,7 @@ void BrisknavState::drainDetection()
     m_detectQueue->drain();
 }
 
-void BrisknavState::setLastMessage(const QString &message)
+void BrisknavState::setLastMessage(const LocalizedText &message)
 {
     if (m_lastMessage == message)
         return;
@@ -468,7 +494,7 @@ void BrisknavState::setLastMessage(const QString &message)
     emit changed();
 }
 
-void BrisknavState::setNotice(const QString &notice)
+void BrisknavState::setNotice(const LocalizedText &notice)
 {
     if (m_notice == notice)
         return;
@@ -505,14 +531,15 @@ void BrisknavState::refreshFinderGroups()
     m_listing.list([this](const FinderListOutcome &outcome) {
         if (!outcome) {
             setFinderGroups({});
-            setLastMessage(outcome.error().message());
+            setLastMessage(outcome.error().text());
         } else {
             setFinderGroups(FinderBridge::groupByFrame(outcome->entries));
             if (outcome->reportedCount >= 1 && outcome->entries.isEmpty())
-                setLastMessage(localizedFormat(
-                    QStringLiteral(
-                        "Trình quản lý file báo %@ cửa sổ nhưng không đọc được. Bấm “Chẩn đoán trình quản lý file”."),
-                    {QString::number(outcome->reportedCount)}));
+                setLastMessage(
+                    {QStringLiteral(
+                         "Trình quản lý file báo %@ cửa sổ nhưng không đọc được. Bấm “Chẩn đoán trình quản lý file”."),
+                     {QString::number(outcome->reportedCount)},
+                     outcome->reportedCount});
         }
         Permissions::shared().refreshAutomation(false);
     });
@@ -522,16 +549,17 @@ void BrisknavState::checkFinderPermission()
 {
     m_listing.list([this](const FinderListOutcome &outcome) {
         if (!outcome) {
-            setLastMessage(outcome.error().message());
+            setLastMessage(outcome.error().text());
         } else {
             setFinderGroups(FinderBridge::groupByFrame(outcome->entries));
             // Nothing to read because nothing runs is no success.
             if (outcome->reportedCount == 0 && !fileManagerPid())
-                setLastMessage(localized(QStringLiteral("Trình quản lý file chưa chạy")));
+                setLastMessage({QStringLiteral("Trình quản lý file chưa chạy")});
             else
-                setLastMessage(localizedFormat(
-                    QStringLiteral("Quyền trình quản lý file OK – báo %@ cửa sổ/tab, đọc được %@."),
-                    {QString::number(outcome->reportedCount), QString::number(outcome->entries.size())}));
+                setLastMessage(
+                    {QStringLiteral("Quyền trình quản lý file OK – báo %@ cửa sổ/tab, đọc được %@."),
+                     {QString::number(outcome->reportedCount), QString::number(outcome->entries.size())},
+                     outcome->reportedCount});
         }
         Permissions::shared().refreshAutomation(false);
     });
@@ -563,8 +591,8 @@ QStringList BrisknavState::diagnosticLines() const
             + (m_clickProblem.isEmpty() ? QString() : QStringLiteral(" (") + m_clickProblem + QStringLiteral(")"));
     lines << m_lastClickInfo;
     lines << QStringLiteral("Click chuột gần nhất: ") + m_lastDownReason;
-    if (!m_notice.isEmpty())
-        lines << m_notice;
+    if (const QString notice = m_notice.text(); !notice.isEmpty())
+        lines << notice;
     return lines;
 }
 

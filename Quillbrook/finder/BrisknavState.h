@@ -8,6 +8,7 @@
 #include "FinderEntry.h"
 #include "FinderListing.h"
 #include "HoverController.h"
+#include "LocalizedText.h"
 #include "MainThreadInbox.h"
 #include "Scheduler.h"
 
@@ -21,8 +22,9 @@ namespace qb {
 
 class SerialQueue;
 
-// The one controller of Open/Save-dialog navigation. It keeps the four "bk." settings, polls
-// every 0.35 s, tracks the Open or Save dialog of the front program (found in its interface tree
+// The one controller of Open/Save-dialog navigation. It keeps the four "bk." settings, looks at
+// the front program when the focus moves (and every 0.35 s while a dialog is tracked, or always
+// where focus changes are not announced), tracks the Open or Save dialog of the front program (found in its interface tree
 // on the detection queue, at most one job at a time) and moves that dialog to a folder. GUI
 // thread.
 class BrisknavState final : public QObject
@@ -62,10 +64,10 @@ public:
     bool tapActive() const { return m_tapActive; }
     // The program whose dialog is tracked; "" when none is.
     QString dialogAppName() const { return m_activeDialog ? m_activeDialog->appName : QString(); }
-    QString lastMessage() const { return m_lastMessage; }
+    QString lastMessage() const { return m_lastMessage.text(); }
     // Why the front program's dialogs cannot be seen ("" when they can): a program that shows no
     // interface tree, such as a Qt program started before accessibility was switched on.
-    QString notice() const { return m_notice; }
+    QString notice() const { return m_notice.text(); }
     QString lastDialogName() const { return m_lastDialogName; }
     const std::optional<ActiveDialog> &activeDialog() const { return m_activeDialog; }
     std::optional<QRect> dialogFrame() const { return m_dialogFrame; }
@@ -81,7 +83,7 @@ public:
     // The last diagnostics report; "" before the first and once hidden.
     QString diagnostics() const { return m_diagnostics; }
     void setDiagnostics(const QString &report);
-    void setLastMessage(const QString &message);
+    void setLastMessage(const LocalizedText &message);
 
     DialogNavigator &navigator() { return m_navigator; }
     HoverController &hover() { return m_hover; }
@@ -138,7 +140,7 @@ private:
     void detectDialog();
     void applyDetection(const FrontProgram &front, const DialogProbe &probe);
     void setActiveDialog(std::optional<ActiveDialog> dialog);
-    void setNotice(const QString &notice);
+    void setNotice(const LocalizedText &notice);
     void setAxTrusted(bool trusted);
     void setNavigating(bool navigating);
     void updateClickMonitor();
@@ -147,6 +149,7 @@ private:
     void applyClick(const GatedClick &click, const MouseDownVerdict &verdict);
     void resolveClick(const ActiveDialog &dialog, DesktopWindowId window);
     void storeFlag(AppSettings::Key key, bool value);
+    void updatePoll();
     void setFinderGroups(const QList<FinderGroup> &groups);
     QStringList diagnosticLines() const;
     qint64 fileManagerPid() const; // 0 when no window of it is open
@@ -154,8 +157,8 @@ private:
     AppSettings &m_settings;
     bool m_axTrusted = false;
     bool m_tapActive = false;
-    QString m_lastMessage;
-    QString m_notice;
+    LocalizedText m_lastMessage; // read in the language of the moment
+    LocalizedText m_notice;
     QString m_lastDialogName;
     std::optional<QRect> m_dialogFrame;
     std::optional<ActiveDialog> m_activeDialog;
@@ -167,6 +170,9 @@ private:
     QString m_diagnostics;
     bool m_detectInFlight = false;
     bool m_isNavigating = false;
+    bool m_following = false; // startPolling() was called
+    std::optional<std::optional<FrontProgram>> m_tickFront; // during a tick: its front program
+    bool m_focusAnnounced = false;
     qint64 m_ownPid;
     std::function<std::optional<OwnFileDialog>()> m_ownPanels;
     DialogNavigator m_navigator;

@@ -34,16 +34,16 @@ MouseDownVerdict overlayClick(MouseDownVerdict verdict, const HoverTarget &targe
     if (!target.entry) {
         verdict.clickInfo = localizedFormat(
             QStringLiteral("Click qua khung mờ: “%@”\n→ LỖI: không tìm thấy trong danh sách trợ năng"), {target.name});
-        verdict.message = localizedFormat(
-            QStringLiteral("Không tìm thấy thư mục của “%@”. Bấm “Chẩn đoán trình quản lý file”."), {target.name});
+        verdict.message = LocalizedText{
+            QStringLiteral("Không tìm thấy thư mục của “%@”. Bấm “Chẩn đoán trình quản lý file”."), {target.name}};
         return verdict;
     }
     const FinderEntry &entry = *target.entry;
     const QString shown = entry.path.isEmpty() ? localized(QStringLiteral("(không phải thư mục)")) : entry.path;
     verdict.clickInfo = localizedFormat(QStringLiteral("Click qua khung mờ: “%@”\n→ Chọn: %@"), {entry.name, shown});
     if (entry.path.isEmpty()) {
-        verdict.message = localizedFormat(
-            QStringLiteral("“%@” không phải thư mục thật (vd: Gần đây, Thùng rác, Mạng)."), {entry.name});
+        verdict.message = LocalizedText{
+            QStringLiteral("“%@” không phải thư mục thật (vd: Gần đây, Thùng rác, Mạng)."), {entry.name}};
         return verdict;
     }
     verdict.action = MouseDownAction::navigateToEntry;

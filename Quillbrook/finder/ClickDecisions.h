@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FinderEntry.h"
+#include "LocalizedText.h"
 
 #include <QPoint>
 #include <QRect>
@@ -64,7 +65,7 @@ struct MouseDownVerdict {
     bool hideOverlay = false;
     QString reason; // lastDownReason
     std::optional<QString> clickInfo; // lastClickInfo when it changes
-    std::optional<QString> message; // lastMessage when it changes
+    std::optional<LocalizedText> message; // lastMessage when it changes
     QString path; // for navigateToEntry
     bool swallowed() const { return action != MouseDownAction::pass; }
 };

@@ -50,11 +50,21 @@ void DialogNavigator::navigate(const QString &path, const ActiveDialog &dialog,
         if (const AXElementRef application = desktopElements().application(pid, kTimeout))
             if (std::optional<FileDialog> fresh = findFileDialog(application))
                 target = *fresh;
-        const NavigationResult result = resultOf(moveFileDialog(target, folder));
-        sender.post([this, done, result] {
-            m_cover.hide();
-            done(result);
+        // The move is over for the user once the dialog shows the folder; a Save dialog's name
+        // is put back after that while the cover is already gone.
+        const auto finish = [this, done, sender](NavigationResult result) {
+            sender.post([this, done, result] {
+                m_cover.hide();
+                done(result);
+            });
+        };
+        bool reported = false;
+        const FileDialogMove move = moveFileDialog(target, folder, [&] {
+            reported = true;
+            finish(NavigationResult::moved);
         });
+        if (!reported)
+            finish(resultOf(move));
     });
 }
 

@@ -1,25 +1,24 @@
 #include "FinderBridgeError.h"
 
 #include "BundleInfo.h"
-#include "Localized.h"
 
 namespace qb {
 
-QString FinderBridgeError::message() const
+LocalizedText FinderBridgeError::text() const
 {
     switch (kind) {
-    case Kind::scriptFailed: return localizedFormat(QStringLiteral("Lỗi trợ năng trình quản lý file: %@"), {payload});
+    case Kind::scriptFailed: return LocalizedText{QStringLiteral("Lỗi trợ năng trình quản lý file: %@"), {payload}};
     case Kind::noMatch:
-        return localizedFormat(QStringLiteral("Không xác định được tab trình quản lý file vừa click. %@"), {payload});
+        return LocalizedText{QStringLiteral("Không xác định được tab trình quản lý file vừa click. %@"), {payload}};
     case Kind::notFolder:
-        return localizedFormat(QStringLiteral("“%@” không phải thư mục thật (vd: Gần đây, Thùng rác, Mạng)."),
-                               {payload});
+        return LocalizedText{QStringLiteral("“%@” không phải thư mục thật (vd: Gần đây, Thùng rác, Mạng)."),
+                               {payload}};
     case Kind::notAuthorized:
-        return localizedFormat(
+        return LocalizedText{
             QStringLiteral(
                 "Chưa đọc được trình quản lý file: mở Cài đặt của %@ › Quyền hệ thống › bấm “Cấp quyền” ở dòng Trợ năng."),
-            {appDisplayName()});
-    case Kind::timedOut: return localized(QStringLiteral("Trình quản lý file không trả lời kịp."));
+            {appDisplayName()}};
+    case Kind::timedOut: return {QStringLiteral("Trình quản lý file không trả lời kịp.")};
     }
     return {};
 }

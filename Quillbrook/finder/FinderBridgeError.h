@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "LocalizedText.h"
 
 namespace qb {
 
@@ -24,7 +24,8 @@ struct FinderBridgeError {
     static FinderBridgeError timedOut() { return {Kind::timedOut, {}}; }
 
     // The user's text, in the interface language of the moment.
-    QString message() const;
+    QString message() const { return text().text(); }
+    LocalizedText text() const;
     bool operator==(const FinderBridgeError &) const = default;
 };
 

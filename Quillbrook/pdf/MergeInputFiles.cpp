@@ -55,6 +55,8 @@ MergeInputFiles MergeInputFiles::open(const QStringList &paths)
         PdfDocument document = PdfDocument::open(path, &status);
         if (status == PdfOpenStatus::locked)
             ++inputs.locked;
+        else if (status == PdfOpenStatus::tooManyOpen)
+            ++inputs.tooManyOpen;
         else if (document.isNull())
             ++inputs.unreadable;
         else if (document.pageCount() == 0)
@@ -69,10 +71,13 @@ QString MergeInputFiles::skippedNote() const
 {
     QStringList notes;
     if (locked > 0)
-        notes.append(localizedFormat(QStringLiteral("Bỏ qua %@ file có mật khẩu"), {QString::number(locked)}));
+        notes.append(localizedCount(QStringLiteral("Bỏ qua %@ file có mật khẩu"), locked, {QString::number(locked)}));
     if (unreadable > 0)
         notes.append(localized(QStringLiteral("Không đọc được PDF")) + QStringLiteral(": ")
-                     + localizedFormat(QStringLiteral("%@ file"), {QString::number(unreadable)}));
+                     + localizedCount(QStringLiteral("%@ file"), unreadable, {QString::number(unreadable)}));
+    if (tooManyOpen > 0)
+        notes.append(localizedCount(QStringLiteral("Quá nhiều file đang mở cùng lúc: %@ file chưa mở được"),
+                                    tooManyOpen, {QString::number(tooManyOpen)}));
     if (empty > 0)
         notes.append(
             localizedFormat(QStringLiteral("Bỏ qua %@ file PDF không có trang nào"), {QString::number(empty)}));

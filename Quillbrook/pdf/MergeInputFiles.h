@@ -18,9 +18,11 @@ struct MergeInputFiles {
     int locked = 0; // needing a password
     int unreadable = 0; // not readable as PDF
     int empty = 0; // PDFs without a page
+    int tooManyOpen = 0; // not opened: the process had no file descriptor left
 
     static MergeInputFiles open(const QStringList &paths);
     // "Bỏ qua 1 file có mật khẩu · Không đọc được PDF: 2 file"; empty when nothing was skipped.
+    // Files left out because too many files were open at once are said as such.
     QString skippedNote() const;
 };
 

@@ -1,10 +1,12 @@
 #include "PDFCompressor.h"
 
-#include "JpegPageWriter.h"
+#include "ImagePageWriter.h"
 #include "PdfDocument.h"
+#include "PdfForms.h"
 #include "ProcessRunner.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -57,7 +59,8 @@ qint64 PDFCompressor::fileSize(const QString &path)
     return info.isFile() ? info.size() : 0;
 }
 
-PDFCompressor::Result PDFCompressor::compressPDF(const QString &input, const QString &output, PDFCompressLevel level)
+PDFCompressor::Result PDFCompressor::compressPDF(const QString &input, const QString &output, PDFCompressLevel level,
+                                                 const KeepGoing &keepGoing)
 {
     removeQuietly(output);
     if (level == PDFCompressLevel::none) {
@@ -66,30 +69,46 @@ PDFCompressor::Result PDFCompressor::compressPDF(const QString &input, const QSt
     }
     Result result;
     bool produced = false;
-    if (const auto gs = findGhostscript(); gs && runGhostscript(*gs, input, output, level)) {
-        result.usedGhostscript = true;
-        produced = true;
-    } else {
-        produced = rasterizePDF(input, output, level);
-    }
+    // Ghostscript drops a form's fields: they are put back from the input afterwards. Pages
+    // redrawn as pictures cannot carry them, so a form is then kept as it is.
     const qint64 inputSize = fileSize(input);
+    // Each way stops once its output outgrows the input: that result would be thrown away.
+    bool outgrown = false;
+    const KeepGoing withinInput = [&] {
+        outgrown = outgrown || fileSize(output) > inputSize;
+        return !outgrown && (!keepGoing || keepGoing());
+    };
+    const bool form = pdfHasFormFields(input);
+    if (const auto gs = findGhostscript(); gs && runGhostscript(*gs, input, output, level, form, withinInput)) {
+        result.usedGhostscript = true;
+        produced = !form || restorePdfForm(input, output);
+    } else if (!form && !outgrown && (!keepGoing || keepGoing())) {
+        produced = rasterizePDF(input, output, level, keepGoing, inputSize);
+    }
+    if (keepGoing && !keepGoing()) {
+        removeQuietly(output);
+        result.cancelled = true;
+        return result;
+    }
     const qint64 outputSize = fileSize(output);
     if (!produced || outputSize < 1 || outputSize >= inputSize) {
         removeQuietly(output);
         QFile::copy(input, output);
         result.keptOriginal = true;
+        result.keptForForm = form && !produced;
     }
     return result;
 }
 
-QStringList PDFCompressor::ghostscriptArguments(const QString &input, const QString &output, PDFCompressLevel level)
+QStringList PDFCompressor::ghostscriptArguments(const QString &input, const QString &output, PDFCompressLevel level,
+                                                bool keepForm)
 {
     const auto &s = PDFCompressLevels::settings(level);
     const QString image = QString::number(s.imageResolution);
     // Ghostscript reads "%" in the output name as a page-number format; "%%" is a plain "%".
     QString outputName = output;
     outputName.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    return {QStringLiteral("-sDEVICE=pdfwrite"),
+    QStringList arguments{QStringLiteral("-sDEVICE=pdfwrite"),
             QStringLiteral("-dCompatibilityLevel=1.5"),
             QStringLiteral("-dPDFSETTINGS=") + QLatin1String(s.ghostscriptPreset),
             QStringLiteral("-dDownsampleColorImages=true"),
@@ -103,8 +122,13 @@ QStringList PDFCompressor::ghostscriptArguments(const QString &input, const QStr
             QStringLiteral("-dNOPAUSE"),
             QStringLiteral("-dQUIET"),
             QStringLiteral("-dBATCH"),
-            QStringLiteral("-sOutputFile=") + outputName,
-            input};
+            QStringLiteral("-sOutputFile=") + outputName};
+    if (keepForm) {
+        // The annotations come back from the input: none drawn into the pages, none turned.
+        arguments << QStringLiteral("-dShowAnnots=false") << QStringLiteral("-dAutoRotatePages=/None");
+    }
+    arguments << input;
+    return arguments;
 }
 
 void PDFCompressor::setGhostscriptTimeoutOverride(std::optional<std::chrono::milliseconds> timeout)
@@ -126,13 +150,15 @@ std::chrono::milliseconds PDFCompressor::ghostscriptTimeout(qint64 inputBytes)
 }
 
 bool PDFCompressor::runGhostscript(const QString &program, const QString &input, const QString &output,
-                                   PDFCompressLevel level)
+                                   PDFCompressLevel level, bool keepForm, const KeepGoing &keepGoing)
 {
     ProcessRequest request;
     request.program = program;
-    request.arguments = ghostscriptArguments(input, output, level);
+    request.arguments = ghostscriptArguments(input, output, level, keepForm);
     request.output = ProcessOutput::discard;
     request.timeout = ghostscriptTimeout(fileSize(input));
+    request.memoryLimit = kGhostscriptMemoryLimit;
+    request.keepGoing = keepGoing;
     const ProcessResult result = runProcess(request);
     if (!result.started)
         return false;
@@ -175,15 +201,24 @@ QSize PDFCompressor::rasterSize(QSizeF points, double scale)
     return QSize(side(w), side(h));
 }
 
-bool PDFCompressor::rasterizePDF(const QString &input, const QString &output, PDFCompressLevel level)
+bool PDFCompressor::rasterizePDF(const QString &input, const QString &output, PDFCompressLevel level,
+                                 const KeepGoing &keepGoing, qint64 stopAbove)
 {
     const PdfDocument document = PdfDocument::open(input);
     if (document.isNull() || document.pageCount() < 1)
         return false;
+    const qint64 deadline = qint64(ghostscriptTimeout(fileSize(input)).count());
+    QElapsedTimer elapsed;
+    elapsed.start();
     const auto &s = PDFCompressLevels::settings(level);
     const double scale = s.rasterResolution / 72.0;
-    JpegPageWriter writer;
+    ImagePageWriter writer;
     for (int i = 0; i < document.pageCount(); ++i) {
+        // Pictures already larger than the input, a run past its time or a cancel: nothing
+        // this run makes would be kept.
+        if ((stopAbove >= 0 && writer.imageBytes() > stopAbove) || elapsed.elapsed() > deadline
+            || (keepGoing && !keepGoing()))
+            return false;
         const QSizeF points = document.displayedSize(i);
         // An image the renderer cannot decode would be left out of the page without a word.
         if (points.isEmpty() || document.largestImagePixels(i) > kMaxSourceImagePixels)
@@ -195,7 +230,7 @@ bool PDFCompressor::rasterizePDF(const QString &input, const QString &output, PD
         if (bitmap.isNull())
             return false;
         const auto jpeg = encodeJPEG(bitmap, s.jpegQuality);
-        if (!jpeg || !writer.addPage(*jpeg, pixels, points))
+        if (!jpeg || !writer.addJpegPage(*jpeg, pixels, points))
             return false;
     }
     removeQuietly(output);

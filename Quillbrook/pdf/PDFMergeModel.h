@@ -74,6 +74,8 @@ public:
     // Adding files; messages.
     void addURLs(const QStringList &paths);
     void presentOpenPanel();
+    // Shows an input file selected in the file manager; the merge is left as it is.
+    void revealSource(const QUuid &id);
     // Cleared after messageDuration unless replaced.
     void showMessage(const QString &text, MergeMessageKind kind = MergeMessageKind::notice);
 

@@ -35,4 +35,10 @@ void PDFMergeModel::presentOpenPanel()
                                });
 }
 
+void PDFMergeModel::revealSource(const QUuid &id)
+{
+    if (const MergeSource *source = m_document.source(id); source && m_panels)
+        m_panels->reveal(source->url);
+}
+
 } // namespace qb

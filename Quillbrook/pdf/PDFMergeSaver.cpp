@@ -150,6 +150,9 @@ void PDFMergeSaver::finish(bool ok, qint64 outputSize, PDFCompressLevel level, c
     QString text;
     if (level == PDFCompressLevel::none) {
         text = localizedFormat(QStringLiteral("Đã lưu %@ (%@)"), {fileName, sizeText});
+    } else if (result.keptForForm) {
+        text = localizedFormat(QStringLiteral("Đã lưu %@ (%@) – giữ nguyên để không mất các ô biểu mẫu"),
+                               {fileName, sizeText});
     } else if (result.keptOriginal) {
         text = localizedFormat(QStringLiteral("Đã lưu %@ (%@) – file đã gọn sẵn, không cần nén thêm"),
                                {fileName, sizeText});

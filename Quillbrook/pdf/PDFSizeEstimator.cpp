@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <algorithm>
 #include <cmath>
 
 namespace qb {
@@ -29,13 +31,17 @@ struct EstimateJob {
 
 // A document of the sample pages of the merged file, written beside it; nothing when it cannot
 // be made.
-std::optional<QString> writeSample(const QString &fullPath, const QString &folder)
+std::optional<QString> writeSample(const QString &fullPath, const QString &folder, const QList<QUuid> &slotSources)
 {
     const PdfDocument full = PdfDocument::open(fullPath);
     if (full.isNull())
         return std::nullopt;
     PdfDocument sample = PdfDocument::create();
-    for (int index : PDFSizeEstimator::estimateSampleIndexes(full.pageCount())) {
+    // The slots' sources describe the merged pages only while their counts agree.
+    const QList<int> indexes = slotSources.size() == full.pageCount()
+        ? PDFSizeEstimator::estimateSampleIndexes(slotSources)
+        : PDFSizeEstimator::estimateSampleIndexes(full.pageCount());
+    for (int index : indexes) {
         if (!sample.appendCopyOfPage(full, index, full.rotation(index)))
             return std::nullopt;
     }
@@ -46,7 +52,7 @@ std::optional<QString> writeSample(const QString &fullPath, const QString &folde
 }
 
 // Worker thread: writes the merged bytes into the folder, and for many pages a sample of them.
-std::optional<EstimateJob> prepare(const MergedPreview &merged, const QString &folder)
+std::optional<EstimateJob> prepare(const MergedPreview &merged, const QString &folder, const QList<QUuid> &slotSources)
 {
     const QString full = QDir(folder).filePath(QStringLiteral("full.pdf"));
     QFile file(full);
@@ -55,7 +61,7 @@ std::optional<EstimateJob> prepare(const MergedPreview &merged, const QString &f
     file.close();
     EstimateJob job{full, 0, merged.bytes.size(), false};
     if (merged.pageCount >= sampleThreshold) {
-        if (const auto sample = writeSample(full, folder)) {
+        if (const auto sample = writeSample(full, folder, slotSources)) {
             job.measureFile = *sample;
             job.approx = true;
         }
@@ -75,9 +81,12 @@ void measureLevels(const EstimateJob &job, const QString &folder, const std::fun
         if (overtaken())
             break;
         const QString out = QDir(folder).filePath(QStringLiteral("c-%1.pdf").arg(PDFCompressLevels::rawValue(level)));
-        PDFCompressor::compressPDF(job.measureFile, out, level);
+        // A newer request or a closed window ends the level at once, not after it.
+        const auto result = PDFCompressor::compressPDF(job.measureFile, out, level, [&] { return !overtaken(); });
         const qint64 compressed = PDFCompressor::fileSize(out);
         QFile::remove(out);
+        if (result.cancelled)
+            break;
         const double ratio = job.measureSize >= 1 ? std::min(double(compressed) / double(job.measureSize), 1.0) : 1.0;
         report(level, qint64(std::llround(ratio * double(job.fullSize))));
     }
@@ -98,9 +107,74 @@ PDFSizeEstimator::~PDFSizeEstimator()
 
 QList<int> PDFSizeEstimator::estimateSampleIndexes(int count)
 {
+    return estimateSampleIndexes(QList<QUuid>(std::max(count, 0)));
+}
+
+namespace {
+
+// How many sample slots each group of slots gets: one each while there is room, the rest in
+// proportion to the groups' sizes, largest remainders first, never more than a group holds.
+// With more groups than sample slots, groups spread evenly over their order get one each.
+QList<int> sampleShares(const QList<QList<int>> &groups, int count)
+{
+    const auto groupCount = int(groups.size());
+    QList<int> shares(groupCount, 0);
+    if (groupCount >= sampleSize) {
+        for (int i = 0; i < sampleSize; ++i)
+            shares[int(qint64(i) * groupCount / sampleSize)] = 1;
+        return shares;
+    }
+    const int rest = sampleSize - groupCount;
+    QList<std::pair<double, int>> remainders;
+    int given = 0;
+    for (int g = 0; g < groupCount; ++g) {
+        const double exact = double(rest) * double(groups[g].size()) / double(count);
+        shares[g] = std::min(int(groups[g].size()), 1 + int(exact));
+        given += shares[g] - 1;
+        remainders.append({exact - std::floor(exact), g});
+    }
+    std::stable_sort(remainders.begin(), remainders.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (bool placed = true; given < rest && placed;) {
+        placed = false;
+        for (const auto &[fraction, g] : std::as_const(remainders)) {
+            if (given < rest && shares[g] < groups[g].size()) {
+                ++shares[g];
+                ++given;
+                placed = true;
+            }
+        }
+    }
+    return shares;
+}
+
+} // namespace
+
+QList<int> PDFSizeEstimator::estimateSampleIndexes(const QList<QUuid> &slotSources)
+{
+    const auto count = int(slotSources.size());
+    if (count == 0)
+        return {};
+    // The slots of each source (blank pages form one group), sources in order of first appearance.
+    QList<QList<int>> groups;
+    QHash<QUuid, int> groupOf;
+    for (int i = 0; i < count; ++i) {
+        auto found = groupOf.constFind(slotSources[i]);
+        if (found == groupOf.constEnd()) {
+            found = groupOf.insert(slotSources[i], int(groups.size()));
+            groups.append(QList<int>());
+        }
+        groups[*found].append(i);
+    }
+    const QList<int> shares = sampleShares(groups, count);
+    // Within a group, the evenly spread rule of a whole document: pick j of k at j × size / k.
     QList<int> indexes;
-    for (int i = 0; i < sampleSize; ++i)
-        indexes.append(std::min(count - 1, int(double(i) * (double(count) * 0.0625))));
+    for (int g = 0; g < groups.size(); ++g) {
+        const auto size = int(groups[g].size());
+        for (int j = 0; j < shares[g]; ++j)
+            indexes.append(groups[g][std::min(size - 1, int(double(j) * (double(size) / double(shares[g]))))]);
+    }
+    std::sort(indexes.begin(), indexes.end());
     return indexes;
 }
 
@@ -157,9 +231,12 @@ void PDFSizeEstimator::startWhenReady()
     // The full size is the preview's; the other levels follow from the worker pool.
     setEstimates({{PDFCompressLevel::none, merged.bytes.size()}}, merged.pageCount >= sampleThreshold);
     // `this` is used only in calls the inbox delivers, which never outlive this object.
-    runInBackground([this, sender = m_inbox.sender(), currentRun = m_run, run, folder = *folder, merged] {
+    QList<QUuid> slotSources;
+    for (const MergePage &page : m_document.pages())
+        slotSources.append(page.sourceID);
+    runInBackground([this, sender = m_inbox.sender(), currentRun = m_run, run, folder = *folder, merged, slotSources] {
         const auto overtaken = [&currentRun, run] { return currentRun->load() != run; };
-        const std::optional<EstimateJob> job = overtaken() ? std::nullopt : prepare(merged, folder);
+        const std::optional<EstimateJob> job = overtaken() ? std::nullopt : prepare(merged, folder, slotSources);
         if (job) {
             if (job->approx != (merged.pageCount >= sampleThreshold)) // no sample could be made
                 sender.post([this, run, approx = job->approx] { setApprox(run, approx); });

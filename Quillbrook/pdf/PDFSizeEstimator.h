@@ -8,6 +8,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QUuid>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -41,8 +42,12 @@ public:
     std::optional<QString> estimateText(PDFCompressLevel level) const;
     // The percentage saved against no compression; nothing when there is no saving.
     std::optional<int> estimateSaving(PDFCompressLevel level) const;
-    // The slots measured for a document of `count` slots: sixteen spread evenly.
+    // The slots measured for a document of `count` slots of one source: sixteen spread evenly.
     static QList<int> estimateSampleIndexes(int count);
+    // The same for slots of several sources (`slotSources` holds each slot's source, null for a
+    // blank page): sixteen slots spread over the document and over the sources, each source's
+    // share as large as its share of the slots and at least one, so that no page kind is missed.
+    static QList<int> estimateSampleIndexes(const QList<QUuid> &slotSources);
 
     // Starts over after `delay`, measuring the preview that measure() hands over for these pages;
     // the figures of a run under way are dropped.

@@ -4,15 +4,18 @@
 #include "SearchKey.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutexLocker>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace qb {
@@ -68,11 +71,15 @@ const char *const kMatchingIds = "SELECT rowid FROM files_fts WHERE files_fts MA
 const char *const kRowById
     = "SELECT path, name, parent, is_dir, length(name) FROM files WHERE id = ?1 AND instr(folded, ?2) > 0;";
 // Each search looks its trigrams up in every segment of the full-text index, so after a run the
-// segments are merged: all of them after a run that wrote the whole index, else those of like size,
-// a bounded amount of work (two on a level are enough to merge).
+// segments are merged into one: at once after a run that wrote the whole index, else in steps
+// of a bounded number of pages for a bounded time (a later run goes on where this one stopped).
 const char *const kMergeAll = "INSERT INTO files_fts(files_fts) VALUES('optimize');";
-const char *const kMergeSome = "INSERT INTO files_fts(files_fts, rank) VALUES('usermerge', 2);\n"
-                               "INSERT INTO files_fts(files_fts, rank) VALUES('merge', 2000);";
+// A negative count begins merging every segment into one, a positive one goes on with it.
+const char *const kMergeBegin = "INSERT INTO files_fts(files_fts, rank) VALUES('merge', -256);";
+const char *const kMergeStep = "INSERT INTO files_fts(files_fts, rank) VALUES('merge', 256);";
+constexpr qint64 kMergeBudgetMs = 1500;
+// How often (in virtual machine instructions, a few rows' worth) a bounded scan looks at its time.
+constexpr int kBudgetCheckInstructions = 1000;
 
 qint64 scalarOn(sqlite3 *db, const char *sql)
 {
@@ -218,6 +225,20 @@ int commonQueryThreshold(int limit, qint64 rows)
     return int(std::clamp(std::sqrt(double(limit) * double(rows) / 50.0), 64.0, double(INT_MAX)));
 }
 
+// The size SQLite gives the shared-memory file of a write-ahead log at once.
+constexpr qint64 kSharedMemorySize = 32768;
+
+// Whether the file's disk has room to open it for writing: its log and their shared memory.
+// A read-only disk counts as having room; it is not full.
+bool hasRoomFor(const QString &filePath)
+{
+    constexpr unsigned long long kRoomNeeded = 256 * 1024;
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(QFileInfo(filePath).absolutePath()).constData(), &fs) != 0)
+        return true;
+    return (fs.f_flag & ST_RDONLY) != 0 || (unsigned long long)fs.f_bavail * fs.f_frsize >= kRoomNeeded;
+}
+
 } // namespace
 
 IndexDatabase::IndexDatabase()
@@ -239,6 +260,7 @@ IndexDatabase::~IndexDatabase()
 void IndexDatabase::openAll()
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
+    m_diskFull = false;
     Opened opened = openWriter();
     if (opened == Opened::damaged && !m_readOnly) {
         closeAll();
@@ -248,9 +270,58 @@ void IndexDatabase::openAll()
     }
     if (opened != Opened::ok) {
         closeAll();
+        if (opened == Opened::failed)
+            openWithoutSharedMemory();
         return;
     }
     openReader();
+}
+
+// A file in a folder that takes no new files (read only, or a full disk) cannot get the shared
+// memory file its write-ahead log needs. Without a log left behind, the log's index is kept in
+// the process's own memory; rows a crash left in the log are read from a private copy; failing
+// both, the file is read as one nobody changes.
+void IndexDatabase::openWithoutSharedMemory()
+{
+    if (!QFileInfo::exists(m_path))
+        return;
+    const QString shm = m_path + QLatin1String("-shm");
+    // A shared-memory file cut short by the full disk; no connection of ours holds it.
+    if (QFileInfo(shm).size() < kSharedMemorySize)
+        QFile::remove(shm);
+    const QByteArray file = QFile::encodeName(m_path);
+    auto tryOpen = [this](const QByteArray &name, int flags, const char *setup) {
+        sqlite3 *db = nullptr;
+        const bool ok
+            = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | flags, nullptr)
+                == SQLITE_OK
+            && sqlite3_exec(db, setup, nullptr, nullptr, nullptr) == SQLITE_OK
+            && sqlite3_exec(db, "SELECT count(*) FROM files;", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok) {
+            sqlite3_close_v2(db);
+            return false;
+        }
+        sqlite3_exec(db, "PRAGMA cache_size=-4000; PRAGMA mmap_size=0;", nullptr, nullptr, nullptr);
+        m_db = db;
+        m_reader = db; // one connection: a second would wait on the first one's lock
+        m_readOnly = true;
+        m_diskFull = !hasRoomFor(m_path);
+        return true;
+    };
+    const bool logLeft = QFileInfo(m_path + QLatin1String("-wal")).size() > 0;
+    if (!logLeft && tryOpen(file, 0, "PRAGMA locking_mode=EXCLUSIVE;"))
+        return;
+    if (logLeft) {
+        auto copy = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/Quillbrook-index-XXXXXX"));
+        const QString copied = copy->filePath(QStringLiteral("index.sqlite"));
+        if (copy->isValid() && QFile::copy(m_path, copied)
+            && QFile::copy(m_path + QLatin1String("-wal"), copied + QLatin1String("-wal"))
+            && tryOpen(QFile::encodeName(copied), 0, "")) {
+            m_copy = std::move(copy);
+            return;
+        }
+    }
+    tryOpen("file:" + file.toPercentEncoding("/") + "?immutable=1", SQLITE_OPEN_URI, "");
 }
 
 IndexDatabase::Opened IndexDatabase::openWriter()
@@ -309,10 +380,12 @@ void IndexDatabase::openReader()
 
 void IndexDatabase::closeAll()
 {
-    sqlite3_close_v2(m_reader);
+    if (m_reader != m_db)
+        sqlite3_close_v2(m_reader);
     m_reader = nullptr;
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_copy.reset();
 }
 
 void IndexDatabase::removeFiles()
@@ -396,6 +469,8 @@ bool IndexDatabase::inTransaction(const std::function<bool()> &work)
         return true;
     if (sqlite3_extended_errcode(m_db) != SQLITE_OK)
         check(sqlite3_extended_errcode(m_db));
+    if ((sqlite3_extended_errcode(m_db) & 0xff) == SQLITE_FULL)
+        m_diskFull = true;
     exec("ROLLBACK;");
     return false;
 }
@@ -562,15 +637,35 @@ bool IndexDatabase::pruneOutside(const QStringList &roots)
     return check(stmt.run()) == SQLITE_DONE;
 }
 
-QList<IndexDatabase::Hit> IndexDatabase::searchWith(const char *sql, const QByteArray &argument, int limit)
+QList<IndexDatabase::Hit> IndexDatabase::searchWith(const char *sql, const QByteArray &argument, int limit,
+                                                    bool bounded)
 {
     QList<Hit> hits;
     Statement stmt(m_reader, sql);
     if (!stmt && sql == kSearchOrdered)
-        return searchWith(kSearchSorted, argument, limit);
+        return searchWith(kSearchSorted, argument, limit, bounded);
     if (!stmt || !stmt.bindBytes(1, argument) || sqlite3_bind_int(stmt.get(), 2, limit) != SQLITE_OK)
         return hits;
     hits.reserve(std::min(limit, 512));
+    // A bounded scan is interrupted when its time is spent; the rows stepped so far stand.
+    struct Budget {
+        QElapsedTimer elapsed;
+        qint64 ms;
+    } budget{{}, m_shortQueryBudget.count()};
+    budget.elapsed.start();
+    if (bounded) {
+        sqlite3_progress_handler(
+            m_reader, kBudgetCheckInstructions,
+            [](void *data) {
+                const auto *b = static_cast<const Budget *>(data);
+                return b->elapsed.elapsed() >= b->ms ? 1 : 0;
+            },
+            &budget);
+    }
+    const auto unbound = qScopeGuard([&] {
+        if (bounded)
+            sqlite3_progress_handler(m_reader, 0, nullptr, nullptr);
+    });
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         if (sqlite3_column_type(stmt.get(), 0) == SQLITE_NULL)
@@ -641,7 +736,7 @@ QList<IndexDatabase::Hit> IndexDatabase::search(const QString &foldedQuery, qint
     const QByteArray query = foldedQuery.toUtf8();
     // Trigrams need three characters; a common text is quicker found in search order.
     if (graphemeCount(foldedQuery) < 3)
-        return searchWith(kSearchOrdered, query, boundLimit);
+        return searchWith(kSearchOrdered, query, boundLimit, true);
     const qint64 rows = scalarOn(m_reader, "SELECT IFNULL(MAX(id), 0) FROM files;");
     if (auto few = searchFewMatches(foldedQuery, boundLimit, commonQueryThreshold(boundLimit, rows)))
         return *few;
@@ -685,8 +780,22 @@ void IndexDatabase::addSearchOrderIndex()
 void IndexDatabase::mergeSearchSegments(bool all)
 {
     QMutexLocker locker(&m_lock);
-    if (m_db && !m_readOnly)
-        exec(all ? kMergeAll : kMergeSome);
+    if (!m_db || m_readOnly)
+        return;
+    if (all) {
+        exec(kMergeAll);
+        return;
+    }
+    // Each step is a transaction of its own, so searches read between steps.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    if (!exec(kMergeBegin))
+        return;
+    while (elapsed.elapsed() < kMergeBudgetMs) {
+        const qint64 before = sqlite3_total_changes64(m_db);
+        if (!exec(kMergeStep) || sqlite3_total_changes64(m_db) == before)
+            break; // nothing left to merge
+    }
 }
 
 void IndexDatabase::checkpoint()
@@ -707,6 +816,27 @@ IndexDatabase::Notice IndexDatabase::checkHealth()
             recreate(Notice::recreatedDeleted);
     }
     return std::exchange(m_notice, Notice::none);
+}
+
+bool IndexDatabase::hasRoom() const
+{
+    return hasRoomFor(m_path);
+}
+
+bool IndexDatabase::reopenWhenWritable()
+{
+    QMutexLocker locker(&m_lock);
+    if (m_access == Access::readOnly)
+        return false;
+    if (!hasRoomFor(m_path))
+        return false;
+    m_diskFull = false;
+    if (!m_readOnly)
+        return true;
+    QMutexLocker reading(&m_readLock);
+    closeAll();
+    openAll();
+    return m_db && !m_readOnly;
 }
 
 qint64 IndexDatabase::sizeOnDisk(const QString &filePath)

@@ -5,8 +5,11 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct sqlite3;
@@ -81,6 +84,13 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     // Open but refusing every write: searches still work.
     bool isReadOnly() const { return m_readOnly; }
+    // The disk had no room to open the file for writing (then it is open read only), or a write
+    // failed for want of room.
+    bool isDiskFull() const { return m_diskFull; }
+    // Whether the file's disk has room to open it for writing (a read-only disk is not full).
+    bool hasRoom() const;
+    // Opens the file for writing again once its disk has room; true when it now takes writes.
+    bool reopenWhenWritable();
 
     // Removes the file with its companions and makes an empty index; false when read only.
     bool reset();
@@ -98,7 +108,13 @@ public:
     bool deleteStale(qint64 generation, const QStringList &roots);
     bool pruneOutside(const QStringList &roots);
     // Folders first, then shorter names, then the order rows were added; at most `limit` rows.
+    // A query of one or two characters has no trigram to look up and scans the names in search
+    // order: it stops after kShortQueryBudget with the hits found so far, which are the first
+    // ones in that order. Such a query is a start of typing; the next character is quick.
     QList<Hit> search(const QString &foldedQuery, qint64 limit);
+    static constexpr std::chrono::milliseconds kShortQueryBudget{40};
+    // Tests.
+    void setShortQueryBudget(std::chrono::milliseconds budget) { m_shortQueryBudget = budget; }
     qint64 count();
     qint64 maxGen();
     // True when a row lies directly below the folder.
@@ -107,8 +123,9 @@ public:
     // A file of an older version that holds rows gets the search-order index here rather than at
     // open (until then searches sort their matches); new and empty files have it from the start.
     void addSearchOrderIndex();
-    // Merges the full-text index's segments after a run, all of them or a bounded few: a search
-    // looks its trigrams up in each segment.
+    // Merges the full-text index's segments into one after a run, at once (`all`) or in steps
+    // for a bounded time that a later call goes on with: a search looks its trigrams up in each
+    // segment.
     void mergeSearchSegments(bool all);
     // Folds the write-ahead log back into the file after a run: a long log slows every read.
     void checkpoint();
@@ -124,6 +141,7 @@ private:
     void openAll();
     Opened openWriter();
     void openReader();
+    void openWithoutSharedMemory();
     void closeAll();
     void recreate(Notice why);
     void removeFiles();
@@ -134,7 +152,7 @@ private:
     qint64 scalar(const char *sql);
     bool inTransaction(const std::function<bool()> &work);
     bool runBatch(const char *sql, qsizetype count, const std::function<bool(sqlite3_stmt *, qsizetype)> &bind);
-    QList<Hit> searchWith(const char *sql, const QByteArray &argument, int limit);
+    QList<Hit> searchWith(const char *sql, const QByteArray &argument, int limit, bool bounded = false);
     // The trigram matches sorted here, when there are fewer than `atMost`; none when there are
     // more (then an ordered scan finds `limit` of them sooner).
     std::optional<QList<Hit>> searchFewMatches(const QString &query, int limit, int atMost);
@@ -144,10 +162,13 @@ private:
     sqlite3 *m_db = nullptr; // writes, counts and schema
     sqlite3 *m_reader = nullptr; // searches
     bool m_readOnly = false;
+    std::atomic<bool> m_diskFull{false};
+    std::unique_ptr<QTemporaryDir> m_copy; // a private copy, read when the log cannot be read in place
     Notice m_notice = Notice::none;
     std::atomic<bool> m_damaged{false};
     QMutex m_lock;
     QMutex m_readLock;
+    std::chrono::milliseconds m_shortQueryBudget = kShortQueryBudget;
 };
 
 } // namespace qb

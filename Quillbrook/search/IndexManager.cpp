@@ -17,8 +17,10 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qb {
 namespace {
@@ -57,6 +59,14 @@ std::optional<double> storedSeconds(const DefaultsStore &defaults, const QString
     case QMetaType::ULongLong: return value->toDouble();
     default: return std::nullopt;
     }
+}
+
+// The path of a "device:inode:path" entry.
+QString identifiedPath(const QString &entry)
+{
+    const qsizetype first = entry.indexOf(QLatin1Char(':'));
+    const qsizetype second = first < 0 ? -1 : entry.indexOf(QLatin1Char(':'), first + 1);
+    return second < 0 ? QString() : entry.mid(second + 1);
 }
 
 } // namespace
@@ -191,9 +201,9 @@ void IndexManager::postProgress(Run run, qint64 processed)
         m_scanObserver(processed);
     onMain([this, run, processed] {
         if (run == Run::sync) {
-            setProgressText(localizedFormat(QStringLiteral("Đang đồng bộ… %@ mục"), {number(processed)}));
+            setProgressText(localizedCount(QStringLiteral("Đang đồng bộ… %@ mục"), processed, {number(processed)}));
         } else {
-            setProgressText(localizedFormat(QStringLiteral("Đang quét… %@ mục"), {number(processed)}));
+            setProgressText(localizedCount(QStringLiteral("Đang quét… %@ mục"), processed, {number(processed)}));
             setFileCount(processed);
         }
     });
@@ -205,6 +215,8 @@ void IndexManager::syncIndex(const QStringList &roots)
     m_cancelRequested = false;
     const QString title = localized(QStringLiteral("Đồng bộ"));
     QStringList notes = healthNotes();
+    if (!writableOrWaitingForRoom(title, notes))
+        return;
     if (m_db->isReadOnly()) {
         finishRun(false, title, localized(QStringLiteral("Chỉ mục chỉ đọc, không cập nhật được")), {}, notes);
         return;
@@ -219,11 +231,12 @@ void IndexManager::syncIndex(const QStringList &roots)
     if (!notes.isEmpty())
         syncEverythingNext(notes);
     notes += carried;
-    const RootCheck check = checkRoots(roots, false);
+    const RootCheck check = checkRoots(roots);
     const ExcludedPaths excluded = ExcludedPaths::forRoots(roots, m_ownDataPath);
     auto scan = [&] {
-        return IndexScanner(*m_db, excluded, m_cancelRequested)
-            .scan(check.readable, m_db->maxGen() + 1, [this](qint64 n) { postProgress(Run::sync, n); });
+        IndexScanner scanner(*m_db, excluded, m_cancelRequested);
+        scanner.setTrustedRoots(check.trusted);
+        return scanner.scan(check.readable, m_db->maxGen() + 1, [this](qint64 n) { postProgress(Run::sync, n); });
     };
     // A first sync writes the whole index, as a rebuild does.
     const bool startedEmpty = m_db->count() == 0;
@@ -251,12 +264,18 @@ void IndexManager::finishScan(const QString &title, const RootCheck &check, cons
     QStringList problems = check.problems;
     for (const QString &root : result.unreadableRoots)
         problems.append(localizedFormat(QStringLiteral("không đọc được %@"), {root}));
-    if (!m_cancelRequested)
+    if (!m_cancelRequested) {
         rememberMountPoints(check.readable);
+        rememberIdentities(check.readable, result.unreadableRoots);
+    }
     QString failure;
     if (!result.writesOk()) {
-        failure = localizedFormat(QStringLiteral("%@ %@ mục, lỗi %@"),
+        failure = localizedCount(QStringLiteral("%@ %@ mục, lỗi %@"), result.processed - result.failedRows,
                                   {title, number(result.processed - result.failedRows), number(result.failedRows)});
+        if (m_db->isDiskFull()) {
+            failure += QStringLiteral(" – ") + localized(QStringLiteral("ổ đĩa đã đầy, sẽ đồng bộ khi có chỗ trống"));
+            onMain([this] { watchForRoom(); });
+        }
     }
     m_db->mergeSearchSegments(wroteWholeIndex);
     m_db->checkpoint();
@@ -270,12 +289,14 @@ void IndexManager::rebuildIndex(const QStringList &roots)
     m_cancelRequested = false;
     const QString title = localized(QStringLiteral("Quét"));
     QStringList notes = healthNotes();
-    if (!m_db->reset()) {
+    if (!writableOrWaitingForRoom(title, notes))
+        return;
+    // A rebuild takes what is there now; like a sync, it keeps the rows of a root it cannot read.
+    const RootCheck check = checkRoots(roots);
+    if (!(check.unreadable.isEmpty() ? m_db->reset() : m_db->pruneOutside(check.unreadable))) {
         finishRun(false, title, localized(QStringLiteral("Chỉ mục chỉ đọc, không cập nhật được")), {}, notes);
         return;
     }
-    // A rebuild takes what is there now, an unmounted or emptied root too.
-    const RootCheck check = checkRoots(roots, true);
     const ExcludedPaths excluded = ExcludedPaths::forRoots(roots, m_ownDataPath);
     const IndexScanner::Result result
         = IndexScanner(*m_db, excluded, m_cancelRequested)
@@ -284,6 +305,29 @@ void IndexManager::rebuildIndex(const QStringList &roots)
     finishScan(title, check, result, notes, true);
     // The watcher lives on the GUI thread and follows the folders as they are now.
     onMain([this] { startWatcher(m_folders.rootURLs()); });
+}
+
+bool IndexManager::writableOrWaitingForRoom(const QString &title, const QStringList &notes)
+{
+    if (!m_db->isDiskFull() || m_db->reopenWhenWritable())
+        return true;
+    finishRun(false, title,
+              localized(QStringLiteral("Ổ đĩa đã đầy: chỉ mục chưa được cập nhật, sẽ đồng bộ khi có chỗ trống")), {},
+              notes);
+    onMain([this] { watchForRoom(); });
+    return false;
+}
+
+void IndexManager::watchForRoom()
+{
+    if (m_roomTimer.isActive())
+        return;
+    m_roomTimer.startRepeating(scheduler(), kRoomCheckInterval, this, [this] {
+        if (!m_db->hasRoom())
+            return;
+        m_roomTimer.cancel();
+        sync(m_folders.rootURLs());
+    });
 }
 
 QStringList IndexManager::healthNotes()
@@ -301,22 +345,64 @@ QStringList IndexManager::healthNotes()
     return {};
 }
 
-IndexManager::RootCheck IndexManager::checkRoots(const QStringList &roots, bool acceptUnmounted)
+IndexManager::RootCheck IndexManager::checkRoots(const QStringList &roots)
 {
     const QStringList mounted = m_defaults.stringList(mountedRootsKey).value_or(QStringList());
+    const QStringList known = m_defaults.stringList(rootIdentitiesKey).value_or(QStringList());
     RootCheck check;
     for (const QString &root : roots) {
+        const QByteArray bytes = pathToBytes(root);
         struct stat st;
-        if (::stat(pathToBytes(root).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-            check.problems.append(localizedFormat(QStringLiteral("không tìm thấy %@"), {root}));
-        } else if (!acceptUnmounted && mounted.contains(root) && !isMountPoint(root)) {
+        QString problem;
+        if (::stat(bytes.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+            problem = localizedFormat(QStringLiteral("không tìm thấy %@"), {root});
+        } else if (mounted.contains(root) && !isMountPoint(root)) {
             // What is left is the empty folder the volume was mounted on, or what it hid.
-            check.problems.append(localizedFormat(QStringLiteral("không đọc được %@"), {root}));
-        } else {
-            check.readable.append(root);
+            problem = localizedFormat(QStringLiteral("không đọc được %@"), {root});
+        } else if (S_ISDIR(st.st_mode) && ::access(bytes.constData(), R_OK | X_OK) != 0) {
+            problem = localizedFormat(QStringLiteral("không đọc được %@"), {root});
         }
+        if (!problem.isEmpty()) {
+            check.problems.append(problem);
+            check.unreadable.append(root);
+            continue;
+        }
+        check.readable.append(root);
+        if (known.contains(rootIdentity(root) + QLatin1Char(':') + root))
+            check.trusted.append(root);
     }
     return check;
+}
+
+QString IndexManager::rootIdentity(const QString &root) const
+{
+    struct stat st;
+    if (::stat(pathToBytes(root).constData(), &st) != 0)
+        return {};
+    const quint64 device = m_deviceProbe ? m_deviceProbe(root) : quint64(st.st_dev);
+    return QStringLiteral("%1:%2").arg(device).arg(quint64(st.st_ino));
+}
+
+// Records what the roots are now. A root kept back as emptied is not recorded anew, so it stays
+// protected until a rebuild; one never recorded is recorded as it is.
+void IndexManager::rememberIdentities(const QStringList &roots, const QStringList &keptBack)
+{
+    QStringList known = m_defaults.stringList(rootIdentitiesKey).value_or(QStringList());
+    const QStringList before = known;
+    for (const QString &root : roots) {
+        const QString suffix = QLatin1Char(':') + root;
+        const auto recorded = std::find_if(known.cbegin(), known.cend(),
+                                           [&](const QString &entry) { return identifiedPath(entry) == root; });
+        if (keptBack.contains(root) && recorded != known.cend())
+            continue;
+        if (recorded != known.cend())
+            known.removeAt(recorded - known.cbegin());
+        const QString identity = rootIdentity(root);
+        if (!identity.isEmpty())
+            known.append(identity + suffix);
+    }
+    if (known != before)
+        m_defaults.setStringList(rootIdentitiesKey, known);
 }
 
 bool IndexManager::isMountPoint(const QString &root) const
@@ -360,7 +446,7 @@ void IndexManager::finishRun(bool cancelled, const QString &title, const QString
         setFileCount(count);
         QString text;
         if (cancelled) {
-            text = localizedFormat(QStringLiteral("Đã dừng – %@ mục"), {number(count)});
+            text = localizedCount(QStringLiteral("Đã dừng – %@ mục"), count, {number(count)});
         } else if (!failure.isEmpty()) {
             text = failure;
         } else {
@@ -368,7 +454,7 @@ void IndexManager::finishRun(bool cancelled, const QString &title, const QString
                 m_lastIndexed = now;
                 emit lastIndexedChanged(now);
             }
-            text = localizedFormat(QStringLiteral("%@ xong: %@ mục"), {title, number(count)});
+            text = localizedCount(QStringLiteral("%@ xong: %@ mục"), count, {title, number(count)});
         }
         if (!remarks.isEmpty())
             text += QStringLiteral(" – ") + remarks.join(QStringLiteral("; "));

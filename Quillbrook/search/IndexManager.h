@@ -27,7 +27,10 @@ class SerialQueue;
 // runs on one serial queue; the properties change on the GUI thread only.
 //
 // Nothing is removed on a guess: a root that is missing, cannot be listed, stopped being a mount
-// point or is listed empty while it had rows keeps its rows, and the result text names it;
+// point or is listed empty while it had rows and is not the same folder as when last read keeps
+// its rows, in a sync and in a rebuild, and the result text names it; a root emptied on purpose
+// (the same folder on the same device) is synced empty. While the index's disk is full, searches
+// read what is there, the result text says so and a sync follows once there is room;
 // "qs.lastIndexed" is written only for a sync that read every root. Sync requests that arrive
 // while one is waiting join it, so a burst of watcher reports costs one sync.
 class IndexManager final : public QObject
@@ -44,8 +47,13 @@ public:
     // The roots that were mount points when last read, so an unmounted one is told from an
     // emptied folder.
     static inline const QString mountedRootsKey = QStringLiteral("qs.mountedRoots");
+    // Device and inode of every root when last read ("device:inode:path"), so a root emptied on
+    // purpose is told from one replaced by another, empty folder.
+    static inline const QString rootIdentitiesKey = QStringLiteral("qs.rootIdentities");
     // Folders left without a watch when the inotify limit ran out are synced this often.
     static constexpr double kUnwatchedSyncInterval = 600.0;
+    // While the index's disk is full, it is looked at this often for room to sync again.
+    static constexpr double kRoomCheckInterval = 60.0;
     // The device a path lies on; 0 when it cannot be read.
     using DeviceProbe = std::function<quint64(const QString &path)>;
 
@@ -116,8 +124,12 @@ private:
     struct RootCheck {
         QStringList readable;
         QStringList problems;
+        QStringList unreadable; // the roots the problems name
+        QStringList trusted; // readable roots that are the same folder as when last read
     };
-    RootCheck checkRoots(const QStringList &roots, bool acceptUnmounted);
+    RootCheck checkRoots(const QStringList &roots);
+    QString rootIdentity(const QString &root) const;
+    void rememberIdentities(const QStringList &roots, const QStringList &keptBack);
     // `wroteWholeIndex` (a rebuild or a first sync) merges the search segments into one.
     void finishScan(const QString &title, const RootCheck &check, const IndexScanner::Result &result,
                     const QStringList &notes, bool wroteWholeIndex);
@@ -125,6 +137,9 @@ private:
     bool isMountPoint(const QString &root) const;
     QStringList healthNotes();
     void handleWatchLimit(const QStringList &unwatched);
+    // False, with the run finished and a watch for room started, when the disk has no room.
+    bool writableOrWaitingForRoom(const QString &title, const QStringList &notes);
+    void watchForRoom();
     void handlePathChanges(const QStringList &paths, const QStringList &roots);
     void applyPathChanges(const QStringList &roots, const QStringList &paths);
     void publishCount(qint64 count);
@@ -141,6 +156,7 @@ private:
     std::unique_ptr<FileSystemWatcher> m_watcher;
     ScheduledTask m_periodicTimer;
     ScheduledTask m_unwatchedTimer;
+    ScheduledTask m_roomTimer;
     QStringList m_unwatched;
     DeviceProbe m_deviceProbe;
     int m_watchLimit = 0;

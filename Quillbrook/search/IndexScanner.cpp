@@ -297,6 +297,7 @@ IndexScanner::Result IndexScanner::scan(const QStringList &roots, qint64 generat
         if (!m_excluded.contains(root))
             folders.append({nullptr, {}, rootPath, {}});
         bool rootListed = folders.isEmpty();
+        const bool trusted = m_trusted.contains(root);
         bool stop = false;
         while (!folders.isEmpty() && !stop && !m_cancelled) {
             // The folders next in turn are read ahead, in parallel; the order stays the walk's.
@@ -329,7 +330,8 @@ IndexScanner::Result IndexScanner::scan(const QStringList &roots, qint64 generat
             }
             result.walkNs += walk.nsecsElapsed();
 
-            if (!batcher.add(folder.path, isRoot, kept))
+            // A root believed empty is written as any folder: its gone names are removed.
+            if (!batcher.add(folder.path, isRoot && !trusted, kept))
                 stop = true;
         }
         if (!rootListed)

@@ -64,11 +64,14 @@ public:
     // With `fresh`, no row exists below the roots (a rebuild): rows are only added.
     Result scan(const QStringList &roots, qint64 generation, const std::function<void(qint64)> &progress,
                 bool fresh = false);
+    // Roots known to be the same folder as when last read: listed empty, they are synced empty.
+    void setTrustedRoots(const QStringList &roots) { m_trusted = roots; }
 
 private:
     IndexDatabase &m_db;
     const ExcludedPaths &m_excluded;
     const std::atomic<bool> &m_cancelled;
+    QStringList m_trusted;
 };
 
 } // namespace qb

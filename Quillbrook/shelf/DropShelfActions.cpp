@@ -37,7 +37,7 @@ QList<ShelfMenuEntry> DropShelfController::contextMenu(const QList<ShelfItem> &i
     };
     const QString count = QString::number(items.size());
     const bool one = items.size() == 1;
-    add(one ? localized(QStringLiteral("Mở")) : localizedFormat(QStringLiteral("Mở %@ mục"), {count}),
+    add(one ? localized(QStringLiteral("Mở")) : localizedCount(QStringLiteral("Mở %@ mục"), items.size(), {count}),
         "arrow.up.forward.app", [this, items] { openItems(items); });
     add(localized(QStringLiteral("Hiện trong trình quản lý file")), "folder", [this, items] { revealItems(items); });
     if (m_services.preview)
@@ -52,7 +52,7 @@ QList<ShelfMenuEntry> DropShelfController::contextMenu(const QList<ShelfItem> &i
     add(localized(QStringLiteral("Nén thành ZIP")), "doc.zipper",
         [this, items, shelf] { compressToZip(items, shelf); });
     if (const QStringList pdfs = pdfPaths(items); !pdfs.isEmpty() && m_services.mergePDFs)
-        add(localizedFormat(QStringLiteral("Hợp nhất %@ PDF…"), {QString::number(pdfs.size())}), "doc.on.doc",
+        add(localizedCount(QStringLiteral("Hợp nhất %@ PDF…"), pdfs.size(), {QString::number(pdfs.size())}), "doc.on.doc",
             [this, items] { mergePDFs(items); });
     menu.append(separator);
     add(localized(QStringLiteral("Sao chép đường dẫn")), "link", [this, items, shelf] { copyPaths(items, shelf); });
@@ -60,7 +60,7 @@ QList<ShelfMenuEntry> DropShelfController::contextMenu(const QList<ShelfItem> &i
     QSet<QUuid> ids;
     for (const ShelfItem &item : items)
         ids.insert(item.id);
-    add(one ? localized(QStringLiteral("Bỏ khỏi kệ")) : localizedFormat(QStringLiteral("Bỏ %@ mục khỏi kệ"), {count}),
+    add(one ? localized(QStringLiteral("Bỏ khỏi kệ")) : localizedCount(QStringLiteral("Bỏ %@ mục khỏi kệ"), items.size(), {count}),
         "minus.circle", [this, ids, shelf] { removeItems(ids, shelf); });
     return menu;
 }
@@ -99,7 +99,7 @@ void DropShelfController::copyPaths(const QList<ShelfItem> &items, ShelfModel *m
     for (const ShelfItem &item : items)
         paths.append(item.path());
     QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
-    flash(localizedFormat(QStringLiteral("Đã sao chép %@ đường dẫn"), {QString::number(items.size())}), model);
+    flash(localizedCount(QStringLiteral("Đã sao chép %@ đường dẫn"), items.size(), {QString::number(items.size())}), model);
 }
 
 void DropShelfController::mergePDFs(const QList<ShelfItem> &items)

@@ -18,9 +18,9 @@ void DropShelfController::chooseFolderAndTransfer(const QList<ShelfItem> &items,
         return;
     const QString prompt
         = move ? localized(QStringLiteral("Di chuyển tới đây")) : localized(QStringLiteral("Sao chép tới đây"));
-    const QString message = localizedFormat(move ? QStringLiteral("Chọn thư mục để di chuyển %@ mục tới")
-                                                 : QStringLiteral("Chọn thư mục để sao chép %@ mục tới"),
-                                            {QString::number(items.size())});
+    const QString message = localizedCount(move ? QStringLiteral("Chọn thư mục để di chuyển %@ mục tới")
+                                                : QStringLiteral("Chọn thư mục để sao chép %@ mục tới"),
+                                           items.size(), {QString::number(items.size())});
     const QPointer<ShelfModel> target(model);
     m_services.chooseFolder(prompt, message, [this, items, move, target](std::optional<QString> folder) {
         if (folder && target)
@@ -52,8 +52,8 @@ void DropShelfController::transferItems(const QList<ShelfItem> &items, const QSt
                 const QString verb
                     = move ? localized(QStringLiteral("Đã di chuyển")) : localized(QStringLiteral("Đã sao chép"));
                 const QString done = QString::number(result.done.size());
-                flash(result.failures == 0 ? localizedFormat(QStringLiteral("%@ %@ mục"), {verb, done})
-                                           : localizedFormat(QStringLiteral("%@ %@ mục, lỗi %@"),
+                flash(result.failures == 0 ? localizedCount(QStringLiteral("%@ %@ mục"), result.done.size(), {verb, done})
+                                           : localizedCount(QStringLiteral("%@ %@ mục, lỗi %@"), result.done.size(),
                                                              {verb, done, QString::number(result.failures)}),
                       target);
             }

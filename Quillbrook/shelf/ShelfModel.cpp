@@ -84,7 +84,7 @@ QString ShelfModel::caption() const
 {
     if (m_items.isEmpty())
         return localized(QStringLiteral("Thả file vào đây"));
-    return localizedFormat(QStringLiteral("%@ mục · %@"),
+    return localizedCount(QStringLiteral("%@ mục · %@"), m_items.size(),
                            {QString::number(m_items.size()), byteCountText(totalSize())});
 }
 

@@ -2,6 +2,7 @@
 
 #include "HttpClient.h"
 #include "Loc.h"
+#include "VersionRules.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -95,8 +96,15 @@ ManifestResult decode(const QByteArray &body)
         || !readOptional(object, QLatin1String("minimumSystemVersion"), minimum)
         || !readOptional(object, QLatin1String("signature"), signature))
         return decodingError();
-    return ReleaseInfo{normalizeVersion(shownText(version.toString(), false)),
-                       shownText(notes.value_or(QString()), true), minimum, signature.value_or(QString())};
+    // A version the rules cannot read exactly is no offer: nothing is stripped to make one.
+    const QString normalized = normalizeVersion(version.toString());
+    if (!isWellFormedVersion(normalized))
+        return decodingError();
+    if (minimum && minimum->isEmpty())
+        minimum.reset(); // an empty minimum is no minimum
+    if (minimum && !isWellFormedSystemVersion(*minimum))
+        return decodingError();
+    return ReleaseInfo{normalized, shownText(notes.value_or(QString()), true), minimum, signature.value_or(QString())};
 }
 
 ManifestResult fromHttpResult(const HttpResult &result)

@@ -50,9 +50,9 @@ UpdateResult<QString> programVersion(const QString &program, const QString &scra
     request.writableFolders = {scratch};
     const ProcessResult result = runProcess(request);
     const QString version = Manifest::normalizeVersion(QString::fromUtf8(result.output).trimmed());
-    if (!result.succeeded() || version.isEmpty() || version.contains(QLatin1Char('\n')))
+    if (!result.succeeded() || !isWellFormedVersion(version))
         return updateError(localized(QStringLiteral("Không đọc được phiên bản của chương trình trong gói cập nhật.")));
-    return Manifest::shownText(version, false);
+    return version;
 }
 
 UpdateStatus checkVersion(const QString &found, const ReleaseInfo &offered, const QString &running)

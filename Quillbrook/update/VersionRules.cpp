@@ -77,6 +77,19 @@ std::array<qint64, 3> systemTriple(const QString &dotted)
 
 } // namespace
 
+bool isWellFormedVersion(const QString &version)
+{
+    static const QRegularExpression grammar(QStringLiteral(
+        "^[0-9]+(\\.[0-9]+)*(-[0-9A-Za-z-]+(\\.[0-9A-Za-z-]+)*)?(\\+[0-9A-Za-z-]+(\\.[0-9A-Za-z-]+)*)?$"));
+    return grammar.match(version).hasMatch();
+}
+
+bool isWellFormedSystemVersion(const QString &version)
+{
+    static const QRegularExpression grammar(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    return grammar.match(version).hasMatch();
+}
+
 QList<qint64> versionComponents(const QString &version)
 {
     QList<qint64> out;

@@ -16,6 +16,14 @@ QList<qint64> versionComponents(const QString &version);
 // metadata ("+build.7") is ignored.
 bool isNewerVersion(const QString &candidate, const QString &current);
 
+// Whether `version` is a release version and nothing else: ASCII digits in places joined by
+// dots, then optionally "-" and a pre-release, then optionally "+" and build metadata, each of
+// those dot-separated ASCII letters, digits and hyphens ("2.0.0-beta.3+exp.7"). No spaces,
+// no control or bidirectional characters, no other script's digits.
+bool isWellFormedVersion(const QString &version);
+// Whether `version` is a system version: ASCII digits in places joined by dots ("6.1").
+bool isWellFormedSystemVersion(const QString &version);
+
 // True when the running system is at least `minimum` (dotted numbers; an absent or empty
 // minimum always passes). The running system's version is the kernel's major.minor.patch.
 bool meetsMinimumSystem(const std::optional<QString> &minimum);

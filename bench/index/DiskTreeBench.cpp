@@ -65,17 +65,18 @@ QString ratio(double ours, double theirs)
     return theirs > 0 ? QString::number(ours / theirs, 'f', 2) : QStringLiteral("n/a");
 }
 
-// Changes 1 % of the files: half get a new date, a quarter go, a quarter are added.
-int changeOnePercent(const QList<IndexDatabase::Row> &rows)
+// Changes 1 % of the files: half get a new date, a quarter go, a quarter are added. Each round
+// picks and names differently.
+int changeOnePercent(const QList<IndexDatabase::Row> &rows, int round = 0)
 {
     QList<const IndexDatabase::Row *> files;
     for (const IndexDatabase::Row &row : rows) {
         if (!row.isDir)
             files << &row;
     }
-    NameMaker picker(5);
+    NameMaker picker(5 + round);
     const int count = int(files.size() / 100);
-    const struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+    const struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000 + round, 0}};
     int changed = 0;
     for (int i = 0; i < count; ++i) {
         const IndexDatabase::Row &row = *files[picker.pick(int(files.size()))];
@@ -85,7 +86,7 @@ int changeOnePercent(const QList<IndexDatabase::Row> &rows)
         } else if (i % 4 == 2) {
             changed += ::unlink(path.constData()) == 0;
         } else {
-            const QByteArray added = QFile::encodeName(row.parent + QStringLiteral("/mới thêm %1.txt").arg(i));
+            const QByteArray added = QFile::encodeName(row.parent + QStringLiteral("/mới thêm %1-%2.txt").arg(round).arg(i));
             const int fd = ::open(added.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
             changed += fd >= 0;
             if (fd >= 0)
@@ -166,11 +167,23 @@ void benchDiskTree(const QString &folder, int files)
                 updatedbAgain, qPrintable(ratio(resync, updatedbAgain)));
     const double resyncUnchanged = runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
     std::printf("re-sync with nothing changed: %.2f s\n", resyncUnchanged);
-    // The re-syncs left new segments in the full-text index beside the merged one.
-    QuerySets rareOnly;
-    rareOnly.rare = queries.rare;
+    // Each re-sync leaves new segments in the full-text index beside the merged one, merged in
+    // bounded steps after the run.
+    constexpr int kResyncs = 10;
+    QList<double> resyncs{resync};
+    for (int i = 1; i < kResyncs; ++i) {
+        changeOnePercent(readRows(manager.db().filePath()), i);
+        resyncs << runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
+    }
+    QStringList seconds;
+    for (const double t : std::as_const(resyncs))
+        seconds << QString::number(t, 'f', 2);
+    std::printf("%d re-syncs of 1 %% each, seconds: %s\n", kResyncs, qPrintable(seconds.join(QLatin1String(" "))));
+    QuerySets afterResyncs;
+    afterResyncs.rare = queries.rare;
+    afterResyncs.short12 = queries.short12;
     std::printf("after the re-syncs:\n");
-    benchSearches(manager, rareOnly, plocate, kLimit);
+    benchSearches(manager, afterResyncs, plocate, kLimit);
 }
 
 } // namespace qb::bench

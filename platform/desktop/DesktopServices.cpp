@@ -7,7 +7,7 @@ namespace {
 
 UnavailableDesktop &nothingInstalled()
 {
-    static UnavailableDesktop none(UnavailableDesktop::noBackEndReason());
+    static UnavailableDesktop none(std::function<QString()>(&UnavailableDesktop::noBackEndReason));
     return none;
 }
 
@@ -37,6 +37,7 @@ void installDesktopServices(const DesktopServices &services)
     take(current.switcher, services.switcher, none.switcher);
     take(current.clicks, services.clicks, none.clicks);
     take(current.activation, services.activation, none.activation);
+    take(current.compositor, services.compositor, none.compositor);
 }
 
 void resetDesktopServices()
@@ -79,6 +80,15 @@ ClickGate &clickGate()
 ActivationWatcher &activationWatcher()
 {
     return *installed().activation;
+}
+
+} // namespace qb
+
+namespace qb {
+
+CompositorWatcher &compositorWatcher()
+{
+    return *installed().compositor;
 }
 
 } // namespace qb

@@ -4,6 +4,7 @@ namespace qb {
 
 class ActivationWatcher;
 class ClickGate;
+class CompositorWatcher;
 class DockPanel;
 class DragProbe;
 class InputMonitor;
@@ -25,6 +26,7 @@ struct DesktopServices {
     SwitcherTrigger *switcher = nullptr;
     ClickGate *clicks = nullptr;
     ActivationWatcher *activation = nullptr;
+    CompositorWatcher *compositor = nullptr;
 };
 
 // GUI thread, before the features start; the caller keeps the services alive while installed. A

@@ -13,6 +13,9 @@ using namespace std::chrono_literals;
 constexpr int kMaxWindows = 8;
 // How many polls a name put back must stay before the move counts as done.
 constexpr int kNameSteadyPolls = 20;
+// How often a request the program may have dropped is made again. A repeated request is
+// harmless (see enterTyped), so it is short: a dropped Enter costs no more than this.
+constexpr std::chrono::milliseconds kRepeatInterval{150};
 
 std::mutex waitsMutex;
 FileDialogWaits configuredWaits;
@@ -48,18 +51,19 @@ AXElementRef waitFor(const std::function<AXElementRef()> &find, std::chrono::mil
     }
 }
 
-// Asks until `condition` holds or the deadline passes; `everySecond` runs first and then once a
-// second while the condition does not hold, to repeat a request the program may have dropped.
+// Asks until `condition` holds or the deadline passes; `repeat` runs first and then every
+// kRepeatInterval while the condition does not hold, to repeat a request the program may have
+// dropped.
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout,
-               const std::function<void()> &everySecond = {})
+               const std::function<void()> &repeat = {})
 {
     const QDeadlineTimer deadline(timeout);
     QDeadlineTimer again(0);
     forever
     {
-        if (everySecond && again.hasExpired()) {
-            everySecond();
-            again.setRemainingTime(1000);
+        if (repeat && again.hasExpired()) {
+            repeat();
+            again.setRemainingTime(kRepeatInterval);
         }
         if (condition())
             return true;
@@ -130,16 +134,51 @@ std::optional<QString> typedName(const AXElementRef &field)
     return text;
 }
 
-bool shows(const FileDialog &dialog, const QString &folder)
+// Reads which folder a dialog shows, again and again while a move waits for it. A GTK chooser's
+// tree holds the listed folder's rows beside the path bar, so the bar is searched for once and
+// then only its own buttons are read.
+class FolderWatch
 {
-    const std::optional<QString> shown = fileDialogFolder(dialog);
-    if (!shown)
-        return false;
-    // A GTK path bar names only the last folder of the path.
-    if (dialog.kind == FileDialog::Kind::gtk)
-        return *shown == lastComponent(folder);
-    return QDir::cleanPath(*shown) == QDir::cleanPath(folder);
-}
+public:
+    explicit FolderWatch(const FileDialog &dialog)
+        : m_dialog(dialog)
+    { }
+
+    bool shows(const QString &folder)
+    {
+        const std::optional<QString> shown = current();
+        if (!shown)
+            return false;
+        // A GTK path bar names only the last folder of the path.
+        if (m_dialog.kind == FileDialog::Kind::gtk)
+            return *shown == lastComponent(folder);
+        return QDir::cleanPath(*shown) == QDir::cleanPath(folder);
+    }
+
+private:
+    std::optional<QString> current()
+    {
+        if (m_dialog.kind != FileDialog::Kind::gtk)
+            return fileDialogFolder(m_dialog);
+        if (m_pathBar)
+            if (const AXElementRef pressed = axFind(m_pathBar, isPressedFolder, 1); pressed && !axEqual(pressed, m_pathBar))
+                return axString(pressed, ax::title);
+        // Not read yet, or the chooser built its bar anew.
+        const AXElementRef pressed = axFind(m_dialog.chooser, isPressedFolder);
+        if (!pressed)
+            return std::nullopt;
+        m_pathBar = axElement(pressed, ax::parent).value_or(nullptr);
+        return axString(pressed, ax::title);
+    }
+
+    static bool isPressedFolder(const AXElementRef &e)
+    {
+        return hasRole(e, QStringLiteral("toggle button")) && axBool(e, ax::checked).value_or(false) && isShowing(e);
+    }
+
+    const FileDialog &m_dialog;
+    AXElementRef m_pathBar;
+};
 
 // A GTK Save chooser copies the name of the file it selects in the folder it just listed into its
 // name field, some time after the folder shows: the user's name is put back until it stays.
@@ -173,8 +212,9 @@ void enterTyped(const AXElementRef &field, const QString &typed)
         field->performAction(AXAction::activate);
 }
 
-FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder)
+FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const std::function<void()> &shown)
 {
+    FolderWatch watch(dialog);
     // A Save chooser shows its name field before any location is asked for; show-location may
     // then bring another field, so the name is read (and later put back) where the user typed it.
     const AXElementRef nameField = gtkLocationField(dialog);
@@ -198,7 +238,9 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder)
             return FileDialogMove::noField;
         const QString typed = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
         field->setText(typed);
-        if (waitUntil([&] { return shows(dialog, folder); }, waits().show, [&] { enterTyped(field, typed); })) {
+        if (waitUntil([&] { return watch.shows(folder); }, waits().show, [&] { enterTyped(field, typed); })) {
+            if (shown)
+                shown();
             if (name)
                 keepName([&] { return nameField; }, *name);
             return FileDialogMove::moved;
@@ -207,8 +249,9 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder)
     return FileDialogMove::notMoved;
 }
 
-FileDialogMove moveQt(const FileDialog &dialog, const QString &folder)
+FileDialogMove moveQt(const FileDialog &dialog, const QString &folder, const std::function<void()> &shown)
 {
+    FolderWatch watch(dialog);
     const std::optional<QString> name = typedName(dialog.chooser);
     const AXElementRef accept = axFind(dialog.window, [](const AXElementRef &e) {
         return hasRole(e, QStringLiteral("push button")) && axBool(e, ax::isDefault).value_or(false);
@@ -218,7 +261,9 @@ FileDialogMove moveQt(const FileDialog &dialog, const QString &folder)
     for (int attempt = 0; attempt < 2; ++attempt) {
         dialog.chooser->setText(folder);
         accept->performAction(AXAction::press);
-        if (waitUntil([&] { return shows(dialog, folder); }, waits().show)) {
+        if (waitUntil([&] { return watch.shows(folder); }, waits().show)) {
+            if (shown)
+                shown();
             if (name)
                 keepName([&] { return dialog.chooser; }, *name);
             return FileDialogMove::moved;
@@ -253,18 +298,24 @@ std::optional<QString> fileDialogFolder(const FileDialog &dialog)
         });
         return axString(current, ax::title);
     }
-    const AXElementRef lookIn = axFind(dialog.window, [](const AXElementRef &e) {
-        return hasRole(e, QStringLiteral("combo box"))
-            && axString(e, ax::value).value_or(QString()).startsWith(QLatin1Char('/'));
+    // The "Look in" box: Qt gives its path as the box's value or, through AT-SPI, as its name.
+    const auto pathOf = [](const AXElementRef &e) -> std::optional<QString> {
+        for (const QString &attribute : {ax::value, ax::title})
+            if (const std::optional<QString> text = axString(e, attribute); text && text->startsWith(QLatin1Char('/')))
+                return text;
+        return std::nullopt;
+    };
+    const AXElementRef lookIn = axFind(dialog.window, [&](const AXElementRef &e) {
+        return hasRole(e, QStringLiteral("combo box")) && pathOf(e);
     });
-    return axString(lookIn, ax::value);
+    return lookIn ? pathOf(lookIn) : std::nullopt;
 }
 
-FileDialogMove moveFileDialog(const FileDialog &dialog, const QString &folder)
+FileDialogMove moveFileDialog(const FileDialog &dialog, const QString &folder, const std::function<void()> &shown)
 {
     if (messageBoxShown(dialog))
         return FileDialogMove::blocked;
-    return dialog.kind == FileDialog::Kind::gtk ? moveGtk(dialog, folder) : moveQt(dialog, folder);
+    return dialog.kind == FileDialog::Kind::gtk ? moveGtk(dialog, folder, shown) : moveQt(dialog, folder, shown);
 }
 
 } // namespace qb

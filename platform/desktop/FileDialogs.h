@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace qb {
@@ -44,9 +45,11 @@ void setFileDialogWaits(const FileDialogWaits &waits);
 // Moves the dialog to `folder` (an absolute path) by typing it into the dialog's location field,
 // then checks that the dialog shows it, and types it once more when it does not. A GTK chooser
 // drops an Enter that comes before it has looked the typed folder up, so the location is entered
-// again each second while it stays in the field. A file name the user typed in a Save dialog
-// is put back afterwards. Waits up to about 3 s for the program; never call on the GUI thread.
-FileDialogMove moveFileDialog(const FileDialog &dialog, const QString &folder);
+// again every 150 ms while it stays in the field. `shown` (optional) runs as soon as the dialog
+// shows the folder; a file name the user typed in a Save dialog is put back after it, which
+// takes a while longer. Waits up to about 3 s for the program; never call on the GUI thread.
+FileDialogMove moveFileDialog(const FileDialog &dialog, const QString &folder,
+                              const std::function<void()> &shown = {});
 
 // The folder the dialog shows, as far as its tree says: a GTK chooser's path bar gives only
 // the folder's name, a Qt dialog's "Look in" box the whole path.

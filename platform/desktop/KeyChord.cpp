@@ -12,4 +12,9 @@ QList<KeyChord> letterAndDigitChords()
     return chords;
 }
 
+KeyChord printableKeys()
+{
+    return KeyChord{Qt::Key_unknown, {}};
+}
+
 } // namespace qb

@@ -11,9 +11,14 @@ namespace qb {
 // A key pressed in the intercepted window, held until it is decided.
 struct InterceptedKey {
     Qt::Key key = Qt::Key(0);
-    QString text; // what the key types with the held modifiers; empty for keys that type nothing
+    // What the key types with the held modifiers, a dead key's combination with it included;
+    // empty for keys that type nothing.
+    QString text;
     Qt::KeyboardModifiers modifiers;
     DesktopWindowId window = 0;
+    // A dead key (or the compose key) that begins a combination: what it makes comes with a later
+    // key. Taking it takes the combination too; replaying it leaves the combination to the window.
+    bool composing = false;
 };
 
 enum class KeyDecision { take, replay };
@@ -35,6 +40,9 @@ public:
     virtual DesktopResult<void> intercept(DesktopWindowId window, const QList<KeyChord> &keys, Decide decide) = 0;
     virtual void release() = 0;
     virtual DesktopWindowId interceptedWindow() const = 0;
+    // Why some keys could not be grabbed at the last grab (also the one after a layout change);
+    // "" when every key was.
+    virtual QString grabProblem() const { return {}; }
 };
 
 KeyInterceptor &keyInterceptor();

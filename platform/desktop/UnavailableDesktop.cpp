@@ -6,6 +6,10 @@
 namespace qb {
 
 UnavailableDesktop::UnavailableDesktop(QString reason)
+    : m_reason([reason = std::move(reason)] { return reason; })
+{ }
+
+UnavailableDesktop::UnavailableDesktop(std::function<QString()> reason)
     : m_reason(std::move(reason))
 { }
 
@@ -13,12 +17,12 @@ UnavailableDesktop::~UnavailableDesktop() = default;
 
 DesktopServices UnavailableDesktop::services()
 {
-    return {this, this, this, &m_input, this, this, &m_switcher, this, &m_activation};
+    return {this, this, this, &m_input, this, this, &m_switcher, this, &m_activation, &m_compositor};
 }
 
 DesktopAvailability UnavailableDesktop::availability() const
 {
-    return DesktopAvailability::no(m_reason);
+    return DesktopAvailability::no(m_reason());
 }
 
 QString UnavailableDesktop::noBackEndReason()

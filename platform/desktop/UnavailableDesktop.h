@@ -2,6 +2,7 @@
 
 #include "ActivationWatcher.h"
 #include "ClickGate.h"
+#include "CompositorWatcher.h"
 #include "DockPanel.h"
 #include "DragProbe.h"
 #include "InputMonitor.h"
@@ -11,6 +12,7 @@
 #include "WindowList.h"
 
 #include <QString>
+#include <functional>
 
 namespace qb {
 
@@ -26,11 +28,13 @@ class UnavailableDesktop final : public WindowList,
 {
 public:
     explicit UnavailableDesktop(QString reason);
+    // A reason made each time it is asked for, so it reads in the interface language of that moment.
+    explicit UnavailableDesktop(std::function<QString()> reason);
     ~UnavailableDesktop() override;
 
     // The services as the registry takes them, all this one object.
     struct DesktopServices services();
-    const QString &reason() const { return m_reason; }
+    QString reason() const { return m_reason(); }
 
     DesktopAvailability availability() const override;
     QList<DesktopWindow> windows() override { return {}; }
@@ -64,7 +68,7 @@ public:
     static QString otherPlatformReason(const QString &platform);
 
 private:
-    DesktopError error() const { return {m_reason}; }
+    DesktopError error() const { return {m_reason()}; }
 
     class Input final : public InputMonitor
     {
@@ -111,10 +115,26 @@ private:
         const UnavailableDesktop &m_owner;
     };
 
-    QString m_reason;
+    // Where nothing watches (Wayland, where every session composites, or a platform drawing
+    // off screen), windows draw as they would over a compositor.
+    class Compositor final : public CompositorWatcher
+    {
+    public:
+        explicit Compositor(const UnavailableDesktop &owner)
+            : CompositorWatcher(true)
+            , m_owner(owner)
+        { }
+        DesktopAvailability availability() const override { return m_owner.availability(); }
+
+    private:
+        const UnavailableDesktop &m_owner;
+    };
+
+    std::function<QString()> m_reason;
     Input m_input{*this};
     Switcher m_switcher{*this};
     Activation m_activation{*this};
+    Compositor m_compositor{*this};
 };
 
 } // namespace qb

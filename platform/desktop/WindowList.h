@@ -27,8 +27,13 @@ public:
     virtual ~WindowList() = default;
     virtual DesktopAvailability availability() const = 0;
     // Application windows front to back, this program's own included (callers filter by pid);
-    // panels, desktops and windows that ask to stay off the taskbar are left out.
+    // panels, desktops and windows that ask to stay off the taskbar are left out. The list may be
+    // one read a moment ago, kept while the window manager announced no change since.
     virtual QList<DesktopWindow> windows() = 0;
+    // As windows(), with every change the display server made before the call: for a window
+    // another source (a focus announcement, a click) named before the list's own announcement
+    // was seen.
+    virtual QList<DesktopWindow> freshWindows() { return windows(); }
     // The window with the keyboard focus, 0 when none or unknown.
     virtual DesktopWindowId activeWindow() = 0;
     // Brings the window to the front with the focus, restoring it when minimized.
@@ -37,10 +42,14 @@ public:
     // Asks the window to close, as its close button does (the program may ask first).
     virtual DesktopResult<void> close(DesktopWindowId window) = 0;
 
-    // The window as listed now (one listing); none when it is not listed.
-    std::optional<DesktopWindow> windowWithId(DesktopWindowId id)
+    // The window as listed now; none when it is not listed. A window missing from a kept list
+    // is looked for in a fresh one.
+    virtual std::optional<DesktopWindow> windowWithId(DesktopWindowId id)
     {
         for (const DesktopWindow &window : windows())
+            if (window.id == id)
+                return window;
+        for (const DesktopWindow &window : freshWindows())
             if (window.id == id)
                 return window;
         return std::nullopt;

@@ -10,6 +10,39 @@
 #include <QSslConfiguration>
 
 namespace qb {
+namespace {
+
+// What went wrong, in the interface language; Qt's own text (English only) goes to the log.
+QString transportMessage(const QNetworkReply &reply)
+{
+    qInfo("HTTP %s: %s", qPrintable(reply.url().toDisplayString()), qPrintable(reply.errorString()));
+    switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError: return localized(QStringLiteral("Máy chủ từ chối kết nối."));
+    case QNetworkReply::RemoteHostClosedError:
+        return localized(QStringLiteral("Máy chủ đóng kết nối trước khi gửi xong."));
+    case QNetworkReply::HostNotFoundError: return localized(QStringLiteral("Không tìm thấy máy chủ."));
+    case QNetworkReply::SslHandshakeFailedError:
+        return localized(QStringLiteral("Không lập được kết nối an toàn với máy chủ."));
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return localized(QStringLiteral("Mạng đang không dùng được."));
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+        return localized(QStringLiteral("Không kết nối được qua proxy."));
+    case QNetworkReply::TimeoutError: return localized(QStringLiteral("Hết thời gian chờ máy chủ phản hồi."));
+    default: break;
+    }
+    // Garbled or undecodable answers, unknown protocols and everything else Qt can report.
+    return localizedFormat(QStringLiteral("Câu trả lời của máy chủ không đọc được (lỗi mạng %@)."),
+                           {QString::number(int(reply.error()))});
+}
+
+} // namespace
 
 HttpCall::HttpCall(QNetworkAccessManager &manager, HttpRequest request, QObject *context, HttpStreamHandlers handlers,
                    QObject *parent)
@@ -123,7 +156,7 @@ void HttpCall::onFinished()
     // An HTTP answer with an error status is still an answer: the caller judges the status.
     // Only a request that got no HTTP answer at all is a transport failure.
     if (!sendHeadOnce()) {
-        fail(HttpError::Kind::transport, m_reply->errorString());
+        fail(HttpError::Kind::transport, transportMessage(*m_reply));
         return;
     }
     if (!deliver(m_reply->readAll()))
@@ -136,7 +169,7 @@ void HttpCall::onFinished()
         && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
             || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
     if (error != QNetworkReply::NoError && !statusError) {
-        fail(HttpError::Kind::transport, m_reply->errorString());
+        fail(HttpError::Kind::transport, transportMessage(*m_reply));
         return;
     }
     finish(std::nullopt);

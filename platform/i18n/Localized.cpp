@@ -16,9 +16,10 @@ QString localized(const QString &vietnamese)
     return it == table.cend() ? vietnamese : it.value();
 }
 
-QString localizedFormat(const QString &vietnamese, const QStringList &arguments)
+namespace {
+
+QString filled(const QString &format, const QStringList &arguments)
 {
-    const QString format = localized(vietnamese);
     const QLatin1String placeholder("%@");
     QString result;
     result.reserve(format.size());
@@ -33,6 +34,23 @@ QString localizedFormat(const QString &vietnamese, const QStringList &arguments)
     }
     result += QStringView(format).mid(from);
     return result;
+}
+
+} // namespace
+
+QString localizedFormat(const QString &vietnamese, const QStringList &arguments)
+{
+    return filled(localized(vietnamese), arguments);
+}
+
+QString localizedCount(const QString &vietnamese, qint64 count, const QStringList &arguments)
+{
+    if (count == 1 && currentLanguage() == AppLanguage::en) {
+        const QHash<QString, QString> &one = englishOneTable();
+        if (const auto it = one.constFind(vietnamese); it != one.cend())
+            return filled(it.value(), arguments);
+    }
+    return localizedFormat(vietnamese, arguments);
 }
 
 QString formatDate(const QDateTime &dateTime)

@@ -16,6 +16,10 @@ QString localized(const QString &vietnamese);
 // is plain text. Safe from any thread.
 QString localizedFormat(const QString &vietnamese, const QStringList &arguments);
 
+// As localizedFormat, for a text that counts something: in English a count of exactly one takes
+// the table's singular form ("1 folder", "2 folders").
+QString localizedCount(const QString &vietnamese, qint64 count, const QStringList &arguments);
+
 // A date and time in the local time zone: "dd/MM/yyyy HH:mm" in Vietnamese,
 // "MM/dd/yyyy h:mm AM" in English.
 QString formatDate(const QDateTime &dateTime);

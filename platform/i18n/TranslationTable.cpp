@@ -24,12 +24,13 @@ TranslationPairsResult parseTranslationPairs(const QByteArray &json)
     result.pairs.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QJsonArray row = rows.at(i).toArray();
-        if (row.size() != 2 || !row.at(0).isString() || !row.at(1).isString()) {
+        const bool texts = std::all_of(row.begin(), row.end(), [](const QJsonValue &v) { return v.isString(); });
+        if ((row.size() != 2 && row.size() != 3) || !texts) {
             result.error = QStringLiteral("row %1 is not a pair of texts").arg(i + 1);
             result.pairs.clear();
             return result;
         }
-        result.pairs.append({row.at(0).toString(), row.at(1).toString()});
+        result.pairs.append({row.at(0).toString(), row.at(1).toString(), row.at(2).toString()});
     }
     return result;
 }
@@ -64,6 +65,22 @@ const QHash<QString, QString> &englishTable()
         EnglishTableResult built = buildEnglishTable(translationPairs());
         Q_ASSERT_X(built.defect.isEmpty(), "englishTable", qPrintable(built.defect));
         return built.table;
+    }();
+    return table;
+}
+
+} // namespace qb
+
+namespace qb {
+
+const QHash<QString, QString> &englishOneTable()
+{
+    static const QHash<QString, QString> table = [] {
+        QHash<QString, QString> one;
+        for (const TranslationPair &pair : translationPairs())
+            if (!pair.englishOne.isEmpty())
+                one.insert(pair.vietnamese, pair.englishOne);
+        return one;
     }();
     return table;
 }

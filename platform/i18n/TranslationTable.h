@@ -7,14 +7,17 @@
 
 namespace qb {
 
-// One row of the translation data: the Vietnamese text as written at its place of use, and
-// its English rendering.
+// One row of the translation data: the Vietnamese text as written at its place of use, its
+// English rendering and, for a text that counts something, the English for a count of exactly
+// one (Vietnamese has one form for every count).
 struct TranslationPair {
     QString vietnamese;
     QString english;
+    QString englishOne; // empty: the text counts nothing
 };
 
-// The pairs of a data file (a JSON array of [Vietnamese, English] arrays), or a reason.
+// The pairs of a data file (a JSON array of [Vietnamese, English] arrays, with the English for a
+// count of one as a third text where there is one), or a reason.
 struct TranslationPairsResult {
     QList<TranslationPair> pairs;
     QString error; // empty when the file was read
@@ -35,5 +38,7 @@ QList<TranslationPair> translationPairs();
 // The map built from the compiled-in pairs: built once, on first use, by whichever thread
 // gets there first; read-only afterwards. Empty when the data is defective.
 const QHash<QString, QString> &englishTable();
+// The English for a count of one, by Vietnamese text, built the same way.
+const QHash<QString, QString> &englishOneTable();
 
 } // namespace qb

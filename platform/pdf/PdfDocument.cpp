@@ -3,6 +3,7 @@
 #include "PdfFileSource.h"
 #include "PdfRenderer.h"
 #include "QpdfFileWriter.h"
+#include "ReopenableFile.h"
 #include "ThreadlessObject.h"
 
 #include <QBuffer>
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
@@ -19,6 +21,8 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <map>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -46,8 +50,9 @@ struct PdfDocument::Impl {
     std::recursive_mutex qpdfLock;
     QPDF qpdf;
     QString path;
-    // The opened file, held so that the renderer reads the same file as qpdf.
-    ThreadlessPtr<QFile> file;
+    // The opened file, read by the renderer (through `file`) as by qpdf.
+    std::shared_ptr<ReopenableFile> source;
+    ThreadlessPtr<QIODevice> file;
     // Documents whose pages were copied in; qpdf reads their data when this one is written.
     std::vector<std::shared_ptr<Impl>> inputs;
     // The interactive form, made when first needed: copied pages bring their fields into it.
@@ -99,7 +104,11 @@ struct PdfDocument::Impl {
         const std::lock_guard lock(renderLock);
         renderer.reset();
         renderBuffer.reset();
+        drawable.clear();
     }
+
+    // Pages found fit (or not) to be drawn, by index; renderLock held.
+    std::map<int, bool> drawable;
 };
 
 namespace {
@@ -123,10 +132,10 @@ QString infoText(QPDF &qpdf, const char *key)
 }
 
 // "%PDF-" within the first 1024 bytes, where readers look for it.
-bool startsLikePdf(int fd)
+bool startsLikePdf(ReopenableFile &file)
 {
     char head[1024];
-    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    const ssize_t n = file.readAt(head, sizeof head, 0);
     return n > 0 && std::string_view(head, size_t(n)).find("%PDF-") != std::string_view::npos;
 }
 
@@ -179,24 +188,16 @@ PdfDocument PdfDocument::open(const QString &path, PdfOpenStatus *status)
         if (status)
             *status = s;
     };
-    // One descriptor serves qpdf (through pread) and the renderer, and keeps reading the very
-    // file opened here whatever later happens to the path.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat st { };
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
-        report(PdfOpenStatus::missing);
-        return {};
-    }
-    auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        report(PdfOpenStatus::missing);
+    // One file serves qpdf and the renderer, and keeps reading the very file opened here
+    // whatever later happens to the path.
+    int error = 0;
+    const std::shared_ptr<ReopenableFile> file = ReopenableFile::open(path, &error);
+    if (!file) {
+        report(error == EMFILE || error == ENFILE ? PdfOpenStatus::tooManyOpen : PdfOpenStatus::missing);
         return {};
     }
     // Anything else is refused before qpdf reads the whole file looking for a structure.
-    if (!startsLikePdf(fd)) {
+    if (!startsLikePdf(*file)) {
         report(PdfOpenStatus::notPdf);
         return {};
     }
@@ -205,7 +206,7 @@ PdfDocument PdfDocument::open(const QString &path, PdfOpenStatus *status)
     doc.d->path = path;
     doc.d->qpdf.setSuppressWarnings(true);
     try {
-        doc.d->qpdf.processInputSource(std::make_shared<PdfFileSource>(fd, QFile::encodeName(path).toStdString()));
+        doc.d->qpdf.processInputSource(std::make_shared<PdfFileSource>(file, QFile::encodeName(path).toStdString()));
         // qpdf lists pages recursively: a hostile tree thousands of levels deep would
         // overflow the stack there, and in the renderer.
         if (!pageTreeWithin(doc.d->qpdf, kMaxPageTreeDepth)) {
@@ -225,7 +226,8 @@ PdfDocument PdfDocument::open(const QString &path, PdfOpenStatus *status)
         report(PdfOpenStatus::notPdf);
         return {};
     }
-    doc.d->file = makeThreadless(std::move(file));
+    doc.d->source = file;
+    doc.d->file = makeThreadless<QIODevice>(std::make_unique<ReopenableDevice>(file));
     report(PdfOpenStatus::opened);
     return doc;
 }
@@ -436,7 +438,8 @@ namespace {
 // Writing a built document reads the data of the documents its pages came from (and of theirs):
 // all of them are locked for the write, in the order of their addresses, so that writers of
 // documents sharing sources never wait on each other in a circle.
-std::vector<std::unique_lock<std::recursive_mutex>> lockForWriting(PdfDocument::Impl &root)
+// The document and every one its pages came from, in address order.
+std::vector<PdfDocument::Impl *> withInputs(PdfDocument::Impl &root)
 {
     std::vector<PdfDocument::Impl *> documents{&root};
     for (size_t i = 0; i < documents.size(); ++i) {
@@ -446,6 +449,21 @@ std::vector<std::unique_lock<std::recursive_mutex>> lockForWriting(PdfDocument::
         }
     }
     std::sort(documents.begin(), documents.end(), std::less<>());
+    return documents;
+}
+
+// qpdf writes what it could when a source cannot be read (a closed source whose path names
+// another file now): such a write is a failure.
+int readFailures(const std::vector<PdfDocument::Impl *> &documents)
+{
+    int failures = 0;
+    for (const PdfDocument::Impl *document : documents)
+        failures += document->source ? document->source->failures() : 0;
+    return failures;
+}
+
+std::vector<std::unique_lock<std::recursive_mutex>> lockForWriting(const std::vector<PdfDocument::Impl *> &documents)
+{
     std::vector<std::unique_lock<std::recursive_mutex>> locks;
     locks.reserve(documents.size());
     for (PdfDocument::Impl *document : documents)
@@ -459,19 +477,28 @@ bool PdfDocument::writeToFile(const QString &path) const
 {
     if (!d)
         return false;
-    const auto locks = lockForWriting(*d);
-    return writeQpdfToFile(d->qpdf, path);
+    const auto documents = withInputs(*d);
+    const auto locks = lockForWriting(documents);
+    const int failures = readFailures(documents);
+    if (writeQpdfToFile(d->qpdf, path) && readFailures(documents) == failures)
+        return true;
+    QFile::remove(path);
+    return false;
 }
 
 std::optional<QByteArray> PdfDocument::writeToMemory() const
 {
     if (!d)
         return std::nullopt;
-    const auto locks = lockForWriting(*d);
+    const auto documents = withInputs(*d);
+    const auto locks = lockForWriting(documents);
+    const int failures = readFailures(documents);
     try {
         QPDFWriter writer(d->qpdf);
         writer.setOutputMemory();
         writer.write();
+        if (readFailures(documents) != failures)
+            return std::nullopt;
         auto buffer = writer.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
     } catch (const std::exception &) {
@@ -498,11 +525,78 @@ PdfRenderer *PdfDocument::Impl::pageReader(const PdfDocument &document)
     return renderer.get();
 }
 
+namespace {
+
+std::atomic<qint64> contentLimit{qint64(128) << 20};
+
+// Counts what passes and gives up past the limit.
+class CountingPipeline final : public Pipeline
+{
+public:
+    explicit CountingPipeline(qint64 limit)
+        : Pipeline("count", nullptr)
+        , m_limit(limit)
+    { }
+    void write(unsigned char const *, size_t length) override
+    {
+        m_count += qint64(length);
+        if (m_count > m_limit)
+            throw std::length_error("content beyond the limit");
+    }
+    void finish() override { }
+
+private:
+    qint64 m_limit;
+    qint64 m_count = 0;
+};
+
+} // namespace
+
+qint64 PdfDocument::drawnContentLimit()
+{
+    return contentLimit;
+}
+
+void PdfDocument::setDrawnContentLimit(qint64 bytes)
+{
+    contentLimit = bytes;
+}
+
+bool PdfDocument::contentWithin(int index, qint64 limit) const
+{
+    if (!d)
+        return false;
+    const std::lock_guard lock(d->qpdfLock);
+    try {
+        auto page = d->page(index);
+        if (!page)
+            return false;
+        CountingPipeline counter(limit);
+        page->pipeContents(&counter);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 QImage PdfDocument::renderPage(int index, QSize pixels) const
 {
     if (!d)
         return {};
+    // Checked before the render lock is taken: a page copy holds the qpdf lock and then takes
+    // the render lock, so taking them the other way round could deadlock.
+    std::optional<bool> drawable;
+    {
+        const std::lock_guard lock(d->renderLock);
+        if (const auto known = d->drawable.find(index); known != d->drawable.end())
+            drawable = known->second;
+    }
+    if (!drawable)
+        drawable = contentWithin(index, drawnContentLimit());
     const std::lock_guard lock(d->renderLock);
+    d->drawable[index] = *drawable;
+    if (!*drawable)
+        return {};
     PdfRenderer *reader = d->pageReader(*this);
     return reader ? reader->render(index, pixels) : QImage();
 }

@@ -9,7 +9,8 @@
 
 namespace qb {
 
-enum class PdfOpenStatus { opened, missing, notPdf, locked };
+// tooManyOpen: the process had no file descriptor left to open it.
+enum class PdfOpenStatus { opened, missing, notPdf, locked, tooManyOpen };
 
 // Page trees nested deeper than this are refused as unreadable: real files nest a handful of
 // levels, hostile ones thousands, which recursive readers cannot survive.
@@ -17,8 +18,10 @@ inline constexpr int kMaxPageTreeDepth = 256;
 
 // A shared handle to one PDF document: a file opened for reading, or a document being built in
 // memory from pages of other documents. Copies share the document. An opened file is held open
-// for the life of the document, so replacing or rewriting its path later (saving a merge over
-// one of its inputs) does not change what the document reads. Not for use from two threads at
+// while descriptors are to spare (see ReopenableFile), so replacing or rewriting its path later
+// (saving a merge over one of its inputs) does not change what the document reads; of many
+// files, those not read lately are closed and open again when read, and fail to read when their
+// path no longer names the same file. Not for use from two threads at
 // once, with these exceptions: renderPage() and text() of an opened file may run on one other
 // thread; an opened file's page count, boxes, rotations and units (read once when it opens) may
 // be asked for from any thread; and documents built on different threads may copy pages out of
@@ -69,8 +72,16 @@ public:
     std::optional<QByteArray> writeToMemory() const;
 
     // Renders the page as it is shown (crop box, rotation applied) stretched to `pixels`,
-    // on white. A null image when the page cannot be rendered.
+    // on white. A null image when the page cannot be rendered, also when its drawing
+    // instructions inflate beyond drawnContentLimit(): a small file that unpacks to gigabytes
+    // would hold the renderer for minutes.
     QImage renderPage(int index, QSize pixels) const;
+    // Whether the page's drawing instructions, unpacked, stay within `limit` bytes; unpacking
+    // stops at the limit.
+    bool contentWithin(int index, qint64 limit) const;
+    static qint64 drawnContentLimit();
+    // Tests lower it.
+    static void setDrawnContentLimit(qint64 bytes);
     // The text layer of every page, pages separated by a line break: empty (or only white space)
     // for a scan. Nothing when the pages cannot be read.
     std::optional<QString> text() const;

@@ -1,5 +1,7 @@
 #include "PdfFileSource.h"
 
+#include "ReopenableFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,17 +14,14 @@ namespace {
 constexpr size_t kBlockSize = 64 * 1024;
 }
 
-PdfFileSource::PdfFileSource(int fd, std::string name)
-    : m_fd(fd)
+PdfFileSource::PdfFileSource(std::shared_ptr<ReopenableFile> file, std::string name)
+    : m_file(std::move(file))
     , m_name(std::move(name))
 { }
 
 qpdf_offset_t PdfFileSource::size() const
 {
-    struct stat st { };
-    if (::fstat(m_fd, &st) != 0)
-        throw std::runtime_error(m_name + ": " + std::strerror(errno));
-    return qpdf_offset_t(st.st_size);
+    return qpdf_offset_t(m_file->size());
 }
 
 void PdfFileSource::seek(qpdf_offset_t offset, int whence)
@@ -45,10 +44,7 @@ size_t PdfFileSource::readAt(qpdf_offset_t offset, char *buffer, size_t length)
             || offset + qpdf_offset_t(done) >= m_blockStart + qpdf_offset_t(m_block.size())) {
             m_block.resize(kBlockSize);
             const qpdf_offset_t start = offset + qpdf_offset_t(done);
-            ssize_t n;
-            do {
-                n = ::pread(m_fd, m_block.data(), kBlockSize, start);
-            } while (n < 0 && errno == EINTR);
+            const ssize_t n = m_file->readAt(m_block.data(), kBlockSize, start);
             if (n < 0)
                 throw std::runtime_error(m_name + ": " + std::strerror(errno));
             m_block.resize(size_t(n));

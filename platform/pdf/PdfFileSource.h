@@ -2,17 +2,20 @@
 
 #include <qpdf/InputSource.hh>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace qb {
 
-// qpdf's reader over a descriptor the caller owns, read with pread so that the renderer can
-// read the same descriptor at the same time: one open file per document instead of two.
+class ReopenableFile;
+
+// qpdf's reader over a file shared with the renderer, read by position so that both can read it
+// at the same time: one open file per document instead of two, and none while it is not read.
 class PdfFileSource final : public InputSource
 {
 public:
-    PdfFileSource(int fd, std::string name);
+    PdfFileSource(std::shared_ptr<ReopenableFile> file, std::string name);
 
     qpdf_offset_t findAndSkipNextEOL() override;
     std::string const &getName() const override { return m_name; }
@@ -26,7 +29,7 @@ private:
     size_t readAt(qpdf_offset_t offset, char *buffer, size_t length);
     qpdf_offset_t size() const;
 
-    int m_fd;
+    std::shared_ptr<ReopenableFile> m_file;
     std::string m_name;
     qpdf_offset_t m_position = 0;
     // qpdf reads in small pieces; a block kept in memory saves a system call for most of them.

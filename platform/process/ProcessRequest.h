@@ -44,6 +44,8 @@ struct ProcessRequest {
     bool keepInGroup = false;
     // Asked every `checkEvery` while the child runs; false stops it as a cancel does.
     std::function<bool()> keepGoing;
+    // Told the child's process id once it runs (before keepGoing is first asked).
+    std::function<void(qint64 pid)> started;
     std::chrono::milliseconds checkEvery{250};
 };
 

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -289,6 +290,20 @@ private:
     bool m_killed = false;
 };
 
+// One round of watching when poll() itself fails (out of memory, too many descriptors for the
+// open-file limit): a short pause, then the pipes and the child's state are asked directly, so
+// the caller's time-out, cancel and keepGoing checks still run. True when the child has ended.
+bool watchWithoutPoll(pid_t pid, int waitMs, ChildPipes &pipes, bool &gone)
+{
+    constexpr int pauseCapMs = 50;
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs < 0 ? pauseCapMs : qMin(waitMs, pauseCapMs)));
+    pipes.out.drain();
+    pipes.err.drain();
+    if (pipes.inWrite.valid())
+        pipes.feed();
+    return hasExited(pid, false, gone);
+}
+
 // Drains output, feeds input and watches the time-out, the cancel token and keepGoing until
 // the child has exited.
 void superviseChild(pid_t pid, const ProcessRequest &request, const QByteArray &runTag, ChildPipes &pipes,
@@ -343,7 +358,7 @@ void superviseChild(pid_t pid, const ProcessRequest &request, const QByteArray &
         }
         const int ready = poll(fds.data(), nfds_t(fds.size()), waitMs);
         if (ready < 0 && errno != EINTR)
-            break;
+            exited = watchWithoutPoll(pid, waitMs, pipes, gone);
 
         for (size_t i = 0; ready > 0 && i < fds.size(); ++i) {
             if (!fds[i].revents)
@@ -407,6 +422,8 @@ ProcessResult runProcess(const ProcessRequest &request)
         return result;
     }
     result.started = true;
+    if (request.started)
+        request.started(child.pid);
     result.confined = confinement.descriptor() >= 0;
     result.keptInGroup = child.keptInGroup;
     superviseChild(child.pid, request, runTag, pipes, result);

@@ -22,7 +22,7 @@ public:
     virtual bool isPending(TaskId id) const = 0;
 };
 
-// A one-shot task that cancels itself when replaced or destroyed.
+// A scheduled task, once or repeating, that cancels itself when replaced or destroyed.
 class ScheduledTask final
 {
     Q_DISABLE_COPY_MOVE(ScheduledTask)

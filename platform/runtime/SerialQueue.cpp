@@ -1,4 +1,5 @@
 #include "SerialQueue.h"
+#include "ThreadName.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -13,6 +14,8 @@ SerialQueue::SerialQueue(const QString &label)
     m_thread->setObjectName(label);
     m_context->moveToThread(m_thread);
     m_thread->start();
+    // The system keeps 15 bytes of a thread's name, which the label's common prefix would fill.
+    async([label] { nameThisThread(label); });
 }
 
 SerialQueue::~SerialQueue()

@@ -1,4 +1,5 @@
 #include "ArchiveCompressor.h"
+#include "ArchiveMemory.h"
 #include "ArchivePasswordPrompt.h"
 #include "CancelToken.h"
 #include "Engines.h"
@@ -6,6 +7,7 @@
 #include "RawNames.h"
 #include "TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -155,6 +157,8 @@ private slots:
             {"zip-backslash-up-corrupt.zip", "refused"},
             {"zip-corrupt-passwords.zip", "failed"},
             {"zip-latin1-name.zip", "delivered"},
+            {"zip-nonutf8-name.zip", "delivered"},
+            {"zip-special.zip", "delivered"},
             {"zip-link-absolute.zip", "refused"},
             {"zip-link-up.zip", "refused"},
             {"zip-link-inside.zip", "delivered"},
@@ -169,6 +173,10 @@ private slots:
             {"tar-link-chain-up.tar", "refused"},
             {"tar-hardlink-out.tar", "either"},
             {"tar-links-inside.tar", "delivered"},
+            {"tar-backslash-up.tgz", "refused"},
+            {"tar-slash-up.tgz", "refused"},
+            {"tar-absolute.tgz", "refused"},
+            {"tar-link-then-write.tgz", "either"},
             {"tar-special.tar", getuid() == 0 ? "delivered" : "either"},
             {"tar-nonutf8-names.tar", "delivered"},
             {"payload.tgz", "delivered"},
@@ -219,6 +227,9 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_absoluteTarget));
 
         const Snapshot dest = snapshotOf(env.path("box/dest"));
+        // Device entries stop bsdtar as an ordinary user; another tool unpacks the rest.
+        if (archive == "tar-special.tar" && order != "bsdtar only")
+            QVERIFY2(result.ok(), qPrintable(message));
         if (!result.ok()) {
             QVERIFY2(outcome != "delivered", qPrintable(message));
             QCOMPARE(dest, destBefore); // untouched on failure
@@ -261,14 +272,148 @@ private slots:
             QCOMPARE(readBytes(root + "/ok.txt"), QByteArray("ok\n"));
             QVERIFY(dest.contains("setuid"));
             QVERIFY(!dest.contains("null-device") && !dest.contains("pipe") && !dest.contains("disk"));
+            for (const char *special : {"null-device", "disk", "pipe"})
+                QVERIFY2(notes.join('\n').contains(special), qPrintable(notes.join('\n')));
+            // Only root's tools restore set-id bits, so only then is one cleared.
+            if (getuid() == 0)
+                QVERIFY2(notes.join('\n').contains("setuid"), qPrintable(notes.join('\n')));
+        } else if (archive == "zip-special.zip") {
+            // A device entry never arrives as an empty file in its place, and the result says so;
+            // an empty file that is one stays.
+            QCOMPARE(readBytes(root + "/ok.txt"), QByteArray("ok\n"));
+            QVERIFY(dest.contains("empty.txt"));
+            QVERIFY(!dest.contains("null-device"));
             QVERIFY2(notes.join('\n').contains("null-device"), qPrintable(notes.join('\n')));
-            QVERIFY2(notes.join('\n').contains("setuid"), qPrintable(notes.join('\n')));
+        } else if (archive == "zip-nonutf8-name.zip") {
+            // The name's bytes are kept: no tool's own renaming ("bad%ff%fe%c3(.txt").
+            QCOMPARE(readBytes(root + "/bad\xff\xfe\xc3(.txt"), QByteArray("raw bytes\n"));
+            QCOMPARE(readBytes(root + "/ok.txt"), QByteArray("ok\n"));
         } else if (archive == "zip-latin1-name.zip") {
             bool found = false;
             for (auto it = dest.cbegin(); it != dest.cend(); ++it)
                 found = found || readBytes(root + '/' + it.key()) == "latin\n";
             QVERIFY(found); // under whatever name the tool reads it as, but never lost
         }
+    }
+
+    // Tools get a fixed memory ceiling, more only as far as the archive's own headers ask, and
+    // an archive that asks for more than the machine allows is refused before any tool runs.
+    void memoryAskedForByTheArchive_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("delivered");
+        const bool roomFor1536m = AC::toolMemoryRefusal() >= (quint64(1792) << 20);
+        for (const char *order : {"7-Zip first", "no 7-Zip", "bsdtar only"}) {
+            QTest::addRow("4 GiB dictionary, %s", order) << "xz-claims-4g.tar.xz" << order << false;
+            QTest::addRow("1.5 GiB dictionary, %s", order) << "xz-claims-1536m.tar.xz" << order << roomFor1536m;
+            QTest::addRow("small gzip, %s", order) << "payload.tgz" << order << true;
+        }
+    }
+    void memoryAskedForByTheArchive()
+    {
+        QFETCH(QString, archive);
+        QFETCH(QString, order);
+        QFETCH(bool, delivered);
+        test::TestEnvironment env;
+        QDir().mkpath(env.path("dest"));
+        const ArchiveStatus result
+            = AC::extract(m_fixtures.filePath("a/" + archive), env.path("dest"), std::nullopt, engineOrder(order));
+        if (delivered) {
+            QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().text()));
+            return;
+        }
+        QVERIFY(!result.ok());
+        QVERIFY2(result.error().text().startsWith("File nén này cần "), qPrintable(result.error().text()));
+        QCOMPARE(snapshotOf(env.path("dest")), Snapshot());
+    }
+
+    // As an ordinary user bsdtar cannot make device nodes, and the tools tried after it write
+    // empty files in their place: those are dropped and named too. Run as root, the special
+    // cases above run again in this program under an unprivileged user.
+    void specialEntriesAsAnOrdinaryUser()
+    {
+        if (getuid() != 0)
+            QSKIP("already an ordinary user: staysInside covers it");
+        if (!QFileInfo::exists("/usr/bin/setpriv"))
+            QSKIP("setpriv is needed to become an ordinary user");
+        QTemporaryDir home(QDir::tempPath() + "/quillbrook-nobody-XXXXXX");
+        QVERIFY(home.isValid());
+        QVERIFY(QFile::setPermissions(home.path(), QFileDevice::Permissions(0x7777)));
+        ProcessRequest request;
+        request.program = "/usr/bin/setpriv";
+        request.arguments = {"--reuid=65534",
+                             "--regid=65534",
+                             "--clear-groups",
+                             QCoreApplication::applicationFilePath(),
+                             "staysInside:tar-special.tar, 7-Zip first",
+                             "staysInside:tar-special.tar, no 7-Zip",
+                             "staysInside:zip-special.zip, 7-Zip first",
+                             "staysInside:zip-special.zip, no 7-Zip"};
+        request.environment = {{"HOME", home.path()}, {"TMPDIR", home.path()}, {"QB_TEST_OUTPUT", home.path()}};
+        request.timeout = std::chrono::minutes(5);
+        const ProcessResult run = runProcess(request);
+        QVERIFY2(run.succeeded(), run.output.right(3000).constData());
+        for (const char *row : {"tar-special.tar, 7-Zip first", "tar-special.tar, no 7-Zip",
+                                "zip-special.zip, 7-Zip first", "zip-special.zip, no 7-Zip"}) {
+            QVERIFY2(run.output.contains(QByteArray("PASS   : ArchiveHostileTest::staysInside(") + row + ")"),
+                     run.output.right(3000).constData());
+        }
+    }
+
+    // Fifty names over one body: tools read what they find at each entry's offset and deliver
+    // one file. What the central directory promised and did not arrive is named in the result.
+    void promisedEntriesThatDoNotArrive_data()
+    {
+        QTest::addColumn<QString>("order");
+        for (const char *order : {"7-Zip first", "no 7-Zip", "bsdtar only"})
+            QTest::newRow(order) << order;
+    }
+    void promisedEntriesThatDoNotArrive()
+    {
+        QFETCH(QString, order);
+        test::TestEnvironment env;
+        QDir().mkpath(env.path("dest"));
+        QStringList notes;
+        AC::ExtractSettings settings;
+        settings.notes = &notes;
+        const ArchiveStatus result = AC::extract(m_fixtures.filePath("a/zip-overlapping.zip"), env.path("dest"),
+                                                 std::nullopt, engineOrder(order), settings);
+        if (!result.ok()) {
+            QCOMPARE(snapshotOf(env.path("dest")), Snapshot()); // refused whole: nothing to name
+            return;
+        }
+        const int delivered = int(QDir(env.path("dest")).entryList(QDir::Files).size());
+        QVERIFY(delivered < 50);
+        const QString said = notes.join('\n');
+        // The first few missing are named and the rest counted, so every one is accounted for.
+        QVERIFY2(said.contains("f49.bin") || said.contains(QString::number(50 - delivered - 5) + " mục khác"),
+                 qPrintable(said));
+        QVERIFY2(said.contains("f01.bin"), qPrintable(said));
+    }
+
+    // An entry stated at 1 KiB whose body unpacks to 1 GiB: unar writes it all; it is stopped
+    // once the job holds far more than the archive states, and nothing arrives.
+    void toolsWritingPastTheStatedSizesAreStopped_data()
+    {
+        QTest::addColumn<QString>("order");
+        for (const char *order : {"7-Zip first", "no 7-Zip", "bsdtar only"})
+            QTest::newRow(order) << order;
+    }
+    void toolsWritingPastTheStatedSizesAreStopped()
+    {
+        QFETCH(QString, order);
+        test::TestEnvironment env;
+        QDir().mkpath(env.path("dest"));
+        const ArchiveStatus result = AC::extract(m_fixtures.filePath("a/zip-understated.zip"), env.path("dest"),
+                                                 std::nullopt, engineOrder(order));
+        QVERIFY(!result.ok());
+        if (!engineOrder(order).unar.isEmpty()) {
+            QCOMPARE(result.error().text(),
+                     QStringLiteral("Đã dừng giải nén: công cụ ghi ra nhiều hơn hẳn dung lượng file nén khai báo"));
+        }
+        QCOMPARE(snapshotOf(env.path("dest")), Snapshot());
+        QVERIFY(!anyJobFolder(snapshotOf(env.root())));
     }
 
     // Runs that are stopped from outside: time, the disk reserve, the cancel token. Each leaves
@@ -379,6 +524,57 @@ private slots:
         }
     }
 
+    // Real split sets whose second part is missing: whichever tools try, the message names the
+    // missing part, never a tool's raw output.
+    void missingNextVolume_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("order");
+        for (const char *order : {"7-Zip first", "no 7-Zip", "bsdtar only"}) {
+            for (const char *kind : {"7z", "zip"})
+                QTest::addRow("%s, %s", kind, order) << kind << order;
+        }
+    }
+    void missingNextVolume()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, order);
+        test::TestEnvironment env;
+        QByteArray data(300000, '\0');
+        for (int i = 0; i < data.size(); ++i)
+            data[i] = char((i * 7919) ^ (i >> 5) ^ (i >> 11));
+        QVERIFY(test::writeFile(env.path("src/big.bin"), data));
+        QVERIFY(AC::runTool(installed().sevenZip,
+                            {"a", "-t" + kind, "-mx=0", "-v100k", env.path("set." + kind), env.path("src/big.bin")})
+                    .ok());
+        QVERIFY(QFileInfo::exists(env.path("set." + kind + ".003")));
+        QVERIFY(QFile::remove(env.path("set." + kind + ".002")));
+        QDir().mkpath(env.path("dest"));
+        const ArchiveStatus result
+            = AC::extract(env.path("set." + kind + ".001"), env.path("dest"), std::nullopt, engineOrder(order));
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().text(), "Thiếu phần tiếp theo của file nén: set." + kind + ".002");
+        QCOMPARE(snapshotOf(env.path("dest")), Snapshot());
+    }
+
+    // A file no tool can read: a plain sentence, never a tool's "(null)" or its JSON.
+    void unreadableArchiveSaysSoPlainly_data()
+    {
+        QTest::addColumn<QString>("order");
+        for (const char *order : {"7-Zip first", "no 7-Zip", "bsdtar only"})
+            QTest::newRow(order) << order;
+    }
+    void unreadableArchiveSaysSoPlainly()
+    {
+        QFETCH(QString, order);
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("x.7z"), QByteArray("7z\xbc\xaf\x27\x1c", 6) + QByteArray(200, 'z')));
+        QDir().mkpath(env.path("dest"));
+        const ArchiveStatus result = AC::extract(env.path("x.7z"), env.path("dest"), std::nullopt, engineOrder(order));
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().text(), QStringLiteral("Không giải nén được file: x.7z"));
+    }
+
     void mostTellingFailureWins()
     {
         // 7-Zip says why; bsdtar, tried last, only that it cannot read the file.
@@ -393,6 +589,45 @@ private slots:
         const ArchiveStatus result = AC::extract(env.path("x.7z"), env.path("dest"), std::nullopt, engines);
         QVERIFY(!result.ok());
         QCOMPARE(result.error().text(), QStringLiteral("ERROR: Dangerous link path was ignored : a/b"));
+    }
+
+    // A tool that cannot decrypt an archive's scheme (unar and AES zips) says "wrong password"
+    // even for the right one: that is not the last word while another tool may read it.
+    void encryptedZips_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("password"); // "<none>" for none
+        for (const char *order : {"7-Zip first", "no 7-Zip", "bsdtar only"}) {
+            for (const char *method : {"AES256", "ZipCrypto"}) {
+                for (const char *password : {"good", "bad", "<none>"})
+                    QTest::addRow("%s, %s, %s", method, password, order) << order << method << password;
+            }
+        }
+    }
+    void encryptedZips()
+    {
+        QFETCH(QString, order);
+        QFETCH(QString, method);
+        QFETCH(QString, password);
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("src/s.txt"), "secret\n"));
+        QVERIFY(AC::runTool(installed().sevenZip,
+                            {"a", "-tzip", "-mem=" + method, "-pgood", env.path("locked.zip"), env.path("src/s.txt")})
+                    .ok());
+        QVERIFY(test::writeFile(env.path("dest/mine.txt"), "mine\n"));
+        const Snapshot before = snapshotOf(env.path("dest"));
+        const std::optional<QString> given = password == "<none>" ? std::nullopt : std::optional(password);
+        const ArchiveStatus result = AC::extract(env.path("locked.zip"), env.path("dest"), given, engineOrder(order));
+        if (password == "good") {
+            QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().text()));
+            QCOMPARE(readBytes(bytesOfName(env.path("dest/s.txt"))), QByteArray("secret\n"));
+            return;
+        }
+        QVERIFY(!result.ok());
+        QVERIFY2(result.error().isNeedsPassword(), qPrintable(result.error().text()));
+        QCOMPARE(result.error().wrong(), given.has_value());
+        QCOMPARE(snapshotOf(env.path("dest")), before);
     }
 
     void passwordPromptKeepsTheDestination()

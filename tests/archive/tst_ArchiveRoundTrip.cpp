@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QtConcurrent>
+#include <sys/stat.h>
 
 using namespace qb;
 namespace AC = qb::ArchiveCompressor;
@@ -149,6 +150,46 @@ private slots:
             QDir(env.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter("Quillbrook"),
             QStringList());
         QCOMPARE(QDir(env.path("src")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+    }
+
+    // A FIFO given as a source, and one inside a chosen folder: no format can hold what they
+    // carry, so they are left out, and the result says so.
+    void specialSourcesAreLeftOutAndSaid_data()
+    {
+        QTest::addColumn<ArchiveFormat>("format");
+        for (ArchiveFormat format : allArchiveFormats()) {
+            if (isAvailable(format, installed()))
+                QTest::newRow(qPrintable(rawValue(format))) << format;
+        }
+    }
+    void specialSourcesAreLeftOutAndSaid()
+    {
+        QFETCH(ArchiveFormat, format);
+        test::TestEnvironment env;
+        QStringList sources = makeFixture(env.path("src"));
+        QVERIFY(mkfifo(bytesOfName(env.path("src/Dữ liệu/ống")).constData(), 0644) == 0);
+        QVERIFY(mkfifo(bytesOfName(env.path("src/hàng đợi")).constData(), 0644) == 0);
+        sources.append(env.path("src/hàng đợi"));
+        QDir().mkpath(env.path("out"));
+        QStringList notes;
+        AC::Options options;
+        options.format = format;
+        options.notes = &notes;
+        const auto produced = AC::create(sources, "gói", env.path("out"), options, installed());
+        QVERIFY2(produced.ok(), qPrintable(produced.ok() ? QString() : produced.error().text()));
+        QCOMPARE(notes.size(), 2);
+        QVERIFY2(notes.join('\n').contains("Dữ liệu/ống"), qPrintable(notes.join('\n')));
+        QVERIFY2(notes.join('\n').contains("hàng đợi"), qPrintable(notes.join('\n')));
+
+        QDir().mkpath(env.path("back"));
+        const ArchiveStatus extracted = AC::extract(produced->first(), env.path("back"), std::nullopt, installed());
+        QVERIFY2(extracted.ok(), qPrintable(extracted.ok() ? QString() : extracted.error().text()));
+        QCOMPARE(treeOf(env.path("back")), expectedTree());
+
+        // Nothing but special files: nothing to pack, and the message says why.
+        const auto nothing = AC::create({env.path("src/hàng đợi")}, "rỗng", env.path("out"), options, installed());
+        QVERIFY(!nothing.ok());
+        QVERIFY2(nothing.error().text().contains("hàng đợi"), qPrintable(nothing.error().text()));
     }
 
     void namesThatAreNotUtf8_data()

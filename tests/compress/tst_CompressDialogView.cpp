@@ -2,6 +2,7 @@
 #include "CompressDialogView.h"
 #include "CompressFixture.h"
 #include "FormatCell.h"
+#include "UserInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QToolButton>
 
 using namespace qb;
+using namespace qb::test;
 
 namespace {
 
@@ -112,7 +114,8 @@ private slots:
         QVERIFY(!shown(view(), child<QLabel>(view(), "installLine")));
         QCOMPARE(text(view(), "methodCaption"), QStringLiteral("Cân bằng giữa tốc độ và dung lượng"));
         QVERIFY(!child<QWidget>(view(), "splitValue")->isEnabled());
-        child<QCheckBox>(view(), "passwordOn")->click();
+        QVERIFY(scrollTo(child<QCheckBox>(view(), "passwordOn")));
+        QVERIFY(click(child<QCheckBox>(view(), "passwordOn")));
         QVERIFY(shown(view(), child<QLineEdit>(view(), "password")));
         QCOMPARE(child<QLineEdit>(view(), "password")->echoMode(), QLineEdit::Password);
         QCOMPARE(text(view(), "strength"), QStringLiteral("Mã hoá AES-256"));
@@ -124,7 +127,7 @@ private slots:
         QCOMPARE(m_model->password(), QStringLiteral("pw1"));
         QVERIFY(child<QPushButton>(view(), "compress")->isEnabled());
         QVERIFY(!shown(view(), child<QWidget>(view(), "validation")));
-        child<QPushButton>(view(), "showPassword")->click();
+        QVERIFY(click(child<QPushButton>(view(), "showPassword")));
         QCOMPARE(child<QLineEdit>(view(), "confirm")->echoMode(), QLineEdit::Normal);
         QCOMPARE(child<QPushButton>(view(), "showPassword")->toolTip(), QStringLiteral("Ẩn mật khẩu"));
         savePng(view(), "zip");
@@ -152,7 +155,7 @@ private slots:
         QVERIFY(!zst->isAvailable());
         QCOMPARE(zst->toolTip(), QStringLiteral("Cần cài thêm công cụ: sudo apt install zstd"));
         QCOMPARE(cell("zip")->toolTip(), QStringLiteral("ZIP"));
-        zst->click();
+        QVERIFY(click(zst));
         QCOMPARE(m_model->format(), ArchiveFormat::tarZst);
         QVERIFY(zst->isSelected());
         QCOMPARE(text(view(), "suffix"), QStringLiteral(".tar.zst"));
@@ -178,7 +181,7 @@ private slots:
         for (const char *raw : {"zip", "tar", "tar.gz", "tar.bz2", "tar.xz", "tar.lz", "iso"})
             QVERIFY2(cell(raw)->isAvailable(), raw);
         m_model->setSplitOn(true);
-        cell("dmg")->click();
+        QVERIFY(click(cell("dmg")));
         QVERIFY(!child<QCheckBox>(view(), "splitOn")->isEnabled());
         QVERIFY(child<QCheckBox>(view(), "splitOn")->isChecked()); // kept, ignored
         QVERIFY(!child<QWidget>(view(), "splitValue")->isEnabled());
@@ -192,20 +195,21 @@ private slots:
         open({"a.txt"}, {"7zz"});
         m_model->setPasswordOn(true);
         QTest::keyClicks(child<QLineEdit>(view(), "password"), "pw");
-        cell("tar.gz")->click();
+        QVERIFY(click(cell("tar.gz")));
         QCheckBox *check = child<QCheckBox>(view(), "passwordOn");
         QVERIFY(!check->isEnabled());
         QVERIFY(check->isChecked());
         QVERIFY(!shown(view(), child<QLineEdit>(view(), "password")));
         QCOMPARE(text(view(), "passwordUnsupported"),
                  QStringLiteral("Định dạng TAR.GZ không hỗ trợ mật khẩu – hãy chọn ZIP, 7Z, RAR hoặc DMG"));
-        cell("zip")->click();
+        QVERIFY(click(cell("zip")));
         QVERIFY(shown(view(), child<QLineEdit>(view(), "password")));
         QCOMPARE(child<QLineEdit>(view(), "password")->text(), QStringLiteral("pw"));
         QVERIFY(!shown(view(), child<QCheckBox>(view(), "encryptNames")));
-        cell("7z")->click();
+        QVERIFY(click(cell("7z")));
         QVERIFY(shown(view(), child<QCheckBox>(view(), "encryptNames")));
-        child<QCheckBox>(view(), "encryptNames")->click();
+        QVERIFY(scrollTo(child<QCheckBox>(view(), "encryptNames")));
+        QVERIFY(click(child<QCheckBox>(view(), "encryptNames")));
         QCOMPARE(m_model->encryptNames(), false);
     }
 
@@ -214,11 +218,12 @@ private slots:
         open({"a.txt"});
         QToolButton *presets = child<QToolButton>(view(), "splitPresets");
         QVERIFY(!presets->isEnabled());
-        child<QCheckBox>(view(), "splitOn")->click();
+        QVERIFY(scrollTo(child<QCheckBox>(view(), "splitOn")));
+        QVERIFY(click(child<QCheckBox>(view(), "splitOn")));
         QVERIFY(presets->isEnabled());
         m_model->setSplitUnit(1);
         QCOMPARE(child<QComboBox>(view(), "splitUnit")->currentText(), QStringLiteral("GB"));
-        presets->menu()->actions().at(1)->trigger(); // "100 MB"
+        QVERIFY(chooseMenuItem(QStringLiteral("100 MB"), [&] { return click(presets); }));
         QCOMPARE(m_model->splitValue(), 100.0);
         QCOMPARE(m_model->splitUnit(), 0);
         QCOMPARE(child<QComboBox>(view(), "splitUnit")->currentText(), QStringLiteral("MB"));
@@ -239,14 +244,14 @@ private slots:
             asked = start;
             return std::optional<QString>(QStringLiteral("/srv/rất/dài/một/thư/mục/để/lưu/các/file/nén/của/tôi"));
         });
-        child<QPushButton>(view(), "chooseFolder")->click();
+        QVERIFY(click(child<QPushButton>(view(), "chooseFolder")));
         QCOMPARE(asked, m_fixture->root());
         QCOMPARE(m_model->destination(), QStringLiteral("/srv/rất/dài/một/thư/mục/để/lưu/các/file/nén/của/tôi"));
         const QString shownPath = text(view(), "destination");
         QVERIFY(shownPath.startsWith(QStringLiteral("/srv")));
         QVERIFY(shownPath.endsWith(QStringLiteral("tôi")));
         CompressDialogView::setFolderChooser([](QWidget *, const QString &) { return std::optional<QString>(); });
-        child<QPushButton>(view(), "chooseFolder")->click();
+        QVERIFY(click(child<QPushButton>(view(), "chooseFolder")));
         QCOMPARE(m_model->destination(), QStringLiteral("/srv/rất/dài/một/thư/mục/để/lưu/các/file/nén/của/tôi"));
     }
 };

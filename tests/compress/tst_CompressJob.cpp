@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace qb;
 
@@ -276,7 +277,8 @@ private slots:
                  calls << "begin " + target + " " + detail;
                  cancel = std::move(stop);
              },
-             [&](const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int ok, const QString &target) {
+             [&](const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int ok, const QString &target,
+                 const QStringList &) {
                  calls << QStringLiteral("finish %1 %2 %3 %4")
                               .arg(outputs.value(0).fileName())
                               .arg(failures.size())
@@ -306,6 +308,31 @@ private slots:
         QCOMPARE(fixture.settings().value<QString>(AppSettings::Key::dnArchiveFormat), QStringLiteral("zip"));
     }
 
+    // A FIFO in the chosen folder cannot be packed: the archive is made without it, and the
+    // result panel says so even when no progress is shown.
+    void leftOutItemsAreShownEvenWithoutProgress()
+    {
+        test::CompressFixture fixture;
+        fixture.settings().setValue(AppSettings::Key::dnShowHUD, false);
+        QVERIFY(test::writeFile(fixture.path("thư mục/a.txt"), "x"));
+        QVERIFY(mkfifo(QFile::encodeName(fixture.path("thư mục/ống")).constData(), 0644) == 0);
+        CompressDialogController controller(fixture.settings(), fixture.engines());
+        QStringList shown;
+        controller.setResultPanel({[](const QString &, const QString &, std::function<void()>) {},
+                                   [&](const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int,
+                                       const QString &, const QStringList &notes) {
+                                       shown << outputs.value(0).fileName() << QString::number(failures.size())
+                                             << notes;
+                                   }});
+        QSignalSpy finished(&controller, &CompressDialogController::jobFinished);
+        controller.show({fixture.path("thư mục")}, ArchiveFormat::zip);
+        m_window->actions.confirm();
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(shown.mid(0, 2), QStringList({"thư mục.zip", "0"}));
+        QCOMPARE(shown.size(), 3);
+        QVERIFY2(shown.last().contains("thư mục/ống"), qPrintable(shown.last()));
+    }
+
     void failureIsShownEvenWithoutProgress()
     {
         test::CompressFixture fixture({"zstd"});
@@ -315,9 +342,8 @@ private slots:
         QStringList calls;
         controller.setResultPanel(
             {[&](const QString &, const QString &, std::function<void()>) { calls << "begin"; },
-             [&](const QList<QUrl> &, const QList<ConvertFailure> &failures, int, const QString &) {
-                 calls << failures.value(0).name + ": " + failures.value(0).message;
-             }});
+             [&](const QList<QUrl> &, const QList<ConvertFailure> &failures, int, const QString &,
+                 const QStringList &) { calls << failures.value(0).name + ": " + failures.value(0).message; }});
         QSignalSpy finished(&controller, &CompressDialogController::jobFinished);
         controller.show({fixture.path("a.txt")}, ArchiveFormat::tarZst);
         m_window->actions.confirm(); // the fake zstd makes nothing

@@ -318,26 +318,37 @@ private slots:
 
     void imageToOnePagePDF_data()
     {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("dotsPerMeter");
         QTest::addColumn<QString>("pageSize");
-        // An image without a resolution of its own is laid out at 72 dpi, one pixel a point.
-        QTest::newRow("no resolution") << 0 << "300 x 100";
-        QTest::newRow("150 dpi") << 5906 << "144 x 48";
+        // An image without a resolution of its own is laid out at 72 dpi, one pixel a point, and
+        // the page is exactly that large, not the nearest standard paper size.
+        QTest::newRow("no resolution") << QByteArray("png") << QSize(300, 100) << 0 << "300 x 100";
+        QTest::newRow("150 dpi") << QByteArray("png") << QSize(300, 100) << 5906 << "144 x 48";
+        QTest::newRow("near a paper size") << QByteArray("png") << QSize(1000, 1414) << 0 << "1000 x 1414";
+        QTest::newRow("jpeg near a paper size") << QByteArray("jpeg") << QSize(1000, 1414) << 0 << "1000 x 1414";
     }
     void imageToOnePagePDF()
     {
+        QFETCH(QByteArray, format);
+        QFETCH(QSize, size);
         QFETCH(int, dotsPerMeter);
         QFETCH(QString, pageSize);
         test::TestEnvironment env;
-        QImage image(300, 100, QImage::Format_ARGB32);
-        image.fill(Qt::red);
+        QImage image(size, QImage::Format_RGB32);
+        // Detail a lossy re-encoding would change.
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixel(x, y, qRgb((x * 7) % 256, (y * 13) % 256, (x * y) % 256));
+        }
         if (dotsPerMeter > 0) {
             image.setDotsPerMeterX(dotsPerMeter);
             image.setDotsPerMeterY(dotsPerMeter);
         }
         QDir().mkpath(env.path("work"));
-        const QString source = env.path("work/wide.png");
-        QVERIFY(image.save(source));
+        const QString source = env.path("work/wide." + QString::fromLatin1(format));
+        QVERIFY(image.save(source, format.constData()));
         QDir().mkpath(env.path("job"));
         const auto result = convertImageToPDF(source, env.path("job"));
         QVERIFY(result);
@@ -347,11 +358,44 @@ private slots:
         QVERIFY(info.waitForFinished());
         const QString text = QString::fromUtf8(info.readAllStandardOutput());
         QVERIFY2(text.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(text));
-        QVERIFY2(text.contains(QRegularExpression("Page size:\\s+" + pageSize + " pts")), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression("Page size:\\s+" + pageSize + " pts\\n")), qPrintable(text));
+
+        // The picture comes out as it went in: a JPEG byte for byte, anything else pixel for pixel.
+        QProcess extract;
+        extract.start("pdfimages", {"-all", result.value().temp, env.path("job/out")});
+        QVERIFY(extract.waitForFinished());
+        QCOMPARE(extract.exitCode(), 0);
+        if (format == "jpeg") {
+            QFile original(source), embedded(env.path("job/out-000.jpg"));
+            QVERIFY(original.open(QIODevice::ReadOnly));
+            QVERIFY(embedded.open(QIODevice::ReadOnly));
+            QVERIFY(original.readAll() == embedded.readAll());
+        } else {
+            const QImage out(env.path("job/out-000.png"));
+            QCOMPARE(out.size(), size);
+            QVERIFY(out.convertToFormat(QImage::Format_RGB32) == image.convertToFormat(QImage::Format_RGB32));
+        }
 
         QVERIFY(test::writeFile(env.path("work/fake.png"), "not an image"));
         const auto refused = convertImageToPDF(env.path("work/fake.png"), env.path("job"));
         QCOMPARE(refused.error().message, localized("Không đọc được ảnh"));
+    }
+
+    void transparentImageToPDFKeepsItsTransparency()
+    {
+        test::TestEnvironment env;
+        const QString source = makeImage(env, "half.png", QSize(40, 20), true);
+        QDir().mkpath(env.path("job"));
+        const auto result = convertImageToPDF(source, env.path("job"));
+        QVERIFY(result);
+        QProcess render;
+        render.start("pdftoppm", {"-png", "-r", "72", "-singlefile", result.value().temp, env.path("job/page")});
+        QVERIFY(render.waitForFinished());
+        const QImage page(env.path("job/page.png"));
+        QCOMPARE(page.size(), QSize(40, 20));
+        // The transparent half shows the white page; the other half the picture.
+        QCOMPARE(page.pixelColor(5, 10), QColor(Qt::white));
+        QCOMPARE(page.pixelColor(35, 10), QColor(200, 40, 40));
     }
 
     void gifSourcesKeepTheirPresetsAsPng_data()

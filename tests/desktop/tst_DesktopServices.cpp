@@ -70,7 +70,9 @@ struct QtDialog {
     Sim lookIn = SimElement::make(QStringLiteral("combo box"), QStringLiteral("Look in:"));
     Sim accept = SimElement::make(QStringLiteral("push button"), QStringLiteral("Open"));
 
-    explicit QtDialog(const QString &typedName = {})
+    // `pathAsName`: the box names the folder shown (as Qt does through AT-SPI) instead of
+    // holding it as its value.
+    explicit QtDialog(const QString &typedName = {}, bool pathAsName = false)
     {
         application->addChild(window);
         application->set(ax::windows, QList<AXElementRef>{window});
@@ -78,10 +80,11 @@ struct QtDialog {
             window->addChild(child);
         field->setEditable(true);
         field->set(ax::value, typedName);
-        lookIn->set(ax::value, QStringLiteral("/start"));
+        const QString shownAs = pathAsName ? ax::title : ax::value;
+        lookIn->set(shownAs, QStringLiteral("/start"));
         accept->set(ax::isDefault, true);
-        accept->onAction(AXAction::press, [this] {
-            lookIn->set(ax::value, axString(field, ax::value).value_or(QString()));
+        accept->onAction(AXAction::press, [this, shownAs] {
+            lookIn->set(shownAs, axString(field, ax::value).value_or(QString()));
             field->set(ax::value, QString());
             return true;
         });
@@ -130,6 +133,25 @@ private slots:
             QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("Reports")));
     }
 
+    // A chooser still looking the typed folder up drops the Enters that come meanwhile; the
+    // location is entered again soon, so a few dropped Enters cost a fraction of a second, well
+    // inside the wait for the folder to show, and the folder is not typed a second time.
+    void droppedEntersAreRepeatedSoon()
+    {
+        setFileDialogWaits(FileDialogWaits{2000ms, 3000ms, 2500ms});
+        GtkChooser gtk(0, true, {}, 5);
+        int typings = 0;
+        gtk.field->onText([&](const QString &) {
+            ++typings;
+            gtk.droppedSinceTyping = 5;
+        });
+        QCOMPARE(moveFileDialog(*findFileDialog(gtk.application), QStringLiteral("/home/u/Reports")),
+                 FileDialogMove::moved);
+        QCOMPARE(typings, 1);
+        QCOMPARE(gtk.activations, 6);
+        setFileDialogWaits({});
+    }
+
     void saveNameIsPutBack()
     {
         GtkChooser gtk(0, true, QStringLiteral("báo cáo.pdf"));
@@ -144,6 +166,16 @@ private slots:
         QCOMPARE(moveFileDialog(*dialog, QStringLiteral("/home/u/Notes")), FileDialogMove::moved);
         QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("/home/u/Notes")));
         QCOMPARE(axString(qt.field, ax::value), std::optional<QString>(QStringLiteral("notes.txt")));
+    }
+
+    void qtDialogNamingItsFolderMoves()
+    {
+        QtDialog qt({}, true);
+        const std::optional<FileDialog> dialog = findFileDialog(qt.application);
+        QVERIFY(dialog);
+        QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("/start")));
+        QCOMPARE(moveFileDialog(*dialog, QStringLiteral("/home/u/Notes")), FileDialogMove::moved);
+        QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("/home/u/Notes")));
     }
 
     void messageBoxBlocksTheMove()

@@ -1,5 +1,7 @@
 #include "AccessibilityBus.h"
+#include <atspi/atspi.h>
 #include "AtspiCall.h"
+#include "AtspiElement.h"
 #include "AtspiElements.h"
 #include "DesktopSession.h"
 #include "FileDialogs.h"
@@ -69,6 +71,43 @@ private slots:
     {
         m_desktop.reset();
         m_session.reset();
+    }
+
+    // libatspi gives each program a connection of its own once it knows its address. None of
+    // them may stay on the default main context, which the GUI thread's loop polls: it would read
+    // and dispatch there beside a worker's request, and drop its watches while a worker closes it.
+    void programConnectionsStayOffTheGuiLoop()
+    {
+        const qint64 thunar = m_session->start(QStringLiteral("thunar"), {folder(QStringLiteral("docs"))});
+        QVERIFY2(test::waitUntil([&] { return windowOf(thunar).has_value(); }), qPrintable(m_session->log(thunar)));
+        int fd = -1;
+        QVERIFY(test::waitUntil([&] {
+            std::thread worker([&] {
+                const AXElementRef application = m_elements.applicationNamed(QStringLiteral("thunar"), 500ms);
+                (void)axString(application, ax::title);
+                const auto *element = dynamic_cast<const AtspiElement *>(application.get());
+                AtspiCall call(500ms);
+                DBusConnection *own = element && element->handle()->parent.app ? element->handle()->parent.app->bus
+                                                                               : nullptr;
+                if (own && own != atspi_get_a11y_bus())
+                    dbus_connection_get_unix_fd(own, &fd);
+            });
+            worker.join();
+            return fd >= 0;
+        }));
+        GMainContext *context = g_main_context_default();
+        QVERIFY(g_main_context_acquire(context));
+        gint priority = 0;
+        g_main_context_prepare(context, &priority);
+        std::array<GPollFD, 256> polled{};
+        gint timeout = 0;
+        const int count = qMin(g_main_context_query(context, G_MAXINT, &timeout, polled.data(), int(polled.size())),
+                               int(polled.size()));
+        g_main_context_check(context, G_MAXINT, polled.data(), count);
+        g_main_context_release(context);
+        for (int i = 0; i < count; ++i)
+            QVERIFY2(polled[i].fd != fd, "a program's connection is polled by the GUI thread's loop");
+        m_session->end(thunar);
     }
 
     void gtkChooserIsFoundAndMoved()

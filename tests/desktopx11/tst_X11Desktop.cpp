@@ -6,6 +6,7 @@
 #include "KeyInterceptor.h"
 #include "PlatformDesktop.h"
 #include "SwitcherTrigger.h"
+#include "TestEnvironment.h"
 #include "WindowCapture.h"
 #include "WindowList.h"
 #include "X11Display.h"
@@ -15,9 +16,11 @@
 #include <QMutex>
 #include <QSet>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 using namespace qb;
 using namespace std::chrono_literals;
@@ -153,6 +156,95 @@ private slots:
         QVERIFY(test::waitUntil([&] { return thunarWindow() && !thunarWindow()->minimized; }, 10s));
     }
 
+    // The list is kept between questions, so each change the window manager or the program
+    // makes must reach it: once the server has it, a fresh list shows it.
+    void theKeptListFollowsChanges()
+    {
+        const QString id = QString::number(m_window.id);
+        const auto listed = [&]() -> std::optional<DesktopWindow> {
+            for (const DesktopWindow &window : windowList().freshWindows())
+                if (window.id == m_window.id)
+                    return window;
+            return std::nullopt;
+        };
+        QVERIFY(listed()); // read now, before the change
+        QVERIFY(xdotool({QStringLiteral("set_window"), QStringLiteral("--name"), QStringLiteral("Renamed window"), id})
+                    .succeeded());
+        QCOMPARE(listed()->title, QStringLiteral("Renamed window"));
+
+        const QPoint from = listed()->frame.topLeft();
+        const QPoint to = from + QPoint(37, 23);
+        QVERIFY(
+            xdotool({QStringLiteral("windowmove"), id, QString::number(to.x()), QString::number(to.y())}).succeeded());
+        QVERIFY(test::waitUntil(
+            [&] {
+                const ProcessResult geometry = xdotool({QStringLiteral("getwindowgeometry"), id});
+                return !geometry.output.contains(QStringLiteral("%1,%2").arg(from.x()).arg(from.y()).toUtf8());
+            },
+            10s));
+        QVERIFY(listed()->frame.topLeft() != from);
+
+        const qint64 zenity = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--info")});
+        QVERIFY(test::waitUntil([&] { return m_session->hasWindow(zenity); }, 20s));
+        const auto zenityListed = [&] {
+            const QList<DesktopWindow> windows = windowList().freshWindows();
+            return std::any_of(windows.cbegin(), windows.cend(),
+                               [&](const DesktopWindow &w) { return w.pid == zenity; });
+        };
+        QVERIFY(test::waitUntil(zenityListed, 20s)); // the window manager lists it after mapping it
+        m_session->end(zenity);
+        QVERIFY(!m_session->hasWindow(zenity));
+        QVERIFY(test::waitUntil([&] { return !zenityListed(); }, 20s));
+    }
+
+    // A window half covered by another is captured whole the first time: the covered half is
+    // the window's own drawing, not the black of a pixmap it has not painted yet.
+    void theFirstCaptureOfACoveredWindowIsWhole()
+    {
+        const auto start = [&](const QString &geometry, const QString &title) -> qint64 {
+            return m_session->start(QStringLiteral("xmessage"),
+                                    {QStringLiteral("-geometry"), geometry, QStringLiteral("-bg"),
+                                     QStringLiteral("white"), QStringLiteral("-title"), title, title});
+        };
+        // xmessage names no process: its windows are told apart by their titles.
+        const auto windowOf = [&](const QString &title) -> std::optional<DesktopWindow> {
+            for (const DesktopWindow &window : windowList().freshWindows())
+                if (window.title == title)
+                    return window;
+            return std::nullopt;
+        };
+        const QString underTitle = QStringLiteral("under");
+        const QString overTitle = QStringLiteral("over");
+        // A GTK window repaints on its own time once it is redirected.
+        const qint64 under = m_session->start(QStringLiteral("zenity"),
+                                              {QStringLiteral("--info"), QStringLiteral("--title=") + underTitle,
+                                               QStringLiteral("--text=") + QString(400, QLatin1Char('x')),
+                                               QStringLiteral("--width=500"), QStringLiteral("--height=300")});
+        QVERIFY(test::waitUntil([&] { return windowOf(underTitle).has_value(); }, 20s));
+        const DesktopWindow window = *windowOf(underTitle);
+        const qint64 over = start(QStringLiteral("%1x%2+%3+%4")
+                                      .arg(window.frame.width())
+                                      .arg(window.frame.height())
+                                      .arg(window.frame.center().x())
+                                      .arg(window.frame.top()),
+                                  overTitle);
+        QVERIFY(test::waitUntil([&] { return windowOf(overTitle).has_value(); }, 20s));
+        QVERIFY(windowList().activate(windowOf(overTitle)->id).ok());
+        QVERIFY(test::waitUntil([&] { return windowList().activeWindow() == windowOf(overTitle)->id; }, 10s));
+        QTest::qWait(300); // both have drawn themselves on screen
+
+        const std::optional<QImage> image = windowCapture().capture(window.id, 4096);
+        QVERIFY(image);
+        int black = 0;
+        for (int y = image->height() / 4; y < image->height() * 3 / 4; y += 5)
+            for (int x = image->width() * 3 / 4; x < image->width() - 5; x += 5)
+                black += image->pixelColor(x, y) == Qt::black;
+        image->save(test::outputFolder() + QStringLiteral("/covered-window-first-capture.png"));
+        m_session->end(over);
+        m_session->end(under);
+        QCOMPARE(black, 0);
+    }
+
     // The window manager's focus changes are announced: Thunar minimized loses the focus, brought
     // back it takes it again, each time one announcement or more.
     void announcesFocusChanges()
@@ -253,6 +345,30 @@ private slots:
 
     // Motions sent faster than the monitor's thread wakes still arrive one by one, so a quick
     // shake keeps its turns.
+    // Remote-desktop servers and some tablets move the pointer to absolute places, which makes
+    // no raw motion: while the left button is held, where the pointer goes is still reported.
+    void seesAbsoluteMotionWhileTheButtonIsHeld()
+    {
+        QVERIFY(inputMonitor().start().ok());
+        QList<QPoint> seen;
+        QObject listener;
+        connect(&inputMonitor(), &InputMonitor::inputEvent, &listener, [&](const InputEvent &event) {
+            if (event.type == InputEvent::Type::motion)
+                seen.append(event.position);
+        });
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("500")}).succeeded());
+        QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}).succeeded());
+        QStringList missed;
+        for (const int x : {380, 320, 400}) {
+            QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(x), QStringLiteral("500")}).succeeded());
+            if (!test::waitUntil([&] { return seen.contains(QPoint(x, 500)); }, 10s))
+                missed << QString::number(x);
+        }
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        inputMonitor().stop();
+        QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("not seen at x = ") + missed.join(QLatin1String(", "))));
+    }
+
     void seesEachMotionOfAQuickShake()
     {
         QVERIFY(inputMonitor().start().ok());
@@ -325,6 +441,106 @@ private slots:
         keyInterceptor().release();
         QCOMPARE(keyInterceptor().interceptedWindow(), DesktopWindowId(0));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    }
+
+    // Every key that types something in the current layout is taken with what it types: the
+    // letters of a Vietnamese layout, "_" with Shift, and a dead key with the letter after it as
+    // one letter. The keys stay taken across a change of layout.
+    void takesEveryPrintableKeyOfTheLayout()
+    {
+        QVERIFY(windowList().activate(m_window.id).ok());
+        QVERIFY(test::waitUntil([&] { return thunarHasFocus(); }, 10s));
+        const auto layout = [&](const QStringList &arguments) {
+            QVERIFY(m_session->run(QStringLiteral("setxkbmap"), arguments).succeeded());
+        };
+        const auto restore = qScopeGuard([&] { m_session->run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); });
+        QMutex lock;
+        QString taken;
+        QVERIFY(keyInterceptor()
+                    .intercept(m_window.id, {printableKeys()},
+                               [&](const InterceptedKey &key) {
+                                   QMutexLocker locked(&lock);
+                                   taken += key.text;
+                                   return KeyDecision::take;
+                               })
+                    .ok());
+        // Until xdotool sees a new layout it types a key missing from the old one on a spare key
+        // of its own, which nothing grabbed: the keys are typed again until they arrive.
+        const auto typeUntilTaken = [&](const QStringList &keys, const QString &expected) {
+            return test::waitUntil(
+                [&] {
+                    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + keys);
+                    return test::waitUntil(
+                        [&] {
+                            QMutexLocker locked(&lock);
+                            return taken.endsWith(expected);
+                        },
+                        2s);
+                },
+                30s);
+        };
+        layout({QStringLiteral("vn")});
+        QVERIFY2(typeUntilTaken({QStringLiteral("abreve"), QStringLiteral("uhorn"), QStringLiteral("underscore"),
+                                 QStringLiteral("dstroke")},
+                                QStringLiteral("ăư_đ")),
+                 qPrintable(taken));
+        layout({QStringLiteral("us"), QStringLiteral("-variant"), QStringLiteral("intl")});
+        QVERIFY2(typeUntilTaken({QStringLiteral("dead_acute"), QStringLiteral("e")}, QStringLiteral("é")),
+                 qPrintable(taken));
+        QCOMPARE(keyInterceptor().grabProblem(), QString());
+        keyInterceptor().release();
+    }
+
+    // A key that only a changed keyboard map makes printable, held by another program on the
+    // window, cannot be taken when the keys are grabbed again: the interceptor says so instead of
+    // passing over it.
+    void aKeyHeldElsewhereAfterAMapChangeIsSaid()
+    {
+        std::unique_ptr<X11Display> other = X11Display::open();
+        QVERIFY(other);
+        Display *display = other->get();
+        int first = 0, last = 0;
+        XDisplayKeycodes(display, &first, &last);
+        // A keycode that types nothing now.
+        KeyCode spare = 0;
+        for (int code = last; code >= first && !spare; --code) {
+            int perCode = 0;
+            KeySym *syms = XGetKeyboardMapping(display, KeyCode(code), 1, &perCode);
+            bool empty = true;
+            for (int i = 0; i < perCode; ++i)
+                empty = empty && syms[i] == NoSymbol;
+            XFree(syms);
+            if (empty)
+                spare = KeyCode(code);
+        }
+        QVERIFY(spare);
+        XGrabKey(display, spare, 0, Window(m_window.id), False, GrabModeAsync, GrabModeAsync);
+        XSync(display, False);
+        QVERIFY(keyInterceptor()
+                    .intercept(m_window.id, {printableKeys()}, [](const InterceptedKey &) { return KeyDecision::replay; })
+                    .ok());
+        QCOMPARE(keyInterceptor().grabProblem(), QString());
+        KeySym slash[] = {XK_slash, XK_slash};
+        XChangeKeyboardMapping(display, spare, 2, slash, 1);
+        XSync(display, False);
+        QVERIFY(test::waitUntil([&] { return !keyInterceptor().grabProblem().isEmpty(); }, 10s));
+        keyInterceptor().release();
+        KeySym none[] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(display, spare, 2, none, 1);
+        XUngrabKey(display, spare, 0, Window(m_window.id));
+        XSync(display, False);
+        // The window manager grabs its own keys again after a map change: until it holds Alt+Tab
+        // again, the tests after this one would find it free.
+        const KeyCode tab = XKeysymToKeycode(display, XK_Tab);
+        QVERIFY(test::waitUntil([&] {
+            X11ErrorTrap trap(display);
+            XGrabKey(display, tab, Mod1Mask, other->root(), False, GrabModeAsync, GrabModeAsync);
+            if (trap.sync() != 0)
+                return true;
+            XUngrabKey(display, tab, Mod1Mask, other->root());
+            XSync(display, False);
+            return false;
+        }));
     }
 
     void theSwitcherChordSaysWhenTheWindowManagerOwnsIt()

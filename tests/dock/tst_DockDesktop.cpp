@@ -312,13 +312,10 @@ private slots:
         QCOMPARE(usageTexts(pane).first(), QStringLiteral("Trình quản lý cửa sổ giữ phím này cho bộ chuyển của nó"));
 
         QVERIFY(freeAltTab());
-        // openbox lets go of its grabs once it has read the new configuration.
-        QVERIFY(test::waitUntil(
-            [&] {
-                controller.applySettings();
-                return controller.isSwitcherRunning();
-            },
-            20s));
+        // openbox lets go of its grabs once it has read the new configuration; the switcher takes
+        // the key on its own, without being switched off and on.
+        QVERIFY(test::waitUntil([&] { return controller.isSwitcherRunning(); },
+                                std::chrono::seconds(int(TallowinController::kSwitcherRetryInterval) + 30)));
         QVERIFY(controller.switcherUnavailableReason().isEmpty());
         QCOMPARE(usageTexts(pane).first(), QStringLiteral("Nhấn nhả nhanh: về cửa sổ dùng gần nhất"));
 

@@ -31,6 +31,7 @@ class DockObserverTest : public QObject
     void move(QPoint point, double after = DockObserver::kHitTestInterval + 0.001)
     {
         m_dock->time.advance(after);
+        m_dock->input.send({InputEvent::Type::motion, 0, Qt::Key(0), point, {}, {}}); // where the pointer is
         m_observer->mouseMoved(point);
         m_observer->drain();
     }
@@ -203,6 +204,20 @@ private slots:
         const int ends = m_ended;
         m_dock->time.advance(1);
         QCOMPARE(m_ended, ends);
+    }
+
+    // Motion that reaches no listener (an absolute device, a warp) still counts: the hide check
+    // asks where the pointer is.
+    void theHideCheckAsksWhereThePointerIs()
+    {
+        move(kButtonA.center());
+        m_dock->time.advance(DockObserver::kDefaultHoverShowDelay);
+        m_panelFrame = QRect(10, 380, 400, 180);
+        m_observer->setLastInsideTime(m_dock->time.clock.uptime());
+        m_observer->startWatchdog();
+        m_dock->input.send({InputEvent::Type::motion, 0, Qt::Key(0), kOffThePanel, {}, {}}); // unheard
+        m_dock->time.advance(DockObserver::kHideGrace + 2 * DockObserver::kWatchdogInterval);
+        QVERIFY(m_ended >= 1);
     }
 
     void stoppingDropsHitTestsOnTheirWay()

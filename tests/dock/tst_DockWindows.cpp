@@ -245,6 +245,37 @@ private slots:
         QVERIFY(WindowManager::windowsForApp(itemOf(999)).ok());
     }
 
+    // The file manager's tabs are read through the program, which may be slow: its windows are
+    // delivered from the window list first, then again with their tabs.
+    void fileManagerWindowsComeFirstAndTheirTabsAfter()
+    {
+        const DesktopWindow window
+            = m_dock->open(21, kThunarPid, WindowManager::fileManagerClass, QStringLiteral("Tài liệu - Thunar"));
+        addThunar(
+            {fileManagerWindow(window.title, {QStringLiteral("a"), QStringLiteral("b")}, 1, window.frame.topLeft())});
+        WindowLoader loader;
+        QList<QStringList> deliveries;
+        loader.list(itemOf(kThunarPid), [&](const DesktopResult<WindowRecords> &result) {
+            QStringList titles;
+            for (const auto &record : result.value())
+                titles << record->title();
+            deliveries << titles;
+        });
+        loader.drain();
+        QCOMPARE(
+            deliveries,
+            (QList<QStringList>{{QStringLiteral("Tài liệu - Thunar")}, {QStringLiteral("a"), QStringLiteral("b")}}));
+
+        // Another program's windows come once.
+        m_dock->open(5, 300, QStringLiteral("Mousepad"), QStringLiteral("b.txt"));
+        deliveries.clear();
+        loader.list(itemOf(300), [&](const DesktopResult<WindowRecords> &result) {
+            deliveries << QStringList{QString::number(result.value().size())};
+        });
+        loader.drain();
+        QCOMPARE(deliveries.size(), 1);
+    }
+
     void thumbnailsReachEveryViewOfTheRecord()
     {
         m_dock->open(22, kThunarPid, WindowManager::fileManagerClass, QStringLiteral("Ẩn"), {}, true);

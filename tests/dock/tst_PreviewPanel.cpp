@@ -3,6 +3,7 @@
 #include "PreviewPanel.h"
 #include "SimDock.h"
 #include "SimElement.h"
+#include "UserInput.h"
 #include "WindowCard.h"
 #include "WindowLoader.h"
 
@@ -10,6 +11,7 @@
 #include <QToolButton>
 
 using namespace qb;
+using namespace qb::test;
 
 namespace {
 
@@ -146,7 +148,7 @@ private slots:
     {
         showAll();
         WindowCard *card = m_panel->view()->cards().at(1);
-        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        QVERIFY(click(card, card->rect().center()));
         settle();
         QCOMPARE(m_dock->windows.activeWindow(), DesktopWindowId(2));
         QVERIFY(!m_panel->visibleFrame());
@@ -163,7 +165,7 @@ private slots:
         QVERIFY(!card->minimizeButton()->isVisibleTo(card));
         m_panel->state().cardEntered(card->window());
         QVERIFY(card->minimizeButton()->isVisibleTo(card));
-        card->minimizeButton()->click();
+        QVERIFY(click(card->minimizeButton()));
         wait(PreviewPanel::kPeekDelay);
         QVERIFY(!m_panel->visibleFrame());
         QVERIFY(isMinimized(1));
@@ -176,7 +178,7 @@ private slots:
         showAll();
         WindowCard *tabCard = m_panel->view()->cards().at(3);
         m_panel->state().cardEntered(tabCard->window());
-        tabCard->closeButton()->click();
+        QVERIFY(click(tabCard->closeButton()));
         settle();
         QVERIFY(!isOpen(3));
         QVERIFY(m_panel->visibleFrame());

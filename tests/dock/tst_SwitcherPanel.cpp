@@ -5,6 +5,7 @@
 #include "SwitcherPanel.h"
 #include "SwitcherState.h"
 #include "TestEnvironment.h"
+#include "UserInput.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 using namespace qb;
+using namespace qb::test;
 
 namespace {
 
@@ -174,9 +176,9 @@ private slots:
     {
         QList<int> picks;
         SwitcherContentView &view = shown(records(3), 0);
-        QTest::mouseClick(view.cards().at(2), Qt::LeftButton); // no callback yet: nothing
+        QVERIFY(click(view.cards().at(2))); // no callback yet: nothing
         m_state->onPick = [&](int index) { picks << index; };
-        QTest::mouseClick(view.cards().at(2), Qt::LeftButton);
+        QVERIFY(click(view.cards().at(2)));
         QCOMPARE(picks, QList<int>{2});
     }
 

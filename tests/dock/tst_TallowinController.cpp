@@ -205,6 +205,22 @@ private slots:
         QVERIFY(m_controller->unavailableReason().isEmpty());
     }
 
+    // Freed in the window manager, Alt+Tab is taken without switching the switcher off and on.
+    void theSwitcherTakesAltTabOnceTheWindowManagerFreesIt()
+    {
+        m_dock->keyboard.setOwnedElsewhere(WindowSwitcher::chord);
+        m_controller->applySettings();
+        QVERIFY(!m_controller->isSwitcherRunning());
+        QVERIFY(!m_controller->switcherUnavailableReason().isEmpty());
+        m_dock->time.advance(TallowinController::kSwitcherRetryInterval);
+        QVERIFY(!m_controller->isSwitcherRunning());
+
+        m_dock->keyboard.releaseOwnedElsewhere(WindowSwitcher::chord);
+        m_dock->time.advance(TallowinController::kSwitcherRetryInterval);
+        QVERIFY(m_controller->isSwitcherRunning());
+        QVERIFY(m_controller->switcherUnavailableReason().isEmpty());
+    }
+
     void memoryReliefReleasesOnlyAHiddenPanel()
     {
         m_controller->applySettings();

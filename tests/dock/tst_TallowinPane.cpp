@@ -9,6 +9,7 @@
 #include "TallowinController.h"
 #include "TallowinSettingsView.h"
 #include "ToggleRow.h"
+#include "UserInput.h"
 #include "WindowSwitcher.h"
 
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QTest>
 
 using namespace qb;
+using namespace qb::test;
 
 // The window previews' settings pane with the real settings, controller and permissions on the
 // simulated desktop: the warning, what each control stores, and the pane in both languages.
@@ -34,6 +36,8 @@ class TallowinPaneTest : public QObject
     {
         auto view = std::make_unique<TallowinSettingsView>(m_dock->settings, *m_controller, *m_permissions);
         view->resize(640, 900);
+        if (!showWindow(view.get()))
+            qWarning("the pane is not shown");
         return view;
     }
 
@@ -79,8 +83,8 @@ private slots:
             << true << false
             << QString("Thiếu quyền Ghi màn hình – vẫn hoạt động nhưng chỉ hiện icon thay cho ảnh cửa sổ.") << 1;
         QTest::newRow("accessibility missing: only the tab cards go")
-            << false << true << QString("Thiếu quyền Trợ năng – các tab của trình quản lý file không hiện thành thẻ riêng.")
-            << 1;
+            << false << true
+            << QString("Thiếu quyền Trợ năng – các tab của trình quản lý file không hiện thành thẻ riêng.") << 1;
         QTest::newRow("both missing: both named")
             << false << false
             << QString("Thiếu quyền Trợ năng – các tab của trình quản lý file không hiện thành thẻ riêng.\n"
@@ -116,13 +120,13 @@ private slots:
         QCOMPARE(m_controller->observer().hoverShowDelay, 0.30);
         QCOMPARE(view->delayText()->text(), QString("0.30 giây"));
 
-        view->sizeButtons().at(2)->click();
+        QVERIFY(click(view->sizeButtons().at(2)));
         QCOMPARE(m_dock->settings.tlThumbSize(), TLThumbSize::large);
 
-        view->peekToggle()->toggle()->click();
+        QVERIFY(click(view->peekToggle()->toggle()));
         QVERIFY(!m_dock->settings.value<bool>(AppSettings::Key::tlPeekEnabled));
 
-        view->previewToggle()->toggle()->click();
+        QVERIFY(click(view->previewToggle()->toggle()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!m_dock->settings.value<bool>(AppSettings::Key::tlPreviewEnabled));
         QVERIFY(!m_controller->isRunning());
@@ -165,7 +169,7 @@ private slots:
         }
         auto view = pane();
         if (view->switcherToggle()->isOn() != enabled)
-            view->switcherToggle()->toggle()->click();
+            QVERIFY(click(view->switcherToggle()->toggle()));
         else
             m_controller->applySettings();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -41,9 +42,35 @@ class DonutDesktopTest : public QObject
     {
         return windowOf(m_thunar, [](const DesktopWindow &w) { return w.program == QLatin1String("Thunar"); });
     }
+    // The program's shown windows, found by its process: its panels keep off the window list,
+    // since they skip the taskbar.
+    std::optional<DesktopWindow> ownWindow(const std::function<bool(const QRect &frame)> &match)
+    {
+        const ProcessResult found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--pid"), QString::number(m_program)});
+        for (const QByteArray &id : found.output.split('\n')) {
+            if (id.trimmed().isEmpty())
+                continue;
+            const ProcessResult geometry = xdotool(
+                {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id.trimmed())});
+            QMap<QByteArray, int> values;
+            for (const QByteArray &line : geometry.output.split('\n'))
+                if (const qsizetype equals = line.indexOf('='); equals > 0)
+                    values.insert(line.left(equals), line.mid(equals + 1).toInt());
+            const QRect frame(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+            if (match(frame)) {
+                DesktopWindow window;
+                window.id = id.trimmed().toULongLong();
+                window.pid = m_program;
+                window.frame = frame;
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
     std::optional<DesktopWindow> ringWindow()
     {
-        return windowOf(m_program, [](const DesktopWindow &w) { return w.frame.size() == QSize(660, 660); });
+        return ownWindow([](const QRect &frame) { return frame.size() == QSize(660, 660); });
     }
 
     // Presses on the file, then drags it with relative motion (absolute XTest motion makes no raw
@@ -216,11 +243,9 @@ private slots:
         std::optional<DesktopWindow> panel;
         QVERIFY(test::waitUntil(
             [&] {
-                return (panel = windowOf(m_program,
-                                         [](const DesktopWindow &w) {
-                                             return w.frame.size() != QSize(660, 660) && w.frame.top() < 200
-                                                 && w.frame.height() < 200;
-                                         }))
+                return (panel = ownWindow([](const QRect &frame) {
+                            return frame.size() != QSize(660, 660) && frame.top() < 200 && frame.height() < 200;
+                        }))
                     .has_value();
             },
             10s));

@@ -15,6 +15,7 @@
 #include "SimInput.h"
 #include "StatusPill.h"
 #include "ToggleRow.h"
+#include "UserInput.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -23,10 +24,12 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QWindow>
 #include <cmath>
 #include <numbers>
 
 using namespace qb;
+using namespace qb::test;
 
 namespace {
 
@@ -74,24 +77,32 @@ struct Drag {
     Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction;
 };
 
+// A drag from a file manager over `target`: the event goes to its window at the target's point,
+// as the platform delivers it, and the window passes it to the widget that takes drops there.
 bool send(QWidget &target, QEvent::Type type, QPointF at, Drag &drag, Qt::DropAction *answered = nullptr)
 {
+    QWindow *window = target.window()->windowHandle();
+    if (!window || !window->isExposed()) {
+        qWarning("the drop target's window is not shown");
+        return false;
+    }
+    const QPoint point = target.mapTo(target.window(), at.toPoint());
     if (type == QEvent::DragEnter) {
-        QDragEnterEvent event(at.toPoint(), drag.allowed, &drag.data, Qt::LeftButton, {});
-        QApplication::sendEvent(&target, &event);
+        QDragEnterEvent event(point, drag.allowed, &drag.data, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &event);
         if (answered)
             *answered = event.dropAction();
         return event.isAccepted();
     }
     if (type == QEvent::DragMove) {
-        QDragMoveEvent event(at.toPoint(), drag.allowed, &drag.data, Qt::LeftButton, {});
-        QApplication::sendEvent(&target, &event);
+        QDragMoveEvent event(point, drag.allowed, &drag.data, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &event);
         if (answered)
             *answered = event.dropAction();
         return event.isAccepted();
     }
-    QDropEvent event(at, drag.allowed, &drag.data, Qt::LeftButton, {});
-    QApplication::sendEvent(&target, &event);
+    QDropEvent event(QPointF(point), drag.allowed, &drag.data, Qt::LeftButton, {});
+    QApplication::sendEvent(window, &event);
     if (answered)
         *answered = event.dropAction();
     return event.isAccepted();
@@ -222,6 +233,7 @@ private slots:
                          .arg(urls.size());
         };
         DonutDropView view(model, actions);
+        QVERIFY(showWindow(&view));
         Drag drag;
         drag.data.setUrls(files({"a.png", "b.png"}) << QUrl(QStringLiteral("https://example.org/x")));
 
@@ -250,7 +262,7 @@ private slots:
         QVERIFY(send(view, QEvent::DragEnter, viewPoint(0, 20), drag));
         QVERIFY(!send(view, QEvent::Drop, viewPoint(0, 20), drag)); // the hole cancels
         QDragLeaveEvent leave;
-        QApplication::sendEvent(&view, &leave);
+        QApplication::sendEvent(view.windowHandle(), &leave);
         QCOMPARE(model.hovered(), std::nullopt);
 
         Drag text;
@@ -336,10 +348,12 @@ private slots:
         DonutController controller(fixture.settings(), engines, input, input);
         controller.apply();
         DonutSettingsView pane(fixture.settings(), controller, engines);
+        pane.resize(pane.sizeHint()); // as tall as it wants: the settings window scrolls it
+        QVERIFY(showWindow(&pane));
         AppSettings &settings = fixture.settings();
 
         // Off: saved, the trigger stops, the keys fade, the result switches lock; the rest stays.
-        pane.enabledRow()->toggle()->click();
+        QVERIFY(click(pane.enabledRow()->toggle()));
         QVERIFY(!settings.value<bool>(AppSettings::Key::dnEnabled));
         QVERIFY(!controller.isActive());
         QCOMPARE(pane.statusPill()->text(), QStringLiteral("Đang tắt"));
@@ -347,7 +361,7 @@ private slots:
         QVERIFY(!pane.revealRow()->isEnabled());
         QVERIFY(!pane.hudRow()->isEnabled());
         QVERIFY(pane.qualitySlider()->isEnabled());
-        pane.enabledRow()->toggle()->click();
+        QVERIFY(click(pane.enabledRow()->toggle()));
         QVERIFY(controller.isActive());
         QCOMPARE(pane.keysOpacity(), 1.0);
 
@@ -368,25 +382,25 @@ private slots:
         }
         QVERIFY(jpeg && mp3);
         QCOMPARE(jpeg->state().symbol, QStringLiteral("checkmark.circle.fill"));
-        jpeg->click();
+        QVERIFY(click(jpeg));
         QCOMPARE(settings.value<QStringList>(AppSettings::Key::dnDisabledPresets), QStringList{"img.jpg"});
         QCOMPARE(jpeg->state().symbol, QStringLiteral("circle"));
         settings.setValue(AppSettings::Key::dnDisabledPresets, QStringList{"img.jpg", "x", "img.jpg"});
-        jpeg->click();
+        QVERIFY(click(jpeg));
         QVERIFY(jpeg->state().hidden);
-        jpeg->click();
+        QVERIFY(click(jpeg));
         QVERIFY(!jpeg->state().hidden);
         QCOMPARE(settings.value<QStringList>(AppSettings::Key::dnDisabledPresets), QStringList{"x"});
 
         // Without ffmpeg the audio chip is locked, and stays locked when clicked.
         QVERIFY(mp3->state().locked);
         QCOMPARE(mp3->toolTip(), QStringLiteral("Cần cài công cụ mở rộng (xem phần trên)"));
-        mp3->click();
+        QVERIFY(click(mp3));
         QVERIFY(mp3->state().locked && mp3->state().hidden);
         QCOMPARE(qobject_cast<StatusPill *>(pane.toolRows().at(1)->trailing())->text(), QStringLiteral("Chưa cài"));
         fixture.install(QStringLiteral("ffmpeg")); // installed while the pane is open
         QVERIFY(mp3->state().locked);
-        pane.checkButton()->click();
+        QVERIFY(click(pane.checkButton()));
         QVERIFY(!mp3->state().locked);
         QCOMPARE(pane.toolRows().at(1)->subtitleLabel()->text(), fixture.path(QStringLiteral("tools/ffmpeg")));
     }

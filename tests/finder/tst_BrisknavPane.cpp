@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 #include "BrisknavSettingsView.h"
 #include "BrisknavState.h"
+#include "Controls.h"
 #include "DefaultsStore.h"
 #include "DesktopElements.h"
 #include "DesktopServices.h"
@@ -18,6 +19,7 @@
 #include "StatusPill.h"
 #include "TestEnvironment.h"
 #include "ToggleRow.h"
+#include "UserInput.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +30,7 @@
 #include <QTest>
 
 using namespace qb;
+using namespace qb::test;
 
 // The dialog-navigation pane built on the controller over a simulated desktop: what it lists,
 // which rows can be pressed, and what a press does.
@@ -111,7 +114,7 @@ private slots:
         QCOMPARE(view.clickMonitorPill()->text(), QStringLiteral("Đang chạy"));
         QVERIFY(view.clickMonitorPill()->isOk());
         QCOMPARE(buttons[1]->toolTip(), QStringLiteral("Chuyển hộp thoại tới thư mục này"));
-        QTest::mouseClick(buttons[1], Qt::LeftButton);
+        QVERIFY(click(buttons[1]));
         d.settle();
         QCOMPARE(d.zenity.shownFolderName(), QStringLiteral("D"));
         QCOMPARE(view.messageLabel()->text(), QStringLiteral("Đã chuyển Zenity tới: /home/a/D"));
@@ -123,7 +126,7 @@ private slots:
         QCOMPARE(view.clickMonitorPill()->text(), QStringLiteral("Đang tắt"));
 
         QVERIFY(!view.reportView()->isVisibleTo(&view));
-        QTest::mouseClick(view.diagnoseButton(), Qt::LeftButton);
+        QVERIFY(click(view.diagnoseButton()));
         d.settle();
         QVERIFY(view.reportView()->isVisibleTo(&view));
         QVERIFY(view.reportView()->toPlainText().contains(QStringLiteral("đọc được 3.")));
@@ -153,18 +156,19 @@ private slots:
     {
         Desktop d(m_environment.path(QStringLiteral("switches.plist")));
         BrisknavSettingsView view(d.state, d.permissions);
+        QVERIFY(showWindow(&view));
         QVERIFY(view.hoverRow()->isEnabled() && view.coveredRow()->isEnabled() && view.extendedRow()->isEnabled());
         d.state.setEnabled(false);
         QVERIFY(!view.hoverRow()->isEnabled() && !view.coveredRow()->isEnabled() && !view.extendedRow()->isEnabled());
         d.state.setEnabled(true);
-        view.hoverRow()->setOn(false);
-        emit view.hoverRow()->toggled(false);
+        QVERIFY(click(view.coveredRow()->toggle())); // usable while the overlay is on
+        QVERIFY(!d.state.coveredEnabled());
+        QVERIFY(d.store.contains(QStringLiteral("bk.coveredEnabled")));
+        QVERIFY(click(view.hoverRow()->toggle()));
         QVERIFY(!d.state.hoverEnabled());
         QVERIFY(view.hoverRow()->isEnabled() && view.extendedRow()->isEnabled());
         QVERIFY(!view.coveredRow()->isEnabled());
-        emit view.coveredRow()->toggled(false);
-        QVERIFY(!d.state.coveredEnabled());
-        QVERIFY(d.store.contains(QStringLiteral("bk.coveredEnabled")));
+        QVERIFY(!click(view.coveredRow()->toggle())); // a user cannot reach it now
     }
 
     // The overlay over a file-manager window: on a real folder, on another tab (highlighted), and

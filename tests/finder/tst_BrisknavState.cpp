@@ -3,6 +3,8 @@
 #include "MenuTrackingGate.h"
 #include "SimBrisknavDesktop.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -91,6 +93,32 @@ private slots:
         QCoreApplication::sendPostedEvents();
         f.settle();
         QVERIFY(f.state.dialogAppName().isEmpty());
+    }
+
+    // Where focus changes are announced, nothing wakes the program while no dialog is tracked;
+    // a tracked dialog is looked at every interval, so its closing is seen without a focus change.
+    void pollsOnlyWhileADialogIsTrackedWhenFocusIsAnnounced()
+    {
+        Fixture f;
+        DesktopServices services;
+        services.windows = &f.windows;
+        services.clicks = &f.keys;
+        services.activation = &f.windows.activation();
+        installDesktopServices(services);
+        f.front(2, kEditor, QStringLiteral("Editor"));
+        f.state.startPolling();
+        f.settle();
+        QCOMPARE(f.time.scheduler.pendingCount(), 0);
+
+        f.front(1, kZenity, QStringLiteral("Zenity"));
+        QCoreApplication::sendPostedEvents();
+        f.settle();
+        QCOMPARE(f.state.dialogAppName(), QStringLiteral("Zenity"));
+        f.zenity.application->remove(ax::focusedWindow); // the dialog closes inside its program
+        f.time.advance(BrisknavState::kPollInterval + 0.01);
+        f.settle();
+        QVERIFY(f.state.dialogAppName().isEmpty());
+        QCOMPARE(f.time.scheduler.pendingCount(), 0);
     }
 
     void settingsAreOnUntilChangedAndStoredOnEachAssignment()
@@ -279,6 +307,32 @@ private slots:
         QCOMPARE(cover.state(), CoverModel::State::fading);
         f.time.advance(CoverModel::kFade);
         QCOMPARE(cover.state(), CoverModel::State::hidden);
+    }
+
+    // A Save dialog's name is put back after the folder shows; the move is over for the user
+    // (cover gone, message said) as soon as the folder shows, not once the name has stayed.
+    void aMoveEndsWhenTheFolderShowsBeforeTheNameIsPutBack()
+    {
+        Fixture f;
+        const QString name = QStringLiteral("báo cáo.pdf");
+        f.zenity.chooser->addChild(f.zenity.field); // a Save dialog shows its name field
+        f.zenity.field->set(ax::value, name);
+        QSemaphore nameBack;
+        const auto letGo = qScopeGuard([&] { nameBack.release(1000); });
+        f.zenity.field->onText([&](const QString &text) {
+            f.zenity.typed = text;
+            if (text == name)
+                nameBack.acquire(); // the program is slow to take the name back
+        });
+        f.trackZenity();
+        f.state.switchDialog(folderEntry(QStringLiteral("/home/a/C")));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.state.isNavigating(), 10000);
+        QCOMPARE(f.zenity.shownFolderName(), QStringLiteral("C"));
+        QCOMPARE(f.state.lastMessage(), QStringLiteral("Đã chuyển Zenity tới: /home/a/C"));
+        QCOMPARE(f.state.navigator().cover().state(), CoverModel::State::fading);
+        nameBack.release(1000);
+        f.settle();
+        QCOMPARE(axString(f.zenity.field, ax::value), std::optional<QString>(name));
     }
 
     void aMessageBoxOrARelativePathStopsTheMove()

@@ -148,14 +148,14 @@ private slots:
         verdict = decideMouseDown(facts);
         QCOMPARE(verdict.action, MouseDownAction::swallow);
         QCOMPARE(*verdict.clickInfo, QStringLiteral("Click qua khung mờ: “Docs”\n→ Chọn: (không phải thư mục)"));
-        QCOMPARE(*verdict.message, QStringLiteral("“Docs” không phải thư mục thật (vd: Gần đây, Thùng rác, Mạng)."));
+        QCOMPARE(verdict.message->text(), QStringLiteral("“Docs” không phải thư mục thật (vd: Gần đây, Thùng rác, Mạng)."));
 
         facts.hover = target(std::nullopt);
         verdict = decideMouseDown(facts);
         QCOMPARE(verdict.action, MouseDownAction::swallow);
         QCOMPARE(*verdict.clickInfo,
                  QStringLiteral("Click qua khung mờ: “Docs”\n→ LỖI: không tìm thấy trong danh sách trợ năng"));
-        QCOMPARE(*verdict.message,
+        QCOMPARE(verdict.message->text(),
                  QStringLiteral("Không tìm thấy thư mục của “Docs”. Bấm “Chẩn đoán trình quản lý file”."));
 
         // Outside the overlay's window the file manager's own window decides.

@@ -15,6 +15,7 @@
 #include "WindowList.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace qb;
@@ -111,7 +112,7 @@ private slots:
         QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
         for (const char *file : {"A/a.txt", "C/c.txt", "D/d.txt"})
             QVERIFY(test::writeFile(home(QString::fromLatin1(file)), "x"));
-        QVERIFY(m_session->useThunarListView(true)); // a second folder opens as a tab // a second folder opens as a tab
+        QVERIFY(m_session->useThunarListView(true)); // a second folder opens as a tab
         // A loaded machine answers slowly; the waits only run out when a move fails anyway.
         setFileDialogWaits({std::chrono::seconds(20), std::chrono::seconds(30), std::chrono::seconds(20)});
         m_desktop = PlatformDesktop::installX11();
@@ -134,6 +135,7 @@ private slots:
     void chooserMovesToTheFolderThunarShows()
     {
         const qint64 thunar = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("C"))});
+        const auto endThunar = qScopeGuard([&] { m_session->end(thunar); });
         std::optional<FinderEntry> entry;
         QVERIFY2(test::waitUntil([&] { return (entry = listedEntry(home(QStringLiteral("C")))).has_value(); }),
                  qPrintable(m_session->log(thunar)));
@@ -141,6 +143,7 @@ private slots:
         QVERIFY(entry->frame);
 
         const qint64 zenity = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--file-selection")});
+        const auto endZenity = qScopeGuard([&] { m_session->end(zenity); });
         DefaultsStore store(home(QStringLiteral("config/defaults.plist")));
         AppSettings settings(store);
         BrisknavState state(settings);
@@ -151,8 +154,6 @@ private slots:
         QVERIFY(navigate(state, *entry));
         QCOMPARE(state.lastMessage(), QStringLiteral("Đã chuyển %1 tới: %2").arg(state.dialogAppName(), entry->path));
         QCOMPARE(fileDialogFolder(state.activeDialog()->dialog), std::optional<QString>(QStringLiteral("C")));
-        m_session->end(zenity);
-        m_session->end(thunar);
     }
 
     // With the chooser in front, a click on the Thunar window showing C is held from Thunar and
@@ -160,10 +161,13 @@ private slots:
     void aClickOnThunarMovesTheChooser()
     {
         const qint64 thunar = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("C"))});
+        const auto endThunar = qScopeGuard([&] { m_session->end(thunar); });
         QVERIFY2(test::waitUntil([&] { return listedEntry(home(QStringLiteral("C"))).has_value(); }),
                  qPrintable(m_session->log(thunar)));
         const qint64 zenity = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--file-selection")});
+        const auto endZenity = qScopeGuard([&] { m_session->end(zenity); });
         setFileManagerBridge(m_thunar.get()); // the controller lists the windows it clicks through it
+        const auto unbridge = qScopeGuard([] { setFileManagerBridge(nullptr); });
         DefaultsStore store(home(QStringLiteral("config/click.plist")));
         AppSettings settings(store);
         BrisknavState state(settings);
@@ -189,9 +193,6 @@ private slots:
                  qPrintable(state.lastDownReason() + QLatin1Char('\n') + state.lastClickInfo() + QLatin1Char('\n')
                             + state.lastMessage()));
         QCOMPARE(fileDialogFolder(state.activeDialog()->dialog), std::optional<QString>(QStringLiteral("C")));
-        setFileManagerBridge(nullptr);
-        m_session->end(zenity);
-        m_session->end(thunar);
     }
 
     // A window with two tabs: both are listed in one window, the front one (the tab opened last)
@@ -199,9 +200,11 @@ private slots:
     void aWindowWithTwoTabsStandsForItsFrontTab()
     {
         const qint64 thunar = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("C"))});
+        const auto endThunar = qScopeGuard([&] { m_session->end(thunar); });
         QVERIFY2(test::waitUntil([&] { return listedEntry(home(QStringLiteral("C"))).has_value(); }),
                  qPrintable(m_session->log(thunar)));
         const qint64 second = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("D"))});
+        const auto endSecond = qScopeGuard([&] { m_session->end(second); });
         // The window whose shown tab is D (a window another test left open may list more).
         FinderListing listing(m_thunar.get());
         QList<FinderEntry> entries;
@@ -236,8 +239,6 @@ private slots:
         const std::optional<FinderEntry> chosen = FinderBridge::entryForWindow(window->title, window->frame, entries);
         QVERIFY2(chosen, qPrintable(window->title));
         QCOMPARE(chosen->path, home(QStringLiteral("D")));
-        m_session->end(second);
-        m_session->end(thunar);
     }
 
     // With the chooser in front, the pointer moved onto the Thunar window showing C lays the
@@ -245,10 +246,13 @@ private slots:
     void hoveringThunarShowsTheOverlay()
     {
         const qint64 thunar = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("C"))});
+        const auto endThunar = qScopeGuard([&] { m_session->end(thunar); });
         QVERIFY2(test::waitUntil([&] { return listedEntry(home(QStringLiteral("C"))).has_value(); }),
                  qPrintable(m_session->log(thunar)));
         const qint64 zenity = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--file-selection")});
+        const auto endZenity = qScopeGuard([&] { m_session->end(zenity); });
         setFileManagerBridge(m_thunar.get());
+        const auto unbridge = qScopeGuard([] { setFileManagerBridge(nullptr); });
         DefaultsStore store(home(QStringLiteral("config/hover.plist")));
         AppSettings settings(store);
         BrisknavState state(settings);
@@ -271,9 +275,6 @@ private slots:
                  }),
                  qPrintable(state.hover().model().name()));
         QCOMPARE(state.hover().model().path(), home(QStringLiteral("C")));
-        setFileManagerBridge(nullptr);
-        m_session->end(zenity);
-        m_session->end(thunar);
     }
 
     void saveChooserKeepsItsName()
@@ -282,6 +283,7 @@ private slots:
             = m_session->start(QStringLiteral("zenity"),
                                {QStringLiteral("--file-selection"), QStringLiteral("--save"),
                                 QStringLiteral("--filename=%1").arg(home(QStringLiteral("A/report.txt")))});
+        const auto endZenity = qScopeGuard([&] { m_session->end(zenity); });
         DefaultsStore store(home(QStringLiteral("config/save.plist")));
         AppSettings settings(store);
         BrisknavState state(settings);
@@ -300,7 +302,6 @@ private slots:
             return false;
         });
         QVERIFY2(texts.contains(QStringLiteral("report.txt")), qPrintable(texts.join(QLatin1Char('|'))));
-        m_session->end(zenity);
     }
 };
 

@@ -127,6 +127,44 @@ QStringList pairDefects(const TranslationPair &pair)
     return defects;
 }
 
+// The things the program counts, as English says more than one of them.
+const QRegularExpression &countedPlural()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "(?:%@|%l{0,2}d)(?:/%@)? (?:[a-z-]+ )?(?:items|files|folders|shelves|windows|tabs|pages|results|paths|PDFs|"
+        "minutes|seconds|hours|days|bytes|segments|entries|archives|parts|rows|documents|images|programs)\\b"));
+    return pattern;
+}
+
+qsizetype countsIn(const QString &english)
+{
+    qsizetype n = 0;
+    for (auto it = countedPlural().globalMatch(english); it.hasNext(); it.next())
+        ++n;
+    return n;
+}
+
+// A count can be one: the English needs its singular beside the plural, and a text with two
+// counts would need one per combination, so it says its counts as labels instead.
+QStringList countDefects(const TranslationPair &pair)
+{
+    const qsizetype counts = countsIn(pair.english);
+    if (counts > 1)
+        return {QStringLiteral("two counts in one text")};
+    if (counts == 1 && pair.englishOne.isEmpty())
+        return {QStringLiteral("count without a singular")};
+    if (counts == 0 && !pair.englishOne.isEmpty())
+        return {QStringLiteral("singular for a text that counts nothing")};
+    if (pair.englishOne.isEmpty())
+        return {};
+    QStringList defects;
+    if (pair.englishOne == pair.english || countsIn(pair.englishOne) > 0)
+        defects << QStringLiteral("singular still plural");
+    for (const QString &d : pairDefects({pair.vietnamese, pair.englishOne, {}}))
+        defects << QStringLiteral("singular: ") + d;
+    return defects;
+}
+
 } // namespace
 
 QStringList translationDefects(const QList<TranslationPair> &pairs)
@@ -137,7 +175,7 @@ QStringList translationDefects(const QList<TranslationPair> &pairs)
         if (seen.contains(pair.vietnamese))
             defects << QStringLiteral("duplicate: “%1”").arg(pair.vietnamese);
         seen.insert(pair.vietnamese);
-        for (const QString &d : pairDefects(pair))
+        for (const QString &d : pairDefects(pair) + countDefects(pair))
             defects << QStringLiteral("%1: “%2” → “%3”").arg(d, pair.vietnamese, pair.english);
     }
     return defects;

@@ -8,7 +8,8 @@
 using namespace qb;
 
 // Every Vietnamese text the code hands to the lookup must have its English pair, or an English
-// interface would show it in Vietnamese.
+// interface would show it in Vietnamese; a text whose English has a singular is looked up with
+// its count, or "1 folders" would show.
 class SourceTextsTest : public QObject
 {
     Q_OBJECT
@@ -16,11 +17,13 @@ private slots:
     void everyLookedUpTextHasAnEnglishPair()
     {
         const QHash<QString, QString> &table = englishTable();
+        const QHash<QString, QString> &singulars = englishOneTable();
         QVERIFY(!table.isEmpty());
-        // localized("…"), localized(QStringLiteral("…")), localizedFormat(u"…", …)
-        static const QRegularExpression call(
-            QString::fromLatin1("localized(?:Format)?\\(\\s*(?:QStringLiteral\\(\\s*|u)?\"((?:[^\"\\\\]|\\\\.)*)\""));
+        // localized("…"), localized(QStringLiteral("…")), localizedFormat(u"…", …), localizedCount(…)
+        static const QRegularExpression call(QString::fromLatin1(
+            "localized(Format|Count)?\\(\\s*(?:QStringLiteral\\(\\s*|u)?\"((?:[^\"\\\\]|\\\\.)*)\""));
         QStringList missing;
+        QStringList uncounted;
         int seen = 0;
         for (const char *folder : {"Quillbrook", "platform", "Lanternglass"}) {
             QDirIterator it(QStringLiteral(QB_SOURCE_DIR "/") + QLatin1String(folder),
@@ -31,7 +34,7 @@ private slots:
                 QVERIFY(file.open(QIODevice::ReadOnly));
                 const QString source = QString::fromUtf8(file.readAll());
                 for (const auto &match : call.globalMatch(source)) {
-                    QString text = match.captured(1);
+                    QString text = match.captured(2);
                     text.replace(QStringLiteral("\\n"), QStringLiteral("\n"))
                         .replace(QStringLiteral("\\\""), QStringLiteral("\""));
                     ++seen;
@@ -39,11 +42,14 @@ private slots:
                         = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 127; });
                     if (vietnamese && !table.contains(text))
                         missing << QStringLiteral("%1: %2").arg(it.fileName(), text);
+                    if ((match.captured(1) == QLatin1String("Count")) != singulars.contains(text))
+                        uncounted << QStringLiteral("%1: %2").arg(it.fileName(), text);
                 }
             }
         }
         QVERIFY(seen > 0);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
+        QVERIFY2(uncounted.isEmpty(), qPrintable(uncounted.join(u'\n')));
     }
 };
 

@@ -173,14 +173,25 @@ private slots:
         QTest::newRow("untranslated") << u"Đóng kệ"_s << u"Đóng kệ"_s << u"Vietnamese left"_s;
         QTest::newRow("decomposed") << u"Đóng"_s << u"Close"_s.append(QChar(0x0301)) << u"English not NFC"_s;
         QTest::newRow("empty") << u"Đóng"_s << QString() << u"no English"_s;
+        QTest::newRow("count without singular") << u"%@ kệ đang mở"_s << u"%@ shelves open"_s << u"count without"_s;
+        QTest::newRow("count of a total") << u"Dùng %@/%@ trang"_s << u"Using %@/%@ pages"_s << u"count without"_s;
+        QTest::newRow("adjective before the count")
+            << u"Bỏ qua %@ file có mật khẩu"_s << u"Skipped %@ password-protected files"_s << u"count without"_s;
+        QTest::newRow("two counts") << u"%@ tệp • %@ thư mục"_s << u"%@ files • %@ folders"_s << u"two counts"_s;
+        QTest::newRow("singular still plural") << u"%@ kệ|%@ shelves"_s << u"%@ shelves"_s << u"still plural"_s;
+        QTest::newRow("singular loses its number") << u"%@ kệ|one shelf"_s << u"%@ shelves"_s << u"singular: placeholders"_s;
+        QTest::newRow("singular of nothing counted") << u"Đóng|Close"_s << u"Close"_s << u"counts nothing"_s;
     }
 
+    // A Vietnamese text written "text|singular" carries the English for a count of one.
     void checkerFindsEachDefect()
     {
         QFETCH(QString, vietnamese);
         QFETCH(QString, english);
         QFETCH(QString, rule);
-        const QStringList defects = test::translationDefects({{vietnamese, english}});
+        const QString one = vietnamese.section(u'|', 1);
+        vietnamese = vietnamese.section(u'|', 0, 0);
+        const QStringList defects = test::translationDefects({{vietnamese, english, one}});
         QVERIFY2(defects.join(u'\n').contains(rule), qPrintable(defects.join(u'\n')));
     }
 
@@ -190,6 +201,8 @@ private slots:
             {u"%@ (mã %@)"_s, u"%@ (code %@)"_s},
             {u"Đã lưu %@: %@ → %@ (giảm %@%)"_s, u"Saved %@: %@ → %@ (%@% smaller)"_s},
             {u"Kệ đã ghim (📌) sẽ không tự đóng"_s, u"Pinned shelves (pin icon) won’t close automatically"_s},
+            {u"%@ kệ đang mở"_s, u"%@ shelves open"_s, u"%@ shelf open"_s},
+            {u"Hiển thị %@/%@ mục"_s, u"Showing %@/%@ items"_s, u"Showing %@/%@ item"_s},
             {u"Chưa cho phép điều khiển Finder: Cài đặt hệ thống › Tự động hóa."_s,
              u"Finder control is not allowed: System Settings › Automation."_s},
         };

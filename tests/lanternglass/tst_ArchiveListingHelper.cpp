@@ -77,8 +77,8 @@ private slots:
     {
         QTest::addColumn<AppLanguage>("language");
         QTest::addColumn<QString>("subtitle");
-        QTest::newRow("vi") << AppLanguage::vi << QString("1 tệp • 1 thư mục • 6 bytes sau giải nén (đã rút gọn)");
-        QTest::newRow("en") << AppLanguage::en << QString("1 files • 1 folders • 6 bytes after extraction (truncated)");
+        QTest::newRow("vi") << AppLanguage::vi << QString("1 tệp • 1 thư mục • 6 byte sau giải nén (đã rút gọn)");
+        QTest::newRow("en") << AppLanguage::en << QString("Files: 1 • Folders: 1 • 6 bytes after extraction (truncated)");
     }
     void helperListsAsTheReaderDoes()
     {

@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(result.fileCount, 4);
         QCOMPARE(result.folderCount, 2);
         QCOMPARE(result.totalBytes, qint64(15));
-        QCOMPARE(result.subtitle, QString("4 tệp • 2 thư mục • 15 bytes sau giải nén"));
+        QCOMPARE(result.subtitle, QString("4 tệp • 2 thư mục • 15 byte sau giải nén"));
 
         const PreviewItem &folder = result.items[4];
         QVERIFY(folder.isDirectory);
@@ -147,14 +147,36 @@ private slots:
         QCOMPARE(paths(result), QStringList({"docs/readme.md", "docs/sub/deep.txt"}));
         QCOMPARE(result.folderCount, 0);
 
-        // "./x/y" keeps its path and counts its separators; an entry dated 1970 has no date.
+        // "./x/y" lies in the archive's top level as "x/y"; an entry dated 1970 has no date.
         QVERIFY(run(tree, "touch", {"-d", "@0", "x/y"}));
         QVERIFY(run(tree, "bsdtar", {"-cf", "../dot.tar", "./x/y"}));
         result = FolderScanner::listArchive(QUrl::fromLocalFile(env.path("dot.tar")), 100);
-        QCOMPARE(paths(result), QStringList({"./x/y"}));
-        QCOMPARE(result.items[0].depth, 2);
+        QCOMPARE(paths(result), QStringList({"x/y"}));
+        QCOMPARE(result.items[0].depth, 1);
         QCOMPARE(result.items[0].name, QString("y"));
         QVERIFY(!result.items[0].modified);
+    }
+
+    // An archive of "." stores "./" and "./…" names: "./" is the top level, never a folder ".".
+    void dotFolderIsTheTopLevel()
+    {
+        test::TestEnvironment env;
+        const QString tree = env.path("tree");
+        test::writeFile(tree + "/x/y.txt", "why\n");
+        test::writeFile(tree + "/z.txt", "z");
+        QVERIFY(run(tree, "bsdtar", {"-czf", "../dot.tar.gz", "."}));
+        const QUrl archive = QUrl::fromLocalFile(env.path("dot.tar.gz"));
+        const PreviewResult result = FolderScanner::listArchive(archive, 100);
+        QStringList rows;
+        for (const PreviewItem &item : result.items)
+            rows << QStringLiteral("%1 %2 %3").arg(item.relativePath, item.name).arg(item.depth);
+        rows.sort();
+        QCOMPARE(rows, QStringList({"x x 0", "x/y.txt y.txt 1", "z.txt z.txt 0"}));
+        QCOMPARE(result.folderCount, 1);
+        QCOMPARE(result.fileCount, 2);
+        const auto extracted = FolderScanner::extractEntry("x/y.txt", archive);
+        QVERIFY(extracted);
+        QCOMPARE(readAll(*extracted), QString("why\n"));
     }
 
     void emptyArchiveIsNotAnError()
@@ -182,10 +204,10 @@ private slots:
         test::TestEnvironment env;
         makeManyFiles(env.path("many"), 0, entries);
         QVERIFY(run(env.path("many"), "bsdtar", {"-cf", "../many.tar", "."}));
-        // bsdtar stores "." itself as an entry: one row more than the files.
+        // bsdtar stores "." itself as an entry: read like any other, but the top level is no row.
         const int limit = FolderScanner::kArchiveEntryLimit + 1;
         const PreviewResult result = FolderScanner::listArchive(QUrl::fromLocalFile(env.path("many.tar")), limit);
-        QCOMPARE(result.items.size(), qMin(entries + 1, limit));
+        QCOMPARE(result.items.size(), qMin(entries, limit - 1));
         QCOMPARE(result.truncated, truncated);
         QCOMPARE(result.subtitle.endsWith(" (đã rút gọn)"), truncated);
         QCOMPARE(result.fileCount + result.folderCount, result.items.size());
@@ -264,7 +286,7 @@ private slots:
         QCOMPARE(late.errorMessage, std::optional<QString>("Không đọc xong file nén trong thời gian cho phép"));
         QVERIFY(late.items.isEmpty());
         QVERIFY(!late.isPasswordProtected);
-        QCOMPARE(FolderScanner::listArchive(archive, 100).items.size(), 7); // in time: every row
+        QCOMPARE(FolderScanner::listArchive(archive, 100).items.size(), 6); // in time: every row ("." is none)
     }
 
     void truncatedArchive()

@@ -1,4 +1,4 @@
-#include "ByteCountFormat.h"
+#include "ByteCountText.h"
 #include "FolderScanner.h"
 #include "Loc.h"
 #include "TestEnvironment.h"
@@ -141,7 +141,7 @@ private slots:
         Loc::shared().setLanguage(AppLanguage::en);
         const PreviewResult result = scan(env.path("tree"), 2);
         Loc::shared().setLanguage(AppLanguage::vi);
-        QCOMPARE(result.subtitle, QString("1 files • 1 folders • 0 KB (truncated)"));
+        QCOMPARE(result.subtitle, QString("Files: 1 • Folders: 1 • 0 KB (truncated)"));
     }
 
     void sevenLevelsAtMost()
@@ -240,25 +240,38 @@ private slots:
         QVERIFY(!result.truncated && !result.errorMessage);
     }
 
+    // One form for every size the program shows, in the interface language.
     void byteCounts_data()
     {
         QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<AppLanguage>("language");
         QTest::addColumn<QString>("text");
-        QTest::newRow("zero") << qint64(0) << "0 KB";
-        QTest::newRow("one") << qint64(1) << "1 byte";
-        QTest::newRow("bytes") << qint64(999) << "999 bytes";
-        QTest::newRow("kilobyte") << qint64(1000) << "1 KB";
-        QTest::newRow("rounds") << qint64(1500) << "2 KB";
-        QTest::newRow("to megabytes") << qint64(999500) << "1 MB";
-        QTest::newRow("megabytes") << qint64(1500000) << "1.5 MB";
-        QTest::newRow("gigabytes") << qint64(1234567890) << "1.23 GB";
-        QTest::newRow("whole gigabytes") << qint64(2000000000) << "2 GB";
+        const auto en = AppLanguage::en;
+        const auto vi = AppLanguage::vi;
+        QTest::newRow("zero") << qint64(0) << en << "0 KB";
+        QTest::newRow("zero vi") << qint64(0) << vi << "0 KB";
+        QTest::newRow("one") << qint64(1) << en << "1 byte";
+        QTest::newRow("two") << qint64(2) << en << "2 bytes";
+        QTest::newRow("two vi") << qint64(2) << vi << "2 byte";
+        QTest::newRow("bytes") << qint64(999) << en << "999 bytes";
+        QTest::newRow("kilobyte") << qint64(1000) << en << "1 KB";
+        QTest::newRow("rounds") << qint64(1500) << en << "2 KB";
+        QTest::newRow("to megabytes") << qint64(999500) << en << "1 MB";
+        QTest::newRow("megabytes") << qint64(1500000) << en << "1.5 MB";
+        QTest::newRow("megabytes vi") << qint64(1500000) << vi << "1,5 MB";
+        QTest::newRow("gigabytes") << qint64(1234567890) << en << "1.23 GB";
+        QTest::newRow("gigabytes vi") << qint64(1234567890) << vi << "1,23 GB";
+        QTest::newRow("whole gigabytes") << qint64(2000000000) << en << "2 GB";
     }
     void byteCounts()
     {
         QFETCH(qint64, bytes);
+        QFETCH(AppLanguage, language);
         QFETCH(QString, text);
-        QCOMPARE(formatByteCount(bytes), text);
+        Loc::shared().setLanguage(language);
+        const QString shown = byteCountText(bytes);
+        Loc::shared().setLanguage(AppLanguage::vi);
+        QCOMPARE(shown, text);
     }
 };
 

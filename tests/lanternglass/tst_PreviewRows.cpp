@@ -1,4 +1,5 @@
 #include "EntryPreviewController.h"
+#include "Loc.h"
 #include "PreviewKinds.h"
 #include "PreviewLoader.h"
 #include "PreviewRowFilter.h"
@@ -257,6 +258,11 @@ private slots:
         folderResult.sourceURL = QUrl::fromLocalFile("/home/u/Pics");
         QCOMPARE(parentLocation(row("/home/u/Pics/2024/a.png"), folderResult), QString("2024"));
         QCOMPARE(parentLocation(row("/home/u/Pics/a.png"), folderResult), QString("(gốc)"));
+        // The top level, not an "original".
+        Loc::shared().setLanguage(AppLanguage::en);
+        const QString english = parentLocation(row("/home/u/Pics/a.png"), folderResult);
+        Loc::shared().setLanguage(AppLanguage::vi);
+        QCOMPARE(english, QString("(top level)"));
     }
 
     void icons_data()

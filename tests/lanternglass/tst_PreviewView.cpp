@@ -7,6 +7,7 @@
 #include "PreviewView.h"
 #include "PreviewWindow.h"
 #include "TestEnvironment.h"
+#include "UserInput.h"
 #include "WorkerPool.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QTest>
 
 using namespace qb;
+using namespace qb::test;
 
 namespace {
 
@@ -120,17 +122,17 @@ private slots:
         QVERIFY(view->clearFilterButton()->isVisibleTo(view));
         QCOMPARE(view->footerCountText(), QString("Hiển thị 1/6 mục"));
         savePng(*window, "lantern-folder-filter");
-        view->clearFilterButton()->click();
+        QVERIFY(click(view->clearFilterButton()));
         QCOMPARE(view->rows()->rowCount(), 6);
 
         // Collapse to the top level, then a file of the folder opens at once, without the overlay.
-        view->collapseAllButton()->click();
+        QVERIFY(click(view->collapseAllButton()));
         QCOMPARE(view->rows()->rowCount(), 3);
         QCOMPARE(view->footerCountText(), QString("Hiển thị 3/6 mục"));
         const int notes = sourceRowOf(view, "notes.txt");
         view->selectRow(notes);
         QVERIFY(view->previewButton()->isEnabled());
-        view->previewButton()->click();
+        QVERIFY(click(view->previewButton()));
         QVERIFY(!view->preparingOverlay()->isVisibleTo(view));
         QVERIFY(view->entryPanel()->isVisibleTo(view));
         QCOMPARE(view->entryPanel()->shownKind(), EntryPreviewKind::text);
@@ -141,15 +143,15 @@ private slots:
         QVERIFY(!view->entryPanel()->isVisibleTo(view));
         QCOMPARE(view->selectedItem()->name, QString("notes.txt"));
         QCOMPARE(view->rows()->rowCount(), 3); // the folding is kept
-        view->expandAllButton()->click();
+        QVERIFY(click(view->expandAllButton()));
 
         // The selection outlives folding its row away.
         const int readme = sourceRowOf(view, "readme.md");
         view->selectRow(readme);
-        view->collapseAllButton()->click();
+        QVERIFY(click(view->collapseAllButton()));
         QCOMPARE(view->selectedItem()->name, QString("readme.md"));
         QVERIFY(view->previewButton()->isEnabled());
-        view->expandAllButton()->click();
+        QVERIFY(click(view->expandAllButton()));
         QCOMPARE(view->rows()->mapToSource(view->list()->currentIndex()).row(), readme);
         QVERIFY(view->list()->selectionModel()->isSelected(view->list()->currentIndex()));
         savePng(*window, "lantern-folder");
@@ -189,7 +191,7 @@ private slots:
         auto *picture = view->entryPanel()->content()->findChild<QLabel *>();
         QVERIFY(picture && !picture->pixmap().isNull());
         QCOMPARE(picture->pixmap().size(), QSize(40, 30));
-        view->entryPanel()->closeButton()->click();
+        QVERIFY(click(view->entryPanel()->closeButton()));
         QVERIFY(!view->entryPanel()->isVisibleTo(view));
 
         // A folder double-clicked folds; in filter mode it is only selected.

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -156,6 +158,49 @@ QByteArray rawPdf(const QList<QByteArray> &objects)
         out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     out += "trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
+}
+
+bool writeFormPdf(const QString &path)
+{
+    QByteArray noise(300 * 300 * 3, Qt::Uninitialized);
+    auto *random = QRandomGenerator::global();
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char(128 + (random->bounded(64)) + (i / 3 % 300) / 5);
+    const QByteArray content = "q 300 0 0 300 0 0 cm /Im0 Do Q BT /Helv 12 Tf 20 280 Td (Form) Tj ET\n";
+    const QByteArray check = "0 0 1 rg 2 2 12 12 re f\n";
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly)
+        && file.write(rawPdf({
+               "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 8 0 R] /DA (/Helv 0 Tf 0 g) "
+               "/DR << /Font << /Helv 6 0 R >> >> >> >>",
+               "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 8 0 R] /Contents 5 0 R "
+               "/Resources << /Font << /Helv 6 0 R >> /XObject << /Im0 7 0 R >> >> >>",
+               "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Alice) /Rect [20 200 200 230] /P 3 0 R /F 4 "
+               "/DA (/Helv 12 Tf 0 g) >>",
+               "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+               "<< /Type /XObject /Subtype /Image /Width 300 /Height 300 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+               "/Length "
+                   + QByteArray::number(noise.size()) + " >>\nstream\n" + noise + "\nendstream",
+               "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /V /Yes /AS /Yes /Rect [20 150 36 166] /P 3 0 R "
+               "/F 4 /AP << /N << /Yes 9 0 R /Off 10 0 R >> >> >>",
+               "<< /Type /XObject /Subtype /Form /BBox [0 0 16 16] /Length " + QByteArray::number(check.size())
+                   + " >>\nstream\n" + check + "\nendstream",
+               "<< /Type /XObject /Subtype /Form /BBox [0 0 16 16] /Length 0 >>\nstream\n\nendstream",
+           }))
+            > 0;
+}
+
+QStringList formFields(const QString &pdf)
+{
+    const QByteArray json = runTool("qpdf", {"--json=2", "--json-key=acroform", pdf});
+    QStringList fields;
+    const QJsonArray list = QJsonDocument::fromJson(json)["acroform"]["fields"].toArray();
+    for (const QJsonValue &field : list)
+        fields << field["fullname"].toString() + "=" + field["value"].toString();
+    fields.sort();
+    return fields;
 }
 
 bool isFileOpen(const QString &path)

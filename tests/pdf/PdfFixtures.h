@@ -18,6 +18,11 @@ bool rotatePdf(const QString &input, const QString &output, int page, int degree
 // One 200 x 200 pt page whose only mark is an annotation: a black square over its middle
 // (50..150 pt on both axes), drawn by the annotation's own appearance.
 bool writeAnnotatedPdf(const QString &path);
+// One page of photo-like noise with a filled-in text field "name" (value "Alice") and a
+// checked box "agree": a form that compression can make smaller.
+bool writeFormPdf(const QString &path);
+// "fullname=value" of every form field, read with qpdf; empty when the file has no form.
+QStringList formFields(const QString &pdf);
 // A copy of `input` that needs the password "secret" to open.
 bool encryptPdf(const QString &input, const QString &output);
 // A PDF written by hand: `objects` become objects 1, 2, … (object 1 is the catalog), with a

@@ -5,6 +5,12 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QElapsedTimer>
+#include <atomic>
+#include <thread>
 #include <QTest>
 
 using namespace qb;
@@ -29,6 +35,27 @@ QStringList imageSizes(const QString &pdf)
             sizes << QString::fromLatin1(fields[3] + "x" + fields[4]);
     }
     return sizes;
+}
+
+// "name: rect" of every widget on the pages, read with qpdf.
+QStringList widgetRects(const QString &pdf)
+{
+    const QJsonObject json
+        = QJsonDocument::fromJson(runTool("qpdf", {"--json=2", "--json-key=qpdf", "--json-key=pages", pdf})).object();
+    const QJsonObject objects = json["qpdf"][1].toObject();
+    auto value = [&](const QJsonValue &ref) { return objects["obj:" + ref.toString()]["value"].toObject(); };
+    QStringList rects;
+    for (const QJsonValue &page : json["pages"].toArray()) {
+        for (const QJsonValue &annot : value(page["object"])["/Annots"].toArray()) {
+            const QJsonObject widget = value(annot);
+            QStringList numbers;
+            for (const QJsonValue &n : widget["/Rect"].toArray())
+                numbers << QString::number(n.toDouble());
+            rects << widget["/T"].toString() + ": " + numbers.join(' ');
+        }
+    }
+    rects.sort();
+    return rects;
 }
 
 // A Ghostscript stand-in: finds the output argument and runs `action` with it in $out.
@@ -161,6 +188,35 @@ private slots:
         QCOMPARE(contents(out), contents(in));
     }
 
+    void formFieldsSurviveCompression_data()
+    {
+        QTest::addColumn<bool>("ghostscript");
+        QTest::newRow("ghostscript") << true;
+        // Pages redrawn as pictures would lose the fields: the original is kept and says why.
+        QTest::newRow("pages redrawn") << false;
+    }
+    void formFieldsSurviveCompression()
+    {
+        QFETCH(bool, ghostscript);
+        if (!ghostscript)
+            PDFCompressor::setGhostscriptSearchList(QStringList{});
+        const QString in = m_env->path("form.pdf"), out = m_env->path("out.pdf");
+        QVERIFY(writeFormPdf(in));
+        const QStringList fields{"agree=/Yes", "name=u:Alice"};
+        QCOMPARE(formFields(in), fields);
+        const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel::medium);
+        QCOMPARE(formFields(out), fields);
+        QCOMPARE(result.usedGhostscript, ghostscript);
+        QCOMPARE(result.keptOriginal, !ghostscript);
+        QCOMPARE(result.keptForForm, !ghostscript);
+        if (ghostscript)
+            QVERIFY(PDFCompressor::fileSize(out) < PDFCompressor::fileSize(in));
+        else
+            QCOMPARE(contents(out), contents(in));
+        // The fields sit where they sat, on the page.
+        QCOMPARE(widgetRects(out), widgetRects(in));
+    }
+
     void unreadableInputIsCopied()
     {
         PDFCompressor::setGhostscriptSearchList(QStringList{});
@@ -279,6 +335,49 @@ private slots:
         const QList<QByteArray> args = contents(record).trimmed().split('\n');
         QCOMPARE(args.size(), 16);
         QCOMPARE(args[14], ("-sOutputFile=" + m_env->path("50%%.pdf")).toUtf8());
+    }
+
+    // A run stops as soon as its output passes the input's size, or when told to; it does not
+    // wait for Ghostscript to end (these stand-ins sleep for ten minutes).
+    void runsStopEarly_data()
+    {
+        QTest::addColumn<QByteArray>("ghostscript");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("output passes the input") << fakeGhostscript("head -c 300000 /dev/zero > \"$out\"; exec sleep 600")
+                                                 << false;
+        QTest::newRow("cancelled") << fakeGhostscript("echo partial > \"$out\"; exec sleep 600") << true;
+    }
+    void runsStopEarly()
+    {
+        QFETCH(QByteArray, ghostscript);
+        QFETCH(bool, cancel);
+        const QString script = m_env->path("gs");
+        QVERIFY(writeScript(script, ghostscript));
+        PDFCompressor::setGhostscriptSearchList(QStringList{script});
+        const QString in = m_env->path("compact.pdf"), out = m_env->path("out.pdf");
+        QVERIFY(writePdf(in, {letter, letter}));
+        QVERIFY(PDFCompressor::fileSize(in) < 300000);
+        std::atomic<bool> going{true};
+        std::thread canceller;
+        if (cancel) {
+            canceller = std::thread([&going] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                going = false;
+            });
+        }
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel::tiny, [&] { return going.load(); });
+        if (canceller.joinable())
+            canceller.join();
+        QVERIFY(elapsed.elapsed() < 120000); // far from the stand-in's ten minutes
+        QCOMPARE(result.cancelled, cancel);
+        if (cancel) {
+            QVERIFY(!QFile::exists(out));
+        } else {
+            QVERIFY(result.keptOriginal);
+            QCOMPARE(contents(out), contents(in));
+        }
     }
 
     void hungGhostscriptIsStoppedAndTheFallbackRuns()

@@ -263,20 +263,24 @@ private slots:
     void compressedSaveMessages_data()
     {
         QTest::addColumn<bool>("images");
+        QTest::addColumn<bool>("form");
         QTest::addColumn<QString>("message");
-        QTest::newRow("made smaller") << true << "Đã lưu out.pdf: ";
-        QTest::newRow("already compact") << false << "Đã lưu out.pdf (";
+        QTest::newRow("made smaller") << true << false << "Đã lưu out.pdf: ";
+        QTest::newRow("already compact") << false << false << "Đã lưu out.pdf (";
+        // Without Ghostscript a form could only be redrawn as pictures, losing its fields.
+        QTest::newRow("form kept") << true << true << "Đã lưu out.pdf (";
     }
     void compressedSaveMessages()
     {
         QFETCH(bool, images);
+        QFETCH(bool, form);
         QFETCH(QString, message);
-        PDFCompressor::setGhostscriptSearchList(std::nullopt);
+        PDFCompressor::setGhostscriptSearchList(form ? std::optional<QStringList>(QStringList{}) : std::nullopt);
         FakePanels panels;
         PDFMergeModel model;
         model.setPanels(&panels);
         const QString in = m_env->path("in.pdf");
-        QVERIFY(images ? writeImagePdf(in) : writePdf(in, {letter}));
+        QVERIFY(form ? writeFormPdf(in) : images ? writeImagePdf(in) : writePdf(in, {letter}));
         model.addURLs({in});
         model.saver().setCompression(PDFCompressLevel::small);
         panels.saveAnswer = m_env->path("out.pdf");
@@ -284,7 +288,9 @@ private slots:
         QCOMPARE(model.saver().busyText(), QStringLiteral("Đang nén…"));
         QTRY_VERIFY_WITH_TIMEOUT(!model.saver().busyText(), 60000);
         QVERIFY2(model.message()->startsWith(message), qPrintable(*model.message()));
-        if (images)
+        if (form)
+            QVERIFY(model.message()->endsWith(QStringLiteral("giữ nguyên để không mất các ô biểu mẫu")));
+        else if (images)
             QVERIFY(model.message()->contains(QStringLiteral("(giảm ")));
         else
             QVERIFY(model.message()->endsWith(QStringLiteral("file đã gọn sẵn, không cần nén thêm")));
@@ -369,6 +375,42 @@ private slots:
         QFETCH(int, count);
         QFETCH(QList<int>, indexes);
         QCOMPARE(PDFSizeEstimator::estimateSampleIndexes(count), indexes);
+    }
+
+    // Runs of slots, each a count and a source letter ("-": blank pages), e.g. "40A 2B".
+    void sampleOverSources_data()
+    {
+        QTest::addColumn<QString>("runs");
+        QTest::addColumn<QList<int>>("indexes");
+        // A short file after a long one: the even rule alone would pick none of its pages.
+        QTest::newRow("short file at the end")
+            << "40A 2B" << QList<int>{0, 2, 5, 8, 11, 14, 17, 20, 22, 25, 28, 31, 34, 37, 40, 41};
+        QTest::newRow("one source, as the even rule")
+            << "25A" << QList<int>{0, 1, 3, 4, 6, 7, 9, 10, 12, 14, 15, 17, 18, 20, 21, 23};
+        // A source's slots are one group wherever they stand; blank pages are a group too.
+        QTest::newRow("interleaved, with blanks")
+            << "10A 1- 10B 10A" << QList<int>{0, 2, 4, 6, 8, 10, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29};
+        // More sources than sample slots: one page of sources spread over their order.
+        QTest::newRow("thirty two sources")
+            << "2A 2B 2C 2D 2E 2F 2G 2H 2I 2J 2K 2L 2M 2N 2O 2P 2Q 2R 2S 2T 2U 2V 2W 2X 2Y 2Z 2a 2b 2c 2d 2e 2f"
+            << QList<int>{0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60};
+    }
+    void sampleOverSources()
+    {
+        QFETCH(QString, runs);
+        QFETCH(QList<int>, indexes);
+        QHash<QChar, QUuid> ids;
+        QList<QUuid> slotSources;
+        for (const QString &run : runs.split(QLatin1Char(' '))) {
+            const QChar source = run.back();
+            if (source != QLatin1Char('-') && !ids.contains(source))
+                ids.insert(source, QUuid::createUuid());
+            for (int i = 0; i < run.chopped(1).toInt(); ++i)
+                slotSources.append(ids.value(source)); // blank pages: the null id
+        }
+        const QList<int> sample = PDFSizeEstimator::estimateSampleIndexes(slotSources);
+        QCOMPARE(sample, indexes);
+        QCOMPARE(QSet<int>(sample.begin(), sample.end()).size(), 16);
     }
 
     void estimatesAfterPagesSettle_data()
@@ -459,10 +501,18 @@ private slots:
         QVERIFY(estimator.estimates().isEmpty());
     }
 
-    // Hundreds of sources under the usual soft limit of 1024 descriptors (the program raises it;
-    // this test keeps it): every file opens, and the save reads them all.
-    void sixHundredSourcesUnderTheUsualLimit()
+    // Hundreds and thousands of sources under the usual soft limit of 1024 descriptors (the
+    // program raises it; this test keeps it): every file opens, and the save reads them all.
+    void manySourcesUnderTheUsualLimit_data()
     {
+        QTest::addColumn<int>("count");
+        QTest::newRow("six hundred") << 600;
+        // More sources than descriptors: those not read lately are closed until read again.
+        QTest::newRow("two thousand") << 2000;
+    }
+    void manySourcesUnderTheUsualLimit()
+    {
+        QFETCH(int, count);
         rlimit limit{};
         QVERIFY(getrlimit(RLIMIT_NOFILE, &limit) == 0);
         if (limit.rlim_max < 1024)
@@ -476,21 +526,21 @@ private slots:
         const QByteArray onePage
             = rawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"});
-        for (int i = 0; i < 600; ++i)
-            QVERIFY(writeFile(m_env->path(QStringLiteral("many/p%1.pdf").arg(i, 3, 10, QLatin1Char('0'))), onePage));
+        for (int i = 0; i < count; ++i)
+            QVERIFY(writeFile(m_env->path(QStringLiteral("many/p%1.pdf").arg(i, 4, 10, QLatin1Char('0'))), onePage));
         FakePanels panels;
         PDFMergeModel model;
         model.setPanels(&panels);
         model.addURLs({m_env->path("many")});
-        QCOMPARE(model.document().sources().size(), 600);
+        QCOMPARE(model.document().sources().size(), count);
         QVERIFY(!model.message()); // nothing skipped
         m_time->advance(PDFMergeModel::previewDelay);
-        QTRY_COMPARE(model.preview().pageCount, 600);
+        QTRY_COMPARE_WITH_TIMEOUT(model.preview().pageCount, count, 60000);
 
         panels.saveAnswer = m_env->path("all.pdf");
         model.saver().save(false);
-        QTRY_VERIFY(!model.saver().busyText());
-        QCOMPARE(runTool("qpdf", {"--show-npages", *panels.saveAnswer}).trimmed(), QByteArray("600"));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.saver().busyText(), 60000);
+        QCOMPARE(runTool("qpdf", {"--show-npages", *panels.saveAnswer}).trimmed(), QByteArray::number(count));
         QVERIFY(model.message()->startsWith(QStringLiteral("Đã lưu all.pdf")));
     }
 

@@ -15,16 +15,22 @@
 #include "SourceListPane.h"
 #include "SourceRow.h"
 #include "TestEnvironment.h"
+#include "UserInput.h"
 #include "WorkerPool.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -34,6 +40,22 @@ using namespace qb::test;
 using MergeViewState::PageTool;
 
 namespace {
+
+// The area a widget painted since the log began.
+class PaintLog final : public QObject
+{
+public:
+    explicit PaintLog(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
 
 class FakePanels final : public PDFMergePanels
 {
@@ -86,7 +108,12 @@ private slots:
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->windowTitle(), QStringLiteral("Hợp nhất PDF"));
         QCOMPARE(window->minimumSize(), QSize(1000, 640));
-        QCOMPARE(window->size(), QSize(1360, 840));
+        // Its default 1360×840 shrunk to the screen's available area, never below its minimum.
+        const QRect area = window->screen()->availableGeometry();
+        QVERIFY(window->width() <= 1360 && window->height() <= 840);
+        QVERIFY(window->width() == std::max(1000, std::min(1360, area.width())) || area.width() < 1360);
+        QVERIFY(window->height() < area.height());
+        QVERIFY(area.contains(window->geometry().topLeft()));
         PDFMergeView *view = controller.view();
         QCOMPARE(view->splitter()->count(), 3);
 
@@ -128,6 +155,207 @@ private slots:
         QVERIFY(!controller.window() && !controller.model());
         controller.show();
         QVERIFY(controller.model()->document().pages().isEmpty()); // every reopened merge starts empty
+    }
+
+    // The left pane as a user works it: the add button, dragging rows into a new order, a click
+    // on a row, the row's menu, its hover button and the "⋯" menu.
+    void sourcePaneByTheMouse()
+    {
+        PDFMergeWindowController &controller = PDFMergeWindowController::shared();
+        controller.show({file("b.pdf", 1), file("c.pdf", 2)});
+        QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+        PDFMergeModel *model = controller.model();
+        FakePanels panels;
+        model->setPanels(&panels);
+        SourceListPane *pane = controller.view()->sourcePane();
+        // The rows once the list has shown them.
+        const auto rows = [pane](int count) {
+            QList<SourceRow *> shown;
+            QTest::qWaitFor([&] {
+                shown = pane->rows();
+                return shown.size() == count
+                    && std::all_of(shown.begin(), shown.end(), [](SourceRow *r) { return r->isVisible(); });
+            });
+            return shown;
+        };
+
+        panels.openAnswer = {file("a.pdf", 3)};
+        QVERIFY(click(pane->addButton()));
+        QCOMPARE(sourceNames(*model), QStringLiteral("b c a"));
+        // Files dropped on the pane go to the whole window's drop, one addition per file.
+        QVERIFY(dropFiles(pane, {QUrl::fromLocalFile(file("d.pdf", 1)), QUrl::fromLocalFile(file("e.pdf", 1))}));
+        QTRY_COMPARE(sourceNames(*model), QStringLiteral("b c a d e"));
+        model->document().undo();
+        model->document().undo();
+        QCOMPARE(sourceNames(*model), QStringLiteral("b c a"));
+
+        // The last row onto the top half of the first goes first; the first below the last goes last.
+        QList<SourceRow *> shown = rows(3);
+        QVERIFY(drag(shown[2], {}, shown[0], QPoint(shown[0]->width() / 2, 4)));
+        QTRY_COMPARE(sourceNames(*model), QStringLiteral("a b c"));
+        shown = rows(3);
+        QVERIFY(drag(shown[0], {}, shown[2], QPoint(shown[2]->width() / 2, shown[2]->height() - 4)));
+        QTRY_COMPARE(sourceNames(*model), QStringLiteral("b c a"));
+        QVERIFY(model->document().canUndo());
+
+        // A click selects the file's pages.
+        shown = rows(3);
+        QVERIFY(click(shown[1]));
+        QCOMPARE(model->selection().ids().size(), 2);
+
+        // Revealing goes to the file manager, and the merge stays as it was.
+        QVERIFY(chooseMenuItem(QStringLiteral("Hiện trong trình quản lý file"), [&] { return rightClick(shown[2]); }));
+        QCOMPARE(panels.revealed, QStringList{m_env->path("a.pdf")});
+        QCOMPARE(sourceNames(*model), QStringLiteral("b c a"));
+
+        // The remove button shows under the pointer and removes without selecting first.
+        SourceRow *first = shown[0];
+        QVERIFY(hover(first));
+        QVERIFY(first->isHovering());
+        QVERIFY(click(first, first->removeButtonRect().center()));
+        QCOMPARE(sourceNames(*model), QStringLiteral("c a"));
+        QCOMPARE(model->selection().ids().size(), 2); // still the pages of c
+
+        QVERIFY(chooseMenuItem(QStringLiteral("Sắp xếp file theo tên"), [&] { return click(pane->actionsButton()); }));
+        QCOMPARE(sourceNames(*model), QStringLiteral("a c"));
+        QVERIFY(chooseMenuItem(QStringLiteral("Xoá tất cả"), [&] { return click(pane->actionsButton()); }));
+        QVERIFY(pane->showsEmptyState());
+        QVERIFY(!click(pane->actionsButton())); // disabled with no files
+        model->setPanels(nullptr);
+    }
+
+    // An edit near the end of a long document leaves the grid where the user scrolled it, and the
+    // cells that changed are painted again.
+    void editNearTheEndKeepsTheView_data()
+    {
+        QTest::addColumn<PageTool>("tool");
+        QTest::newRow("insert blank page") << PageTool::insertBlank;
+        QTest::newRow("move to start") << PageTool::moveToStart;
+    }
+    void editNearTheEndKeepsTheView()
+    {
+        QFETCH(PageTool, tool);
+        auto [view, model] = openWindow(210);
+        QVERIFY(QTest::qWaitForWindowExposed(PDFMergeWindowController::shared().window()));
+        PageGridView *grid = view->pagePane()->grid();
+        QTRY_VERIFY(grid->visualRect(grid->model()->index(209, 0)).isValid());
+        QVERIFY(scroll(grid->viewport(), -400)); // to the end
+        QScrollBar *bar = grid->verticalScrollBar();
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        const int topRow = firstShownRow(grid);
+        QVERIFY2(topRow > 190, qPrintable(QString::number(topRow)));
+        const int scrolled = bar->value();
+        QVERIFY(click(grid->viewport(), cellCenter(grid, 205)));
+        QCOMPARE(model->selection().ids().size(), 1);
+
+        PaintLog painted(grid->viewport());
+        QVERIFY(click(view->pagePane()->toolbar()->button(tool)));
+        QCOMPARE(model->document().pages().size(), tool == PageTool::insertBlank ? 211 : 210);
+        QTRY_VERIFY(!painted.region.isEmpty());
+        QTest::qWait(100); // any layout still to come would move the view now
+        QCOMPARE(bar->value(), scrolled);
+        QCOMPARE(firstShownRow(grid), topRow);
+        // Every cell now shown where another was before is painted again.
+        const QRect shown = grid->viewport()->rect();
+        for (int row = 200; row < grid->model()->rowCount(); ++row) {
+            const QRect cell = grid->visualRect(grid->model()->index(row, 0)).intersected(shown);
+            if (!cell.isEmpty())
+                QVERIFY2(painted.region.contains(cell), qPrintable(QStringLiteral("row %1 not painted").arg(row)));
+        }
+    }
+
+    // Choosing a level shows or hides the Ghostscript note; the level rows stay where they are, so
+    // clicks made one after another at the rows' places each choose the level under the pointer.
+    void levelRowsStayUnderThePointer()
+    {
+        PDFMergeWindowController &controller = PDFMergeWindowController::shared();
+        controller.show();
+        QWidget *window = controller.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        PDFMergeModel *model = controller.model();
+        OutputPanel *output = controller.view()->previewPane()->outputPanel();
+        QMap<PDFCompressLevel, QPoint> places;
+        for (PDFCompressLevel level : PDFCompressLevels::allCases) {
+            QWidget *row = output->levelRow(level);
+            places.insert(level, row->mapTo(window, row->rect().center()));
+        }
+        for (PDFCompressLevel level : {PDFCompressLevel::medium, PDFCompressLevel::none, PDFCompressLevel::tiny,
+                                       PDFCompressLevel::high, PDFCompressLevel::none}) {
+            QWidget *row = output->levelRow(level);
+            QVERIFY(click(row));
+            QCOMPARE(model->saver().compression(), level);
+            QCOMPARE(output->ghostscriptNote()->isVisible(), level != PDFCompressLevel::none);
+            QApplication::processEvents(); // the layout settles
+            for (PDFCompressLevel other : PDFCompressLevels::allCases) {
+                QWidget *r = output->levelRow(other);
+                QCOMPARE(r->mapTo(window, r->rect().center()), places.value(other));
+            }
+        }
+    }
+
+    // The open panel starts in the home folder, never the program's working folder; the next
+    // one starts in the folder the user took files from.
+    void openPanelStartsWhereTheUserWas()
+    {
+        PDFMergeWindowController &controller = PDFMergeWindowController::shared();
+        controller.show();
+        QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+        SourceListPane *pane = controller.view()->sourcePane();
+        const auto openPanel = [&]() -> QFileDialog * {
+            QFileDialog *dialog = nullptr;
+            if (!click(pane->addButton()))
+                return nullptr;
+            QTest::qWaitFor([&] {
+                dialog = controller.window()->findChild<QFileDialog *>();
+                return dialog && dialog->isVisible();
+            });
+            return dialog;
+        };
+        QFileDialog *dialog = openPanel();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->directory().absolutePath(), QDir(QDir::homePath()).absolutePath());
+        QVERIFY(QDir().mkpath(m_env->path("papers")));
+        const QString chosen = file("papers/chosen.pdf", 2);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setFocus();
+        QTest::keyClicks(name, chosen);
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_COMPARE(controller.model()->document().pages().size(), 2);
+        QTRY_VERIFY(!controller.window()->findChild<QFileDialog *>());
+
+        dialog = openPanel();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->directory().absolutePath(), QFileInfo(chosen).absolutePath());
+        dialog->reject();
+    }
+
+    // At the window's minimum width the page tools wrap instead of being squeezed: none is cut
+    // (the select menu keeps its whole label), none overlaps another, and all stay inside.
+    void toolbarFitsAtTheMinimumWidth()
+    {
+        PDFMergeWindowController &controller = PDFMergeWindowController::shared();
+        controller.show();
+        QWidget *window = controller.window();
+        window->resize(window->minimumSize());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        PageToolbar *toolbar = controller.view()->pagePane()->toolbar();
+        QList<QWidget *> tools;
+        for (QWidget *child : toolbar->findChildren<QWidget *>())
+            if (qobject_cast<QAbstractButton *>(child) || qobject_cast<QSlider *>(child)
+                || qobject_cast<QLabel *>(child))
+                tools.append(child);
+        QVERIFY(tools.size() >= 14);
+        QList<QRect> frames;
+        for (QWidget *tool : tools) {
+            const QRect frame(tool->mapTo(toolbar, QPoint()), tool->size());
+            QVERIFY2(toolbar->rect().contains(frame), qPrintable(tool->toolTip()));
+            QVERIFY2(tool->width() >= tool->sizeHint().width(), qPrintable(tool->toolTip()));
+            for (const QRect &other : frames)
+                QVERIFY2(!other.intersects(frame), qPrintable(tool->toolTip()));
+            frames.append(frame);
+        }
+        snapshot("toolbar-minimum-width");
     }
 
     void toolbarStates_data()
@@ -181,7 +409,7 @@ private slots:
                             << "Dùng 4/3 trang"
                             << "doc · tr. 1"
                             << "· đã chọn 1";
-        QTest::newRow("en") << AppLanguage::en << "1 files · 4 pages"
+        QTest::newRow("en") << AppLanguage::en << "Files: 1 · Pages: 4"
                             << "Using 4/3 pages"
                             << "doc · p. 1"
                             << "· 1 selected";
@@ -334,9 +562,28 @@ private slots:
         QVERIFY(output->sizeText(PDFCompressLevel::none) != QStringLiteral("…"));
         snapshot("estimating");
         QTRY_VERIFY(!model->estimator().estimating());
+
+        // The zoom bar: larger, actual size, back to fitting the frame.
+        PreviewPane *preview = view->previewPane();
+        const auto zoomButton = [preview](const QString &tip) {
+            for (QAbstractButton *b : preview->zoomBar()->findChildren<QAbstractButton *>())
+                if (b->toolTip() == tip)
+                    return b;
+            return static_cast<QAbstractButton *>(nullptr);
+        };
+        const qreal fitted = model->previewScale();
+        QVERIFY(click(zoomButton(QStringLiteral("Phóng to (Ctrl++)"))));
+        QCOMPARE(model->previewZoom(), std::optional<double>(std::clamp(fitted * 1.25, 0.1, 6.0)));
+        QVERIFY(click(zoomButton(QStringLiteral("Kích thước thật"))));
+        QCOMPARE(model->previewZoom(), std::optional<double>(1.0));
+        QVERIFY(preview->fitButton()->isEnabled());
+        QVERIFY(click(preview->fitButton()));
+        QVERIFY(!model->previewZoom());
+        QVERIFY(!preview->fitButton()->isEnabled());
+
         panels.saveAnswer = m_env->path("merged.pdf");
         QVERIFY(output->saveButton()->isEnabled());
-        QTest::mouseClick(output->saveButton(), Qt::LeftButton);
+        QVERIFY(click(output->saveButton()));
         QVERIFY(!output->saveButton()->isEnabled()); // while the save runs
         QTRY_VERIFY(!model->saver().busyText());
         QCOMPARE(runTool("qpdf", {"--show-npages", *panels.saveAnswer}).trimmed(), QByteArray("3"));
@@ -416,10 +663,22 @@ private:
         m_letters.clear();
         for (const MergePage &p : model->document().pages())
             m_letters.insert(p.id, QChar('A' + p.pageIndex));
+        // The smallest thumbnails, so that on the small test screen the cells the tests aim at
+        // are in view together, as a user would set them to see more pages at once.
+        controller.model()->setThumbSize(90);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         PageGridView *grid = view->pagePane()->grid();
         grid->doItemsLayout();
-        grid->setDragRunner([this, grid](QMimeData *data) { deliverDrop(grid, data); });
+        if (!QTest::qWaitForWindowExposed(controller.window()))
+            qFatal("the merge window is not shown");
         return {view, model};
+    }
+    static QString sourceNames(const PDFMergeModel &model)
+    {
+        QStringList names;
+        for (const MergeSource &s : model.document().sources())
+            names.append(QFileInfo(s.url).baseName());
+        return names.join(QLatin1Char(' '));
     }
     QString order(const PDFMergeModel &model) const
     {
@@ -432,35 +691,35 @@ private:
     {
         return grid->visualRect(grid->model()->index(row, 0)).center();
     }
+    static int firstShownRow(PageGridView *grid)
+    {
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            if (grid->visualRect(grid->model()->index(row, 0)).bottom() > 0)
+                return row;
+        return -1;
+    }
     void clickCell(PageGridView *grid, int row, Qt::KeyboardModifiers modifiers)
     {
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cellCenter(grid, row));
+        QVERIFY(click(grid->viewport(), cellCenter(grid, row), modifiers));
     }
-    // Presses on a cell and moves past the drag distance; the drag runner drops on the target
-    // row (-1: the end zone).
+    // Drags a cell onto the target row's cell (-1: the place after the last cell, where the end
+    // zone shows while a page is dragged).
     void dragCell(PageGridView *grid, int from, int to)
     {
-        m_dropRow = to;
-        const QPoint start = cellCenter(grid, from);
-        QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, start);
-        QMouseEvent move(QEvent::MouseMove, start + QPoint(30, 0), grid->viewport()->mapToGlobal(start + QPoint(30, 0)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(grid->viewport(), &move);
-        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, start + QPoint(30, 0));
-    }
-    void deliverDrop(PageGridView *grid, QMimeData *data)
-    {
-        std::unique_ptr<QMimeData> owned(data);
-        QVERIFY(grid->endZoneRect().isValid()); // shown while a page is dragged
-        const QPoint at = m_dropRow < 0 ? grid->endZoneRect().center() : cellCenter(grid, m_dropRow);
-        QDragEnterEvent enter(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(grid->viewport(), &enter);
-        QVERIFY(enter.isAccepted());
-        QDragMoveEvent move(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(grid->viewport(), &move);
-        QCOMPARE(m_dropRow < 0, grid->endZoneTargeted());
-        QDropEvent drop(QPointF(at), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(grid->viewport(), &drop);
+        QPoint target;
+        if (to >= 0) {
+            target = cellCenter(grid, to);
+        } else {
+            // The grid position after the last cell, on the next row when the row is full.
+            const QRect last = grid->visualRect(grid->model()->index(grid->model()->rowCount() - 1, 0));
+            QRect next = last.translated(grid->gridSize().width(), 0);
+            if (next.right() > grid->viewport()->width())
+                next = QRect(grid->visualRect(grid->model()->index(0, 0)).left(),
+                             last.top() + grid->gridSize().height(), last.width(), last.height());
+            target = next.center();
+        }
+        QVERIFY(drag(grid->viewport(), cellCenter(grid, from), grid->viewport(), target));
+        QVERIFY(!grid->endZoneRect().isValid()); // the zone goes with the drag
     }
     void snapshot(const QString &name)
     {
@@ -471,7 +730,6 @@ private:
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<test::ManualTime> m_time;
     QHash<QUuid, QChar> m_letters;
-    int m_dropRow = 0;
 };
 
 QTEST_MAIN(PDFMergeWindowTest)

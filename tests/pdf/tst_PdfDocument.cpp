@@ -1,13 +1,18 @@
 #include "PdfDocument.h"
 #include "PdfFixtures.h"
+#include "ReopenableFile.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTest>
 #include <atomic>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace qb;
 using namespace qb::test;
@@ -273,6 +278,100 @@ private slots:
         QVERIFY(merged.writeToFile(out));
         QCOMPARE(PdfDocument::open(out).pageCount(), 3);
         QVERIFY(!doc.renderPage(2, QSize(61, 79)).isNull());
+    }
+
+    // More sources than descriptors to spare: those not read lately are closed and open again
+    // when read, so every one is merged and drawn.
+    void moreSourcesThanDescriptorsToSpare()
+    {
+        const int budget = ReopenableFile::budget();
+        ReopenableFile::setBudget(4);
+        const auto restore = qScopeGuard([budget] { ReopenableFile::setBudget(budget); });
+        QList<PdfDocument> docs;
+        for (int i = 0; i < 20; ++i) {
+            const QString path = m_env->path(QStringLiteral("src%1.pdf").arg(i));
+            // One large source, read in more than one piece.
+            QVERIFY(i == 1 ? writeImagePdf(path) : writePdf(path, {i % 2 ? letter : a4}, QString::number(i)));
+            docs << PdfDocument::open(path);
+            QVERIFY(!docs.last().isNull());
+            QVERIFY(ReopenableFile::heldCount() <= 4);
+        }
+        PdfDocument merged = PdfDocument::create();
+        for (const PdfDocument &doc : std::as_const(docs))
+            QVERIFY(merged.appendCopyOfPage(doc, 0, 0));
+        const QString out = m_env->path("merged.pdf");
+        QVERIFY(merged.writeToFile(out));
+        QVERIFY(ReopenableFile::heldCount() <= 4);
+        const PdfDocument written = PdfDocument::open(out);
+        QCOMPARE(written.pageCount(), 20);
+        QCOMPARE(written.mediaBox(19).size(), letter);
+        QVERIFY(!docs[0].renderPage(0, QSize(61, 79)).isNull());
+
+        // A closed source whose path now names another file reads nothing rather than it.
+        QVERIFY(!docs[1].renderPage(0, QSize(61, 79)).isNull());
+        for (int i = 2; i < 20; ++i)
+            QVERIFY(!docs[i].renderPage(0, QSize(8, 8)).isNull()); // docs[1] is closed again
+        QVERIFY(QFile::remove(m_env->path("src1.pdf")));
+        QVERIFY(writeImagePdf(m_env->path("src1.pdf")));
+        PdfDocument again = PdfDocument::create();
+        QVERIFY(again.appendCopyOfPage(docs[1], 0, 0));
+        QVERIFY(!again.writeToFile(m_env->path("again.pdf")));
+    }
+
+    // Descriptors used up elsewhere in the process: the open says so instead of "not a PDF".
+    void noDescriptorLeftIsSaid()
+    {
+        const QString path = m_env->path("src.pdf");
+        QVERIFY(writePdf(path, {letter}));
+        struct rlimit saved { };
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        QList<int> held;
+        {
+            const auto restore = qScopeGuard([&] {
+                for (const int fd : std::as_const(held))
+                    ::close(fd);
+                ::setrlimit(RLIMIT_NOFILE, &saved);
+            });
+            struct rlimit low = saved;
+            low.rlim_cur = rlim_t(openDescriptors() + 8);
+            QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+            int fd;
+            while ((fd = ::dup(0)) >= 0)
+                held << fd;
+            PdfOpenStatus status = PdfOpenStatus::opened;
+            QVERIFY(PdfDocument::open(path, &status).isNull());
+            QCOMPARE(status, PdfOpenStatus::tooManyOpen);
+        }
+        QVERIFY(!PdfDocument::open(path).isNull());
+    }
+
+    // A small file whose drawing instructions unpack far beyond what any page needs is not
+    // handed to the renderer; its other pages are drawn.
+    void pageThatUnpacksBeyondTheLimitIsNotDrawn()
+    {
+        const qint64 saved = PdfDocument::drawnContentLimit();
+        PdfDocument::setDrawnContentLimit(1 << 20);
+        const auto restore = qScopeGuard([saved] { PdfDocument::setDrawnContentLimit(saved); });
+        const QByteArray packed = qCompress(QByteArray(3 << 20, ' ') + "0 0 m 10 10 l S\n", 9).mid(4);
+        const QByteArray small = "0 g 10 10 80 80 re f\n";
+        const QString path = m_env->path("bomb.pdf");
+        QVERIFY(writeFile(path, rawPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>",
+                                        "<< /Length " + QByteArray::number(packed.size())
+                                            + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 6 0 R >>",
+                                        "<< /Length " + QByteArray::number(small.size()) + " >>\nstream\n" + small
+                                            + "\nendstream"})));
+        QVERIFY(QFileInfo(path).size() < 100000);
+        const PdfDocument doc = PdfDocument::open(path);
+        QCOMPARE(doc.pageCount(), 2);
+        QVERIFY(!doc.contentWithin(0, 1 << 20));
+        QVERIFY(doc.contentWithin(1, 1 << 20));
+        QVERIFY(doc.renderPage(0, QSize(50, 50)).isNull());
+        const QImage drawn = doc.renderPage(1, QSize(50, 50));
+        QVERIFY(!drawn.isNull());
+        QVERIFY(qGray(drawn.pixel(25, 25)) < 60);
     }
 
     void readsTheTextOfEveryPage()

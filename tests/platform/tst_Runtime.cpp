@@ -4,10 +4,12 @@
 #include "ManualScheduler.h"
 #include "QuitSignals.h"
 #include "SerialQueue.h"
+#include "ThreadName.h"
 #include "ThreadlessObject.h"
 #include "TimerScheduler.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -125,6 +127,47 @@ private slots:
         bool nested = false;
         queue.sync([&] { queue.sync([&] { nested = queue.isCurrent(); }); });
         QVERIFY(nested);
+    }
+
+    void threadNamesFitAndTellQueuesApart_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("fits once the prefix goes") << "com.quillbrook.brisknav.detect"
+                                                   << "brisknav.detect";
+        QTest::newRow("leading part cut") << "com.quillbrook.quicksearch.eventtap"
+                                          << "q.eventtap";
+        QTest::newRow("several leading parts cut") << "com.quillbrook.a.bbbbbbbbbb.cccccccccc"
+                                                   << "a.b.cccccccccc";
+        QTest::newRow("one long part keeps its end") << "com.quillbrook.downloadingupdates"
+                                                     << "nloadingupdates";
+        QTest::newRow("another program's label") << "x11.activation"
+                                                 << "x11.activation";
+        QTest::newRow("no half character") << "com.quillbrook.đđđđđđđđ"
+                                           << "đđđđđđđ";
+    }
+    void threadNamesFitAndTellQueuesApart()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, name);
+        QCOMPARE(shortThreadName(label), name);
+        QVERIFY(shortThreadName(label).toUtf8().size() <= 15);
+    }
+
+    // What `top` and /proc show for a queue's thread.
+    void queueThreadsCarryTheirNames()
+    {
+        SerialQueue detect(QStringLiteral("com.quillbrook.brisknav.detect"));
+        SerialQueue tap(QStringLiteral("com.quillbrook.quicksearch.eventtap"));
+        QStringList shown;
+        for (SerialQueue *queue : {&detect, &tap}) {
+            queue->sync([&] {
+                QFile comm(QStringLiteral("/proc/thread-self/comm"));
+                QVERIFY(comm.open(QIODevice::ReadOnly));
+                shown << QString::fromUtf8(comm.readAll()).trimmed();
+            });
+        }
+        QCOMPARE(shown, (QStringList{QStringLiteral("brisknav.detect"), QStringLiteral("q.eventtap")}));
     }
 
     void postToMainWithContextDropsCallsForADeadContext()

@@ -6,6 +6,7 @@
 #include "ToolTags.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
@@ -348,6 +349,46 @@ private slots:
         QVERIFY(killed.timedOut);
         QCOMPARE(killed.signal, SIGKILL);
         QCOMPARE(killed.output, QByteArray("ready\n"));
+    }
+
+    // A failed poll() (here: more descriptors than the open-file limit allows, for one round)
+    // must not end the watch: the time-out and a cancel still stop the child.
+    void boundsHoldWhenPollFails_data()
+    {
+        QTest::addColumn<QString>("bound");
+        QTest::newRow("time-out") << "time-out";
+        QTest::newRow("cancel") << "cancel";
+    }
+    void boundsHoldWhenPollFails()
+    {
+        QFETCH(QString, bound);
+        rlimit original{};
+        QVERIFY(getrlimit(RLIMIT_NOFILE, &original) == 0);
+        CancelToken token;
+        int asked = 0;
+        ProcessRequest request = shell("exec sleep 8");
+        request.checkEvery = 20ms;
+        request.keepGoing = [&] {
+            rlimit limit = original;
+            if (++asked == 1)
+                limit.rlim_cur = 1; // the next poll() fails with EINVAL
+            else if (bound == "cancel")
+                token.cancel();
+            setrlimit(RLIMIT_NOFILE, &limit);
+            return true;
+        };
+        if (bound == "time-out")
+            request.timeout = 300ms;
+        else
+            request.cancel = &token;
+        QElapsedTimer clock;
+        clock.start();
+        const ProcessResult result = runProcess(request);
+        setrlimit(RLIMIT_NOFILE, &original);
+        QCOMPARE(result.timedOut, bound == "time-out");
+        QCOMPARE(result.cancelled, bound == "cancel");
+        QCOMPARE(result.signal, SIGTERM);
+        QVERIFY(clock.elapsed() < 6000);
     }
 
     void cancelFromAnotherThread()

@@ -4,6 +4,7 @@
 #include "SimElements.h"
 #include "SimKeyboard.h"
 #include "SimWindows.h"
+#include "ThreadName.h"
 
 #include <QTest>
 
@@ -23,8 +24,15 @@ struct TapFixture : test::SearchFixture {
     SimKeyboard keyboard;
     SimWindows windows;
     SimElements elements;
-    EventTapManager tap{{keyboard, windows, elements, QStringLiteral("Thunar"), kOwnPid}};
+    EventTapManager tap{services(true)};
 
+    EventTapManager::Services services(bool announced)
+    {
+        EventTapManager::Services services{keyboard, windows, elements, QStringLiteral("Thunar"), kOwnPid};
+        if (announced)
+            services.activation = &windows.activation();
+        return services;
+    }
     TapFixture()
     {
         settings.setValue(AppSettings::Key::qsStartLocation, QSStartLocation::home);
@@ -81,7 +89,7 @@ private slots:
         f.time.advance(2.0);
         QVERIFY(f.tap.isRunning());
         QVERIFY(!f.tap.retryScheduled());
-        QCOMPARE(f.tap.tapThread()->objectName(), EventTapManager::threadName);
+        QCOMPARE(f.tap.tapThread()->objectName(), shortThreadName(EventTapManager::threadName));
         QVERIFY(f.tap.tapThread()->isRunning());
         f.tap.start(); // a second start keeps the one thread
         QVERIFY(f.tap.isRunning());
@@ -187,6 +195,23 @@ private slots:
         QCOMPARE(f.keyboard.received(kFileManagerWindow).size(), 6); // "-", Ctrl+A, the three "a", Ctrl+C
     }
 
+    // Every key that types a printable character is taken from the file manager, not only the
+    // Latin letters and digits: a Vietnamese letter opens the panel, "_" and a space continue
+    // the query typed there.
+    void takesEveryPrintableKey()
+    {
+        TapFixture f;
+        f.tap.start();
+        f.focusFileManager();
+        QVERIFY(!f.type(Qt::Key_unknown, QStringLiteral("ư")));
+        QVERIFY(f.controller.isVisible());
+        QVERIFY(!f.type(Qt::Key_Underscore, QStringLiteral("_"), Qt::ShiftModifier));
+        QVERIFY(!f.type(Qt::Key_Space, QStringLiteral(" ")));
+        QVERIFY(!f.type(Qt::Key_unknown, QStringLiteral("ệ")));
+        QCOMPARE(f.controller.query(), QStringLiteral("ư_ ệ"));
+        QVERIFY(f.keyboard.received(kFileManagerWindow).isEmpty());
+    }
+
     // The keyboard waits while a key is decided, so the decision lists no windows (on X11 a
     // listing is a round of requests): the window's program is known from when it came to the
     // front.
@@ -203,6 +228,33 @@ private slots:
         QVERIFY(!f.type(Qt::Key_B, QStringLiteral("b")));
         QVERIFY(f.controller.isVisible());
         QCOMPARE(f.windows.listings(), listed);
+    }
+
+    // The interception is in place as soon as the window manager announces that the file
+    // manager's window took the focus, so the first letter typed there already opens the panel;
+    // the front window is looked at on a timer only where no announcement comes.
+    void interceptsWhenTheFocusMoves()
+    {
+        TapFixture f;
+        f.tap.start();
+        QVERIFY(!f.tap.pollsFrontWindow());
+        QVERIFY(f.windows.activate(kFileManagerWindow).ok());
+        QCoreApplication::sendPostedEvents(); // the announcement arrives on the GUI thread
+        f.tap.drain();
+        QCOMPARE(f.keyboard.interceptedWindow(), kFileManagerWindow);
+        QVERIFY(!f.type(Qt::Key_B, QStringLiteral("b")));
+        QVERIFY(f.controller.isVisible());
+        QVERIFY(f.windows.activate(kEditorWindow).ok());
+        QCoreApplication::sendPostedEvents();
+        f.tap.drain();
+        QCOMPARE(f.keyboard.interceptedWindow(), DesktopWindowId(0));
+
+        EventTapManager polling(f.services(false));
+        polling.setController(&f.controller);
+        polling.start();
+        QVERIFY(polling.pollsFrontWindow());
+        QVERIFY(f.windows.activate(kFileManagerWindow).ok());
+        QVERIFY(QTest::qWaitFor([&] { return f.keyboard.interceptedWindow() == kFileManagerWindow; }, 10000));
     }
 
     // A panel opened by typing hides when another program comes to the front; the interception

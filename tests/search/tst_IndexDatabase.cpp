@@ -1,9 +1,11 @@
 #include "IndexDatabase.h"
 #include "IndexPaths.h"
+#include "ScratchMount.h"
 #include "SearchKey.h"
 #include "TestEnvironment.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QTest>
 #include <memory>
@@ -501,6 +503,16 @@ private slots:
         QCOMPARE(segments(), 1);
         QCOMPARE(db.search(QStringLiteral("report19.txt"), 100).size(), 33);
         QCOMPARE(db.search(QStringLiteral("report"), 1000).size(), 33 * 20);
+
+        // Re-syncs of a few rows each leave small segments beside the large merged one; the
+        // bounded merge after a run folds them in too.
+        for (int sync = 0; sync < 3; ++sync) {
+            addBatches(100 + sync, 1);
+            QVERIFY(segments() > 1);
+            db.mergeSearchSegments(false);
+            QCOMPARE(segments(), 1);
+        }
+        QCOMPARE(db.search(QStringLiteral("report"), 1000).size(), 36 * 20);
     }
 
     void damagedFileIsMadeAnew_data()
@@ -602,6 +614,131 @@ private slots:
         IndexDatabase broken(garbage, IndexDatabase::Access::readOnly);
         QVERIFY(!broken.isOpen());
         QCOMPARE(QFileInfo(garbage).size(), 4096);
+    }
+
+    void indexOnAReadOnlyDiskAnswersSearches_data()
+    {
+        QTest::addColumn<bool>("logLeftBehind");
+        QTest::newRow("closed cleanly") << false;
+        // A crash left committed rows in the log and no shared-memory file beside it.
+        QTest::newRow("log left behind") << true;
+    }
+
+    void indexOnAReadOnlyDiskAnswersSearches()
+    {
+        QFETCH(bool, logLeftBehind);
+        test::TestEnvironment env;
+        test::ScratchMount disk(4 << 20);
+        if (!disk.isMounted())
+            QSKIP("mounting a scratch disk needs the right to mount");
+        const QString made = env.path(QStringLiteral("made/index.sqlite"));
+        {
+            IndexDatabase db(made);
+            QVERIFY(db.upsert(makeRows({"/r/alpha", "/r/beta"}), 1));
+        }
+        Peek late(made);
+        if (logLeftBehind) {
+            QVERIFY(late.exec("PRAGMA wal_autocheckpoint=0; INSERT INTO files(path,name,folded,parent,ext,is_dir,mtime,"
+                              "gen) VALUES('/r/alpine','alpine','alpine','/r','',0,0,1);"));
+        }
+        const QString file = disk.path(QStringLiteral("index.sqlite"));
+        QVERIFY(QFile::copy(made, file));
+        if (logLeftBehind)
+            QVERIFY(QFile::copy(made + "-wal", file + "-wal"));
+        QVERIFY(disk.setReadOnly(true));
+
+        IndexDatabase db(file);
+        QVERIFY(db.isOpen());
+        QVERIFY(db.isReadOnly());
+        const QStringList expected = logLeftBehind ? QStringList{"/r/alpha", "/r/alpine"} : QStringList{"/r/alpha"};
+        QCOMPARE(paths(db.search(QStringLiteral("alp"), 10)), expected);
+        QCOMPARE(paths(db.search(QStringLiteral("be"), 10)), QStringList{"/r/beta"});
+        QCOMPARE(db.count(), expected.size() + 1);
+        QVERIFY(!db.upsert(makeRows({"/r/gamma"}), 2));
+        QVERIFY(!db.isDiskFull());
+    }
+
+    void fullDiskAtOpenStillSearchesAndWritesOnceThereIsRoom()
+    {
+        test::ScratchMount disk(1 << 20);
+        if (!disk.isMounted())
+            QSKIP("mounting a scratch disk needs the right to mount");
+        const QString file = disk.path(QStringLiteral("index.sqlite"));
+        {
+            IndexDatabase db(file);
+            QVERIFY(db.upsert(makeRows({"/r/alpha", "/r/beta"}), 1));
+        }
+        const QString filler = disk.fill();
+        {
+            IndexDatabase db(file);
+            QVERIFY(db.isOpen());
+            QVERIFY(db.isDiskFull());
+            QVERIFY(db.isReadOnly());
+            QCOMPARE(paths(db.search(QStringLiteral("alp"), 10)), QStringList{"/r/alpha"});
+            QCOMPARE(paths(db.search(QStringLiteral("be"), 10)), QStringList{"/r/beta"});
+            QCOMPARE(db.count(), 2);
+            QVERIFY(!db.upsert(makeRows({"/r/gamma"}), 2));
+            // No half-made shared-memory file is left for the next start.
+            QVERIFY(!QFileInfo::exists(file + "-shm") || QFileInfo(file + "-shm").size() >= 32768);
+            QVERIFY(!db.reopenWhenWritable());
+
+            QVERIFY(QFile::remove(filler));
+            QVERIFY(db.reopenWhenWritable());
+            QVERIFY(!db.isReadOnly());
+            QVERIFY(!db.isDiskFull());
+            QVERIFY(db.upsert(makeRows({"/r/gamma"}), 2));
+            QCOMPARE(paths(db.search(QStringLiteral("gam"), 10)), QStringList{"/r/gamma"});
+        }
+        // The rows written once there was room are still there at the next start.
+        IndexDatabase again(file);
+        QCOMPARE(again.count(), 3);
+    }
+
+    void diskFillingUpWhileOpenIsToldAndRecoveredFrom()
+    {
+        test::ScratchMount disk(1 << 20);
+        if (!disk.isMounted())
+            QSKIP("mounting a scratch disk needs the right to mount");
+        IndexDatabase db(disk.path(QStringLiteral("index.sqlite")));
+        QVERIFY(db.upsert(makeRows({"/r/alpha"}), 1));
+        QVERIFY(!db.isDiskFull());
+        const QString filler = disk.fill();
+        QList<Row> many;
+        for (int i = 0; i < 5000; ++i)
+            many << makeRow(QStringLiteral("/r/many/a-rather-long-file-name-%1.txt").arg(i));
+        QVERIFY(!db.upsert(many, 2));
+        QVERIFY(db.isDiskFull());
+        QCOMPARE(paths(db.search(QStringLiteral("alp"), 10)), QStringList{"/r/alpha"});
+        QVERIFY(!db.reopenWhenWritable());
+        QVERIFY(QFile::remove(filler));
+        QVERIFY(db.reopenWhenWritable());
+        QVERIFY(!db.isDiskFull());
+        QVERIFY(db.upsert(makeRows({"/r/beta"}), 2));
+        QCOMPARE(db.count(), 2);
+    }
+
+    void shortQueriesStopAtTheirBudgetWithTheBestHitsSoFar()
+    {
+        test::TestEnvironment env;
+        IndexDatabase db;
+        QList<Row> rows;
+        for (int i = 0; i < 20000; ++i)
+            rows << makeRow(QStringLiteral("/s/f%1-%2.txt").arg(i).arg(QString(i % 50, QLatin1Char('n'))));
+        rows << makeRow(QStringLiteral("/s/zq-rare.txt"));
+        QVERIFY(db.upsert(rows, 1));
+        const QStringList all = paths(db.search(QStringLiteral("nn"), 100));
+        QCOMPARE(all.size(), 100);
+        QCOMPARE(paths(db.search(QStringLiteral("zq"), 100)), QStringList{"/s/zq-rare.txt"});
+
+        // With no time to spend, a short query gives what it found first, in order, and says
+        // nothing is wrong; a query of three characters or more is not bounded so.
+        db.setShortQueryBudget(std::chrono::milliseconds(0));
+        const QStringList cut = paths(db.search(QStringLiteral("nn"), 100));
+        QCOMPARE(cut, all.mid(0, cut.size()));
+        QVERIFY(db.search(QStringLiteral("zq"), 100).isEmpty());
+        QCOMPARE(paths(db.search(QStringLiteral("zq-"), 100)), QStringList{"/s/zq-rare.txt"});
+        db.setShortQueryBudget(IndexDatabase::kShortQueryBudget);
+        QCOMPARE(paths(db.search(QStringLiteral("zq"), 100)), QStringList{"/s/zq-rare.txt"});
     }
 
     void searchesSeeOnlyCommittedRows()

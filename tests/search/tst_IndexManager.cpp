@@ -8,6 +8,7 @@
 #include "Loc.h"
 #include "ManualTime.h"
 #include "Runtime.h"
+#include "ScratchMount.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -95,10 +96,12 @@ struct Fixture {
         return out;
     }
 
+    // Without a database, only ends the present manager.
     void replaceManager(std::unique_ptr<IndexDatabase> db)
     {
         manager.reset();
-        manager = std::make_unique<IndexManager>(folders, settings, store, std::move(db));
+        if (db)
+            manager = std::make_unique<IndexManager>(folders, settings, store, std::move(db));
     }
 
     // Lets the watcher's gathering window end and waits for the batch to be applied.
@@ -396,17 +399,25 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QStringList>("leftInB");
+        QTest::addColumn<QStringList>("rebuiltInB");
         QTest::addColumn<QString>("remark");
-        QTest::newRow("missing") << "missing" << QStringList{"b1.txt", "b2.txt"} << "không tìm thấy %1";
-        QTest::newRow("emptied") << "emptied" << QStringList{"b1.txt", "b2.txt"} << "không đọc được %1";
+        QTest::newRow("missing") << "missing" << QStringList{"b1.txt", "b2.txt"} << QStringList{"b1.txt", "b2.txt"}
+                                 << "không tìm thấy %1";
+        // Emptied on purpose: the same folder on the same device, now empty.
+        QTest::newRow("emptied") << "emptied" << QStringList{} << QStringList{} << QString();
+        QTest::newRow("made anew empty") << "made anew" << QStringList{"b1.txt", "b2.txt"} << QStringList{}
+                                         << "không đọc được %1";
         QTest::newRow("no longer a mount point")
-            << "unmounted" << QStringList{"b1.txt", "b2.txt"} << "không đọc được %1";
-        QTest::newRow("mounted from another device") << "remounted" << QStringList{"under.txt"} << QString();
+            << "unmounted" << QStringList{"b1.txt", "b2.txt"} << QStringList{"b1.txt", "b2.txt"}
+            << "không đọc được %1";
+        QTest::newRow("mounted from another device")
+            << "remounted" << QStringList{"under.txt"} << QStringList{"under.txt"} << QString();
     }
     void rootsThatCannotBeReadKeepTheirRows()
     {
         QFETCH(QString, change);
         QFETCH(QStringList, leftInB);
+        QFETCH(QStringList, rebuiltInB);
         QFETCH(QString, remark);
         Fixture f;
         const QString a = f.tree("A"), b = f.tree("B");
@@ -427,31 +438,31 @@ private slots:
         QVERIFY(QFile::remove(a + "/gone.txt"));
         if (change == "missing") {
             QVERIFY(QDir().rename(b, f.env.path("elsewhere")));
+        } else if (change == "made anew") {
+            QVERIFY(QDir().rename(b, f.env.path("elsewhere")));
+            QVERIFY(QDir().mkpath(b));
         } else {
             QVERIFY(QFile::remove(b + "/b1.txt"));
             QVERIFY(QFile::remove(b + "/b2.txt"));
             if (change != "emptied")
                 write(b + "/under.txt"); // what the folder holds without the volume, or the new volume
-            deviceOfB = change == "unmounted" ? 1 : 3;
+            if (change != "emptied")
+                deviceOfB = change == "unmounted" ? 1 : 3;
         }
         QVERIFY(f.syncNow());
         QCOMPARE(f.paths(), under(a, {"a.txt"}) + under(b, leftInB));
         const QString count = QLocale::system().toString(1 + leftInB.size());
-        if (remark.isEmpty()) {
-            QCOMPARE(f.manager->progressText(), "Đồng bộ xong: " + count + " mục");
-            QVERIFY(f.store.contains(IndexManager::lastIndexedKey));
-        } else {
-            QCOMPARE(f.manager->progressText(), "Đồng bộ xong: " + count + " mục – " + remark.arg(b));
-            QVERIFY(!f.store.contains(IndexManager::lastIndexedKey));
-        }
+        const QString said = remark.isEmpty() ? QString() : " – " + remark.arg(b);
+        QCOMPARE(f.manager->progressText(), "Đồng bộ xong: " + count + " mục" + said);
+        QCOMPARE(f.store.contains(IndexManager::lastIndexedKey), remark.isEmpty());
 
-        // A rebuild takes what is there now.
+        // A rebuild takes what is there now, and keeps the rows of a root it cannot read.
         f.manager->rebuild(f.folders.rootURLs());
         QVERIFY(f.idle());
-        QStringList now = under(a, {"a.txt"});
-        if (change != "missing" && change != "emptied")
-            now += under(b, {"under.txt"});
-        QCOMPARE(f.paths(), now);
+        QCOMPARE(f.paths(), under(a, {"a.txt"}) + under(b, rebuiltInB));
+        const QString rebuilt = QLocale::system().toString(1 + rebuiltInB.size());
+        const QString rebuildSaid = change == "made anew" ? QString() : said;
+        QCOMPARE(f.manager->progressText(), "Quét xong: " + rebuilt + " mục" + rebuildSaid);
     }
 
     void namesThatAreNotUtf8AreKeptExactly()
@@ -640,6 +651,39 @@ private slots:
         QCOMPARE(f.manager->search(QStringLiteral("ol"), 10).size(), 1);
         QVERIFY(!f.store.contains(IndexManager::lastIndexedKey));
         QVERIFY(!f.manager->isIndexing());
+    }
+
+    void fullDiskIsNamedAndSyncedOnceThereIsRoom()
+    {
+        Fixture f;
+        test::ScratchMount disk(1 << 20);
+        if (!disk.isMounted())
+            QSKIP("mounting a scratch disk needs the right to mount");
+        write(f.tree("old.txt"));
+        f.addRoot(f.tree());
+        const QString file = disk.path(QStringLiteral("index.sqlite"));
+        f.replaceManager(std::make_unique<IndexDatabase>(file));
+        QVERIFY(f.syncNow());
+        f.replaceManager(nullptr);
+        const QString filler = disk.fill();
+        f.replaceManager(std::make_unique<IndexDatabase>(file));
+        QCOMPARE(f.manager->search(QStringLiteral("old"), 10).size(), 1);
+
+        write(f.tree("new.txt"));
+        QVERIFY(f.syncNow());
+        QCOMPARE(f.manager->progressText(),
+                 QStringLiteral("Ổ đĩa đã đầy: chỉ mục chưa được cập nhật, sẽ đồng bộ khi có chỗ trống"));
+        QCOMPARE(f.manager->search(QStringLiteral("old"), 10).size(), 1);
+        f.scheduler.advance(IndexManager::kRoomCheckInterval);
+        QVERIFY(f.idle());
+        QCOMPARE(f.manager->search(QStringLiteral("new.txt"), 10).size(), 0);
+
+        QVERIFY(QFile::remove(filler));
+        f.scheduler.advance(IndexManager::kRoomCheckInterval);
+        QVERIFY(f.idle());
+        QTRY_COMPARE(f.manager->search(QStringLiteral("new.txt"), 10).size(), 1);
+        QVERIFY(f.idle());
+        QCOMPARE(f.manager->progressText(), QStringLiteral("Đồng bộ xong: 2 mục"));
     }
 
     void syncRequestsJoinTheOneWaiting()

@@ -47,10 +47,31 @@ private slots:
         row("hidden: Return reaches it") << int(Qt::Key_Return) << "\r" << none << fm << "" << false << false
                                          << A::none;
         row("hidden: another program") << int(Qt::Key_A) << "a" << none << other << "" << false << false << A::none;
+        row("hidden: ư opens it") << int(Qt::Key_unknown) << "ư" << none << fm << "" << false << true << A::typeText;
+        row("hidden: _ reaches it") << int(Qt::Key_Underscore) << "_" << shift << fm << "" << false << false << A::none;
+        // A dead key waits with the letter it begins: taken where that letter would be.
+        row("hidden: a dead key is held") << int(Qt::Key_Dead_Acute) << "" << none << fm << "" << false << true << A::none;
+        row("hidden: a dead key into its location bar")
+            << int(Qt::Key_Dead_Acute) << "" << none << fm << "" << true << false << A::none;
+        row("hidden: a dead key, setting off") << int(Qt::Key_Dead_Acute) << "" << none << fm << "o" << false << false
+                                               << A::none;
+        row("shown: a dead key is held") << int(Qt::Key_Dead_Hook) << "" << none << fm << "vfq" << false << true
+                                         << A::none;
+        row("shown: _ is typed") << int(Qt::Key_Underscore) << "_" << shift << fm << "vf" << false << true
+                                 << A::typeText;
+        row("shown: ệ is typed") << int(Qt::Key_unknown) << "ệ" << none << fm << "vfq" << false << true << A::typeText;
         // Shown from the file manager.
         row("↓ moves") << int(Qt::Key_Down) << "" << none << fm << "vf" << false << true << A::moveDown;
         row("↑ moves") << int(Qt::Key_Up) << "" << shift << fm << "vf" << false << true << A::moveUp;
-        row("Space reaches it") << int(Qt::Key_Space) << " " << none << fm << "vf" << false << false << A::none;
+        // Space activates the selected item in the file manager: it reaches it unless it continues a
+        // query typed there.
+        row("Space, empty query, reaches it") << int(Qt::Key_Space) << " " << none << fm << "vf" << false << false
+                                              << A::none;
+        row("Space continues a query typed there") << int(Qt::Key_Space) << " " << none << fm << "vfq" << false
+                                                   << true << A::typeText;
+        row("Space, query typed in the panel, reaches it")
+            << int(Qt::Key_Space) << " " << none << fm << "vq" << false << false << A::none;
+        row("hidden: Space reaches it") << int(Qt::Key_Space) << " " << none << fm << "" << false << false << A::none;
         row("Ctrl+C reaches it") << int(Qt::Key_C) << "c" << ctrl << fm << "vf" << false << false << A::none;
         row("Ctrl+↓ opens") << int(Qt::Key_Down) << "" << ctrl << fm << "vf" << false << true << A::openSelected;
         row("Ctrl+Return reveals") << int(Qt::Key_Return) << "\r" << ctrl << fm << "vf" << false << true
@@ -101,8 +122,9 @@ private slots:
         const KeyTapState flags{state.contains(u'v'), state.contains(u'e'), !state.contains(u'q'), state.contains(u'f'),
                                 !state.contains(u'o')};
         int asked = 0;
+        const bool composing = key >= Qt::Key_Dead_Grave && key <= Qt::Key_Dead_Longsolidusoverlay;
         const KeyTapRoute route
-            = routeKeyTap({Qt::Key(key), text, Qt::KeyboardModifiers(modifiers)}, target, flags, [&] {
+            = routeKeyTap({Qt::Key(key), text, Qt::KeyboardModifiers(modifiers), composing}, target, flags, [&] {
                   ++asked;
                   return fieldFocused;
               });
@@ -110,7 +132,7 @@ private slots:
         QCOMPARE(route.action, action);
         QCOMPARE(route.text, action == KeyTapAction::typeText ? text : QString());
         // The file manager's focused element is asked only for a candidate character while hidden.
-        QVERIFY(asked == 0 || (!flags.visible && isSingleAlphanumeric(text)));
+        QVERIFY(asked == 0 || (!flags.visible && (isSingleAlphanumeric(text) || composing)));
     }
 
     void singleAlphanumeric_data()

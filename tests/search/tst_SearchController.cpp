@@ -2,6 +2,9 @@
 #include "SearchFixture.h"
 
 #include <QClipboard>
+#include <QMimeData>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QGuiApplication>
 #include <QSignalSpy>
 
@@ -275,10 +278,63 @@ private slots:
         QCOMPARE(f.names(), (QStringList{"Folder", "data.txt"}));
         const QString folder = f.controller.selectedDetail();
         f.controller.select(1);
+        // The disk is read off the GUI thread (a network mount may hang): the line follows.
+        QCOMPARE(f.controller.selectedDetail(), QString());
+        f.settle();
         const QString file = f.controller.selectedDetail();
         QCOMPARE(folder.split(QStringLiteral(" · ")).size(), 2); // type, date: no size for a folder
         QCOMPARE(file.split(QStringLiteral(" · ")).size(), 3);
         QVERIFY(file.split(QStringLiteral(" · ")).last().startsWith(QStringLiteral("Sửa ")));
+    }
+
+    // The detail line speaks the interface language: the kind as shared-mime-info words it there,
+    // the size with its unit and the language's decimal sign.
+    void detailLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("vi, one byte") << "vi" << QByteArray("x") << "Tài liệu MS Word" << "1 byte";
+        QTest::newRow("en, one byte") << "en" << QByteArray("x") << "Microsoft Word Document" << "1 byte";
+        QTest::newRow("vi, 1.5 MB") << "vi" << QByteArray(1500000, 'x') << "Tài liệu MS Word" << "1,5 MB";
+        QTest::newRow("en, 1.5 MB") << "en" << QByteArray(1500000, 'x') << "Microsoft Word Document" << "1.5 MB";
+        QTest::newRow("vi, 999 bytes") << "vi" << QByteArray(999, 'x') << "Tài liệu MS Word" << "999 byte";
+        QTest::newRow("en, 999 bytes") << "en" << QByteArray(999, 'x') << "Microsoft Word Document" << "999 bytes";
+    }
+    void detailLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, kind);
+        QFETCH(QString, size);
+        Fixture f;
+        Loc::shared().setLanguage(*appLanguageFromRaw(language));
+        QVERIFY(test::writeFile(f.home(QStringLiteral("report.docx")), bytes));
+        f.showAndSettle();
+        const QStringList parts = f.controller.selectedDetail().split(QStringLiteral(" · "));
+        Loc::shared().setLanguage(AppLanguage::vi);
+        QCOMPARE(parts.value(0), kind);
+        QCOMPARE(parts.value(1), size);
+    }
+
+    // An answer of the file manager asked for by an earlier showing does not reach a later one:
+    // shown from the file manager, hidden, shown again in global scope, it stays global.
+    void earlierShowingIsDropped()
+    {
+        Fixture f;
+        f.makeTree({"A/a.txt"});
+        f.listInFileManager(QStringLiteral("A"));
+        f.fileManager.show(f.home(QStringLiteral("A")));
+        f.controller.show(true);
+        f.controller.waitForLoads(false); // the front folder was read; its answer waits
+        f.controller.hide();
+        QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::global));
+        f.controller.show(false);
+        f.settle();
+        QCOMPARE(f.controller.scope(), SearchScope::global);
+        QCOMPARE(f.controller.currentFolder(), std::nullopt);
+        QVERIFY(!f.controller.notice());
     }
 
     // From global scope with no folder listed yet, the folder scope lists the home folder.
@@ -425,7 +481,56 @@ private slots:
         f.settle();
         f.controller.revealSelected();
         QVERIFY(!f.controller.isVisible());
+        f.settle();
         QCOMPARE(f.opened.urls.last(), QUrl::fromLocalFile(f.home()));
+    }
+
+    // Opening that fails keeps the panel and says why: here the desktop has no program to open
+    // with (no handler, and no xdg-open on the path).
+    void openFailureIsShown_data()
+    {
+        QTest::addColumn<bool>("folderButton");
+        QTest::newRow("selected file") << false;
+        QTest::newRow("the listed folder") << true;
+    }
+    void openFailureIsShown()
+    {
+        QFETCH(bool, folderButton);
+        Fixture f;
+        f.makeTree({"paper.txt"});
+        f.showAndSettle();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", f.env.path(QStringLiteral("no-programs")).toLocal8Bit());
+        if (folderButton)
+            f.controller.openCurrentFolder();
+        else
+            f.controller.openSelected();
+        qputenv("PATH", path);
+        QVERIFY(f.controller.isVisible());
+        QVERIFY(f.controller.notice());
+        QVERIFY2(f.controller.notice()->contains(QStringLiteral("xdg-utils")), qPrintable(*f.controller.notice()));
+    }
+
+    // A path whose bytes are not UTF-8 is copied with its exact bytes beside the readable text:
+    // percent-encoded in a URI list and in the form file managers paste from.
+    void copiesExactBytes()
+    {
+        Fixture f;
+        const QByteArray raw = QFile::encodeName(f.home()) + "/caf\xe9.txt";
+        const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        f.showAndSettle();
+        QCOMPARE(f.controller.results().size(), 1);
+        f.controller.copySelectedPath();
+        const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(copied);
+        const QByteArray uri = QUrl::fromLocalFile(f.home()).toEncoded() + "/caf%E9.txt";
+        QCOMPARE(copied->data(QStringLiteral("text/uri-list")), uri + "\r\n");
+        QCOMPARE(copied->data(QStringLiteral("x-special/gnome-copied-files")), "copy\n" + uri);
+        QVERIFY(copied->text().startsWith(f.home() + QStringLiteral("/caf")));
+        QVERIFY(f.controller.notice());
     }
 
     // The panel follows the file manager's folder only in the folder scope and with its setting.
@@ -644,21 +749,25 @@ private slots:
     }
 
     // Selecting a row shows it selected in the file manager 0.15 s later: in place when the file
-    // manager shows its folder, after taking the window there otherwise, and through D-Bus when
-    // the bridge cannot drive the file manager.
+    // manager shows its folder, after taking the window there otherwise, once the folder lists
+    // it. Following the panel never opens a window of the file manager, not even when it cannot
+    // be driven.
     void revealThroughBridge_data()
     {
         QTest::addColumn<QString>("fileManagerAt");
         QTest::addColumn<bool>("available");
+        QTest::addColumn<int>("listedAfter"); // attempts that find the file not yet listed
         QTest::addColumn<bool>("selectedThere");
-        QTest::newRow("same folder") << "A" << true << true;
-        QTest::newRow("other folder") << "B" << true << true;
-        QTest::newRow("bridge unavailable") << "A" << false << false;
+        QTest::newRow("same folder") << "A" << true << 0 << true;
+        QTest::newRow("other folder") << "B" << true << 0 << true;
+        QTest::newRow("other folder, listed a moment later") << "B" << true << 3 << true;
+        QTest::newRow("bridge unavailable") << "A" << false << 0 << false;
     }
     void revealThroughBridge()
     {
         QFETCH(QString, fileManagerAt);
         QFETCH(bool, available);
+        QFETCH(int, listedAfter);
         QFETCH(bool, selectedThere);
         Fixture f;
         f.makeTree({"A/a1.txt", "A/a2.txt", "B/"});
@@ -670,11 +779,12 @@ private slots:
         f.showAndSettle();
         f.controller.loadFolder(f.home(QStringLiteral("A")), false, false);
         f.settle();
+        f.fileManager.listLater(listedAfter);
         const int focus = f.controller.focusRequest();
         f.controller.select(1);
         f.time.advance(0.14);
         f.settle();
-        QCOMPARE(f.opened.urls.size(), 0);
+        QCOMPARE(f.fileManager.selection(), QStringList());
         f.time.advance(0.01); // the reveal
         f.settle();
         f.time.advance(FinderContext::kRetargetDelay);
@@ -683,12 +793,43 @@ private slots:
             QCOMPARE(f.fileManager.currentFolder(), f.home(QStringLiteral("A")));
         QCOMPARE(f.fileManager.selection(),
                  selectedThere ? QStringList{f.home(QStringLiteral("A/a2.txt"))} : QStringList());
-        // Without the bridge the desktop is asked; with no file manager on the bus it opens the folder.
-        QCOMPARE(f.opened.urls,
-                 (selectedThere ? QList<QUrl>() : QList{QUrl::fromLocalFile(f.home(QStringLiteral("A")))}));
-        // The panel had the keyboard: it takes it back.
+        QCOMPARE(f.opened.urls, QList<QUrl>());
+        // The panel had the keyboard: it takes it back once the file manager selected the file.
         f.time.advance(SearchController::kRefocusDelay);
-        QCOMPARE(f.controller.focusRequest(), focus + 1);
+        QCOMPARE(f.controller.focusRequest(), focus + (selectedThere ? 1 : 0));
+    }
+
+    // Asked to reveal a result, the file manager's front window goes to its folder and selects
+    // it; only with no window to drive is the desktop asked, which opens one (here, with no file
+    // manager on the bus, the folder is opened).
+    void revealSelectedUsesTheFrontWindow_data()
+    {
+        QTest::addColumn<bool>("window");
+        QTest::newRow("a window shows another folder") << true;
+        QTest::newRow("no window") << false;
+    }
+    void revealSelectedUsesTheFrontWindow()
+    {
+        QFETCH(bool, window);
+        Fixture f;
+        f.makeTree({"A/a1.txt", "B/b1.txt"});
+        f.listInFileManager(QStringLiteral("A"));
+        f.listInFileManager(QStringLiteral("B"));
+        if (window)
+            f.fileManager.show(f.home(QStringLiteral("A")));
+        f.showAndSettle();
+        f.controller.loadFolder(f.home(QStringLiteral("B")), false, false);
+        f.settle();
+        f.controller.revealSelected();
+        f.settle();
+        QVERIFY(!f.controller.isVisible());
+        if (window) {
+            QCOMPARE(f.fileManager.currentFolder(), f.home(QStringLiteral("B")));
+            QCOMPARE(f.fileManager.selection(), QStringList{f.home(QStringLiteral("B/b1.txt"))});
+            QCOMPARE(f.opened.urls, QList<QUrl>());
+        } else {
+            QCOMPARE(f.opened.urls, QList{QUrl::fromLocalFile(f.home(QStringLiteral("B")))});
+        }
     }
 };
 

@@ -6,6 +6,8 @@
 #include "IndexManager.h"
 #include "IndexSettings.h"
 #include "ManualTime.h"
+#include "PlatformDesktop.h"
+#include "WindowList.h"
 #include "SearchController.h"
 #include "TestEnvironment.h"
 #include "ThunarFileManager.h"
@@ -30,11 +32,114 @@ private slots:
     {
         m_session = std::make_unique<test::DesktopSession>();
         QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
-        for (const char *file : {"A/first.txt", "A/second.txt", "B/target.txt"})
+        for (const char *file : {"A/first.txt", "A/second.txt", "B/target.txt", "C/one.txt", "C/two.txt", "D/d.txt"})
             QVERIFY(test::writeFile(home(QString::fromLatin1(file)), "x"));
         QVERIFY(m_session->useThunarListView());
     }
     void cleanupTestCase() { m_session.reset(); }
+
+    // Thunar's windows, front first, as the window list has them.
+    static QList<DesktopWindow> thunarWindows()
+    {
+        QList<DesktopWindow> found;
+        for (const DesktopWindow &window : windowList().windows())
+            if (window.program == QLatin1String("Thunar"))
+                found << window;
+        return found;
+    }
+
+    // With two Thunar windows and another program in front, the panel reads and drives the
+    // Thunar window the user had in front last; following and selecting never open a window.
+    void twoWindowsFollowTheLastUsed()
+    {
+        const std::unique_ptr<PlatformDesktop> desktop = PlatformDesktop::installX11();
+        QVERIFY(desktop->isX11());
+        AtspiElements elements;
+        ThunarFileManager thunar(elements);
+        const qint64 pid = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("C"))});
+        QVERIFY2(test::waitUntil([&] { return thunar.currentFolder() == home(QStringLiteral("C")); }),
+                 qPrintable(m_session->log(pid)));
+        const qint64 second = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("D"))});
+        QVERIFY2(test::waitUntil([&] { return thunarWindows().size() == 2; }), qPrintable(m_session->log(second)));
+        const auto windowShowing = [&](const QString &folder) -> DesktopWindowId {
+            const auto listed = thunar.windows();
+            for (const FileManagerWindow &window : listed.ok() ? *listed : QList<FileManagerWindow>())
+                if (window.folder == folder)
+                    for (const DesktopWindow &x11 : thunarWindows())
+                        if (x11.title == window.title)
+                            return x11.id;
+            return 0;
+        };
+        DesktopWindowId windowC = 0, windowD = 0;
+        QVERIFY(test::waitUntil([&] {
+            windowC = windowShowing(home(QStringLiteral("C")));
+            windowD = windowShowing(home(QStringLiteral("D")));
+            return windowC && windowD && windowC != windowD;
+        }));
+        const qint64 other = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--info"), QStringLiteral("--text=x")});
+        const auto otherInFront = [&] {
+            const auto active = windowList().windowWithId(windowList().activeWindow());
+            return active && active->pid == other;
+        };
+        // The user worked in each window in turn, then another program came in front.
+        for (const auto &[used, folder] : {std::pair{windowD, QStringLiteral("D")}, std::pair{windowC, QStringLiteral("C")},
+                                           std::pair{windowD, QStringLiteral("D")}}) {
+            QVERIFY(windowList().activate(used).ok());
+            QVERIFY(test::waitUntil([&] { return windowList().activeWindow() == used; }));
+            QVERIFY(test::waitUntil([&] {
+                for (const DesktopWindow &window : windowList().windows())
+                    if (window.pid == other)
+                        return windowList().activate(window.id).ok() && otherInFront();
+                return false;
+            }));
+            QVERIFY2(test::waitUntil([&] { return thunar.currentFolder() == home(folder); }, 10s),
+                     qPrintable(QStringLiteral("%1 instead of %2").arg(thunar.currentFolder().value_or(QString()), folder)));
+        }
+
+        // The panel opens on that window's folder; moving its selection selects there and in no
+        // other window, and no window is added.
+        test::ManualTime time;
+        DefaultsStore store(home(QStringLiteral("settings/two.plist")));
+        IndexSettings folders(store);
+        AppSettings settings(store);
+        IndexManager index(folders, settings, store);
+        FinderContext finder(&thunar);
+        SearchController controller(settings, index, finder);
+        const auto settle = [&] {
+            controller.waitForLoads();
+            finder.drain();
+            QCoreApplication::sendPostedEvents();
+        };
+        controller.show(false);
+        QVERIFY(test::waitUntil([&] {
+            settle();
+            return !controller.isLoading() && controller.currentFolder();
+        }));
+        QCOMPARE(controller.currentFolder(), home(QStringLiteral("D")));
+        for (const QString &folder : {QStringLiteral("A"), QStringLiteral("B")}) {
+            controller.loadFolder(home(folder), true, true);
+            QVERIFY(test::waitUntil([&] {
+                settle();
+                return !controller.isLoading();
+            }));
+            controller.moveSelection(1);
+            time.advance(SearchController::kRevealDelay);
+            settle();
+            time.advance(FinderContext::kRetargetDelay);
+            const QString expected = controller.selectedPath().value_or(QString());
+            QVERIFY2(test::waitUntil([&] {
+                settle();
+                return thunar.selection() == QStringList{expected};
+            }),
+                     qPrintable(thunar.selection().join(u',') + QStringLiteral(" instead of ") + expected));
+        }
+        QVERIFY(otherInFront());
+        QCOMPARE(thunarWindows().size(), 2);
+        controller.hide();
+        m_session->end(other);
+        m_session->end(second);
+        m_session->end(pid);
+    }
 
     void panelAndThunarFollowEachOther()
     {

@@ -8,15 +8,21 @@
 #include "SearchPanel.h"
 #include "SettingsCard.h"
 #include "ToggleRow.h"
+#include "UserInput.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QToolTip>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
 
 using namespace qb;
+using namespace qb::test;
 
 namespace {
 
@@ -167,12 +173,60 @@ private slots:
         g.saveFrame(QRectF(10, 20, 800.7, 600.2));
         QuickSearchSettingsView remembered(new QuickSearchSettingsModel(g.settings, g.index, g.folders, g.store));
         QCOMPARE(remembered.frameSubtitle(), QStringLiteral("Đang nhớ: 800 × 600"));
-        QVERIFY(remembered.resetFrameButton()->isEnabled());
-        remembered.resetFrameButton()->click();
+        QVERIFY(showWindow(&remembered));
+        QVERIFY(click(remembered.resetFrameButton()));
         QVERIFY(!g.store.contains(SearchPanel::frameKey));
         QCOMPARE(remembered.frameSubtitle(),
                  QStringLiteral("Đã khôi phục – lần mở tới sẽ dùng kích thước mặc định 720 × 520"));
         QVERIFY(remembered.resetFrameButton()->isEnabled());
+    }
+
+    // A folder row's open button that cannot open the folder says why where it was pressed: here
+    // the desktop has no program to open with (no handler, no xdg-open on the path).
+    void openFolderFailureIsShown()
+    {
+        PaneFixture f;
+        f.view.show();
+        f.makeTree({"Docs/"});
+        f.chosen = {f.home("Docs")};
+        f.view.addButton()->click();
+        QCOMPARE(f.view.folderRows().size(), 1);
+        auto *open = f.view.folderRows().first()->findChild<QPushButton *>(QStringLiteral("openFolder"));
+        QVERIFY(open);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", f.env.path(QStringLiteral("no-programs")).toLocal8Bit());
+        open->click();
+        qputenv("PATH", path);
+        QVERIFY(QToolTip::isVisible());
+        QVERIFY2(QToolTip::text().contains(QStringLiteral("xdg-utils")), qPrintable(QToolTip::text()));
+        f.waitIdle();
+    }
+
+    // A frame the panel remembers while the pane is open shows at once.
+    void panelFrameFollowsThePanel()
+    {
+        PaneFixture f;
+        f.view.show();
+        QCOMPARE(f.view.frameSubtitle(), QStringLiteral("Đang dùng mặc định 720 × 520"));
+        f.saveFrame(QRectF(10, 20, 560, 440));
+        QCOMPARE(f.view.frameSubtitle(), QStringLiteral("Đang nhớ: 560 × 440"));
+    }
+
+    // The start-location picker is wide enough for its longest choice.
+    void startPickerShowsItsChoicesWhole()
+    {
+        PaneFixture f;
+        f.view.show();
+        auto *picker = f.view.findChild<QComboBox *>(QStringLiteral("startLocation"));
+        QVERIFY(picker);
+        for (int i = 0; i < picker->count(); ++i) {
+            QStyleOptionComboBox option;
+            option.initFrom(picker);
+            const QRect text = picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
+            QVERIFY2(picker->fontMetrics().horizontalAdvance(picker->itemText(i)) <= text.width(),
+                     qPrintable(picker->itemText(i)));
+        }
     }
 
     // No folders: the empty line, sync and rebuild disabled, add enabled, a folder count of 0.
@@ -189,7 +243,8 @@ private slots:
 
         f.makeTree({"Docs/", "Docs/a.txt", "Docs/b.txt"});
         f.chosen = {f.home("Docs")};
-        f.view.addButton()->click();
+        QVERIFY(showWindow(&f.view));
+        QVERIFY(click(f.view.addButton()));
         QVERIFY(f.view.emptyFoldersText().isEmpty());
         QCOMPARE(f.view.folderRows().size(), 1);
         QCOMPARE(f.view.statValues().value(1), QStringLiteral("1"));
@@ -202,7 +257,7 @@ private slots:
 
         auto *remove = f.view.folderRows().first()->findChild<QPushButton *>(QStringLiteral("removeFolder"));
         QVERIFY(remove);
-        remove->click();
+        QVERIFY(click(remove));
         QCoreApplication::sendPostedEvents();
         QVERIFY(f.folders.roots().isEmpty());
         QVERIFY(!f.view.emptyFoldersText().isEmpty());
@@ -217,7 +272,8 @@ private slots:
         PaneFixture f;
         const bool was = f.settings.value<bool>(AppSettings::Key::qsTypeInFinder);
         QCOMPARE(f.view.typeInFinderRow()->isOn(), was);
-        f.view.typeInFinderRow()->toggle()->click();
+        QVERIFY(showWindow(&f.view));
+        QVERIFY(click(f.view.typeInFinderRow()->toggle()));
         QCOMPARE(f.settings.value<bool>(AppSettings::Key::qsTypeInFinder), !was);
 
         QComboBox *limit = f.view.maxResultsPicker();
@@ -225,19 +281,16 @@ private slots:
         for (int i = 0; i < limit->count(); ++i)
             labels << limit->itemText(i);
         QCOMPARE(labels, (QStringList{"100", "300", "500", "1000", "2000"}));
-        limit->setCurrentIndex(4);
-        emit limit->activated(4);
+        QVERIFY(chooseComboItem(limit, QStringLiteral("2000")));
         QCOMPARE(f.settings.qsMaxResults(), 2000);
 
         QComboBox *rescan = f.view.rescanPicker();
         QCOMPARE(rescan->count(), 6);
-        rescan->setCurrentIndex(1);
-        emit rescan->activated(1);
+        QVERIFY(chooseComboItem(rescan, rescan->itemText(1)));
         QCOMPARE(f.settings.value<qint64>(AppSettings::Key::qsAutoRescanHours), 1);
         QCoreApplication::sendPostedEvents();
         QVERIFY(f.index.hasPeriodicTimer()); // the periodic re-sync follows at once
-        rescan->setCurrentIndex(0);
-        emit rescan->activated(0);
+        QVERIFY(chooseComboItem(rescan, rescan->itemText(0)));
         QCoreApplication::sendPostedEvents();
         QVERIFY(!f.index.hasPeriodicTimer());
     }

@@ -13,6 +13,7 @@
 #include "SearchPanelHost.h"
 #include "SearchPopupView.h"
 #include "SymbolButton.h"
+#include "UserInput.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <QTest>
 
 using namespace qb;
+using namespace qb::test;
 
 namespace {
 
@@ -196,16 +198,20 @@ private slots:
         f.layOut({720, 520});
         QListView *list = f.view().resultArea()->list();
         const QRect second = list->visualRect(f.view().model()->index(1));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+        QVERIFY(click(list->viewport(), second.center()));
         f.run();
         QCOMPARE(f.controller.selectedIndex(), 1);
-        f.view().resultArea()->showRowMenu(f.view().model()->index(2), QPoint(10, 10));
-        QMenu *menu = f.view().resultArea()->rowMenu();
-        QVERIFY(menu);
-        QCOMPARE(menu->actions().size(), 4); // open, reveal, a divider, copy path
-        QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Mở"));
-        menu->actions().at(0)->trigger();
-        menu->close();
+        const QRect third = list->visualRect(f.view().model()->index(2));
+        QStringList items;
+        QVERIFY(chooseMenuItem(QStringLiteral("Mở"), [&] {
+            if (!rightClick(list->viewport(), third.center()))
+                return false;
+            if (QMenu *menu = f.view().resultArea()->rowMenu())
+                for (QAction *action : menu->actions())
+                    items << action->text();
+            return true;
+        }));
+        QCOMPARE(items, (QStringList{"Mở", "Hiện trong trình quản lý tệp", "", "Sao chép đường dẫn"}));
         f.run();
         QCOMPARE(f.opened.urls, QList<QUrl>{QUrl::fromLocalFile(f.home("c.txt"))});
     }
@@ -249,7 +255,7 @@ private slots:
         got << f.field().placeholderText() << f.view().headerRow()->locationLabel()->text()
             << f.view().footer()->statusText() << f.view().resultArea()->message().title;
         f.key(Qt::Key_Tab);
-        f.view().detailBar()->copyButton()->click();
+        QVERIFY(click(f.view().detailBar()->copyButton()));
         f.run();
         got << f.view().footer()->statusText();
         QVERIFY(f.view().footer()->showsNotice());
@@ -292,7 +298,7 @@ private slots:
         QVERIFY(crumbs->row().elided);
         QCOMPARE(crumbs->levelButtons().size(), 4);
         f.type(QStringLiteral("e"));
-        static_cast<QAbstractButton *>(crumbs->levelButtons().first())->click();
+        QVERIFY(click(static_cast<QAbstractButton *>(crumbs->levelButtons().first())));
         f.run();
         QCOMPARE(f.controller.currentFolder(), f.home("a"));
         QCOMPARE(f.controller.query(), QString());
@@ -366,7 +372,7 @@ private slots:
         f.key(Qt::Key_Tab);
         QPushButton *add = f.view().resultArea()->addFoldersButton();
         QVERIFY(!add->isHidden());
-        add->click();
+        QVERIFY(click(add));
         QCOMPARE(f.settingsOpened, 1);
     }
 

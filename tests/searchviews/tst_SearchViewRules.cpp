@@ -250,7 +250,9 @@ private slots:
                                            "Không có kết quả cho “Bá”",
                                            "Nhấn Tab để tìm trong toàn bộ index",
                                            "Chưa có thư mục nào được index.",
-                                           "7 mục trong 2 thư mục gốc"};
+                                           "7 mục trong 2 thư mục gốc",
+                                           "3.226 mục",
+                                           "Toàn bộ index · 1.234.567 mục"};
         QTest::newRow("en") << int(AppLanguage::en)
                             << QStringList{"Search the entire index…",
                                            "Search in “Ảnh”…",
@@ -262,7 +264,9 @@ private slots:
                                            "No results for “Bá”",
                                            "Press Tab to search the entire index",
                                            "No folders indexed yet.",
-                                           "7 items in 2 root folders"};
+                                           "Items: 7, root folders: 2",
+                                           "3,226 items",
+                                           "Entire index · 1,234,567 items"};
     }
     void texts()
     {
@@ -284,6 +288,8 @@ private slots:
             T::statusMessage(false, folderScope, QStringLiteral("Bá"), 7, 2).hint,
             T::statusMessage(false, SearchScope::global, {}, 0, 0).hint,
             T::statusMessage(false, SearchScope::global, {}, 7, 2).hint,
+            T::folderCount(3226, false, false), // counts grouped as the language writes them
+            T::globalLocation(1234567),
         };
         QCOMPARE(got, expected);
         Loc::shared().setLanguage(AppLanguage::vi);

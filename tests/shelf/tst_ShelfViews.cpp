@@ -20,6 +20,7 @@
 #include "StatusPill.h"
 #include "TestEnvironment.h"
 #include "ToggleRow.h"
+#include "UserInput.h"
 #include "WorkerPool.h"
 
 #include <QApplication>
@@ -35,8 +36,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace qb;
+using namespace qb::test;
 using Key = AppSettings::Key;
 using Line = ShelfViewState::StatusLine;
 
@@ -44,16 +47,22 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-// Sends a drag from another program over `target` and drops it: the drop's accepted state.
+// Sends a drag from another program over the middle of `target` and drops it: the drop's
+// accepted state. The events go to the target's window, which hands them to the widget there.
 bool dropOn(QWidget *target, QMimeData *data, bool *enteredAccepted = nullptr)
 {
-    const QPoint at = target->rect().center();
+    QWindow *window = target->window()->windowHandle();
+    if (!window || !window->isExposed()) {
+        qWarning("the drop target's window is not shown");
+        return false;
+    }
+    const QPoint at = target->mapTo(target->window(), target->rect().center());
     QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
+    QApplication::sendEvent(window, &enter);
     if (enteredAccepted)
         *enteredAccepted = enter.isAccepted();
     QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
+    QApplication::sendEvent(window, &drop);
     return drop.isAccepted();
 }
 
@@ -158,12 +167,13 @@ private slots:
         QVERIFY(ShelfViewState::switchChoosesMove(400, 188)); // released beyond the right edge
         QVERIFY(!ShelfViewState::switchChoosesMove(-5, 188));
         CopyMoveSwitch control;
+        QVERIFY(showWindow(&control));
         const int middle = control.width() / 2;
         QCOMPARE(control.width(), 2 * middle);
         QSignalSpy chosen(&control, &CopyMoveSwitch::chosen);
-        QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(middle, 15));
+        QVERIFY(click(&control, QPoint(middle, 15)));
         QCOMPARE(chosen.size(), 0); // the middle is copy, which it is already
-        QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(middle + 1, 15));
+        QVERIFY(click(&control, QPoint(middle + 1, 15)));
         QCOMPARE(chosen.size(), 1);
         QVERIFY(control.isMove());
         QCOMPARE(control.accessibleName(), QString("Di chuyển"));
@@ -203,6 +213,7 @@ private slots:
         ShelfModel *model = m_controller->openShelf(QPoint(300, 300));
         DropShelfView view(*model, *m_controller);
         view.resize(340, 480);
+        QVERIFY(showWindow(&view));
         QMimeData files;
         files.setUrls({QUrl::fromLocalFile(file("a.txt")), QUrl::fromLocalFile(file("b.txt"))});
         bool entered = false;
@@ -259,8 +270,8 @@ private slots:
         view.show();
         QApplication::processEvents();
         QCOMPARE(view.rows().size(), 4);
-        QTest::mouseClick(view.rows()[1]->dragArea(), Qt::LeftButton, {}, QPoint(60, 20));
-        QTest::mouseClick(view.rows()[3]->dragArea(), Qt::LeftButton, Qt::ShiftModifier, QPoint(60, 20));
+        QVERIFY(click(view.rows()[1]->dragArea(), QPoint(60, 20)));
+        QVERIFY(click(view.rows()[3]->dragArea(), QPoint(60, 20), Qt::ShiftModifier));
         QCOMPARE(model->selectedItems().size(), 3);
         QVERIFY(view.rows()[2]->isSelected());
         QVERIFY(view.removeButton()->isVisibleTo(&view));
@@ -269,7 +280,7 @@ private slots:
         QCOMPARE(ShelfViewState::rowDragItems(*model, model->items()[3]).size(), 3);
         QCOMPARE(ShelfViewState::rowDragItems(*model, model->items()[0]).size(), 1);
         QCOMPARE(ShelfViewState::targets(*model).size(), 3);
-        view.removeButton()->click();
+        QVERIFY(click(view.removeButton()));
         QCOMPARE(model->items().size(), 1);
         QTRY_COMPARE(view.rows().size(), 1);
     }
@@ -305,9 +316,9 @@ private slots:
         QVERIFY(view.rows().first()->item() != items.first());
 
         // Clicks select through the rows made late, and removing rebuilds the column.
-        QTest::mouseClick(last->dragArea(), Qt::LeftButton, {}, QPoint(60, 20));
+        QVERIFY(click(last->dragArea(), QPoint(60, 20)));
         QCOMPARE(model->selectedItems(), QList<ShelfItem>{items.last()});
-        view.removeButton()->click();
+        QVERIFY(click(view.removeButton()));
         QCOMPARE(model->items().size(), 4999);
         QTRY_COMPARE(view.rows().last()->item(), items[4998]);
     }
@@ -491,15 +502,20 @@ private slots:
     void theSettingsPaneFollowsTheFeature()
     {
         DropShelfSettingsView pane(*m_controller);
+        QVERIFY(showWindow(&pane));
         QCOMPARE(pane.openShelvesRow()->subtitleLabel()->text(), QString("Chưa có kệ nào"));
         QVERIFY(!pane.closeAllButton()->isEnabled());
-        pane.newShelfButton()->click();
-        pane.newShelfButton()->click();
+        QVERIFY(click(pane.newShelfButton()));
+        QVERIFY(click(pane.newShelfButton()));
         QCOMPARE(m_controller->openCount(), 2);
         QCOMPARE(pane.openShelvesRow()->subtitleLabel()->text(), QString("2 kệ"));
         QVERIFY(pane.closeAllButton()->isEnabled());
         QCOMPARE(pane.sensitivityPicker()->titles(), (QStringList{"Thấp", "Vừa", "Cao"}));
-        emit pane.sensitivityPicker()->chosen(2);
+        QPushButton *high = nullptr;
+        for (QPushButton *segment : pane.sensitivityPicker()->findChildren<QPushButton *>())
+            if (segment->text() == QStringLiteral("Cao"))
+                high = segment;
+        QVERIFY(click(high));
         QCOMPARE(AppSettings::shared().value<qint64>(Key::dsShakeSensitivity), qint64(2));
         QCOMPARE(m_controller->shakeDetector().reversalsNeeded, 2);
 
@@ -515,7 +531,7 @@ private slots:
         AppSettings::shared().setValue(Key::dsShakeEnabled, false);
         QVERIFY(!pane.sensitivityPicker()->isEnabled());
         QVERIFY(pane.shakeRow()->toggle()->isEnabled());
-        pane.closeAllButton()->click();
+        QVERIFY(click(pane.closeAllButton()));
         QCOMPARE(m_controller->openCount(), 0);
         AppSettings::shared().setValue(Key::dsShakeSensitivity, qint64(1));
         AppSettings::shared().setValue(Key::dsShakeEnabled, true);

@@ -36,8 +36,9 @@ TestEnvironment::~TestEnvironment()
 QString outputFolder()
 {
     QString folder = qEnvironmentVariable("QB_TEST_OUTPUT");
+    // A test started by hand, from whatever folder, still writes under its build folder.
     if (folder.isEmpty())
-        folder = QDir::currentPath() + QStringLiteral("/test-output");
+        folder = QStringLiteral(QB_TEST_OUTPUT_DEFAULT);
     QDir().mkpath(folder);
     return folder;
 }

@@ -19,6 +19,7 @@
 #include "StatusPill.h"
 #include "TestEnvironment.h"
 #include "ToggleRow.h"
+#include "UserInput.h"
 #include "WorkerPool.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QTest>
 
 using namespace qb;
+using namespace qb::test;
 
 Q_DECLARE_METATYPE(qb::FeatureStatus)
 
@@ -139,6 +141,7 @@ private slots:
         m_desktop.setAccessibilityTrusted(true);
         m_desktop.setFullDiskAccess(false);
         SettingsWindowController::shared().show(SettingsPane::general);
+        QVERIFY(QTest::qWaitForWindowExposed(SettingsWindowController::shared().window()));
         settle();
         GeneralSettingsView *view = pane();
         QVERIFY(view);
@@ -151,7 +154,8 @@ private slots:
         QVERIFY(!rows[0]->requestButton());
         QCOMPARE(rows[3]->pill()->text(), QStringLiteral("Chưa cấp (tuỳ chọn)"));
         QCOMPARE(rows[3]->requestButton()->text(), QStringLiteral("Mở cài đặt"));
-        rows[1]->requestButton()->click();
+        QVERIFY(scrollTo(rows[1]->requestButton()));
+        QVERIFY(click(rows[1]->requestButton()));
         QCOMPARE(m_desktop.openedSettings().last(), QStringLiteral("screenRecording"));
 
         QVERIFY(!view->loginRow()->isOn());
@@ -168,8 +172,8 @@ private slots:
         QApplication::processEvents();
         QVERIFY(SettingsWindowController::shared().window()->grab().save(
             test::outputFolder() + QStringLiteral("/settings-general-pane-bottom-vi.png")));
-        scroll->setValue(0);
-        view->tiles()[4]->clicked();
+        QVERIFY(scrollTo(view->tiles()[4]));
+        QVERIFY(click(view->tiles()[4]));
         QCOMPARE(SettingsRouter::shared().pane(), SettingsPane::dropShelf);
         SettingsRouter::shared().setPane(SettingsPane::general);
     }
@@ -240,7 +244,7 @@ private slots:
     {
         SettingsWindowController::shared().show(SettingsPane::general);
         GeneralSettingsView *view = pane();
-        view->loginRow()->toggle()->click();
+        QVERIFY(click(view->loginRow()->toggle()));
         QVERIFY(LaunchAtLogin::shared().isEnabled());
         QCOMPARE(view->loginRow()->subtitleLabel()->text(), QStringLiteral("Đang bật"));
         QVERIFY(test::writeFile(LaunchAtLogin::entryPath(), "[Desktop Entry]\nType=Application\nHidden=true\n"));
@@ -297,15 +301,17 @@ private slots:
         QVERIFY(test::writeFile(status, "RssAnon:\t 4096 kB\n"));
         MemoryFootprint::setStatusFile(status);
         SettingsWindowController::shared().show(SettingsPane::general);
+        QVERIFY(QTest::qWaitForWindowExposed(SettingsWindowController::shared().window()));
         GeneralSettingsView *view = pane();
         int purges = 0;
         MemoryRelief::setPurgeSteps({[&] { ++purges; }});
-        view->purgeButton()->click();
+        QVERIFY(scrollTo(view->purgeButton()));
+        QVERIFY(click(view->purgeButton()));
         QCOMPARE(purges, 1);
         QVERIFY(test::writeFile(status, "RssAnon:\t 5000 kB\n")); // grew: reports zero, never negative
         m_time.scheduler.advance(GeneralSettingsView::kPurgeReportDelay);
         QCOMPARE(view->purgeMessage(), std::optional<QString>(QStringLiteral("Đã giải phóng ") + memoryCountText(0)));
-        view->purgeButton()->click();
+        QVERIFY(click(view->purgeButton()));
         QVERIFY(test::writeFile(status, "RssAnon:\t 3000 kB\n"));
         m_time.scheduler.advance(GeneralSettingsView::kPurgeReportDelay);
         QCOMPARE(view->purgeMessage(),

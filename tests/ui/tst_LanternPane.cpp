@@ -9,6 +9,7 @@
 #include "SettingsPane.h"
 #include "StatusPill.h"
 #include "TestEnvironment.h"
+#include "UserInput.h"
 #include "WorkerPool.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QTest>
 
 using namespace qb;
+using namespace qb::test;
 
 namespace {
 
@@ -110,7 +112,7 @@ private slots:
         QVERIFY(!view.pills()[0]->isOk());
         QCOMPARE(view.registerButton()->text(), QString("Bật"));
 
-        view.registerButton()->click();
+        QVERIFY(click(view.registerButton()));
         settle();
         QCOMPARE(view.pills()[0]->text(), QString("Đang bật"));
         QVERIFY(view.pills()[0]->isOk());
@@ -119,7 +121,7 @@ private slots:
         const QString executable = kPlugIns + "/Lanternglass.appex/Lanternglass";
         const QString entry = QString::fromUtf8(readFile(LanternRegistration::desktopEntryPath()));
         QVERIFY(entry.contains("Exec=\"" + executable + "\" %f\n"));
-        QVERIFY(entry.contains("MimeType=inode/directory;application/zip;"));
+        QVERIFY(!entry.contains("MimeType")); // offered by the actions, never any type's opener
         const QByteArray actions = readFile(LanternRegistration::thunarActionsPath());
         QVERIFY(actions.contains("<unique-id>1600000000000000-1</unique-id>")); // the user's own stays
         QVERIFY(actions.contains("<unique-id>quillbrook-lanternglass</unique-id>"));
@@ -132,17 +134,17 @@ private slots:
 
         // A piece gone: registered but off.
         QFile::remove(LanternRegistration::desktopEntryPath());
-        view.checkButton()->click();
+        QVERIFY(click(view.checkButton()));
         settle();
         QCOMPARE(view.pills()[0]->text(), QString("Đang tắt"));
         QCOMPARE(view.registerButton()->text(), QString("Bật"));
-        view.registerButton()->click(); // writes it again, one action of ours only
+        QVERIFY(click(view.registerButton())); // writes it again, one action of ours only
         settle();
         QCOMPARE(readFile(LanternRegistration::thunarActionsPath()).count("quillbrook-lanternglass"), 1);
         QCOMPARE(view.pills()[0]->text(), QString("Đang bật"));
         view.grab().save(test::outputFolder() + "/lantern-pane.png");
 
-        view.registerButton()->click();
+        QVERIFY(click(view.registerButton()));
         settle();
         QCOMPARE(view.pills()[0]->text(), QString("Chưa đăng ký"));
         QVERIFY(!QFile::exists(LanternRegistration::desktopEntryPath()));
@@ -159,10 +161,10 @@ private slots:
         LanternSettingsView view;
         view.show();
         settle();
-        view.registerButton()->click();
+        QVERIFY(click(view.registerButton()));
         settle();
         QFile::remove(LanternRegistration::desktopEntryPath());
-        view.resetButton()->click(); // writes what was missing again
+        QVERIFY(click(view.resetButton())); // writes what was missing again
         QCOMPARE(view.footerText(), QString("Đã làm mới Lanternglass. Hãy thử lại trong trình quản lý tệp."));
         QVERIFY(QFile::exists(LanternRegistration::desktopEntryPath()));
         QVERIFY(!view.model()->checking());
@@ -190,16 +192,16 @@ private slots:
             return std::nullopt;
         });
         LanternSettingsView::setPathChooser([](QWidget *) { return QString(); });
-        view.testButton()->click();
+        QVERIFY(click(view.testButton()));
         QVERIFY(launched.isEmpty()); // cancelled: nothing runs
 
         LanternSettingsView::setPathChooser([&](QWidget *) { return env.root(); });
-        view.testButton()->click();
+        QVERIFY(click(view.testButton()));
         QCOMPARE(launched, (QList<QStringList>{{kPlugIns + "/Lanternglass.appex/Lanternglass", env.root()}}));
 
         view.model()->setLauncher(
             [](const QString &, const QStringList &) { return std::optional<QString>("no exec"); });
-        view.testButton()->click();
+        QVERIFY(click(view.testButton()));
         QCOMPARE(view.footerText(), QString("Lỗi: no exec"));
     }
 

@@ -13,6 +13,7 @@
 #include "SettingsWindowController.h"
 #include "Sidebar.h"
 #include "TestEnvironment.h"
+#include "UserInput.h"
 #include "VersionInfo.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QTest>
 
 using namespace qb;
+using namespace qb::test;
 
 class SettingsWindowTest : public QObject
 {
@@ -104,7 +106,9 @@ private slots:
         QCOMPARE(controller().window()->windowTitle(), QStringLiteral("Cài đặt Quillbrook"));
         savePng(QStringLiteral("general-vi"));
 
-        SettingsRouter::shared().setPane(SettingsPane::donut);
+        QVERIFY(QTest::qWaitForWindowExposed(controller().window()));
+        QVERIFY(click(controller().rootView()->sidebar()->row(SettingsPane::donut)));
+        QCOMPARE(SettingsRouter::shared().pane(), SettingsPane::donut);
         QCOMPARE(headerTitle(), QStringLiteral("Donut chuyển đổi"));
         QCOMPARE(controller().rootView()->paneBackground()->color(), paneTint(SettingsPane::donut));
         closeWindow();
@@ -140,6 +144,22 @@ private slots:
         QVERIFY(sidebar->row(SettingsPane::general)->isSelected());
         QCOMPARE(sidebar->row(SettingsPane::general)->rowAccent(), paneAccent(SettingsPane::general));
         QVERIFY(paneAccent(SettingsPane::general) != paneTint(SettingsPane::general));
+    }
+
+    // Every row of the sidebar opens its pane when clicked, and the pointer over a row lights it.
+    void everySidebarRowOpensItsPane()
+    {
+        controller().show(SettingsPane::general);
+        QVERIFY(QTest::qWaitForWindowExposed(controller().window()));
+        Sidebar *sidebar = controller().rootView()->sidebar();
+        for (SettingsPane pane : sidebar->rowOrder()) {
+            QVERIFY(hover(sidebar->row(pane)));
+            QCOMPARE(sidebar->hoveredPane(), std::optional<SettingsPane>(pane));
+            QVERIFY(click(sidebar->row(pane)));
+            QCOMPARE(SettingsRouter::shared().pane(), pane);
+            QVERIFY(sidebar->row(pane)->isSelected());
+            QCOMPARE(headerTitle(), sidebar->row(pane)->title());
+        }
     }
 
     void hoverFollowsTheLastRowEntered()
@@ -187,17 +207,18 @@ private slots:
         QCOMPARE(rows[3]->valueLabel()->text(), QStringLiteral("com.quillbrook.Quillbrook"));
         QCOMPARE(rows[5]->valueLabel()->text(), architectureText());
 
-        about->copyButton()->click();
+        QVERIFY(click(about->copyButton()));
         QCOMPARE(QGuiApplication::clipboard()->text(), versionSummaryText());
         QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Quillbrook v1.0.0 (1) · Linux ")));
         QCOMPARE(about->copyButton()->text(), QStringLiteral("Đã sao chép"));
         m_time.scheduler.advance(1.5);
-        about->copyButton()->click();
+        QVERIFY(click(about->copyButton()));
         m_time.scheduler.advance(0.51); // the first press's reset still runs at 2 s
         QCOMPARE(about->copyButton()->text(), QStringLiteral("Sao chép thông tin phiên bản"));
         m_time.scheduler.advance(2);
 
-        about->moduleButton(SettingsPane::donut)->click();
+        QVERIFY(scrollTo(about->moduleButton(SettingsPane::donut)));
+        QVERIFY(click(about->moduleButton(SettingsPane::donut)));
         QCOMPARE(SettingsRouter::shared().pane(), SettingsPane::donut);
         QCOMPARE(headerTitle(), QStringLiteral("Donut chuyển đổi"));
     }
@@ -209,7 +230,8 @@ private slots:
         const QString title = controller().window()->windowTitle();
         Loc::shared().setLanguage(AppLanguage::en);
         QVERIFY(controller().rootView()->sidebar() != before);
-        QCOMPARE(controller().window()->windowTitle(), title); // fixed until rebuilt
+        QCOMPARE(title, QStringLiteral("Cài đặt Quillbrook"));
+        QCOMPARE(controller().window()->windowTitle(), QStringLiteral("Quillbrook Settings"));
         Sidebar *sidebar = controller().rootView()->sidebar();
         QCOMPARE(sidebar->row(SettingsPane::tallowin)->title(), QStringLiteral("Tallowin"));
         QCOMPARE(sidebar->row(SettingsPane::dropShelf)->title(), QStringLiteral("Drop Shelf"));

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QTest>
 
 using namespace qb;
@@ -161,6 +162,42 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(UpdateChecker::shared().phase().kind(), UpdatePhase::Kind::failed, 30000);
         UpdateChecker::shared().closeWindow();
         QVERIFY(!updateWindow());
+    }
+
+    // The tray icon stands out on a panel of any colour: a good part of it differs clearly from
+    // a black panel and from a white one (a glyph in the text colour vanished on a black panel).
+    void trayIconSeenOnDarkAndLightPanels_data()
+    {
+        QTest::addColumn<bool>("indexing");
+        QTest::addColumn<QColor>("panel");
+        for (const bool indexing : {false, true})
+            for (const QColor &panel : {QColor(Qt::black), QColor(Qt::white), QColor(0x30, 0x30, 0x30)})
+                QTest::addRow("%s on %s", indexing ? "indexing" : "idle", qPrintable(panel.name()))
+                    << indexing << panel;
+    }
+
+    void trayIconSeenOnDarkAndLightPanels()
+    {
+        QFETCH(bool, indexing);
+        QFETCH(QColor, panel);
+        for (const int size : {16, 22, 32}) {
+            QImage shown(size, size, QImage::Format_RGB32);
+            shown.fill(panel);
+            QPainter painter(&shown);
+            painter.drawPixmap(0, 0, StatusItem::iconFor(statusSymbol(indexing)).pixmap(size, size));
+            painter.end();
+            int standingOut = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
+                    const QColor seen = shown.pixelColor(x, y);
+                    const int difference = std::abs(seen.red() - panel.red()) + std::abs(seen.green() - panel.green())
+                        + std::abs(seen.blue() - panel.blue());
+                    standingOut += difference > 150;
+                }
+            QVERIFY2(standingOut * 3 > size * size,
+                     qPrintable(
+                         QStringLiteral("%1 px of %2 stand out at %3 px").arg(standingOut).arg(size * size).arg(size)));
+        }
     }
 
     void dropsRefusedWhenNothingTaken()

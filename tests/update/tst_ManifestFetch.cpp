@@ -1,4 +1,5 @@
 #include "HttpClient.h"
+#include "Loc.h"
 #include "Manifest.h"
 #include "ManualTime.h"
 #include "Runtime.h"
@@ -60,24 +61,23 @@ private slots:
         QTest::newRow("padded V") << QByteArray("{\"version\":\"  V2.0\\t\"}") << true << "2.0"
                                   << ""
                                   << "<none>";
-        QTest::newRow("lone v") << QByteArray(R"({"version":"v"})") << true << ""
+        QTest::newRow("lone v") << QByteArray(R"({"version":"v"})") << false << ""
                                 << ""
-                                << "<none>";
+                                << "";
         QTest::newRow("nulls") << QByteArray(R"({"version":"2.0","notes":null,"minimumSystemVersion":null})") << true
                                << "2.0"
                                << ""
                                << "<none>";
         QTest::newRow("minimum kept as sent")
-            << QByteArray(R"({"version":"2.0","minimumSystemVersion":" 6.1 "})") << true << "2.0"
+            << QByteArray(R"({"version":"2.0","minimumSystemVersion":"06.10"})") << true << "2.0"
             << ""
-            << " 6.1 ";
+            << "06.10";
         QTest::newRow("extra members") << QByteArray(R"({"version":"2.0","url":"x","size":12,"notes":"n"})") << true
                                        << "2.0"
                                        << "n"
                                        << "<none>";
-        QTest::newRow("control and bidi characters dropped")
-            << QByteArray("{\"version\":\"2.0\u202e\u0007\",\"notes\":\"a\u2066b\\nc\\td\u200f\u001b[31m\"}") << true
-            << "2.0"
+        QTest::newRow("control and bidi characters dropped from notes")
+            << QByteArray("{\"version\":\"2.0\",\"notes\":\"a\u2066b\\nc\\td\u200f\u001b[31m\"}") << true << "2.0"
             << "ab\nc\td[31m"
             << "<none>";
         QTest::newRow("over 1 MiB, however valid")
@@ -135,6 +135,53 @@ private slots:
         QCOMPARE(release->version, version);
         QCOMPARE(release->notes, notes);
         QCOMPARE(release->minimumSystem, minimum == "<none>" ? std::nullopt : std::optional(minimum));
+    }
+
+    // A version is digits and dots with an optional pre-release and build part, nothing else;
+    // the minimum system is digits and dots. Anything else is a malformed manifest, never an
+    // offer: control and bidirectional characters are refused, not stripped into a new version.
+    void refusesMalformedVersions_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("version"); // "" when refused
+        const auto row = [](const char *name, const QByteArray &body, const QString &version) {
+            QTest::newRow(name) << body << version;
+        };
+        row("plain", R"({"version":"2.0"})", "2.0");
+        row("pre-release and build", R"({"version":"v2.0.0-beta.3+exp-7.sha"})", "2.0.0-beta.3+exp-7.sha");
+        row("minimum of dotted numbers", R"({"version":"2.0","minimumSystemVersion":"6.1"})", "2.0");
+        row("empty minimum means none", R"({"version":"2.0","minimumSystemVersion":""})", "2.0");
+        row("leading hyphen", R"({"version":"-2.0"})", "");
+        row("NUL inside", R"({"version":"2.0\u0000evil"})", "");
+        row("line break and right-to-left override", R"({"version":"2.0\n\u202eevil"})", "");
+        row("bidi mark only", R"({"version":"2.0\u200f"})", "");
+        row("space inside after v", R"({"version":" v 1.9"})", "");
+        row("empty", R"({"version":""})", "");
+        row("letters after the numbers", R"({"version":"2.0evil"})", "");
+        row("empty place", R"({"version":"2..0"})", "");
+        row("trailing dot", R"({"version":"2.0."})", "");
+        row("empty pre-release", R"({"version":"2.0-"})", "");
+        row("empty build", R"({"version":"2.0+"})", "");
+        row("other script's digits", "{\"version\":\"\u0662.0\"}", "");
+        row("minimum of letters", R"({"version":"2.0","minimumSystemVersion":"abc"})", "");
+        row("minimum with spaces", R"({"version":"2.0","minimumSystemVersion":" 6.1 "})", "");
+        row("minimum with a control character", R"({"version":"2.0","minimumSystemVersion":"6.1\u0007"})", "");
+        row("minimum with a pre-release", R"({"version":"2.0","minimumSystemVersion":"6.1-rc1"})", "");
+    }
+    void refusesMalformedVersions()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, version);
+        const ManifestResult decoded = Manifest::decode(body);
+        if (version.isEmpty()) {
+            const UpdateError *error = std::get_if<UpdateError>(&decoded);
+            const ReleaseInfo *offered = std::get_if<ReleaseInfo>(&decoded);
+            QVERIFY2(error, qPrintable(offered ? offered->version : QString()));
+            QCOMPARE(error->domain, kDecodingErrorDomain);
+            return;
+        }
+        QVERIFY(std::holds_alternative<ReleaseInfo>(decoded));
+        QCOMPARE(std::get<ReleaseInfo>(decoded).version, version);
     }
 
     // The signature over the release archive rides along as an added member; older programs
@@ -263,7 +310,7 @@ private slots:
         QVERIFY(error);
         QCOMPARE(error->domain, kNetworkErrorDomain);
         QCOMPARE(error->code, int(HttpError::Kind::transport));
-        QVERIFY(!error->message.isEmpty());
+        QCOMPARE(error->message, QString::fromUtf8("Máy chủ từ chối kết nối."));
     }
 
     void timesOutOnASlowServer()
@@ -334,14 +381,25 @@ private slots:
     {
         QTest::addColumn<QByteArray>("encoding");
         QTest::addColumn<qint64>("declaredLength");
-        QTest::newRow("cut short") << QByteArray() << qint64(500);
-        QTest::newRow("gzip that does not inflate") << QByteArray("gzip") << qint64(-1);
-        QTest::newRow("deflate that does not inflate") << QByteArray("deflate") << qint64(-1);
+        QTest::addColumn<AppLanguage>("language");
+        // Said in the interface language, never in Qt's English.
+        QTest::addColumn<QString>("message");
+        const QString closed = QString::fromUtf8("Máy chủ đóng kết nối trước khi gửi xong.");
+        const QString unreadable = QString::fromUtf8("Câu trả lời của máy chủ không đọc được (lỗi mạng 299).");
+        QTest::newRow("cut short") << QByteArray() << qint64(500) << AppLanguage::vi << closed;
+        QTest::newRow("cut short en") << QByteArray() << qint64(500) << AppLanguage::en
+                                      << "The server closed the connection before it finished sending.";
+        QTest::newRow("gzip that does not inflate") << QByteArray("gzip") << qint64(-1) << AppLanguage::vi << unreadable;
+        QTest::newRow("deflate that does not inflate")
+            << QByteArray("deflate") << qint64(-1) << AppLanguage::en
+            << QString::fromUtf8("The server’s answer could not be read (network error 299).");
     }
     void brokenBodiesAreTransportErrors()
     {
         QFETCH(QByteArray, encoding);
         QFETCH(qint64, declaredLength);
+        QFETCH(AppLanguage, language);
+        Loc::shared().setLanguage(language);
         TestHttpServer server;
         QVERIFY(server.listen());
         TestHttpServer::Reply broken;
@@ -355,6 +413,8 @@ private slots:
         QVERIFY(error);
         QCOMPARE(error->domain, kNetworkErrorDomain);
         QCOMPARE(error->code, int(HttpError::Kind::transport));
+        QTEST(error->message, "message");
+        Loc::shared().setLanguage(AppLanguage::vi);
     }
 
     void refusesPlainHttpElsewhere_data()

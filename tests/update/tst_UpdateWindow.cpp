@@ -9,6 +9,7 @@
 #include "UpdateView.h"
 #include "UpdateViewState.h"
 #include "UpdateWindowController.h"
+#include "UserInput.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -19,6 +20,7 @@
 #include <QTest>
 
 using namespace qb;
+using namespace qb::test;
 using Kind = UpdatePhase::Kind;
 
 namespace {
@@ -233,7 +235,7 @@ private slots:
     {
         Fixture f;
         f.open(UpdatePhase::available(release({})));
-        QTest::mouseClick(f.find<QPushButton>("skipButton"), Qt::LeftButton);
+        QVERIFY(click(f.find<QPushButton>("skipButton")));
         QCOMPARE(f.store.stringIfPresent(UpdateChecker::skippedKey), std::optional<QString>("2.0.0"));
         QVERIFY(!f.controller->isWindowOpen());
         QCOMPARE(f.checker->phase(), UpdatePhase::idle());
@@ -243,10 +245,23 @@ private slots:
     {
         Fixture f;
         f.open(UpdatePhase::available(release({})));
-        QTest::mouseClick(f.find<QPushButton>("laterButton"), Qt::LeftButton);
+        QVERIFY(click(f.find<QPushButton>("laterButton")));
         QVERIFY(!f.controller->isWindowOpen());
         QCOMPARE(f.checker->phase(), UpdatePhase::idle());
         QCOMPARE(f.store.stringIfPresent(UpdateChecker::skippedKey), std::nullopt);
+    }
+
+    // The offer's install button starts the install (here the build has no key, so it fails and
+    // says why); the failure's close button closes the window.
+    void installAndCloseByTheButtons()
+    {
+        Fixture f;
+        f.open(UpdatePhase::available(release({})));
+        QVERIFY(click(f.find<QPushButton>("installButton")));
+        QCOMPARE(f.checker->phase().kind(), Kind::failed);
+        QVERIFY(f.checker->phase().message().contains("khoá kiểm tra chữ ký"));
+        QVERIFY(click(f.find<QPushButton>("closeButton")));
+        QVERIFY(!f.controller->isWindowOpen());
     }
 
     // Return installs an offer (here the build has no key, so it fails and says why), closes a
@@ -303,7 +318,7 @@ private slots:
         UrlRecorder recorder(opened);
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
         f.open(UpdatePhase::failed(QStringLiteral("Không kiểm tra được cập nhật: mạng")));
-        QTest::mouseClick(f.find<QPushButton>("productPageButton"), Qt::LeftButton);
+        QVERIFY(click(f.find<QPushButton>("productPageButton")));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QCOMPARE(opened, QList<QUrl>{UpdateSettings::productPageURL()});
         QVERIFY(f.controller->isWindowOpen());

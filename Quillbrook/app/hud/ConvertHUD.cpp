@@ -71,7 +71,7 @@ void ConvertHUD::finish(const QList<QUrl> &outputs, const QList<ConvertFailure> 
         m_model.setState(HUDModel::State::failure);
         m_model.setTitle(converted <= 0
                              ? localized(QStringLiteral("Không chuyển đổi được"))
-                             : localizedFormat(QStringLiteral("Xong %@ file, lỗi %@ file"),
+                             : localizedCount(QStringLiteral("Xong %@ file, lỗi %@ file"), converted,
                                                {QString::number(converted), QString::number(failures.size())}));
         m_model.setDetail(failures.first().name + QStringLiteral(": ") + failures.first().message);
         show(kFailureDelay, false);
@@ -87,7 +87,7 @@ void ConvertHUD::finish(const QList<QUrl> &outputs, const QList<ConvertFailure> 
     }
     m_model.setState(HUDModel::State::success);
     m_model.setTitle(converted == 1 ? localizedFormat(QStringLiteral("Đã chuyển sang %@"), {targetName})
-                                    : localizedFormat(QStringLiteral("Đã chuyển %@ file sang %@"),
+                                    : localizedCount(QStringLiteral("Đã chuyển %@ file sang %@"), converted,
                                                       {QString::number(converted), targetName}));
     QString detail;
     if (!outputs.isEmpty()) {

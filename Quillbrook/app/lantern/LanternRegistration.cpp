@@ -15,13 +15,6 @@
 namespace qb::LanternRegistration {
 namespace {
 
-// The MIME types the preview lists: folders and the archives the library reads.
-const char kMimeTypes[] = "inode/directory;application/zip;application/x-tar;application/x-compressed-tar;"
-                          "application/x-bzip-compressed-tar;application/x-xz-compressed-tar;"
-                          "application/x-7z-compressed;application/vnd.rar;application/x-rar;application/gzip;"
-                          "application/x-bzip2;application/x-xz;application/x-cd-image;"
-                          "application/vnd.ms-cab-compressed;application/x-cpio;application/x-lha;";
-
 QString configHome()
 {
     return QFileInfo(AppPaths::configFolder()).absolutePath();
@@ -123,11 +116,21 @@ QString shellQuoted(const QString &path)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+// No MimeType: an entry listing types becomes the opener of those types wherever the user chose
+// none, and a previewer must never take over how folders and archives open. The file managers'
+// actions offer it instead.
 QString desktopEntryText(const QString &executable)
 {
     return QStringLiteral("[Desktop Entry]\nType=Application\nName=Lanternglass\nComment=%1\nExec=%2 %f\n"
-                          "Icon=system-search\nTerminal=false\nNoDisplay=true\nMimeType=%3\n")
-        .arg(actionName(), desktopExecQuoted(executable), QLatin1String(kMimeTypes));
+                          "Icon=system-search\nTerminal=false\nNoDisplay=true\n")
+        .arg(actionName(), desktopExecQuoted(executable));
+}
+
+bool desktopDatabaseNamesEntry()
+{
+    QFile cache(QFileInfo(desktopEntryPath()).absolutePath() + QStringLiteral("/mimeinfo.cache"));
+    return cache.open(QIODevice::ReadOnly)
+        && cache.readAll().contains(QFileInfo(desktopEntryPath()).fileName().toUtf8());
 }
 
 std::optional<QByteArray> mergedThunarActions(const QByteArray &existing, const std::optional<QString> &executable)

@@ -11,8 +11,8 @@ namespace qb {
 // is missing, or it names another copy of the program); on.
 enum class RegistrationState { notRegistered, off, on };
 
-// Makes the preview reachable from the desktop, and undoes it: a desktop entry with the folder
-// and archive types ("Open with"), a custom action in Thunar's actions file (merged with the
+// Makes the preview reachable from the desktop, and undoes it: a desktop entry that claims no file
+// type (so it is never any type's opener), a custom action in Thunar's actions file (merged with the
 // user's own actions; only ours is ever removed) and a script in Nautilus's scripts folder.
 // What was written is remembered in a registration file of ours.
 namespace LanternRegistration {
@@ -30,6 +30,10 @@ RegistrationState state(const ExtInfo &ext);
 std::optional<QString> install(const ExtInfo &ext);
 // Removes what install wrote (our Thunar action only). The failure's text, or nothing.
 std::optional<QString> remove();
+
+// Whether the desktop's type cache beside our entry still names it (an earlier registration
+// listed types): only then does the cache need rebuilding.
+bool desktopDatabaseNamesEntry();
 
 // Texts of the pieces, for the files above.
 QString desktopEntryText(const QString &executable);

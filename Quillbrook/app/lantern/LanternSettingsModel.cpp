@@ -25,11 +25,12 @@ std::optional<QString> startDetached(const QString &program, const QStringList &
     return process.errorString();
 }
 
-// Has the desktop read its entries again, so "Open with" lists the preview at once.
+// Rebuilds the desktop's type cache beside our entry when an earlier registration, which listed
+// types, left the entry named in it; otherwise the cache is left exactly as it is.
 void refreshDesktopDatabase()
 {
     const QString tool = QStringLiteral("/usr/bin/update-desktop-database");
-    if (!QFileInfo(tool).isExecutable())
+    if (!QFileInfo(tool).isExecutable() || !LanternRegistration::desktopDatabaseNamesEntry())
         return;
     ProcessRequest request;
     request.program = tool;

@@ -1,5 +1,8 @@
 #include "MemoryFootprint.h"
 
+#include "ByteCountText.h"
+#include "CurrentLanguage.h"
+
 #include <QFile>
 #include <QLocale>
 
@@ -35,9 +38,15 @@ qint64 footprintBytes()
     return 0;
 }
 
+// Memory counts in binary units (1 MB = 1024 KB), in the interface language; below a kilobyte
+// the program's own byte text, since Qt words those in English only.
 QString memoryCountText(qint64 bytes)
 {
-    return QLocale::system().formattedDataSize(qMax<qint64>(0, bytes), 1, QLocale::DataSizeTraditionalFormat);
+    bytes = qMax<qint64>(0, bytes);
+    if (bytes < 1024)
+        return byteCountText(bytes);
+    const QLocale locale(currentLanguage() == AppLanguage::en ? QLocale::English : QLocale::Vietnamese);
+    return locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
 QString footprintText()

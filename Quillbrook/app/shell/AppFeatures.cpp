@@ -21,6 +21,7 @@
 #include "ExtInfo.h"
 #include "FeatureOverview.h"
 #include "FinderContext.h"
+#include "FloatingWindow.h"
 #include "IconCache.h"
 #include "IndexManager.h"
 #include "IndexSettings.h"
@@ -97,6 +98,7 @@ void AppFeatures::installQuickSearch()
     // routing keys for a panel shown from there either way.
     EventTapManager::Services tapServices{keyInterceptor(), windowList(), desktopElements()};
     tapServices.trusted = [] { return Permissions::shared().accessibility(); };
+    tapServices.activation = &activationWatcher();
     m_keyTap = std::make_unique<EventTapManager>(tapServices);
     m_keyTap->setController(m_quickSearch.get());
     AppSettings &settings = AppSettings::shared();
@@ -121,9 +123,8 @@ void AppFeatures::installCompressDialog()
         {[](const QString &target, const QString &detail, std::function<void()> cancel) {
              ConvertHUD::shared().begin(1, target, detail, std::move(cancel));
          },
-         [](const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int okCount, const QString &target) {
-             ConvertHUD::shared().finish(outputs, failures, 0, okCount, target);
-         }});
+         [](const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int okCount, const QString &target,
+            const QStringList &notes) { ConvertHUD::shared().finish(outputs, failures, 0, okCount, target, notes); }});
 }
 
 void AppFeatures::installDonut()
@@ -156,7 +157,18 @@ void AppFeatures::installDropShelf()
         // The preview plug-in's window: a folder's or an archive's tree, any other file's preview.
         for (const QString &plugIn : builtInPlugInURLs()) {
             if (const std::optional<ExtInfo> info = ExtInfo::fromPlugIn(plugIn)) {
-                QProcess::startDetached(info->executable, {path});
+                // Its window comes up above the shelf, which steps back while the plug-in runs.
+                // Left without a parent, the plug-in outlives the program as before.
+                auto *process = new QProcess;
+                process->setProgram(info->executable);
+                process->setArguments({path});
+                QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+                QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+                    if (error == QProcess::FailedToStart)
+                        process->deleteLater();
+                });
+                FloatingWindow::stepBackWhileOpen(process);
+                process->start();
                 return;
             }
         }
@@ -195,8 +207,11 @@ void AppFeatures::installPurgeSteps()
 void AppFeatures::installFeatureOverview()
 {
     // Each feature adds what it knows as it becomes part of the program.
-    FeatureOverview::setSource([] {
+    FeatureOverview::setSource([this] {
         FeatureStatus status;
+        status.dockPreviewsRunning = m_previews->isRunning();
+        status.switcherRunning = m_previews->isSwitcherRunning();
+        status.donutActive = DonutController::shared().isActive();
         status.indexing = IndexManager::shared().isIndexing();
         status.indexedFiles = IndexManager::shared().fileCount();
         status.accessibility = Permissions::shared().accessibility();

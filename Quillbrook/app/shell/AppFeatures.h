@@ -35,6 +35,7 @@ public:
 
     StatusItem *statusItem() const { return m_statusItem; }
     SearchController &quickSearch() const { return *m_quickSearch; }
+    TallowinController &previews() const { return *m_previews; }
 
 private:
     void installDesktop();

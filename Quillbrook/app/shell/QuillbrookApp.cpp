@@ -8,6 +8,7 @@
 #include "MenuTrackingGate.h"
 #include "Permissions.h"
 #include "PrivateTemp.h"
+#include "QtOwnTexts.h"
 #include "QuitSignals.h"
 #include "Runtime.h"
 #include "SingleInstance.h"
@@ -23,7 +24,8 @@
 namespace qb {
 
 QuillbrookApp::QuillbrookApp()
-    : m_features(std::make_unique<AppFeatures>())
+    : m_qtTexts(std::make_unique<QtOwnTexts>())
+    , m_features(std::make_unique<AppFeatures>())
     , m_delegate(
           std::make_unique<AppDelegate>(*m_features, Permissions::shared(), MenuTrackingGate::shared(), scheduler()))
     , m_menuFilter(std::make_unique<MenuTrackingFilter>(*m_delegate))

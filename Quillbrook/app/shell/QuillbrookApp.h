@@ -9,6 +9,7 @@ class AppDelegate;
 class AppFeatures;
 class AppShortcuts;
 class MenuTrackingFilter;
+class QtOwnTexts;
 class QuitSignals;
 class SingleInstance;
 
@@ -30,6 +31,7 @@ public:
     AppFeatures &features() const { return *m_features; }
 
 private:
+    std::unique_ptr<QtOwnTexts> m_qtTexts; // first: every window made later reads Qt's texts through it
     void offerWindowWithoutTray();
 
     std::unique_ptr<AppFeatures> m_features;

@@ -7,15 +7,14 @@
 #include "IndexManager.h"
 #include "Loc.h"
 #include "MenuVersionHeader.h"
-#include "SymbolTable.h"
 #include "UpdateChecker.h"
 #include "VersionInfo.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHash>
 #include <QMenu>
 #include <QMimeData>
-#include <QPalette>
 #include <QSystemTrayIcon>
 #include <QWidgetAction>
 
@@ -107,13 +106,28 @@ void StatusItem::copyVersion()
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 
+// The status symbol on the program's coloured tile: seen on dark and light panels alike, where a
+// glyph in the text colour vanishes on a panel of that colour. Each icon is drawn once, since on
+// X11 every icon set leaves its converted pixmaps behind.
+QIcon StatusItem::iconFor(const QString &symbol)
+{
+    static QHash<QString, QIcon> icons;
+    auto found = icons.find(symbol);
+    if (found == icons.end()) {
+        QIcon icon;
+        for (int size : {16, 22, 24, 32, 48, 64})
+            icon.addPixmap(appIconPixmap(size, 1.0, symbol));
+        found = icons.insert(symbol, icon);
+    }
+    return *found;
+}
+
 void StatusItem::refresh()
 {
     IndexManager &index = IndexManager::shared();
     const bool indexing = index.isIndexing();
     m_symbol = statusSymbol(indexing);
-    const QColor ink = QApplication::palette().color(QPalette::WindowText);
-    m_tray->setIcon(SymbolTable::shared().icon(m_symbol, ink));
+    m_tray->setIcon(iconFor(m_symbol));
     m_tray->setToolTip(statusTooltip(indexing, index.fileCount()));
 }
 

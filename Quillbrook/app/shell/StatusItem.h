@@ -3,6 +3,7 @@
 #include "StatusItemDropTarget.h"
 #include "StatusMenuModel.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -36,6 +37,8 @@ public:
     StatusMenuActions &actions() { return m_actions; }
     StatusItemDropTarget &dropTarget() { return m_drop; }
     QString symbol() const { return m_symbol; }
+    // The tray's icon for a status symbol.
+    static QIcon iconFor(const QString &symbol);
 
     // Fills the menu for the current state (run before it shows).
     void rebuildMenu();

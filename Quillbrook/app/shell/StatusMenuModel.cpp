@@ -39,7 +39,7 @@ QString statusSymbol(bool indexing)
 QString statusTooltip(bool indexing, qint64 fileCount)
 {
     if (indexing)
-        return localizedFormat(QStringLiteral("%@ · Đang quét index… %@ mục"),
+        return localizedCount(QStringLiteral("%@ · Đang quét index… %@ mục"), fileCount,
                                {appDisplayName(), QLocale().toString(fileCount)});
     // Tray hosts on Linux take no drops, so the tooltip does not offer one.
     return localizedFormat(

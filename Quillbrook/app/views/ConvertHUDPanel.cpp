@@ -2,6 +2,7 @@
 
 #include "ConvertHUD.h"
 #include "ConvertHUDView.h"
+#include "FloatingWindow.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
@@ -16,6 +17,8 @@ ConvertHUDPanel::ConvertHUDPanel(HUDModel &model, std::function<void()> onReveal
     m_window->setAttribute(Qt::WA_TranslucentBackground);
     m_window->setAttribute(Qt::WA_ShowWithoutActivating);
     m_window->setObjectName(QStringLiteral("ConvertHUDPanel"));
+    // The card sits 18 pixels inside the window; the margin holds its shadow.
+    (new FloatingWindow(m_window, WindowRole::notification))->setShape(FloatingWindow::roundedRect(18, 22));
     m_window->resize(420, 100);
     auto *layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -403,11 +403,12 @@ void GeneralSettingsView::purge()
 }
 
 // Permissions and the autostart entry announce their own changes, which refresh their rows;
-// the tick itself only touches the memory reading.
+// the tick itself touches the memory reading and asks the features how they run.
 void GeneralSettingsView::tick()
 {
     Permissions::shared().refresh();
     LaunchAtLogin::shared().refresh();
+    refreshTiles();
     const QString memory = footprintText();
     if (memory == m_memory)
         return;

@@ -3,6 +3,7 @@
 #include "BundleInfo.h"
 #include "Colors.h"
 #include "Controls.h"
+#include "FileDialogFolder.h"
 #include "FlowLayout.h"
 #include "InfoRow.h"
 #include "KeyCap.h"
@@ -37,6 +38,7 @@ public:
         setOption(QFileDialog::DontUseNativeDialog);
         setFileMode(QFileDialog::ExistingFile);
         setLabelText(QFileDialog::Accept, localized(QStringLiteral("Xem trước")));
+        FileDialogFolder::attach(this);
     }
     QString chosen() const { return m_chosen; }
 

@@ -2,15 +2,16 @@
 
 #include "AppIcon.h"
 #include "BundleInfo.h"
+#include "FloatingWindow.h"
 #include "Loc.h"
 #include "MemoryRelief.h"
 #include "Permissions.h"
 #include "SettingsRootView.h"
 #include "SettingsRouter.h"
+#include "WorkAreaPlacement.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -41,6 +42,8 @@ void SettingsWindowController::show(std::optional<SettingsPane> pane)
         SettingsRouter::shared().setPane(*pane);
     if (!m_window)
         m_window = makeWindow();
+    // Opened from a panel (the search panel's folder button), it comes up above it.
+    FloatingWindow::stepBackWhileOpen(m_window);
     m_window->show();
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->raise();
@@ -54,17 +57,17 @@ QWidget *SettingsWindowController::makeWindow()
                                Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                                    | Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
     window->setObjectName(QStringLiteral("SettingsWindow"));
-    // The title is fixed when the window is built; the content follows language changes.
-    window->setWindowTitle(localizedFormat(QStringLiteral("Cài đặt %@"), {appDisplayName()}));
+    const auto setTitle = [window] {
+        window->setWindowTitle(localizedFormat(QStringLiteral("Cài đặt %@"), {appDisplayName()}));
+    };
+    setTitle();
+    connect(&Loc::shared(), &Loc::appLanguageChanged, window, setTitle);
     window->setWindowIcon(appIcon());
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SettingsRootView(SettingsRouter::shared(), window));
     window->setFixedSize(940, 700);
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        window->move(area.center() - QPoint(470, 350));
-    }
+    WorkAreaPlacement::place(window, window->size());
     window->installEventFilter(this);
     return window;
 }

@@ -155,8 +155,9 @@ void CompressDialogController::confirm(CompressDialogModel &model)
 void CompressDialogController::report(const CompressJobOutcome &outcome, const QString &label, bool showProgress,
                                       bool reveal)
 {
-    if ((showProgress || !outcome.failures.isEmpty()) && m_panel.finish)
-        m_panel.finish(urlsOf(outcome.moved), outcome.failures, outcome.okCount, label);
+    // A failure, or something left out, is said even when no progress was shown.
+    if ((showProgress || !outcome.failures.isEmpty() || !outcome.notes.isEmpty()) && m_panel.finish)
+        m_panel.finish(urlsOf(outcome.moved), outcome.failures, outcome.okCount, label, outcome.notes);
     if (reveal && !outcome.moved.isEmpty() && m_reveal)
         m_reveal(urlsOf(outcome.moved));
     scheduleMemoryRelief(1.5);

@@ -40,8 +40,9 @@ using CompressDialogWindowFactory = std::function<std::unique_ptr<CompressDialog
 struct CompressResultPanel {
     // `cancel` stops the job; the panel offers it while the job works.
     std::function<void(const QString &target, const QString &detail, std::function<void()> cancel)> begin;
+    // `notes` say what was left out of the archive (special files).
     std::function<void(const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int okCount,
-                       const QString &target)>
+                       const QString &target, const QStringList &notes)>
         finish;
 };
 

@@ -110,7 +110,9 @@ CompressJobOutcome runCompressJob(const CompressJobInput &input)
         fail(localized(QStringLiteral("Không tạo được thư mục tạm để nén")));
         return outcome;
     }
-    const auto produced = ArchiveCompressor::create(input.items, input.finalName, *work, input.options, input.engines);
+    ArchiveCompressor::Options options = input.options;
+    options.notes = &outcome.notes;
+    const auto produced = ArchiveCompressor::create(input.items, input.finalName, *work, options, input.engines);
     if (!produced) {
         fail(messageOf(produced.error()));
     } else if (input.options.cancel && input.options.cancel->isCancelled()) {

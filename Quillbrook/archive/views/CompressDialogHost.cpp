@@ -2,30 +2,44 @@
 
 #include "CompressDialogView.h"
 #include "Loc.h"
+#include "WorkAreaPlacement.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace qb {
 
 CompressDialogHost::CompressDialogHost(CompressDialogModel &model, Engines &engines, CompressDialogActions actions)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+    , m_model(model)
+    , m_engines(engines)
+    , m_actions(actions)
     , m_closed(std::move(actions.closed))
 {
-    setWindowTitle(localized(QStringLiteral("Tạo file nén")));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new CompressDialogView(model, engines, std::move(actions.cancel), std::move(actions.confirm), this);
-    layout->addWidget(m_view);
+    makeView();
+    // The form is made again in the new language; the choices live in the model.
+    connect(&Loc::shared(), &Loc::appLanguageChanged, this, &CompressDialogHost::makeView);
+}
+
+void CompressDialogHost::makeView()
+{
+    setWindowTitle(localized(QStringLiteral("Tạo file nén")));
+    auto *fresh = new CompressDialogView(m_model, m_engines, m_actions.cancel, m_actions.confirm, this);
+    if (m_view) {
+        delete layout()->replaceWidget(m_view, fresh);
+        delete m_view;
+    } else {
+        layout()->addWidget(fresh);
+    }
+    m_view = fresh;
     setFixedSize(m_view->size());
 }
 
 void CompressDialogHost::present()
 {
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    WorkAreaPlacement::place(this, size());
     show();
     raise();
     activateWindow();

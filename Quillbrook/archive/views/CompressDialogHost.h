@@ -25,6 +25,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void makeView();
+
+    CompressDialogModel &m_model;
+    Engines &m_engines;
+    CompressDialogActions m_actions;
     CompressDialogView *m_view = nullptr;
     std::function<void()> m_closed;
     bool m_closing = false;

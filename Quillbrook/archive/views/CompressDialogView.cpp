@@ -5,6 +5,7 @@
 #include "CompressDialogModel.h"
 #include "CompressDialogViewState.h"
 #include "Engines.h"
+#include "FileDialogFolder.h"
 #include "FormatCell.h"
 #include "Loc.h"
 #include "Shapes.h"
@@ -40,7 +41,7 @@ CompressDialogView::FolderChooser &folderChooser()
         QFileDialog dialog(parent);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.setDirectory(start);
+        FileDialogFolder::attach(&dialog, start);
         dialog.setLabelText(QFileDialog::Accept, localized(QStringLiteral("Lưu vào đây")));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::optional<QString>();

@@ -1,5 +1,6 @@
 #include "PreviewContentView.h"
 
+#include "FloatingWindow.h"
 #include "Localized.h"
 #include "PanelBackdrop.h"
 #include "PreviewState.h"
@@ -30,6 +31,7 @@ PreviewContentView::PreviewContentView(PreviewState &state, int cornerRadius, QW
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
+    (new FloatingWindow(this, WindowRole::utility))->setShape(FloatingWindow::roundedRect(kOuterMargin, cornerRadius));
     setObjectName(QStringLiteral("previewPanel"));
 
     m_icon = new QLabel(this);

@@ -1,5 +1,6 @@
 #include "PreviewPanel.h"
 
+#include "Loc.h"
 #include "PreviewContentView.h"
 #include "PreviewPlacement.h"
 #include "Runtime.h"
@@ -20,6 +21,23 @@ PreviewPanel::PreviewPanel(WindowLoader &loader, AppSettings &settings, QObject 
     m_state.onClose = [this](const std::shared_ptr<WindowInfo> &window) { close(window); };
     m_state.onMinimize = [this](const std::shared_ptr<WindowInfo> &window) { minimize(window); };
     m_state.onHoverWindow = [this](const std::shared_ptr<WindowInfo> &window) { schedulePeek(window); };
+    connect(&Loc::shared(), &Loc::appLanguageChanged, this, &PreviewPanel::remakeView);
+}
+
+// The content is made again in the new language, in the place it had; a hidden one at its next
+// show.
+void PreviewPanel::remakeView()
+{
+    if (!m_view)
+        return;
+    const std::optional<QRect> shown = visibleFrame();
+    const QRect geometry = m_view->geometry();
+    m_view.reset();
+    if (!shown)
+        return;
+    m_view = std::make_unique<PreviewContentView>(m_state, kCornerRadius);
+    m_view->setGeometry(geometry);
+    m_view->show();
 }
 
 PreviewPanel::~PreviewPanel() = default;

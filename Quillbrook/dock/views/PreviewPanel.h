@@ -54,6 +54,7 @@ public:
 private:
     void restoreTab();
     void place(const DockItemInfo &item);
+    void remakeView();
 
     WindowLoader &m_loader;
     AppSettings &m_settings;

@@ -1,5 +1,6 @@
 #include "SwitcherContentView.h"
 
+#include "FloatingWindow.h"
 #include "Localized.h"
 #include "PanelBackdrop.h"
 #include "SwitcherCard.h"
@@ -44,6 +45,8 @@ SwitcherContentView::SwitcherContentView(SwitcherState &state, int cornerRadius,
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
+    (new FloatingWindow(this, WindowRole::notification))
+        ->setShape(FloatingWindow::roundedRect(kOuterMargin, cornerRadius));
     setObjectName(QStringLiteral("switcherPanel"));
 
     m_header = new QWidget(this);

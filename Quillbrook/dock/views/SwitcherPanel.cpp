@@ -1,5 +1,6 @@
 #include "SwitcherPanel.h"
 
+#include "Loc.h"
 #include "SwitcherContentView.h"
 #include "SwitcherLayout.h"
 
@@ -12,7 +13,15 @@ namespace qb {
 SwitcherPanel::SwitcherPanel(SwitcherState &state, QObject *parent)
     : QObject(parent)
     , m_state(state)
-{ }
+{
+    // The panel is made again in the new language: at once when it shows, else at its next show.
+    connect(&Loc::shared(), &Loc::appLanguageChanged, this, [this] {
+        const bool shown = isVisible();
+        m_view.reset();
+        if (shown)
+            show();
+    });
+}
 
 SwitcherPanel::~SwitcherPanel() = default;
 

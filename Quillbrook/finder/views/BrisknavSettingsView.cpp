@@ -190,7 +190,7 @@ SettingsCard *BrisknavSettingsView::makeToolsCard()
         if (m_state.diagnostics().isEmpty())
             return;
         QGuiApplication::clipboard()->setText(m_state.diagnostics());
-        m_state.setLastMessage(localized(QStringLiteral("Đã sao chép kết quả chẩn đoán.")));
+        m_state.setLastMessage({QStringLiteral("Đã sao chép kết quả chẩn đoán.")});
     });
     connect(hide, &QPushButton::clicked, this, [this] { m_state.setDiagnostics({}); });
     actions->addWidget(copy);

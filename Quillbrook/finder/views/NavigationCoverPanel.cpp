@@ -3,6 +3,7 @@
 #include "BrisknavState.h"
 #include "CoverModel.h"
 #include "CoverView.h"
+#include "FloatingWindow.h"
 #include "OverlayWindow.h"
 #include "OwnFileDialogs.h"
 
@@ -39,6 +40,7 @@ void NavigationCoverPanel::follow()
         m_window->setAttribute(Qt::WA_TranslucentBackground);
         m_window->setAttribute(Qt::WA_ShowWithoutActivating);
         m_window->setObjectName(QStringLiteral("NavigationCoverPanel"));
+        (new FloatingWindow(m_window, WindowRole::notification))->setShape(FloatingWindow::roundedRect(0, 12));
         auto *layout = new QVBoxLayout(m_window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new CoverView(m_model, m_window));

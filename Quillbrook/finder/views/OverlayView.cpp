@@ -44,7 +44,58 @@ QString oneLine(QString text)
     return text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
+struct CardLayout {
+    QString pill;
+    QString hint;
+    QString name;
+    QStringList lines;
+    qreal pillWidth = 0;
+    qreal pillHeight = 0;
+    qreal inner = 0;
+    QRectF card;
+};
+
+// Where the card goes in a window of `size`, with the texts it shows.
+CardLayout cardLayout(const OverlayModel &model, QSize size)
+{
+    const QFontMetricsF nameMetrics(uiFont(17, QFont::Bold));
+    const QFontMetricsF captionMetrics(uiFont(11));
+    const QFontMetricsF pillMetrics(uiFont(11, QFont::DemiBold));
+    const QFontMetricsF hintMetrics(uiFont(10));
+    CardLayout layout;
+    layout.pill = localized(model.isFolder() ? QStringLiteral("Click để chuyển hộp thoại tới thư mục này")
+                                             : QStringLiteral("Không phải thư mục thật – không chuyển được"));
+    layout.hint = localized(QStringLiteral("Giữ Alt để click trình quản lý file như bình thường"));
+    layout.name = oneLine(model.name());
+    layout.pillWidth = 10 + 12 + 6 + pillMetrics.horizontalAdvance(layout.pill) + 10;
+    const qreal natural = std::max<qreal>({nameMetrics.horizontalAdvance(layout.name), layout.pillWidth,
+                                           hintMetrics.horizontalAdvance(layout.hint),
+                                           captionMetrics.horizontalAdvance(oneLine(model.path())), kBadge});
+    const qreal cardWidth
+        = std::min<qreal>({natural + 2 * kPaddingX, kCardMaxWidth, qMax<qreal>(0, size.width() - 16)});
+    layout.inner = qMax<qreal>(0, cardWidth - 2 * kPaddingX);
+    if (!model.path().isEmpty())
+        layout.lines = pathLines(oneLine(model.path()), captionMetrics, layout.inner);
+    layout.pillHeight = pillMetrics.height() + 8;
+    qreal cardHeight = kPaddingY + kBadge + kSpacing + nameMetrics.height() + kSpacing + layout.pillHeight + kSpacing
+        + hintMetrics.height() + kPaddingY;
+    if (!layout.lines.isEmpty())
+        cardHeight += captionMetrics.height() * layout.lines.size() + kSpacing;
+    layout.card = QRectF((size.width() - cardWidth) / 2, (size.height() - cardHeight) / 2, cardWidth, cardHeight);
+    return layout;
+}
+
 } // namespace
+
+QPainterPath OverlayView::drawnShape(QSize size) const
+{
+    const QRectF whole(QPointF(), size);
+    QPainterPath shape = rounded(whole, 14).subtracted(rounded(whole.adjusted(kEdge, kEdge, -kEdge, -kEdge), 10));
+    if (const std::optional<QRect> tab = m_model.highlight())
+        shape.addPath(rounded(QRectF(*tab), 7));
+    shape.addPath(rounded(cardLayout(m_model, size).card, 16));
+    return shape.simplified();
+}
 
 OverlayView::OverlayView(OverlayModel &model, QWidget *parent)
     : QWidget(parent)
@@ -77,24 +128,15 @@ void OverlayView::paintEvent(QPaintEvent *)
     const QFontMetricsF pillMetrics(pillFont);
     const QFontMetricsF hintMetrics(hintFont);
 
-    const QString pill = localized(folder ? QStringLiteral("Click để chuyển hộp thoại tới thư mục này")
-                                          : QStringLiteral("Không phải thư mục thật – không chuyển được"));
-    const QString hint = localized(QStringLiteral("Giữ Alt để click trình quản lý file như bình thường"));
-    const QString name = oneLine(m_model.name());
-    const qreal pillWidth = 10 + 12 + 6 + pillMetrics.horizontalAdvance(pill) + 10;
-    const qreal natural
-        = std::max<qreal>({nameMetrics.horizontalAdvance(name), pillWidth, hintMetrics.horizontalAdvance(hint),
-                           captionMetrics.horizontalAdvance(oneLine(m_model.path())), kBadge});
-    const qreal cardWidth = std::min<qreal>({natural + 2 * kPaddingX, kCardMaxWidth, qMax<qreal>(0, width() - 16)});
-    const qreal inner = qMax<qreal>(0, cardWidth - 2 * kPaddingX);
-    const QStringList lines
-        = m_model.path().isEmpty() ? QStringList() : pathLines(oneLine(m_model.path()), captionMetrics, inner);
-    const qreal pillHeight = pillMetrics.height() + 8;
-    qreal cardHeight = kPaddingY + kBadge + kSpacing + nameMetrics.height() + kSpacing + pillHeight + kSpacing
-        + hintMetrics.height() + kPaddingY;
-    if (!lines.isEmpty())
-        cardHeight += captionMetrics.height() * lines.size() + kSpacing;
-    const QRectF card((width() - cardWidth) / 2, (height() - cardHeight) / 2, cardWidth, cardHeight);
+    const CardLayout layout = cardLayout(m_model, size());
+    const QString &pill = layout.pill;
+    const QString &hint = layout.hint;
+    const QString &name = layout.name;
+    const QStringList &lines = layout.lines;
+    const qreal pillWidth = layout.pillWidth;
+    const qreal pillHeight = layout.pillHeight;
+    const qreal inner = layout.inner;
+    const QRectF card = layout.card;
     painter.fillPath(rounded(card, 16), QColor(0, 0, 0, qRound(0.5 * 255)));
 
     const qreal centre = card.center().x();

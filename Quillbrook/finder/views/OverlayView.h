@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QWidget>
 
 namespace qb {
@@ -15,11 +16,15 @@ class OverlayView final : public QWidget
     Q_OBJECT
 public:
     explicit OverlayView(OverlayModel &model, QWidget *parent = nullptr);
+    // What is drawn solid in a window of `size`: the edge, the highlighted tab and the card. Where
+    // nothing composites, the window is cut to it, so the file manager shows undimmed between.
+    QPainterPath drawnShape(QSize size) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    static constexpr qreal kEdge = 4; // the width of the drawn edge, with its smoothing
     OverlayModel &m_model;
 };
 

@@ -1,5 +1,6 @@
 #include "OverlayWindow.h"
 
+#include "FloatingWindow.h"
 #include "OverlayModel.h"
 #include "OverlayView.h"
 
@@ -38,7 +39,13 @@ void OverlayWindow::follow()
         m_window->setObjectName(QStringLiteral("HoverOverlayWindow"));
         auto *layout = new QVBoxLayout(m_window);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new OverlayView(m_model, m_window));
+        auto *view = new OverlayView(m_model, m_window);
+        layout->addWidget(view);
+        auto *floating = new FloatingWindow(m_window, WindowRole::notification);
+        floating->setShape([view](QSize size) { return view->drawnShape(size); });
+        // Under the dimming, so the card's white text stays readable without a compositor.
+        floating->setBase(QColor(100, 100, 100));
+        connect(&m_model, &OverlayModel::changed, floating, &FloatingWindow::shapeChanged);
         m_model.setOwnWindow(m_window->winId());
     }
     if (m_window->geometry() != m_model.frame())

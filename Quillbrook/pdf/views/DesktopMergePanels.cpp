@@ -1,5 +1,6 @@
 #include "DesktopMergePanels.h"
 
+#include "FileDialogFolder.h"
 #include "FileReveal.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@ void DesktopMergePanels::chooseFilesToAdd(const QString &message, const QString 
     dialog->setNameFilter(QStringLiteral("PDF (*.pdf *.PDF)"));
     dialog->setLabelText(QFileDialog::Accept, buttonTitle);
     dialog->setWindowModality(Qt::WindowModal);
+    FileDialogFolder::attach(dialog);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
         done(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
     });
@@ -32,9 +34,10 @@ void DesktopMergePanels::chooseFilesToAdd(const QString &message, const QString 
 void DesktopMergePanels::chooseSaveDestination(const QString &proposedName, const QString &startFolder,
                                                std::function<void(const std::optional<QString> &)> done)
 {
-    const QString folder = startFolder.isEmpty() ? QDir::homePath() : startFolder;
-    auto *dialog = new QFileDialog(m_window, QString(), QDir(folder).filePath(proposedName));
+    auto *dialog = new QFileDialog(m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    FileDialogFolder::attach(dialog, startFolder);
+    dialog->selectFile(proposedName);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
     dialog->setDefaultSuffix(QStringLiteral("pdf"));

@@ -132,6 +132,11 @@ OutputPanel::OutputPanel(PDFMergeModel &model, QWidget *parent)
         compression->addWidget(row);
     }
     m_note = makeWrappingLabel(QString(), uiFont(10.5), Colors::primary(), this);
+    // The note's room is kept while it is hidden: the panel stands at the bottom of its pane, and
+    // a note that came and went would move the level rows under the pointer that chose a level.
+    QSizePolicy keepRoom = m_note->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_note->setSizePolicy(keepRoom);
     compression->addWidget(m_note);
     layout->addLayout(compression);
 
@@ -210,14 +215,12 @@ void OutputPanel::refresh()
         m_status->setText(localized(QStringLiteral("≈ ước tính từ mẫu trang")));
     else
         m_status->clear();
-    // Looked up at every refresh, so installing Ghostscript while the window is open shows.
-    const bool compressing = m_model.saver().compression() != PDFCompressLevel::none;
-    m_note->setVisible(compressing);
-    if (compressing) {
-        const bool found = PDFCompressor::findGhostscript().has_value();
-        m_note->setText(MergeViewState::ghostscriptNote(found));
-        setLabelColor(m_note, found ? Colors::system(SystemColor::green) : Colors::system(SystemColor::orange));
-    }
+    // Looked up at every refresh, so installing Ghostscript while the window is open shows. The
+    // text is kept while hidden, so its room is the room it takes when shown.
+    const bool found = PDFCompressor::findGhostscript().has_value();
+    m_note->setText(MergeViewState::ghostscriptNote(found));
+    setLabelColor(m_note, found ? Colors::system(SystemColor::green) : Colors::system(SystemColor::orange));
+    m_note->setVisible(m_model.saver().compression() != PDFCompressLevel::none);
     m_extract->setEnabled(MergeViewState::canExtract(m_model));
     m_save->setEnabled(MergeViewState::canSave(m_model));
     for (QAbstractButton *row : std::as_const(m_rows))

@@ -43,17 +43,17 @@ SourceDetail sourceDetail(const PDFMergeModel &model, const MergeSource &source)
 {
     const int total = source.document.pageCount();
     if (model.document().usesEachPageOnce(source.id))
-        return {localizedFormat(QStringLiteral("%@ trang · %@"),
+        return {localizedCount(QStringLiteral("%@ trang · %@"), total,
                                 {QString::number(total), byteCountText(QFileInfo(source.url).size())}),
                 false};
-    return {localizedFormat(QStringLiteral("Dùng %@/%@ trang"),
+    return {localizedCount(QStringLiteral("Dùng %@/%@ trang"), total,
                             {QString::number(model.document().pageCount(source.id)), QString::number(total)}),
             true};
 }
 
 QString pageCountText(qsizetype count)
 {
-    return localizedFormat(QStringLiteral("%@ trang"), {QString::number(count)});
+    return localizedCount(QStringLiteral("%@ trang"), count, {QString::number(count)});
 }
 
 std::optional<QString> selectionCountText(const PDFMergeModel &model)

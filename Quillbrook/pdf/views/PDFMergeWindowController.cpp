@@ -2,14 +2,17 @@
 
 #include "AppIcon.h"
 #include "DesktopMergePanels.h"
+#include "FloatingWindow.h"
 #include "Loc.h"
 #include "MemoryRelief.h"
 #include "PDFMergeModel.h"
 #include "PDFMergeView.h"
+#include "WorkAreaPlacement.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -40,6 +43,8 @@ void PDFMergeWindowController::show(const QStringList &paths)
         makeWindow();
     if (!paths.isEmpty() && m_model)
         m_model->addURLs(paths);
+    // Opened from a panel (the shelf), it comes up above it.
+    FloatingWindow::stepBackWhileOpen(m_window);
     m_window->show();
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->raise();
@@ -51,7 +56,6 @@ void PDFMergeWindowController::makeWindow()
     m_model = std::make_unique<PDFMergeModel>();
     auto *window = new QWidget(nullptr, Qt::Window);
     window->setObjectName(QStringLiteral("PDFMergeWindow"));
-    // Set once: a language change while the window is open does not change it.
     window->setWindowTitle(localized(QStringLiteral("Hợp nhất PDF")));
     window->setWindowIcon(appIcon());
     m_panels = std::make_unique<DesktopMergePanels>(window);
@@ -60,13 +64,22 @@ void PDFMergeWindowController::makeWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PDFMergeView(*m_model, window));
     window->setMinimumSize(1000, 640);
-    window->resize(1360, 840);
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        window->move(area.center() - QPoint(680, 420));
-    }
+    WorkAreaPlacement::place(window, QSize(1360, 840));
     window->installEventFilter(this);
     m_window = window;
+    connect(&Loc::shared(), &Loc::appLanguageChanged, window, [this] { rebuildView(); });
+}
+
+// Every text of the window is made again in the new language; what it shows lives in the model,
+// so only the widgets go. The panes keep their widths.
+void PDFMergeWindowController::rebuildView()
+{
+    m_window->setWindowTitle(localized(QStringLiteral("Hợp nhất PDF")));
+    PDFMergeView *old = view();
+    auto *fresh = new PDFMergeView(*m_model, m_window);
+    fresh->splitter()->setSizes(old->splitter()->sizes());
+    delete m_window->layout()->replaceWidget(old, fresh);
+    delete old;
 }
 
 bool PDFMergeWindowController::eventFilter(QObject *watched, QEvent *event)

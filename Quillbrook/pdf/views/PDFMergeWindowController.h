@@ -47,6 +47,7 @@ protected:
 
 private:
     void makeWindow();
+    void rebuildView();
     void releaseWindow();
     void finishSaveOf(std::unique_ptr<PDFMergeModel> model, std::unique_ptr<DesktopMergePanels> panels);
 

@@ -17,11 +17,6 @@ namespace qb {
 PageGridView::PageGridView(PDFMergeModel &model, QWidget *parent)
     : QListView(parent)
     , m_model(model)
-    , m_runDrag([this](QMimeData *data) {
-        auto *drag = new QDrag(this);
-        drag->setMimeData(data);
-        drag->exec(Qt::MoveAction);
-    })
 {
     setModel(&model.pageList());
     setItemDelegate(new PageCellDelegate(model, *this));
@@ -31,8 +26,10 @@ PageGridView::PageGridView(PDFMergeModel &model, QWidget *parent)
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
     setUniformItemSizes(true);
-    setLayoutMode(QListView::Batched);
-    setBatchSize(200);
+    // One pass: a layout in batches shrinks the scroll range until the last batch, which pulls
+    // the view up after every edit of a long document and leaves the later cells unpainted.
+    // Cells are still drawn only as they come into view.
+    setLayoutMode(QListView::SinglePass);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
@@ -199,7 +196,9 @@ void PageGridView::beginDrag(const QModelIndex &index)
     m_model.setDraggingID(id);
     auto *data = new QMimeData;
     data->setText(id.toString(QUuid::WithoutBraces));
-    m_runDrag(data);
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::MoveAction);
 }
 
 bool PageGridView::updateDropTarget(const QPoint &pos)

@@ -2,9 +2,6 @@
 
 #include <QListView>
 #include <QUuid>
-#include <functional>
-
-class QMimeData;
 
 namespace qb {
 
@@ -18,12 +15,7 @@ class PageGridView final : public QListView
 {
     Q_OBJECT
 public:
-    // Runs a drag of `data` and returns when it ends; the program runs a QDrag, tests drive the
-    // drop events themselves.
-    using DragRunner = std::function<void(QMimeData *data)>;
-
     explicit PageGridView(PDFMergeModel &model, QWidget *parent = nullptr);
-    void setDragRunner(DragRunner runner) { m_runDrag = std::move(runner); }
 
     // View state the cells draw.
     QModelIndex hoveredIndex() const { return m_hovered; }
@@ -60,7 +52,6 @@ private:
     void relayout();
 
     PDFMergeModel &m_model;
-    DragRunner m_runDrag;
     QPersistentModelIndex m_hovered;
     QPersistentModelIndex m_dropTarget;
     bool m_endTargeted = false;

@@ -1,33 +1,25 @@
 #include "PageToolbar.h"
 
 #include "Colors.h"
+#include "FlowLayout.h"
 #include "Fonts.h"
 #include "Localized.h"
 #include "MergeIconButton.h"
 #include "PDFMergeModel.h"
 #include "Symbols.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace qb {
 
 using MergeViewState::PageTool;
 
 namespace {
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::VLine);
-    line->setFixedHeight(20);
-    line->setStyleSheet(QStringLiteral("color: rgba(0,0,0,40);"));
-    return line;
-}
 
 QLabel *picture(qreal points, QWidget *parent)
 {
@@ -42,9 +34,21 @@ PageToolbar::PageToolbar(PDFMergeModel &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 34, 14, 10);
-    row->setSpacing(6);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(14, 34, 14, 10);
+    // The tools come in groups that wrap onto a second row when the column is narrow, so none
+    // is squeezed under its neighbour or cut.
+    auto *groups = new QWidget(this);
+    auto *flow = new FlowLayout(kGroupSpacing, groups);
+    outer->addWidget(groups);
+    QHBoxLayout *row = nullptr;
+    auto newGroup = [&] {
+        auto *group = new QWidget(groups);
+        row = new QHBoxLayout(group);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        flow->addWidget(group);
+    };
     auto addButton = [&](PageTool tool, const char *symbol, const QString &help, std::function<void()> action,
                          QColor tint = Colors::primary()) {
         auto *button = new MergeIconButton(QString::fromLatin1(symbol), tint, QSize(30, 28), 13, this);
@@ -54,13 +58,12 @@ PageToolbar::PageToolbar(PDFMergeModel &model, QWidget *parent)
         row->addWidget(button);
     };
     PDFMergeModel *m = &m_model;
+    newGroup();
     addButton(PageTool::rotateLeft, "rotate.left", localized(QStringLiteral("Xoay trái 90° (Ctrl+[)")),
               [m] { m->rotatePages(-90); });
     addButton(PageTool::rotateRight, "rotate.right", localized(QStringLiteral("Xoay phải 90° (Ctrl+])")),
               [m] { m->rotatePages(90); });
-    row->addSpacing(2);
-    row->addWidget(divider(this));
-    row->addSpacing(2);
+    newGroup();
     addButton(PageTool::duplicate, "plus.square.on.square",
               localized(QStringLiteral("Nhân bản trang đã chọn (Ctrl+D)")), [m] { m->duplicatePages(); });
     addButton(
@@ -68,19 +71,15 @@ PageToolbar::PageToolbar(PDFMergeModel &model, QWidget *parent)
         [m] { m->deletePages(); }, Colors::system(SystemColor::red));
     addButton(PageTool::insertBlank, "doc.badge.plus", localized(QStringLiteral("Chèn trang trắng sau trang đã chọn")),
               [m] { m->insertBlankPage(); });
-    row->addSpacing(2);
-    row->addWidget(divider(this));
-    row->addSpacing(2);
+    newGroup();
     addButton(PageTool::reverse, "arrow.up.arrow.down",
               localized(QStringLiteral("Đảo ngược thứ tự (trang đã chọn, hoặc tất cả)")), [m] { m->reverseOrder(); });
     addButton(PageTool::moveToStart, "arrow.up.to.line", localized(QStringLiteral("Đưa trang đã chọn lên đầu")),
               [m] { m->moveSelected(true); });
     addButton(PageTool::moveToEnd, "arrow.down.to.line", localized(QStringLiteral("Đưa trang đã chọn xuống cuối")),
               [m] { m->moveSelected(false); });
-    row->addSpacing(2);
-    row->addWidget(divider(this));
-    row->addSpacing(2);
 
+    newGroup();
     auto *select = new QToolButton(this);
     select->setText(localized(QStringLiteral("Chọn")));
     select->setIcon(QIcon(symbolPixmap(QStringLiteral("checkmark.circle"), 12, Colors::primary(), QFont::Normal, 2.0)));
@@ -97,16 +96,14 @@ PageToolbar::PageToolbar(PDFMergeModel &model, QWidget *parent)
     select->setMenu(menu);
     m_buttons.insert(PageTool::selectMenu, select);
     row->addWidget(select);
-    row->addSpacing(2);
-    row->addWidget(divider(this));
-    row->addSpacing(2);
 
+    newGroup();
     addButton(PageTool::undo, "arrow.uturn.backward", localized(QStringLiteral("Hoàn tác (Ctrl+Z)")),
               [m] { m->document().undo(); });
     addButton(PageTool::redo, "arrow.uturn.forward", localized(QStringLiteral("Làm lại (Shift+Ctrl+Z)")),
               [m] { m->document().redo(); });
-    row->addStretch(1);
-    row->addSpacing(8);
+
+    newGroup();
     row->addWidget(picture(10, this));
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setRange(90, 240);

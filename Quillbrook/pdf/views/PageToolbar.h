@@ -25,6 +25,7 @@ public:
     QSlider *sizeSlider() const { return m_slider; }
 
 private:
+    static constexpr qreal kGroupSpacing = 14;
     void refresh();
 
     PDFMergeModel &m_model;

@@ -1,7 +1,6 @@
 #include "SourceRow.h"
 
 #include "Colors.h"
-#include "FileReveal.h"
 #include "Fonts.h"
 #include "Localized.h"
 #include "PDFMergeModel.h"
@@ -134,14 +133,13 @@ void SourceRow::contextMenuEvent(QContextMenuEvent *event)
         return;
     const QUuid id = m_sourceID;
     PDFMergeModel &model = m_model;
-    const QString path = s->url;
     QMenu menu(this);
     menu.addAction(localized(QStringLiteral("Chọn các trang của file này")), this,
                    [&model, id] { model.selection().selectSourcePages(id); });
     menu.addAction(localized(QStringLiteral("Thêm lại toàn bộ trang vào cuối")), this,
                    [&model, id] { model.document().appendAllPages(id); });
     menu.addAction(localized(QStringLiteral("Hiện trong trình quản lý file")), this,
-                   [path] { revealFiles({QUrl::fromLocalFile(path)}); });
+                   [&model, id] { model.revealSource(id); });
     menu.addSeparator();
     menu.addAction(localized(QStringLiteral("Bỏ file này khỏi danh sách")), this,
                    [&model, id] { model.document().removeSource(id); });

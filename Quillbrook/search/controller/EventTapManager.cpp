@@ -3,6 +3,7 @@
 #include "AXElement.h"
 #include "DesktopElements.h"
 #include "Runtime.h"
+#include "ThreadName.h"
 #include "SearchController.h"
 #include "WindowList.h"
 
@@ -30,9 +31,11 @@ EventTapManager::~EventTapManager()
 
 QList<KeyChord> EventTapManager::interceptedChords()
 {
-    QList<KeyChord> chords = letterAndDigitChords();
+    // Every key that types something in the current layout: letters with diacritics, dead keys,
+    // "_" and the space bar reach the panel as they are typed.
+    QList<KeyChord> chords{printableKeys()};
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Backspace, Qt::Key_Escape, Qt::Key_Left,
-                        Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Minus, Qt::Key_Period, Qt::Key_Comma})
+                        Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
         chords.append(KeyChord{key, {}});
     // The panel's command shortcuts, Ctrl standing for the command key.
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Up, Qt::Key_Down})
@@ -49,15 +52,30 @@ void EventTapManager::start()
         return;
     }
     m_thread = std::make_unique<QThread>();
-    m_thread->setObjectName(threadName);
+    m_thread->setObjectName(shortThreadName(threadName));
     m_thread->setStackSize(512 * 1024);
     m_worker = new QObject;
+    followAnnouncementsOrPoll();
+    m_worker->moveToThread(m_thread.get()); // with its timer: the thread's own event loop runs both
+    m_thread->start(QThread::HighPriority);
+}
+
+// The interception must be in place before the first key typed into a window that has just come
+// to the front, so the window manager's announcement is followed; a poll only where it makes none.
+void EventTapManager::followAnnouncementsOrPoll()
+{
+    ActivationWatcher *activation = m_services.activation;
+    if (activation && activation->availability().available && activation->start().ok()) {
+        connect(activation, &ActivationWatcher::activeWindowChanged, m_worker, [this] { followFrontWindow(); });
+        connect(m_thread.get(), &QThread::started, m_worker, [this] { followFrontWindow(); });
+        m_polls = false;
+        return;
+    }
     auto *follow = new QTimer(m_worker);
     follow->setInterval(kFollowIntervalMs);
     connect(follow, &QTimer::timeout, m_worker, [this] { followFrontWindow(); });
-    m_worker->moveToThread(m_thread.get()); // with its timer: the thread's own event loop runs both
     connect(m_thread.get(), &QThread::started, follow, qOverload<>(&QTimer::start));
-    m_thread->start(QThread::HighPriority);
+    m_polls = true;
 }
 
 void EventTapManager::scheduleRetry()
@@ -76,6 +94,12 @@ void EventTapManager::followFrontWindowNow()
     if (m_worker)
         QMetaObject::invokeMethod(
             m_worker, [this] { followFrontWindow(); }, Qt::BlockingQueuedConnection);
+}
+
+void EventTapManager::drain()
+{
+    if (m_worker)
+        QMetaObject::invokeMethod(m_worker, [] { }, Qt::BlockingQueuedConnection);
 }
 
 void EventTapManager::followFrontWindow()
@@ -113,7 +137,7 @@ KeyDecision EventTapManager::handleKey(const InterceptedKey &key)
     const bool known = front.id != 0 && front.id == key.window;
     const KeyTapTarget target = known ? KeyTapTarget::fileManager : classifyTarget(key.window);
     const qint64 pid = known ? front.pid : windowInfo(key.window).pid;
-    const KeyTapRoute route = routeKeyTap({key.key, key.text, key.modifiers}, target, state,
+    const KeyTapRoute route = routeKeyTap({key.key, key.text, key.modifiers, key.composing}, target, state,
                                           [this, pid] { return isTextInputFocused(pid); });
     perform(route);
     return route.take ? KeyDecision::take : KeyDecision::replay;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ActivationWatcher.h"
 #include "KeyInterceptor.h"
 #include "KeyTapRouting.h"
 #include "WindowList.h"
@@ -30,7 +31,9 @@ public:
     static constexpr double kRetryInterval = 2.0; // while input access is missing
     static constexpr double kProcessCacheSeconds = 5.0;
     static constexpr int kFocusTimeoutMs = 150;
-    static constexpr int kFollowIntervalMs = 250; // how often the front window is looked at
+    // How often the front window is looked at where the window manager does not announce
+    // activations.
+    static constexpr int kFollowIntervalMs = 250;
 
     struct Services {
         KeyInterceptor &keys;
@@ -41,6 +44,9 @@ public:
         // Whether other programs' interface trees may be read; without it no key could be told
         // apart from typing in a text field, so the tap waits for it like for the keyboard.
         std::function<bool()> trusted = [] { return true; };
+        // The window manager's announcements of the focused window; without it (or where it
+        // cannot announce) the front window is looked at every kFollowIntervalMs.
+        ActivationWatcher *activation = nullptr;
     };
     explicit EventTapManager(const Services &services, QObject *parent = nullptr);
     ~EventTapManager() override;
@@ -55,12 +61,16 @@ public:
     bool isRunning() const { return m_thread != nullptr; }
     bool retryScheduled() const { return m_retryScheduled; }
     QThread *tapThread() const { return m_thread.get(); }
+    // Whether the front window is looked at on a timer rather than when the focus moves.
+    bool pollsFrontWindow() const { return m_polls; }
 
     // On the tap thread: intercepts the active window when it is the file manager's, releases
     // otherwise; a panel opened from the file manager hides when another program comes in front.
     void followFrontWindow();
     // Blocks until the tap thread has looked at the front window (tests).
     void followFrontWindowNow();
+    // Blocks until the tap thread has handled what was sent to it so far (tests).
+    void drain();
 
     // Where the interceptor's thread asks about one key. The keyboard waits meanwhile, so the
     // window's program is taken from when the window was intercepted, never from a listing:
@@ -81,6 +91,7 @@ private:
         qint64 pid = 0;
     };
     void scheduleRetry();
+    void followAnnouncementsOrPoll();
     void perform(const KeyTapRoute &route);
     DesktopWindow windowInfo(DesktopWindowId window);
     KeyTapTarget classify(const DesktopWindow &info);
@@ -93,6 +104,7 @@ private:
     std::unique_ptr<QThread> m_thread;
     QObject *m_worker = nullptr; // lives on the tap thread
     bool m_retryScheduled = false;
+    bool m_polls = false;
     qint64 m_ownPid;
     // The process cache, used by the interceptor's thread and the tap thread.
     QMutex m_pidLock;

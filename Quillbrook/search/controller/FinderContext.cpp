@@ -5,6 +5,7 @@
 #include "IndexPaths.h"
 #include "Runtime.h"
 #include "SerialQueue.h"
+#include "WindowList.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -42,8 +43,9 @@ bool selectWhenListed(FileManagerBridge &fileManager, const QString &file)
 
 } // namespace
 
-FinderContext::FinderContext(FileManagerBridge *bridge)
+FinderContext::FinderContext(FileManagerBridge *bridge, WindowList *windows)
     : m_bridge(bridge)
+    , m_windows(windows)
     , m_queue(std::make_unique<SerialQueue>(queueLabel))
 { }
 
@@ -52,6 +54,11 @@ FinderContext::~FinderContext() = default;
 FileManagerBridge &FinderContext::bridge() const
 {
     return m_bridge ? *m_bridge : fileManagerBridge();
+}
+
+WindowList &FinderContext::windows() const
+{
+    return m_windows ? *m_windows : windowList();
 }
 
 std::optional<QString> FinderContext::frontFolder()
@@ -97,17 +104,40 @@ void FinderContext::revealFile(const QString &file, const std::optional<QString>
 void FinderContext::selectOnQueue(const QString &file, std::function<void()> completion)
 {
     m_queue->async([this, file, completion = std::move(completion), inbox = m_inbox.sender()] {
+        if (!selectWhenListed(bridge(), file) || !completion)
+            return;
+        inbox.post([completion] { completion(); });
+    });
+}
+
+void FinderContext::showInFileManager(const QString &file)
+{
+    m_selectTask.cancel();
+    m_queue->async([this, file, inbox = m_inbox.sender()] {
         FileManagerBridge &fileManager = bridge();
-        const bool selected = fileManager.unavailableReason().isEmpty() && fileManager.currentFolder() == parentOf(file)
-            && fileManager.selectItem(nameOf(file));
-        inbox.post([file, selected, completion] {
-            // The bridge cannot drive the file manager, or the file is not listed in its window:
-            // the desktop's file manager still shows it selected.
-            if (!selected)
-                selectInFileViewer(file);
-            if (completion)
-                completion();
-        });
+        const std::optional<QString> shown
+            = fileManager.unavailableReason().isEmpty() ? fileManager.currentFolder() : std::nullopt;
+        if (!shown) {
+            // No window of the file manager that can be driven: the desktop opens one.
+            inbox.post([file] { selectInFileViewer(file); });
+            return;
+        }
+        const QString folder = parentOf(file);
+        if (*shown != folder)
+            fileManager.goToFolder(folder);
+        selectWhenListed(fileManager, file);
+        // The window the bridge drove is the file manager's front one in the stacking order.
+        std::optional<DesktopWindowId> front;
+        for (const DesktopWindow &window : windows().windows()) {
+            if (window.program == fileManagerProgram && (!front || !window.minimized)) {
+                front = window.id;
+                if (!window.minimized)
+                    break;
+            }
+        }
+        if (front) {
+            [[maybe_unused]] auto activated = windows().activate(*front);
+        }
     });
 }
 

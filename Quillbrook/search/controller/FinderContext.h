@@ -13,6 +13,7 @@ namespace qb {
 
 class FileManagerBridge;
 class SerialQueue;
+class WindowList;
 
 // How quick search reads and drives the user's file manager through the desktop's file-manager
 // bridge: the folder its front window shows and the items selected there, making that window
@@ -30,6 +31,7 @@ public:
     static constexpr int kSelectPatienceMs = 1000;
     // Selected items read at most.
     static constexpr qsizetype kSelectionLimit = 4;
+    static inline const QString fileManagerProgram = QStringLiteral("Thunar");
 
     struct State {
         std::optional<QString> folder;
@@ -37,7 +39,9 @@ public:
     };
 
     // With no bridge given, the desktop's own (fileManagerBridge()) at each call. GUI thread.
-    explicit FinderContext(FileManagerBridge *bridge = nullptr);
+    // With no window list given, the desktop's own; the file manager's windows in it are those
+    // of `fileManagerProgram` (the window class).
+    explicit FinderContext(FileManagerBridge *bridge = nullptr, WindowList *windows = nullptr);
     ~FinderContext();
 
     // The front window's folder. Blocks; never call it on the GUI thread.
@@ -47,11 +51,16 @@ public:
     void readFinderState(bool includeSelection, std::function<void(const State &)> completion);
     // Makes the front window show `folder` (GUI thread; done on the queue).
     void showFolder(const QString &folder);
-    // Selects `file` in the file manager: at once when `currentFolder` is its folder, otherwise
-    // after making the front window show that folder. When the bridge cannot drive the file
-    // manager, or the file is not listed there, the file is revealed through D-Bus instead.
+    // Selects `file` in the file manager's front window as the panel's selection moves: at once
+    // when `currentFolder` is its folder, otherwise after making that window show its folder,
+    // waiting up to kSelectPatienceMs for the file to be listed there. Never opens a window:
+    // when the file manager cannot be driven, or the file is not listed, nothing is selected.
     // `completion` runs on the GUI thread once the file was selected. GUI thread.
     void revealFile(const QString &file, const std::optional<QString> &currentFolder, std::function<void()> completion);
+    // The user asked to see `file` in the file manager: its front window shows it selected and
+    // comes to the front. Only when no window of it can be driven is the desktop asked to show
+    // the file (org.freedesktop.FileManager1), which opens a window. GUI thread.
+    void showInFileManager(const QString &file);
     // Waits until the work queued so far has run (tests).
     void drain();
 
@@ -61,8 +70,10 @@ public:
 private:
     FileManagerBridge &bridge() const;
     void selectOnQueue(const QString &file, std::function<void()> completion);
+    WindowList &windows() const;
 
     FileManagerBridge *m_bridge;
+    WindowList *m_windows;
     MainThreadInbox m_inbox;
     ScheduledTask m_selectTask;
     std::unique_ptr<SerialQueue> m_queue; // last: its thread ends first

@@ -31,7 +31,10 @@ KeyTapRoute routeShown(const KeyTapKey &key, const KeyTapState &state)
     case Qt::Key_Enter: return take(KeyTapAction::openSelected);
     case Qt::Key_Tab:
     case Qt::Key_Backtab: return take(KeyTapAction::toggleScope);
-    case Qt::Key_Space: return pass();
+    // Space activates the selected item in the file manager: while the panel shows a query typed
+    // there, it belongs to the query.
+    case Qt::Key_Space:
+        return state.openedFromFinder && !state.queryEmpty ? take(KeyTapAction::typeText, QStringLiteral(" ")) : pass();
     case Qt::Key_Backspace: return take(KeyTapAction::deleteBackward);
     case Qt::Key_Escape: return take(KeyTapAction::hide);
     case Qt::Key_Left: return state.queryEmpty ? take(KeyTapAction::goToParent) : pass();
@@ -99,6 +102,12 @@ KeyTapRoute routeKeyTap(const KeyTapKey &key, KeyTapTarget target, const KeyTapS
     }
     if (control || option || command)
         return pass();
+    // A dead key goes where the letter it begins would go; that letter brings the text.
+    if (key.composing) {
+        if (state.visible || !textInputFocused())
+            return take(KeyTapAction::none);
+        return pass();
+    }
     if (state.visible)
         return routeShown(key, state);
     if (isSingleAlphanumeric(key.text) && !textInputFocused())

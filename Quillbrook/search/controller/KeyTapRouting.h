@@ -37,6 +37,8 @@ struct KeyTapKey {
     Qt::Key key = Qt::Key(0);
     QString text; // what the key types, empty when nothing
     Qt::KeyboardModifiers modifiers;
+    // A dead key that begins a combination; what it makes arrives with the next key.
+    bool composing = false;
 };
 
 struct KeyTapRoute {

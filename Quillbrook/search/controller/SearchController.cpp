@@ -2,6 +2,8 @@
 
 #include "AppPaths.h"
 #include "AppSettings.h"
+#include "DesktopOpen.h"
+#include "ByteCountText.h"
 #include "FinderContext.h"
 #include "IndexManager.h"
 #include "IndexPaths.h"
@@ -12,14 +14,13 @@
 #include "RowOrdering.h"
 #include "Runtime.h"
 #include "SearchKey.h"
+#include "SelectionDetail.h"
 #include "SerialQueue.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QMimeDatabase>
-#include <sys/stat.h>
 
 namespace qb {
 namespace {
@@ -48,6 +49,18 @@ QString displayedParent(const QString &parent, const QString &home)
     return parent;
 }
 
+// A path as the clipboard offers it: readable text, and the exact bytes of a name that is not
+// UTF-8 as a percent-encoded URI, in the list form and in the form file managers paste from.
+QMimeData *pathMimeData(const QString &path)
+{
+    auto *data = new QMimeData;
+    data->setText(readableName(path));
+    const QByteArray uri = fileUrl(path).toEncoded();
+    data->setData(QStringLiteral("text/uri-list"), uri + "\r\n");
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + uri);
+    return data;
+}
+
 FileItem rowFromHit(const IndexHit &hit, const QString &home)
 {
     FileItem item;
@@ -67,6 +80,7 @@ SearchController::SearchController(AppSettings &settings, IndexManager &index, F
     , m_settings(settings)
     , m_index(index)
     , m_finder(finder)
+    , m_detailQueue(std::make_unique<SerialQueue>(detailQueueLabel))
     , m_loadQueue(std::make_unique<SerialQueue>(loadQueueLabel))
 {
     connect(&Loc::shared(), &Loc::appLanguageChanged, this, &SearchController::handleLanguageChange);
@@ -162,6 +176,7 @@ void SearchController::show(bool openedFromFinder)
         return;
     }
     m_teardownTask.cancel();
+    ++m_showToken;
     m_isVisible = true;
     m_tapIsVisible = true;
     m_tapOpenedFromFinder = openedFromFinder;
@@ -202,15 +217,17 @@ void SearchController::show(bool openedFromFinder)
     // Typing in the file manager always starts in its folder.
     const bool fromFinder = openedFromFinder || start == QSStartLocation::finder;
     FinderContext *finder = &m_finder;
-    m_loadQueue->async([finder, fromFinder, inbox = m_inbox.sender(), this] {
+    const int showing = m_showToken;
+    m_loadQueue->async([finder, fromFinder, showing, inbox = m_inbox.sender(), this] {
         const std::optional<QString> folder = fromFinder ? finder->frontFolder() : std::nullopt;
-        inbox.post([this, folder, fromFinder] { finishShow(folder, fromFinder); });
+        inbox.post([this, folder, fromFinder, showing] { finishShow(showing, folder, fromFinder); });
     });
 }
 
-void SearchController::finishShow(const std::optional<QString> &folder, bool fromFinder)
+void SearchController::finishShow(int showing, const std::optional<QString> &folder, bool fromFinder)
 {
-    if (!m_isVisible)
+    // The answer of an earlier showing must not reset a later one.
+    if (!m_isVisible || showing != m_showToken)
         return;
     if (folder) {
         m_lastFinderFolderPath = *folder;
@@ -272,8 +289,21 @@ void SearchController::teardownPanel()
 // A hidden panel is built anew at the next show, so its texts come in the new language.
 void SearchController::handleLanguageChange()
 {
-    if (!m_isVisible)
+    if (!m_isVisible) {
         m_panel.reset();
+        return;
+    }
+    // Shown: a panel made in the new language takes its place, on the same query and rows.
+    const bool key = m_panel && m_panel->isKey();
+    m_panel.reset();
+    ensurePanel();
+    if (!m_panel)
+        return;
+    m_panel->orderFront();
+    if (key) {
+        m_panel->makeKey();
+        requestFocus();
+    }
 }
 
 void SearchController::showNotice(const QString &text)
@@ -470,24 +500,22 @@ void SearchController::moveSelection(int delta)
     select(qBound(0, m_selectedIndex + delta, int(m_results.size()) - 1));
 }
 
+// The detail is read on its own queue: a hung network mount must not freeze the panel, nor
+// wait behind a long listing.
 void SearchController::updateDetail()
 {
     const auto item = selectedItem();
-    QStringList parts;
-    struct stat info { };
-    if (item && ::stat(pathToBytes(item->id).constData(), &info) == 0) {
-        const bool folder = S_ISDIR(info.st_mode);
-        const QMimeDatabase mime;
-        const QMimeType type = folder ? mime.mimeTypeForName(QStringLiteral("inode/directory"))
-                                      : mime.mimeTypeForFile(readableName(item->name), QMimeDatabase::MatchExtension);
-        if (!type.comment().isEmpty())
-            parts << type.comment();
-        if (!folder)
-            parts << QLocale().formattedDataSize(info.st_size, 1, QLocale::DataSizeSIFormat);
-        const QDateTime modified = QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec);
-        parts << localized(QStringLiteral("Sửa ")) + formatDate(modified);
-    }
-    update(m_selectedDetail, parts.join(QStringLiteral(" \u00B7 ")), &SearchController::selectedDetailChanged);
+    const int token = ++m_detailToken;
+    update(m_selectedDetail, QString(), &SearchController::selectedDetailChanged);
+    if (!item)
+        return;
+    m_detailQueue->async([this, token, path = item->id, name = item->name, inbox = m_inbox.sender()] {
+        const QString detail = selectionDetail(path, name);
+        inbox.post([this, token, detail] {
+            if (token == m_detailToken)
+                update(m_selectedDetail, detail, &SearchController::selectedDetailChanged);
+        });
+    });
 }
 
 void SearchController::goToParent()
@@ -558,7 +586,11 @@ void SearchController::openSelected()
         loadFolder(item->id, true, true);
         return;
     }
-    QDesktopServices::openUrl(item->url);
+    // A file that did not open keeps the panel, which says why.
+    if (const QString failure = openWithDesktop(item->url); !failure.isEmpty()) {
+        showNotice(failure);
+        return;
+    }
     hide();
 }
 
@@ -567,7 +599,7 @@ void SearchController::revealSelected()
     const auto item = selectedItem();
     if (!item)
         return;
-    FinderContext::selectInFileViewer(item->id);
+    m_finder.showInFileManager(item->id);
     hide();
 }
 
@@ -576,16 +608,16 @@ void SearchController::copySelectedPath()
     const auto item = selectedItem();
     if (!item)
         return;
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(readableName(item->id));
+    QGuiApplication::clipboard()->setMimeData(pathMimeData(item->id));
     showNotice(localized(QStringLiteral("Đã sao chép đường dẫn")));
 }
 
 void SearchController::openCurrentFolder()
 {
-    if (m_currentFolder)
-        QDesktopServices::openUrl(fileUrl(*m_currentFolder));
+    if (!m_currentFolder)
+        return;
+    if (const QString failure = openWithDesktop(fileUrl(*m_currentFolder)); !failure.isEmpty())
+        showNotice(failure);
 }
 
 // ---- following the file manager
@@ -707,11 +739,13 @@ void SearchController::refocusPanel()
 void SearchController::waitForLoads(bool applyResults)
 {
     m_loadQueue->drain();
+    m_detailQueue->drain();
     if (!applyResults)
         return;
     // Two rounds: a load's result may start a search that is queued behind it.
     for (int round = 0; round < 2; ++round) {
         m_loadQueue->drain();
+        m_detailQueue->drain();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

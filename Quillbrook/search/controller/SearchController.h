@@ -45,6 +45,7 @@ class SearchController final : public QObject
     Q_PROPERTY(bool openedFromFinder READ openedFromFinder NOTIFY openedFromFinderChanged)
 public:
     static inline const QString loadQueueLabel = QStringLiteral("com.quillbrook.quicksearch.load");
+    static inline const QString detailQueueLabel = QStringLiteral("com.quillbrook.quicksearch.detail");
     static constexpr double kTeardownDelay = 20.0;
     static constexpr double kNoticeDuration = 2.5;
     static constexpr double kSearchDelay = 0.08;
@@ -157,7 +158,7 @@ private:
     void scheduleTeardown();
     void teardownPanel();
     void handleLanguageChange();
-    void finishShow(const std::optional<QString> &folder, bool fromFinder);
+    void finishShow(int showing, const std::optional<QString> &folder, bool fromFinder);
 
     void refresh();
     void applyListingBatch(int token, const FileItems &items);
@@ -212,6 +213,8 @@ private:
     std::optional<QString> m_lastFinderFolderPath;
     std::atomic<int> m_loadToken{0}; // read by the listing's cancellation test
     int m_searchToken = 0;
+    int m_showToken = 0; // one per showing of the panel
+    int m_detailToken = 0;
     ScheduledTask m_globalTask;
     std::optional<QString> m_pendingSelectPath;
     ScheduledTask m_teardownTask;
@@ -225,6 +228,7 @@ private:
     bool m_revealPending = false;
 
     MainThreadInbox m_inbox;
+    std::unique_ptr<SerialQueue> m_detailQueue;
     std::unique_ptr<SerialQueue> m_loadQueue; // last: its thread ends first
 };
 

@@ -1,5 +1,6 @@
 #include "QuickSearchSettingsModel.h"
 
+#include "ByteCountText.h"
 #include "DefaultsStore.h"
 #include "IndexDatabase.h"
 #include "IndexManager.h"
@@ -10,6 +11,8 @@
 #include "PanelPlacement.h"
 #include "Runtime.h"
 #include "SearchPanel.h"
+
+#include "SelectionDetail.h"
 
 #include <QLocale>
 
@@ -30,6 +33,13 @@ QuickSearchSettingsModel::QuickSearchSettingsModel(AppSettings &settings, IndexM
         emit changed();
     });
     connect(&m_index, &IndexManager::progressTextChanged, this, &QuickSearchSettingsModel::changed);
+    // The panel remembers its frame while the pane may be open: the pane says what is stored now.
+    connect(&m_store, &DefaultsStore::changed, this, [this](const QString &key) {
+        if (key != SearchPanel::frameKey)
+            return;
+        m_frameResetDone = false;
+        emit changed();
+    });
     connect(&m_index, &IndexManager::fileCountChanged, this, &QuickSearchSettingsModel::changed);
     connect(&m_index, &IndexManager::lastIndexedChanged, this, &QuickSearchSettingsModel::changed);
     connect(&m_index, &IndexManager::unwatchedFoldersChanged, this, &QuickSearchSettingsModel::changed);
@@ -86,7 +96,7 @@ bool QuickSearchSettingsModel::canSync() const
 
 QString QuickSearchSettingsModel::fileCountText() const
 {
-    return QLocale().toString(m_index.fileCount());
+    return interfaceLocale().toString(m_index.fileCount());
 }
 
 QString QuickSearchSettingsModel::rootCountText() const
@@ -173,7 +183,7 @@ void QuickSearchSettingsModel::resetPanelFrame()
 
 QString QuickSearchSettingsModel::computeDbSize() const
 {
-    return QLocale().formattedDataSize(m_index.db().sizeOnDisk(), 1, QLocale::DataSizeSIFormat);
+    return byteCountText(m_index.db().sizeOnDisk());
 }
 
 } // namespace qb

@@ -3,7 +3,9 @@
 #include "AppSettings.h"
 #include "Colors.h"
 #include "Controls.h"
+#include "DesktopOpen.h"
 #include "ElidedLabel.h"
+#include "FileDialogFolder.h"
 #include "IconCache.h"
 #include "IndexManager.h"
 #include "IndexedFolderListModel.h"
@@ -20,7 +22,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QDesktopServices>
+#include <QToolTip>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,11 +43,12 @@ QStringList chooseFolders(QWidget *parent)
     if (g_chooser)
         return g_chooser(parent);
     QFileDialog dialog(
-        parent, localized(QStringLiteral("Chọn thư mục cần quét (ổ cứng, iCloud Drive, Dropbox, OneDrive, ổ mạng…)")));
+        parent, localized(QStringLiteral("Chọn thư mục cần quét (ổ cứng, ổ mạng, thư mục đồng bộ…)")));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setLabelText(QFileDialog::Accept, localized(QStringLiteral("Thêm vào index")));
+    FileDialogFolder::attach(&dialog);
     // The dialog's own views pick several folders at once.
     for (auto *view : dialog.findChildren<QAbstractItemView *>())
         if (qobject_cast<QListView *>(view) || qobject_cast<QTreeView *>(view))
@@ -92,6 +95,13 @@ QComboBox *makePicker(int width, QWidget *parent)
     auto *picker = new QComboBox(parent);
     picker->setFixedWidth(width);
     return picker;
+}
+
+// At least `width`, and as wide as its longest item needs, so no choice is cut off.
+void fitToItems(QComboBox *picker, int width)
+{
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    picker->setFixedWidth(qMax(width, picker->sizeHint().width()));
 }
 
 void selectData(QComboBox *picker, qint64 value)
@@ -149,21 +159,23 @@ QWidget *QuickSearchSettingsView::makeOpenCard()
                                  new StatusPill(true, localized(QStringLiteral("Luôn bật")), card), card));
     card->addRow(new RowDivider(card));
     m_typeInFinder = boundToggle(
-        s, AppSettings::Key::qsTypeInFinder, localized(QStringLiteral("Gõ phím trong trình quản lý file để mở bảng")),
-        localized(QStringLiteral("Đang ở trình quản lý file, gõ chữ/số bất kỳ là bảng hiện ra và tìm luôn")),
+        s, AppSettings::Key::qsTypeInFinder, localized(QStringLiteral("Gõ phím trong trình quản lý tệp để mở bảng")),
+        localized(QStringLiteral("Đang ở trình quản lý tệp, gõ chữ/số bất kỳ là bảng hiện ra và tìm luôn")),
         QStringLiteral("keyboard"), card);
     card->addRow(m_typeInFinder);
     card->addRow(new RowDivider(card));
     QComboBox *start = makePicker(250, card);
-    start->addItem(localized(QStringLiteral("Thư mục của cửa sổ trình quản lý file phía trước")), qint64(0));
+    start->addItem(localized(QStringLiteral("Thư mục của cửa sổ trình quản lý tệp phía trước")), qint64(0));
     start->addItem(localized(QStringLiteral("Thư mục chính (~)")), qint64(1));
     start->addItem(localized(QStringLiteral("Toàn bộ index")), qint64(2));
+    fitToItems(start, 250);
+    start->setObjectName(QStringLiteral("startLocation"));
     selectData(start, qint64(s.qsStartLocation()));
     connect(start, &QComboBox::activated, this,
             [&s, start](int row) { s.setValue(AppSettings::Key::qsStartLocation, start->itemData(row)); });
     card->addRow(
         new SettingsRow(localized(QStringLiteral("Khi mở từ khay hệ thống, bắt đầu tại")),
-                        localized(QStringLiteral("Nếu không đọc được trình quản lý file sẽ dùng Thư mục chính")),
+                        localized(QStringLiteral("Nếu không đọc được trình quản lý tệp sẽ dùng Thư mục chính")),
                         QStringLiteral("flag"), start, card));
     card->addRow(new RowDivider(card));
     card->addRow(boundToggle(s, AppSettings::Key::qsIncludeSubfolders,
@@ -192,27 +204,27 @@ QWidget *QuickSearchSettingsView::makeFollowCard()
 {
     AppSettings &s = m_model->settings();
     auto *card = new SettingsCard(
-        localized(QStringLiteral("Đồng bộ với trình quản lý file")), QStringLiteral("arrow.triangle.2.circlepath"),
+        localized(QStringLiteral("Đồng bộ với trình quản lý tệp")), QStringLiteral("arrow.triangle.2.circlepath"),
         localized(QStringLiteral(
-            "Bảng tìm kiếm là cửa sổ độc lập, không còn dính vào cửa sổ trình quản lý file. Các tuỳ chọn dưới đây chỉ giữ cho thư mục giữa hai bên khớp nhau.")),
+            "Bảng tìm kiếm là cửa sổ độc lập, không còn dính vào cửa sổ trình quản lý tệp. Các tuỳ chọn dưới đây chỉ giữ cho thư mục giữa hai bên khớp nhau.")),
         this);
     card->addRow(boundToggle(
         s, AppSettings::Key::qsPanelFollowsFinder,
-        localized(QStringLiteral("Bảng đi theo khi bạn chuyển thư mục trong trình quản lý file")),
-        localized(QStringLiteral("Vào thư mục con trong trình quản lý file -> bảng tự hiện danh sách thư mục con")),
+        localized(QStringLiteral("Bảng đi theo khi bạn chuyển thư mục trong trình quản lý tệp")),
+        localized(QStringLiteral("Vào thư mục con trong trình quản lý tệp -> bảng tự hiện danh sách thư mục con")),
         QStringLiteral("arrow.down.right.and.arrow.up.left"), card));
     card->addRow(new RowDivider(card));
     card->addRow(
         boundToggle(s, AppSettings::Key::qsFinderFollowsPanel,
                     localized(QStringLiteral("Trình quản lý file đi theo khi vào/ra thư mục trong bảng")),
-                    localized(QStringLiteral("Khi bảng và trình quản lý file đang cùng thư mục · cần quyền Trợ năng")),
+                    localized(QStringLiteral("Khi bảng và trình quản lý tệp đang cùng thư mục · cần quyền Trợ năng")),
                     QStringLiteral("arrow.up.left.and.arrow.down.right"), card));
     card->addRow(new RowDivider(card));
     card->addRow(boundToggle(
         s, AppSettings::Key::qsSyncFinderSelection,
         localized(QStringLiteral("Trình quản lý file chọn + cuộn tới file đang chọn trong bảng")),
         localized(QStringLiteral(
-            "Di chuyển ↑↓ hoặc bấm 1 kết quả -> cửa sổ trình quản lý file phía trước chuyển tới thư mục chứa file, chọn và cuộn tới file đó (cả file trong thư mục con và kết quả Toàn bộ index)")),
+            "Di chuyển ↑↓ hoặc bấm 1 kết quả -> cửa sổ trình quản lý tệp phía trước chuyển tới thư mục chứa file, chọn và cuộn tới file đó (cả file trong thư mục con và kết quả Toàn bộ index)")),
         QStringLiteral("checkmark.rectangle.stack"), card));
     return card;
 }
@@ -322,7 +334,7 @@ QWidget *QuickSearchSettingsView::makeShortcutCard()
         {{QStringLiteral("⏎")}, QStringLiteral("Thư mục: vào bên trong · File: mở bằng app mặc định")},
         {{QStringLiteral("→")}, QStringLiteral("Vào thư mục đang chọn (khi ô tìm trống)")},
         {{QStringLiteral("←")}, QStringLiteral("Lên thư mục cha (khi ô tìm trống) – cũng có thể dùng Ctrl+↑")},
-        {{QStringLiteral("Ctrl"), QStringLiteral("⏎")}, QStringLiteral("Hiện mục trong trình quản lý file")},
+        {{QStringLiteral("Ctrl"), QStringLiteral("⏎")}, QStringLiteral("Hiện mục trong trình quản lý tệp")},
         {{QStringLiteral("Tab")}, QStringLiteral("Đổi phạm vi: Thư mục này ⇄ Toàn bộ index")},
         {{QStringLiteral("esc")}, QStringLiteral("Xoá nội dung tìm, nhấn lần nữa để đóng")}};
     for (const auto &[keys, text] : rows)
@@ -352,8 +364,13 @@ QWidget *QuickSearchSettingsView::makeFolderRow(const QString &path, const QStri
     if (!exists)
         layout->addWidget(new StatusPill(false, localized(QStringLiteral("Không tồn tại")), row));
     QPushButton *open = makeSymbolButton(QStringLiteral("arrow.up.forward.square"), 13, Colors::secondary(), row);
-    open->setToolTip(localized(QStringLiteral("Mở trong trình quản lý file")));
-    connect(open, &QPushButton::clicked, this, [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+    open->setToolTip(localized(QStringLiteral("Mở trong trình quản lý tệp")));
+    open->setObjectName(QStringLiteral("openFolder"));
+    // A folder that did not open says why where it was asked for.
+    connect(open, &QPushButton::clicked, this, [open, path] {
+        if (const QString failure = openWithDesktop(QUrl::fromLocalFile(path)); !failure.isEmpty())
+            QToolTip::showText(open->mapToGlobal(QPoint(0, open->height())), failure, open);
+    });
     layout->addWidget(open);
     QPushButton *remove
         = makeSymbolButton(QStringLiteral("minus.circle.fill"), 13, Colors::system(SystemColor::red), row);
@@ -434,7 +451,7 @@ QStringList QuickSearchSettingsView::statValues() const
 
 QString QuickSearchSettingsView::frameSubtitle() const
 {
-    return m_model->frameSubtitle();
+    return m_frameRow->subtitleLabel()->text();
 }
 
 QString QuickSearchSettingsView::progressText() const

@@ -120,6 +120,7 @@ SearchFieldRow::SearchFieldRow(SearchController &controller, QWidget *parent)
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     m_field->installEventFilter(this);
+    m_field->setText(m_controller.query()); // a panel made again while shown keeps what was typed
     m_clear->setToolTip(localized(QStringLiteral("Xoá nội dung tìm")));
     m_close->setToolTip(localized(QStringLiteral("Đóng (Esc)")));
 

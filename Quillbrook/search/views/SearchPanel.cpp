@@ -1,8 +1,10 @@
 #include "SearchPanel.h"
 
 #include "DefaultsStore.h"
+#include "FloatingWindow.h"
 #include "PanelPlacement.h"
 #include "Runtime.h"
+#include "SearchPopupView.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -31,6 +33,8 @@ SearchPanel::SearchPanel(QWidget *content, DefaultsStore &store, QWidget *parent
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    (new FloatingWindow(this, WindowRole::utility))
+        ->setShape(FloatingWindow::roundedRect(0, SearchPopupView::kCornerRadius));
     setMinimumSize(PanelPlacement::kMinimumSize.toSize());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -24,8 +24,6 @@ namespace qb {
 
 namespace {
 
-constexpr qreal kCornerRadius = 20;
-
 QWidget *divider(QWidget *parent)
 {
     auto *line = new QWidget(parent);

@@ -29,6 +29,7 @@ class SearchPopupView final : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr qreal kCornerRadius = 20;
     SearchPopupView(SearchController &controller, IndexManager &index, IndexSettings &roots, QWidget *parent = nullptr);
     ~SearchPopupView() override;
 

@@ -2,6 +2,8 @@
 
 #include "Localized.h"
 
+#include "SelectionDetail.h"
+
 #include <QLocale>
 
 namespace qb::SearchViewTexts {
@@ -21,7 +23,7 @@ QString placeholder(SearchScope scope, const std::optional<QString> &currentFold
 
 QString folderCount(int total, bool loading, bool truncated)
 {
-    QString text = localizedFormat(QStringLiteral("%@ mục"), {QLocale().toString(total)});
+    QString text = localizedCount(QStringLiteral("%@ mục"), total, {interfaceLocale().toString(total)});
     if (loading)
         text += localized(QStringLiteral(" · đang nạp…"));
     if (truncated)
@@ -31,12 +33,12 @@ QString folderCount(int total, bool loading, bool truncated)
 
 QString globalLocation(qint64 fileCount)
 {
-    return localizedFormat(QStringLiteral("Toàn bộ index · %@ mục"), {QLocale().toString(fileCount)});
+    return localizedCount(QStringLiteral("Toàn bộ index · %@ mục"), fileCount, {interfaceLocale().toString(fileCount)});
 }
 
 QString resultCount(qsizetype count)
 {
-    return localizedFormat(QStringLiteral("%@ kết quả"), {QLocale().toString(qint64(count))});
+    return localizedCount(QStringLiteral("%@ kết quả"), count, {interfaceLocale().toString(qint64(count))});
 }
 
 QString detailPathLine(const QString &path, const QString &home)
@@ -64,7 +66,7 @@ StatusMessage statusMessage(bool loading, SearchScope scope, const QString &quer
     if (!global)
         return {false, QStringLiteral("folder"), localized(QStringLiteral("Thư mục trống")), {}, false};
     const QString line = rootCount > 0 ? localizedFormat(QStringLiteral("%@ mục trong %@ thư mục gốc"),
-                                                         {QLocale().toString(fileCount), QString::number(rootCount)})
+                                                         {interfaceLocale().toString(fileCount), QString::number(rootCount)})
                                        : localized(QStringLiteral("Chưa có thư mục nào được index."));
     return {false, QStringLiteral("externaldrive.badge.magnifyingglass"),
             localized(QStringLiteral("Gõ để tìm trong toàn bộ index")), line, rootCount == 0};
@@ -75,7 +77,7 @@ QList<KeyHint> fullKeyHints()
     return {{QStringLiteral("↑↓"), localized(QStringLiteral("chọn"))},
             {QStringLiteral("Enter"), localized(QStringLiteral("mở / vào"))},
             {QStringLiteral("←"), localized(QStringLiteral("lên"))},
-            {QStringLiteral("Ctrl+Enter"), localized(QStringLiteral("trình quản lý file"))},
+            {QStringLiteral("Ctrl+Enter"), localized(QStringLiteral("trình quản lý tệp"))},
             {QStringLiteral("Tab"), localized(QStringLiteral("phạm vi"))},
             {QStringLiteral("Esc"), localized(QStringLiteral("đóng"))}};
 }

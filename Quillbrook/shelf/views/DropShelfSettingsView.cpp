@@ -1,6 +1,7 @@
 #include "DropShelfSettingsView.h"
 
 #include "AppSettings.h"
+#include "Colors.h"
 #include "Controls.h"
 #include "CopyMoveSwitch.h"
 #include "DropShelfController.h"
@@ -11,9 +12,12 @@
 #include "SettingsCard.h"
 #include "SettingsRow.h"
 #include "StatusPill.h"
+#include "Symbols.h"
 #include "ToggleRow.h"
 
+#include <QBuffer>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,6 +29,26 @@ using Key = AppSettings::Key;
 bool setting(Key key)
 {
     return AppSettings::shared().value<bool>(key);
+}
+
+// The text as rich text with the pin pictograph drawn by the program (no font on the desktop
+// need have it), in the label's colour and size.
+void showWithDrawnPin(QLabel *label)
+{
+    const QString pin = QStringLiteral("📌");
+    if (!label || !label->text().contains(pin))
+        return;
+    const qreal points = label->font().pointSizeF() > 0 ? label->font().pointSizeF() : 11;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    symbolPixmap(QStringLiteral("pin.fill"), points, Colors::secondary(), QFont::Normal, 2.0).toImage().save(&buffer, "PNG");
+    const int side = qRound(points * 1.2);
+    const QString image = QStringLiteral("<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%2\">")
+                              .arg(QString::fromLatin1(png.toBase64()))
+                              .arg(side);
+    label->setTextFormat(Qt::RichText);
+    label->setText(label->text().toHtmlEscaped().replace(pin, image));
 }
 
 } // namespace
@@ -155,6 +179,7 @@ SettingsCard *DropShelfSettingsView::makeBehaviourCard()
     m_closeWhenEmpty = toggle(localized(QStringLiteral("Tự đóng kệ khi trống")),
                               localized(QStringLiteral("Kệ đã ghim (📌) sẽ không tự đóng")), QStringLiteral("xmark.bin"),
                               int(Key::dsCloseWhenEmpty));
+    showWithDrawnPin(m_closeWhenEmpty->subtitleLabel());
     card->addRow(mode);
     for (QWidget *row : {static_cast<QWidget *>(move), static_cast<QWidget *>(m_removeAfterDrag),
                          static_cast<QWidget *>(m_closeWhenEmpty)}) {
@@ -202,7 +227,7 @@ void DropShelfSettingsView::refresh()
     m_move->setMove(setting(Key::dsMoveMode));
     m_move->setEnabled(enabled);
     const int open = m_controller.openCount();
-    m_openRow->setSubtitle(open >= 1 ? localizedFormat(QStringLiteral("%@ kệ"), {QString::number(open)})
+    m_openRow->setSubtitle(open >= 1 ? localizedCount(QStringLiteral("%@ kệ"), open, {QString::number(open)})
                                      : localized(QStringLiteral("Chưa có kệ nào")));
     m_newShelf->setEnabled(enabled);
     m_closeAll->setEnabled(open > 0);

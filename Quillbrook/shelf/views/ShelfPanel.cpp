@@ -3,6 +3,9 @@
 #include "DropShelfController.h"
 #include "DropShelfSettingsView.h"
 #include "DropShelfView.h"
+#include "FileDialogFolder.h"
+#include "FloatingWindow.h"
+#include "Loc.h"
 #include "PaneViewRegistry.h"
 #include "ShelfGeometry.h"
 
@@ -39,18 +42,26 @@ void showOnAllWorkspaces(QWidget *window)
 } // namespace
 
 ShelfPanel::ShelfPanel(ShelfModel &model, DropShelfController &controller, const QRect &frame)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
     , m_view(new DropShelfView(model, controller, this))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
+    (new FloatingWindow(this, WindowRole::utility))->setShape(FloatingWindow::roundedRect(0, 20));
     setWindowTitle(QStringLiteral("Drop Shelf"));
     setMinimumSize(ShelfGeometry::kMinimumSize);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     setGeometry(frame);
+    // Every text is made again in the new language; the shelf's items live in its model.
+    connect(&Loc::shared(), &Loc::appLanguageChanged, this, [this, &model, &controller] {
+        auto *fresh = new DropShelfView(model, controller, this);
+        delete this->layout()->replaceWidget(m_view, fresh);
+        delete m_view;
+        m_view = fresh;
+    });
 }
 
 void ShelfPanel::mousePressEvent(QMouseEvent *event)
@@ -132,6 +143,7 @@ void installShelfViews(DropShelfController &controller)
               dialog->setFileMode(QFileDialog::Directory);
               dialog->setOption(QFileDialog::ShowDirsOnly);
               dialog->setLabelText(QFileDialog::Accept, prompt);
+              FileDialogFolder::attach(dialog);
               auto answered = std::make_shared<bool>(false);
               QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen, answered](const QString &folder) {
                   *answered = true;
@@ -141,6 +153,7 @@ void installShelfViews(DropShelfController &controller)
                   if (!*answered)
                       chosen(std::nullopt);
               });
+              FloatingWindow::stepBackWhileOpen(dialog);
               dialog->open();
           };
     controller.setServices(services);

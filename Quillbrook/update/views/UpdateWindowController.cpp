@@ -53,6 +53,13 @@ QDialog *UpdateWindowController::makeWindow()
     if (QScreen *screen = QGuiApplication::primaryScreen())
         window->move(screen->availableGeometry().center() - window->rect().center());
     window->installEventFilter(this);
+    // The view is made again in the new language; the phase it shows lives in the checker.
+    connect(&Loc::shared(), &Loc::appLanguageChanged, window, [this, window] {
+        window->setWindowTitle(localized(QStringLiteral("Cập nhật phần mềm")));
+        UpdateView *old = window->findChild<UpdateView *>();
+        delete window->layout()->replaceWidget(old, new UpdateView(m_checker, m_icon, window));
+        delete old;
+    });
     return window;
 }
 

@@ -33,6 +33,30 @@ AtspiAccessible *handleOf(const AXElementRef &element)
     return atspi ? atspi->handle() : nullptr;
 }
 
+// The first question for an element's interfaces goes to its program over the bus, so it is
+// asked under the lock like every other request, and so is the interface let go.
+AtspiTable *tableOf(const AXElementRef &element)
+{
+    AtspiCall call(kTimeout);
+    AtspiAccessible *accessible = handleOf(element);
+    return call.connected() && accessible ? atspi_accessible_get_table_iface(accessible) : nullptr;
+}
+
+AtspiSelection *selectionOf(const AXElementRef &element)
+{
+    AtspiCall call(kTimeout);
+    AtspiAccessible *accessible = handleOf(element);
+    return call.connected() && accessible ? atspi_accessible_get_selection_iface(accessible) : nullptr;
+}
+
+void release(gpointer object)
+{
+    if (!object)
+        return;
+    AtspiCall call(kTimeout);
+    g_object_unref(object);
+}
+
 // The file name in one row: the text cell inside the row's first (name) column.
 QString rowName(AtspiTable *table, int row)
 {
@@ -99,10 +123,31 @@ QList<FileManagerTab> tabsOf(const AXElementRef &window)
     return tabs;
 }
 
+// The frame of `frames` that is `window`: the same title and lying inside the window's frame
+// (which has the window manager's decorations around it); else the same title; else the one
+// lying inside it.
+AXElementRef frameOfWindow(const DesktopWindow &window, const QList<AXElementRef> &frames)
+{
+    AXElementRef titled, placed;
+    for (const AXElementRef &frame : frames) {
+        const bool sameTitle = axString(frame, ax::title).value_or(QString()) == window.title;
+        const QRect area = frameOf(frame);
+        const bool inside = !area.isEmpty() && window.frame.contains(area.center());
+        if (sameTitle && inside)
+            return frame;
+        if (sameTitle && !titled)
+            titled = frame;
+        if (inside && !placed)
+            placed = frame;
+    }
+    return titled ? titled : placed;
+}
+
 } // namespace
 
-ThunarFileManager::ThunarFileManager(AtspiElements &elements)
+ThunarFileManager::ThunarFileManager(AtspiElements &elements, WindowList *windows)
     : m_elements(elements)
+    , m_windows(windows)
 { }
 
 QString ThunarFileManager::unavailableReason() const
@@ -114,15 +159,29 @@ QString ThunarFileManager::unavailableReason() const
     return {};
 }
 
+// AT-SPI knows no stacking order and names the focused window only while Thunar has the focus,
+// so the window list says which of Thunar's frames the user had in front last.
 AXElementRef ThunarFileManager::frontWindow() const
 {
     const AXElementRef application = m_elements.applicationNamed(QStringLiteral("thunar"), kTimeout);
-    if (auto focused = axElement(application, ax::focusedWindow))
-        return *focused;
+    QList<AXElementRef> frames;
     for (const AXElementRef &window : axElements(application, ax::windows))
         if (hasRole(window, QStringLiteral("frame")))
-            return window;
-    return nullptr;
+            frames << window;
+    if (frames.size() <= 1)
+        return frames.value(0);
+    WindowList &list = m_windows ? *m_windows : windowList();
+    for (const DesktopWindow &window : list.windows()) {
+        if (window.program != QLatin1String("Thunar") || window.minimized)
+            continue;
+        // Only the first: another window of Thunar is not the one in front.
+        if (const AXElementRef frame = frameOfWindow(window, frames))
+            return frame;
+        break;
+    }
+    if (auto focused = axElement(application, ax::focusedWindow))
+        return *focused;
+    return frames.first();
 }
 
 AXElementRef ThunarFileManager::locationEntry(const AXElementRef &window) const
@@ -157,7 +216,7 @@ QStringList ThunarFileManager::selection()
     const AXElementRef window = frontWindow();
     const std::optional<QString> folder = axString(locationEntry(window), ax::value);
     const AXElementRef table = itemTable(window);
-    AtspiTable *rows = table && folder ? atspi_accessible_get_table_iface(handleOf(table)) : nullptr;
+    AtspiTable *rows = table && folder ? tableOf(table) : nullptr;
     if (!rows)
         return {};
     QList<int> selected;
@@ -176,7 +235,7 @@ QStringList ThunarFileManager::selection()
     for (int row : std::as_const(selected))
         if (const QString name = rowName(rows, row); !name.isEmpty())
             paths << dir.filePath(name);
-    g_object_unref(rows); // the table's own object, which `table` still holds
+    release(rows);
     return paths;
 }
 
@@ -185,8 +244,8 @@ bool ThunarFileManager::selectItem(const QString &name)
     const AXElementRef table = itemTable(frontWindow());
     if (!table || name.isEmpty())
         return false;
-    AtspiTable *rows = atspi_accessible_get_table_iface(handleOf(table));
-    AtspiSelection *selection = atspi_accessible_get_selection_iface(handleOf(table));
+    AtspiTable *rows = tableOf(table);
+    AtspiSelection *selection = selectionOf(table);
     bool done = false;
     if (rows && selection) {
         int count = 0;
@@ -207,10 +266,8 @@ bool ThunarFileManager::selectItem(const QString &name)
             g_clear_error(&error);
         }
     }
-    if (rows)
-        g_object_unref(rows);
-    if (selection)
-        g_object_unref(selection);
+    release(rows);
+    release(selection);
     return done;
 }
 

@@ -31,6 +31,12 @@ void SimFileManager::setUnavailableReason(const QString &reason)
     m_reason = reason;
 }
 
+void SimFileManager::listLater(int attempts)
+{
+    QMutexLocker lock(&m_lock);
+    m_unlistedAttempts = attempts;
+}
+
 QString SimFileManager::unavailableReason() const
 {
     QMutexLocker lock(&m_lock);
@@ -60,6 +66,10 @@ bool SimFileManager::selectItem(const QString &name)
     QMutexLocker lock(&m_lock);
     if (!m_reason.isEmpty() || !m_folders.value(m_folder).contains(name))
         return false;
+    if (m_unlistedAttempts > 0) {
+        --m_unlistedAttempts;
+        return false;
+    }
     m_selected = {name};
     return true;
 }

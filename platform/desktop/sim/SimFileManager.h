@@ -17,6 +17,9 @@ public:
     // Shows `folder` (one of the added ones) with nothing selected; "" closes the window.
     void show(const QString &folder);
     void setUnavailableReason(const QString &reason);
+    // The next `attempts` selections find nothing listed yet, as in a folder the window has just
+    // moved to.
+    void listLater(int attempts);
     // What windows() lists (the front window's folder is kept apart, in show()).
     void setWindows(const QList<FileManagerWindow> &windows);
     int windowListings() const;
@@ -36,6 +39,7 @@ private:
     QString m_reason;
     QList<FileManagerWindow> m_windows;
     int m_listings = 0;
+    int m_unlistedAttempts = 0;
 };
 
 } // namespace qb

@@ -16,8 +16,14 @@ bool SimKeyboard::type(DesktopWindowId window, const KeyChord &chord, const QStr
     KeyInterceptor::Decide decide;
     {
         QMutexLocker lock(&m_lock);
+        // The simulated layout types what the test says: a key typing a printable character with
+        // no Ctrl, Alt or Meta is one of the printable keys.
+        const bool printable = !text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7f
+            && !significant(chord.modifiers);
         const bool grabbed
             = window == m_intercepted && std::any_of(m_keys.cbegin(), m_keys.cend(), [&](auto &key) {
+                  if (key == printableKeys())
+                      return printable;
                   return key.key == chord.key && significant(key.modifiers) == significant(chord.modifiers);
               });
         if (grabbed)
@@ -61,6 +67,12 @@ void SimKeyboard::setOwnedElsewhere(const KeyChord &chord)
 {
     QMutexLocker lock(&m_lock);
     m_ownedElsewhere.append(chord);
+}
+
+void SimKeyboard::releaseOwnedElsewhere(const KeyChord &chord)
+{
+    QMutexLocker lock(&m_lock);
+    m_ownedElsewhere.removeAll(chord);
 }
 
 void SimKeyboard::pressTrigger(bool shift)

@@ -25,6 +25,8 @@ public:
 
     // A chord another program (the window manager) owns: the switcher cannot take it.
     void setOwnedElsewhere(const KeyChord &chord);
+    // The other program lets go of the chord, as a window manager with a new configuration does.
+    void releaseOwnedElsewhere(const KeyChord &chord);
     // The switcher's chord pressed (Shift held: backward), Escape, and the modifier let go.
     void pressTrigger(bool shift);
     void pressEscape();

@@ -3,6 +3,7 @@
 #include "UnavailableDesktop.h"
 #include "X11ActivationWatcher.h"
 #include "X11ClickGate.h"
+#include "X11CompositorWatcher.h"
 #include "X11DragProbe.h"
 #include "X11InputMonitor.h"
 #include "X11KeyInterceptor.h"
@@ -31,10 +32,10 @@ std::unique_ptr<PlatformDesktop> PlatformDesktop::install()
     if (platform == QLatin1String("xcb")) {
         desktop->openX11();
     } else {
-        const QString reason = platform.startsWith(QLatin1String("wayland"))
-            ? UnavailableDesktop::waylandReason()
-            : UnavailableDesktop::otherPlatformReason(platform);
-        desktop->m_services = desktop->unavailable(reason).services();
+        const bool wayland = platform.startsWith(QLatin1String("wayland"));
+        desktop->m_services = desktop->unavailable([wayland, platform] {
+            return wayland ? UnavailableDesktop::waylandReason() : UnavailableDesktop::otherPlatformReason(platform);
+        }).services();
     }
     installDesktopServices(desktop->m_services);
     return desktop;
@@ -58,7 +59,12 @@ PlatformDesktop::~PlatformDesktop()
 
 UnavailableDesktop &PlatformDesktop::unavailable(const QString &reason)
 {
-    auto desktop = std::make_shared<UnavailableDesktop>(reason);
+    return unavailable([reason] { return reason; });
+}
+
+UnavailableDesktop &PlatformDesktop::unavailable(std::function<QString()> reason)
+{
+    auto desktop = std::make_shared<UnavailableDesktop>(std::move(reason));
     m_owned.push_back(desktop);
     return *desktop;
 }
@@ -68,11 +74,11 @@ void PlatformDesktop::openX11()
     QString display;
     std::unique_ptr<X11Display> probe = X11Display::open(&display);
     if (!probe) {
-        m_services = unavailable(UnavailableDesktop::noDisplayReason(display)).services();
+        m_services = unavailable([display] { return UnavailableDesktop::noDisplayReason(display); }).services();
         return;
     }
     m_x11 = true;
-    auto windows = keep(m_owned, std::make_unique<X11Windows>(std::move(probe)));
+    auto windows = keep(m_owned, std::make_unique<X11Windows>(std::move(probe), X11Display::open()));
     m_services.windows = windows;
     m_services.dock = windows;
     QString reason;
@@ -92,6 +98,8 @@ void PlatformDesktop::openX11()
     m_services.switcher = keep(m_owned, std::make_unique<X11SwitcherTrigger>(X11Display::open()));
     m_services.clicks = keep(m_owned, std::make_unique<X11ClickGate>(X11Display::open()));
     m_services.activation = keep(m_owned, std::make_unique<X11ActivationWatcher>(X11Display::open()));
+    if (auto compositor = X11CompositorWatcher::open(X11Display::open(), &reason))
+        m_services.compositor = keep(m_owned, std::move(compositor));
 }
 
 } // namespace qb

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,7 @@ private:
     PlatformDesktop() = default;
     void openX11();
     UnavailableDesktop &unavailable(const QString &reason);
+    UnavailableDesktop &unavailable(std::function<QString()> reason);
 
     bool m_x11 = false;
     DesktopServices m_services;

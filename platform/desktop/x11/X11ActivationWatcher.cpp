@@ -7,7 +7,8 @@ namespace qb {
 X11ActivationWatcher::X11ActivationWatcher(std::unique_ptr<X11Display> display)
 {
     m_activeAtom = display->atom("_NET_ACTIVE_WINDOW");
-    m_thread = std::make_unique<X11EventThread>(std::move(display), [this](XEvent &event) { handle(event); });
+    m_thread = std::make_unique<X11EventThread>(QStringLiteral("x11.activation"), std::move(display),
+                                                [this](XEvent &event) { handle(event); });
 }
 
 X11ActivationWatcher::~X11ActivationWatcher()

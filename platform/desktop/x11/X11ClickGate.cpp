@@ -45,7 +45,8 @@ QList<unsigned int> grabbedModifiers()
 } // namespace
 
 X11ClickGate::X11ClickGate(std::unique_ptr<X11Display> display)
-    : m_thread(std::make_unique<X11EventThread>(std::move(display), [this](XEvent &event) { handle(event); }))
+    : m_thread(std::make_unique<X11EventThread>(QStringLiteral("x11.clicks"), std::move(display),
+                                                [this](XEvent &event) { handle(event); }))
 { }
 
 X11ClickGate::~X11ClickGate()

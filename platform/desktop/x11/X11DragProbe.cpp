@@ -22,7 +22,8 @@ std::unique_ptr<X11DragProbe> X11DragProbe::open(std::unique_ptr<X11Display> dis
 X11DragProbe::X11DragProbe(std::unique_ptr<X11Display> display, int fixesEvent)
     : m_fixesEvent(fixesEvent)
 {
-    m_thread = std::make_unique<X11EventThread>(std::move(display), [this](XEvent &event) { handle(event); });
+    m_thread = std::make_unique<X11EventThread>(QStringLiteral("x11.drag"), std::move(display),
+                                                [this](XEvent &event) { handle(event); });
 }
 
 bool X11DragProbe::keepsAnswer(bool dragging, quint64 requested, quint64 answered, qint64 waitedMs)

@@ -1,5 +1,7 @@
 #include "X11EventThread.h"
 
+#include "ThreadName.h"
+
 #include <QSemaphore>
 
 #include <X11/Xlib.h>
@@ -9,13 +11,17 @@
 
 namespace qb {
 
-X11EventThread::X11EventThread(std::unique_ptr<X11Display> display, Handler handler, std::function<void()> idle)
+X11EventThread::X11EventThread(const QString &name, std::unique_ptr<X11Display> display, Handler handler,
+                               std::function<void()> idle)
     : m_display(std::move(display))
     , m_handler(std::move(handler))
     , m_idle(std::move(idle))
     , m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
-    m_thread = std::thread([this] { loop(); });
+    m_thread = std::thread([this, name] {
+        nameThisThread(name);
+        loop();
+    });
 }
 
 X11EventThread::~X11EventThread()
@@ -54,6 +60,20 @@ void X11EventThread::run(const std::function<void()> &task)
     done.acquire();
 }
 
+void X11EventThread::setPeriodic(std::chrono::milliseconds interval, std::function<void()> task)
+{
+    m_periodic = std::move(task);
+    m_periodicInterval = interval;
+    m_periodicDue.setRemainingTime(interval);
+}
+
+int X11EventThread::msUntilPeriodic() const
+{
+    if (!m_periodic)
+        return -1;
+    return int(std::max<qint64>(0, m_periodicDue.remainingTime()));
+}
+
 void X11EventThread::drainEvents()
 {
     Display *display = m_display->get();
@@ -85,8 +105,13 @@ void X11EventThread::loop()
         for (auto &task : tasks)
             task();
         drainEvents();
+        if (m_periodic && m_periodicDue.hasExpired()) {
+            m_periodicDue.setRemainingTime(m_periodicInterval);
+            m_periodic();
+            drainEvents();
+        }
         XFlush(display);
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+        if (::poll(fds, 2, msUntilPeriodic()) < 0 && errno != EINTR)
             return;
         if (fds[1].revents & POLLIN) {
             uint64_t count;

@@ -2,7 +2,9 @@
 
 #include "X11Display.h"
 
+#include <QDeadlineTimer>
 #include <QMutex>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -17,8 +19,10 @@ class X11EventThread final
 public:
     using Handler = std::function<void(XEvent &event)>;
 
-    // `handler` runs for every event; `idle` (optional) after each batch of events.
-    X11EventThread(std::unique_ptr<X11Display> display, Handler handler, std::function<void()> idle = {});
+    // `handler` runs for every event; `idle` (optional) after each batch of events. `name` is the
+    // thread's name in `top` and /proc.
+    X11EventThread(const QString &name, std::unique_ptr<X11Display> display, Handler handler,
+                   std::function<void()> idle = {});
     ~X11EventThread();
     X11EventThread(const X11EventThread &) = delete;
     X11EventThread &operator=(const X11EventThread &) = delete;
@@ -28,10 +32,15 @@ public:
     void post(std::function<void()> task);
     // Runs `task` on the thread and waits for it (at once when called there).
     void run(const std::function<void()> &task);
+    // On the thread only: runs `task` there every `interval` from now on, until set again or
+    // cleared with an empty task. The thread otherwise sleeps until an event or a post.
+    void setPeriodic(std::chrono::milliseconds interval, std::function<void()> task);
 
 private:
     void loop();
     void drainEvents();
+    int msUntilPeriodic() const; // -1: none due
+
 
     std::unique_ptr<X11Display> m_display;
     Handler m_handler;
@@ -40,6 +49,9 @@ private:
     QMutex m_lock;
     std::vector<std::function<void()>> m_tasks;
     bool m_stopping = false;
+    std::function<void()> m_periodic; // the thread's own, as the two below
+    std::chrono::milliseconds m_periodicInterval{0};
+    QDeadlineTimer m_periodicDue;
     std::thread m_thread;
 };
 

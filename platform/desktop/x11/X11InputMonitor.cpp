@@ -66,7 +66,8 @@ X11InputMonitor::X11InputMonitor(std::unique_ptr<X11Display> display, int opcode
     : m_opcode(opcode)
 {
     m_thread = std::make_unique<X11EventThread>(
-        std::move(display), [this](XEvent &event) { handle(event); }, [this] { flushMotion(true); });
+        QStringLiteral("x11.input"), std::move(display), [this](XEvent &event) { handle(event); },
+        [this] { flushMotion(true); });
 }
 
 X11InputMonitor::~X11InputMonitor()
@@ -105,7 +106,28 @@ void X11InputMonitor::select(bool on)
     XFlush(display.get());
     m_steps.clear();
     m_motionPending = false;
-    m_buttons = query().buttons;
+    const InputState state = query();
+    m_buttons = state.buttons;
+    m_lastPosition = state.position;
+    followHeldButton(on);
+}
+
+// Motion that comes as absolute positions through XTest (remote-desktop servers, some tablet
+// and touch drivers) or as pointer warps makes no raw event, so while the left button is held,
+// when a drag and its gestures may be under way, the pointer is also asked where it is.
+void X11InputMonitor::followHeldButton(bool listening)
+{
+    if (!listening || !m_buttons.testFlag(Qt::LeftButton)) {
+        m_thread->setPeriodic({}, {});
+        return;
+    }
+    m_thread->setPeriodic(kHeldSampleInterval, [this] {
+        const InputState state = query();
+        if (state.position == m_lastPosition || !m_running)
+            return;
+        m_lastPosition = state.position;
+        deliver({InputEvent::Type::motion, 0, Qt::Key(0), state.position, state.modifiers, m_buttons});
+    });
 }
 
 bool X11InputMonitor::isRelative(int device)
@@ -193,6 +215,9 @@ void X11InputMonitor::handle(XEvent &event)
         input.type = type == XI_RawButtonPress ? InputEvent::Type::buttonPress : InputEvent::Type::buttonRelease;
         input.button = detail;
         m_buttons.setFlag(buttonFlag(detail), type == XI_RawButtonPress);
+        m_lastPosition = state.position;
+        if (detail == 1)
+            followHeldButton(true);
         break;
     case XI_RawKeyPress:
     case XI_RawKeyRelease:
@@ -221,6 +246,7 @@ void X11InputMonitor::flushMotion(bool mayWait)
     m_steps.clear();
     for (const QPoint &point : points)
         deliver({InputEvent::Type::motion, 0, Qt::Key(0), point, state.modifiers, m_buttons});
+    m_lastPosition = state.position;
 }
 
 void X11InputMonitor::deliver(InputEvent event)

@@ -18,8 +18,10 @@ namespace qb {
 // and each motion of the batch is reported (a quick shake keeps its turns); an absolute device's
 // batch is one motion, where the pointer ended up.
 //
-// A pitfall worth knowing: pointer motion injected with XTest at absolute positions produces no
-// raw motion; relative motion and real devices do.
+// A pitfall worth knowing: pointer motion injected with XTest at absolute positions (as remote
+// desktop servers do) and pointer warps produce no raw motion; relative motion and real devices
+// do. While the left button is held, the pointer is therefore also asked where it is every
+// kHeldSampleInterval, and a position no event reported is reported as a motion.
 class X11InputMonitor final : public InputMonitor
 {
     Q_OBJECT
@@ -46,6 +48,7 @@ private:
     void select(bool on);
     void deliver(InputEvent event);
     bool isRelative(int device);
+    void followHeldButton(bool listening);
 
     int m_opcode;
     std::atomic<bool> m_running{false};
@@ -55,6 +58,8 @@ private:
     QList<QPointF> m_steps; // the relative steps of the batch under way
     QHash<int, bool> m_relativeDevices; // by device id: whether its motions come as steps
     Qt::MouseButtons m_buttons;
+    QPoint m_lastPosition; // the last position reported or asked for
+    static constexpr std::chrono::milliseconds kHeldSampleInterval{16};
     std::unique_ptr<X11EventThread> m_thread;
 };
 

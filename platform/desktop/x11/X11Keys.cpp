@@ -112,6 +112,31 @@ QString keysymText(KeySym keysym)
     return QString::fromUcs4(&character, 1);
 }
 
+bool isDeadKeysym(KeySym keysym)
+{
+    constexpr KeySym lastDeadKey = 0xfe93; // dead_longsolidusoverlay
+    return keysym >= XK_dead_grave && keysym <= lastDeadKey;
+}
+
+QList<unsigned int> printableKeycodes(Display *display)
+{
+    int first = 0, last = 0;
+    XDisplayKeycodes(display, &first, &last);
+    QList<unsigned int> codes;
+    for (int code = first; code <= last; ++code) {
+        bool printable = false;
+        for (unsigned int group = 0; group < XkbNumKbdGroups && !printable; ++group) {
+            for (unsigned int level = 0; level < 2 && !printable; ++level) {
+                const KeySym keysym = XkbKeycodeToKeysym(display, KeyCode(code), int(group), int(level));
+                printable = keysym != NoSymbol && (!keysymText(keysym).isEmpty() || isDeadKeysym(keysym));
+            }
+        }
+        if (printable)
+            codes.append(unsigned(code));
+    }
+    return codes;
+}
+
 QList<unsigned int> grabVariants(unsigned int base, unsigned int numLock)
 {
     QList<unsigned int> optional{ShiftMask, LockMask};

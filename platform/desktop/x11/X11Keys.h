@@ -19,6 +19,11 @@ QString keysymText(XKeySym keysym);
 // `numLockMask`, 0 when no key has it) held or not never let the key slip past: 8 masks, or 4
 // when Num Lock has no bit.
 QList<unsigned int> grabVariants(unsigned int base, unsigned int numLockMask);
+// Whether the keysym is a dead key, which types nothing itself but combines with the next key.
+bool isDeadKeysym(XKeySym keysym);
+// The keycodes of the current layout whose keysym in any group, with or without Shift, types a
+// printable character or is a dead key.
+QList<unsigned int> printableKeycodes(Display *display);
 // The modifier bit Num Lock sits on, 0 when none.
 unsigned int numLockMask(Display *display);
 // Whether releasing `keysym` lets go of a modifier in `modifiers`.

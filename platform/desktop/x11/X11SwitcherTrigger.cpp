@@ -11,7 +11,8 @@
 namespace qb {
 
 X11SwitcherTrigger::X11SwitcherTrigger(std::unique_ptr<X11Display> display)
-    : m_thread(std::make_unique<X11EventThread>(std::move(display), [this](XEvent &event) { handle(event); }))
+    : m_thread(std::make_unique<X11EventThread>(QStringLiteral("x11.switcher"), std::move(display),
+                                                [this](XEvent &event) { handle(event); }))
 { }
 
 X11SwitcherTrigger::~X11SwitcherTrigger()

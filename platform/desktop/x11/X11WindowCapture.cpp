@@ -2,8 +2,12 @@
 
 #include "Localized.h"
 
+#include <QDeadlineTimer>
+
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
 
 namespace qb {
 
@@ -18,12 +22,67 @@ std::unique_ptr<X11WindowCapture> X11WindowCapture::open(std::unique_ptr<X11Disp
         *reason = localized(QStringLiteral("Máy chủ X không có phần mở rộng Composite nên không chụp được cửa sổ."));
         return nullptr;
     }
-    return std::unique_ptr<X11WindowCapture>(new X11WindowCapture(std::move(display)));
+    int damageEvent = -1;
+    int damageError = 0;
+    if (!XDamageQueryExtension(display->get(), &damageEvent, &damageError))
+        damageEvent = -1; // first images of covered windows may show black parts
+    return std::unique_ptr<X11WindowCapture>(new X11WindowCapture(std::move(display), damageEvent));
 }
 
-X11WindowCapture::X11WindowCapture(std::unique_ptr<X11Display> display)
+X11WindowCapture::X11WindowCapture(std::unique_ptr<X11Display> display, int damageEvent)
     : m_display(std::move(display))
+    , m_damageEvent(damageEvent)
 { }
+
+// Redirects the window and waits until its program has painted it into its new pixmap.
+bool X11WindowCapture::redirect(Window window)
+{
+    Display *display = m_display->get();
+    X11ErrorTrap trap(display);
+    const Damage damage = m_damageEvent >= 0 ? XDamageCreate(display, window, XDamageReportNonEmpty) : 0;
+    // Automatic redirection: the server still draws the window on screen as before.
+    XCompositeRedirectWindow(display, window, CompositeRedirectAutomatic);
+    if (trap.sync() != 0) {
+        if (damage)
+            XDamageDestroy(display, damage);
+        return false;
+    }
+    if (damage) {
+        waitForPaint(window, damage);
+        XDamageDestroy(display, damage);
+        XSync(display, False);
+        XEvent stale; // reports of this damage still queued are of no use any more
+        while (XCheckTypedEvent(display, m_damageEvent + XDamageNotify, &stale)) { }
+    }
+    m_redirected.insert(window);
+    return true;
+}
+
+// The covered parts of a new pixmap stay empty until the program paints them, which it does when
+// told they are exposed. Painted once reports stop coming for a moment (the clearing itself may
+// be the first), or at the latest after kFirstPaintWait.
+void X11WindowCapture::waitForPaint(Window window, Damage damage)
+{
+    Display *display = m_display->get();
+    XClearArea(display, window, 0, 0, 0, 0, True);
+    XFlush(display);
+    const QDeadlineTimer deadline(kFirstPaintWait);
+    std::optional<QDeadlineTimer> quiet;
+    while (!deadline.hasExpired() && !(quiet && quiet->hasExpired())) {
+        XEvent event;
+        while (XCheckTypedEvent(display, m_damageEvent + XDamageNotify, &event)) {
+            if (reinterpret_cast<XDamageNotifyEvent &>(event).drawable != window)
+                continue;
+            XDamageSubtract(display, damage, None, None);
+            quiet = QDeadlineTimer(kPaintQuiet);
+        }
+        XFlush(display);
+        const qint64 wait
+            = quiet ? std::min(quiet->remainingTime(), deadline.remainingTime()) : deadline.remainingTime();
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        ::poll(&fd, 1, int(std::max<qint64>(1, wait)));
+    }
+}
 
 X11WindowCapture::~X11WindowCapture() = default;
 
@@ -57,13 +116,8 @@ std::optional<QImage> X11WindowCapture::read(Window window)
     }
     if (attributes.map_state != IsViewable)
         return std::nullopt;
-    if (!m_redirected.contains(window)) {
-        // Automatic redirection: the server still draws the window on screen as before.
-        XCompositeRedirectWindow(display, window, CompositeRedirectAutomatic);
-        if (trap.sync() != 0)
-            return std::nullopt;
-        m_redirected.insert(window);
-    }
+    if (!m_redirected.contains(window) && !redirect(window))
+        return std::nullopt;
     const Pixmap pixmap = XCompositeNameWindowPixmap(display, window);
     if (trap.sync() != 0)
         return std::nullopt;

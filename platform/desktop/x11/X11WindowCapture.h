@@ -6,12 +6,15 @@
 #include <QHash>
 #include <QMutex>
 #include <QSet>
+#include <chrono>
 
 namespace qb {
 
 // Window images through the Composite extension: each window is redirected once, so its own
 // pixmap holds its content also while covered, and read with XGetImage. A window that cannot be
-// read (minimized, unmapped) answers with its last image.
+// read (minimized, unmapped) answers with its last image. Right after its redirection a covered
+// window's pixmap is black where it was covered until the program paints it again, so the first
+// reading waits for that paint (a Damage report), up to kFirstPaintWait.
 class X11WindowCapture final : public WindowCapture
 {
 public:
@@ -19,16 +22,22 @@ public:
     static std::unique_ptr<X11WindowCapture> open(std::unique_ptr<X11Display> display, QString *reason);
     ~X11WindowCapture() override;
 
+    static constexpr std::chrono::milliseconds kFirstPaintWait{400};
+    static constexpr std::chrono::milliseconds kPaintQuiet{40}; // no paint for this long: done
+
     DesktopAvailability availability() const override { return DesktopAvailability::yes(); }
     std::optional<QImage> capture(DesktopWindowId window, int maxSide) override;
 
 private:
-    explicit X11WindowCapture(std::unique_ptr<X11Display> display);
+    X11WindowCapture(std::unique_ptr<X11Display> display, int damageEvent);
+    bool redirect(XWindow window);
+    void waitForPaint(XWindow window, unsigned long damage);
     std::optional<QImage> read(XWindow window);
     std::optional<QImage> lastImage(XWindow window) const;
 
     QMutex m_lock;
     std::unique_ptr<X11Display> m_display;
+    int m_damageEvent; // the Damage extension's first event; -1 without it
     QSet<XWindow> m_redirected;
     QHash<XWindow, QImage> m_last;
 };

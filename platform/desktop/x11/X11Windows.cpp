@@ -8,8 +8,9 @@
 
 namespace qb {
 
-X11Windows::X11Windows(std::unique_ptr<X11Display> display)
+X11Windows::X11Windows(std::unique_ptr<X11Display> display, std::unique_ptr<X11Display> watch)
     : m_display(std::move(display))
+    , m_watch(watch ? std::make_unique<X11WindowWatch>(std::move(watch)) : nullptr)
 { }
 
 X11Windows::~X11Windows() = default;
@@ -55,15 +56,65 @@ std::optional<DesktopWindow> X11Windows::describe(Window window)
     return described;
 }
 
-QList<DesktopWindow> X11Windows::windows()
+QList<DesktopWindow> X11Windows::readWindows()
 {
-    QMutexLocker lock(&m_lock);
+    // The count is taken first: a change during the reading makes the next call read again.
+    const quint64 changes = m_watch ? m_watch->changes() : 0;
+    const QList<Window> stack = stackingFrontFirst();
     QList<DesktopWindow> result;
-    for (Window window : stackingFrontFirst())
+    for (Window window : stack)
         if (isApplicationWindow(window))
             if (auto described = describe(window))
                 result.append(*described);
+    if (m_watch) {
+        m_watch->follow(stack);
+        m_list = result;
+        m_listChanges = changes;
+        m_listExpiry.setRemainingTime(kListLife);
+    }
     return result;
+}
+
+QList<DesktopWindow> X11Windows::windows()
+{
+    QMutexLocker lock(&m_lock);
+    if (m_list && m_listChanges == m_watch->changes() && !m_listExpiry.hasExpired())
+        return *m_list;
+    return readWindows();
+}
+
+QList<DesktopWindow> X11Windows::freshWindows()
+{
+    if (m_watch)
+        m_watch->catchUp();
+    return windows();
+}
+
+std::optional<DesktopWindow> X11Windows::windowWithId(DesktopWindowId id)
+{
+    const auto find = [id](const QList<DesktopWindow> &windows) -> std::optional<DesktopWindow> {
+        for (const DesktopWindow &window : windows)
+            if (window.id == id)
+                return window;
+        return std::nullopt;
+    };
+    if (std::optional<DesktopWindow> found = find(windows()))
+        return found;
+    if (!m_watch)
+        return std::nullopt; // windows() read the list just now
+    {
+        QMutexLocker lock(&m_lock);
+        if (m_missing && *m_missing == std::pair(id, m_watch->changes()))
+            return std::nullopt;
+    }
+    m_watch->catchUp();
+    const std::optional<DesktopWindow> found = find(windows());
+    QMutexLocker lock(&m_lock);
+    if (found)
+        m_missing.reset();
+    else
+        m_missing = std::pair(id, m_listChanges);
+    return found;
 }
 
 DesktopWindowId X11Windows::activeWindow()

@@ -24,7 +24,10 @@ public:
     static void install();
 
 private:
+    static bool outerRingDrawn(const DonutModel &model);
+
     DonutDropView *m_dropView;
+    bool m_outerRingDrawn = false;
 };
 
 } // namespace qb

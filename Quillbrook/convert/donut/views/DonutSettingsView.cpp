@@ -160,7 +160,7 @@ QWidget *DonutSettingsView::makeKeysCard()
     card->addRow(new RowDivider(card));
     card->addRow(keyRow(
         {QStringLiteral("Alt"), localized(QStringLiteral("Thay thế file gốc")), Colors::system(SystemColor::orange),
-         localized(QStringLiteral("File đã chuyển đổi thế chỗ file gốc; file gốc vào Thùng rác")) + QLatin1Char(' ')
+         localized(QStringLiteral("File đã chuyển đổi thế chỗ file gốc; file gốc vào Thùng rác")) + QStringLiteral(". ")
              + localized(QStringLiteral(
                  "Nhấn Alt sau khi đã bắt đầu kéo: giữ Alt ngay từ lúc nhấn chuột thì trình quản lý cửa sổ sẽ kéo cửa sổ đi.")),
          true, localized(QStringLiteral("Chỉ còn file .txt"))},

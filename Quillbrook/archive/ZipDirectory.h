@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// What a zip archive's central directory promises: the names and sizes a complete extraction
+// delivers. Read here, not from a tool, because tools read what they find at each entry's
+// offset, and a crafted zip can put one body under many names.
+namespace qb::ArchiveCompressor {
+
+struct ZipEntry {
+    QByteArray name;
+    quint64 size = 0; // uncompressed, as stated
+    bool utf8 = false; // the name is flagged as UTF-8 (else tools may translate it)
+};
+
+// The central directory of `path`, or nothing when it is not a zip (or not a readable one).
+std::optional<QList<ZipEntry>> readZipDirectory(const QString &path);
+
+} // namespace qb::ArchiveCompressor
