@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build build-program run test bench install clean
+.PHONY: deps configure build build-program run test bench soak install clean
 
 deps:
 	@scripts/install-deps
@@ -35,6 +35,11 @@ install: build-program
 # Benchmarks are not tests: they take minutes and assert nothing.
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target bench
+
+# Not part of `make test`: the program built with sanitizers (in build-asan and build-tsan) and
+# driven for half an hour, then a quarter, in a headless session. `make test` runs the short form.
+soak: configure
+	@BUILD_DIR=$(BUILD_DIR) tests/soak/run-soak
 
 clean:
 	rm -rf $(BUILD_DIR)

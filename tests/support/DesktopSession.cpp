@@ -405,6 +405,14 @@ QString DesktopSession::log(qint64 pid) const
     return {};
 }
 
+QString DesktopSession::logPath(qint64 pid) const
+{
+    for (const Child &child : m_children)
+        if (child.pid == pid)
+            return child.log;
+    return {};
+}
+
 ProcessResult DesktopSession::run(const QString &program, const QStringList &arguments,
                                   std::chrono::milliseconds timeout) const
 {

@@ -47,6 +47,8 @@ public:
     bool isRunning(qint64 pid) const;
     // The path of the program's log and its last few kilobytes, for failure messages.
     QString log(qint64 pid) const;
+    // The path of the program's whole log ("" for a pid it did not start).
+    QString logPath(qint64 pid) const;
 
     // Runs a short command in the session to its end (xdotool, xprop, …).
     ProcessResult run(const QString &program, const QStringList &arguments,

@@ -6,8 +6,38 @@
 #include "AtspiLock.h"
 #include "Loc.h"
 
+#include <dlfcn.h>
 #include <mutex>
 #include <vector>
+
+namespace qb {
+namespace {
+
+// The main context of libatspi's connections. Nothing iterates it: libatspi's calls, made under
+// the lock, read and dispatch their connection themselves.
+GMainContext *atspiContext()
+{
+    static GMainContext *const context = g_main_context_new();
+    return context;
+}
+
+} // namespace
+} // namespace qb
+
+// libatspi attaches its bus connection, and the connections it opens straight to other programs
+// (GTK programs answer on a connection of their own once asked), to glib's default main context,
+// whatever main context it was told to use. The GUI thread's event loop iterates that context:
+// it would read those connections and run libatspi's handlers over its shared caches in parallel
+// with a worker's call under the lock, and crash in libdbus when a program's window goes.
+// libatspi calls this function through its symbol table, so this definition takes its place and
+// sends every connection to libatspi's own context instead.
+extern "C" void atspi_dbus_connection_setup_with_g_main(DBusConnection *connection, GMainContext * /*asked*/)
+{
+    using Setup = void (*)(DBusConnection *, GMainContext *);
+    static const auto original = reinterpret_cast<Setup>(::dlsym(RTLD_NEXT, "atspi_dbus_connection_setup_with_g_main"));
+    if (original)
+        original(connection, qb::atspiContext());
+}
 
 namespace qb {
 namespace {
@@ -18,17 +48,17 @@ AtspiLock &atspiLock()
     return lock;
 }
 
-GMainContext *g_context = nullptr; // libatspi's own, iterated by nothing
+GMainContext *g_context = nullptr; // libatspi's own (see above), once connected
 
-// Connects once. Its messages are dispatched on a main context of its own, which nothing
-// iterates but libatspi's own calls under the lock: left on the default context, the GUI
-// thread's event loop would handle them in parallel with a worker's call.
+// Connects once. Its messages are dispatched on a main context of its own (see above): left on
+// the default context, the GUI thread's event loop would handle them in parallel with a worker's
+// call.
 bool connectOnce()
 {
     static const bool connected = [] {
         if (atspi_init() > 1)
             return false;
-        g_context = g_main_context_new();
+        g_context = atspiContext();
         atspi_set_main_context(g_context);
         return atspi_get_a11y_bus() != nullptr;
     }();

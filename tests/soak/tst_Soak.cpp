@@ -1,0 +1,654 @@
+#include "AXElement.h"
+#include "AtspiElements.h"
+#include "DesktopSession.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+#include <cmath>
+#include <signal.h>
+#include <xcb/xcb.h>
+
+using namespace qb;
+using namespace std::chrono_literals;
+
+namespace {
+
+// What the run is: which program, for how long, from which seed. The defaults are the short run
+// of the test suite; the long runs under the sanitizers set them (see run-soak).
+struct SoakPlan {
+    QString program = QStringLiteral(QB_PROGRAM);
+    int seconds = 180;
+    quint32 seed = 20261217;
+
+    static SoakPlan fromEnvironment()
+    {
+        SoakPlan plan;
+        if (qEnvironmentVariableIsSet("QB_SOAK_PROGRAM"))
+            plan.program = qEnvironmentVariable("QB_SOAK_PROGRAM");
+        if (qEnvironmentVariableIsSet("QB_SOAK_SECONDS"))
+            plan.seconds = qEnvironmentVariableIntValue("QB_SOAK_SECONDS");
+        if (qEnvironmentVariableIsSet("QB_SOAK_SEED"))
+            plan.seed = quint32(qEnvironmentVariable("QB_SOAK_SEED").toULongLong());
+        return plan;
+    }
+};
+
+// What the program holds at one moment.
+struct Holdings {
+    int windows = 0; // X windows with its process id, shown or not
+    int threads = 0;
+    int files = 0; // open file descriptors
+    qint64 residentKiB = 0;
+
+    QString toString() const
+    {
+        return QStringLiteral("%1 X windows, %2 threads, %3 file descriptors, %4 KiB resident")
+            .arg(windows)
+            .arg(threads)
+            .arg(files)
+            .arg(residentKiB);
+    }
+};
+
+Holdings holdingsOfProcess(qint64 pid)
+{
+    Holdings holdings;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 2 && fields[0] == "Threads:")
+                holdings.threads = fields[1].toInt();
+            if (fields.size() >= 2 && fields[0] == "VmRSS:")
+                holdings.residentKiB = fields[1].toLongLong();
+        }
+    }
+    holdings.files = int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+    return holdings;
+}
+
+// A small valid PDF of `pages` empty pages, its cross-reference table at the right offsets.
+QByteArray pdfOfPages(int pages)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i)
+        kids += QByteArray::number(3 + i) + " 0 R ";
+    objects << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    for (int i = 0; i < pages; ++i)
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// A tiny PNG (one red pixel), the Donut's kind of file.
+QByteArray pngPixel()
+{
+    return QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC");
+}
+
+// Lines of the program's log that tell of a fault: sanitizer reports, and warnings of Qt, glib
+// and libdbus (the program runs with a message pattern that starts each Qt line with its kind).
+const QRegularExpression kSanitizerReport(
+    QStringLiteral("ERROR: AddressSanitizer|ERROR: LeakSanitizer|WARNING: ThreadSanitizer|runtime error:"));
+const QRegularExpression kWarningLine(
+    QStringLiteral("^(warning|critical|fatal): |-(WARNING|CRITICAL) \\*\\*|^dbus\\[\\d+\\]|^process \\d+: "));
+
+} // namespace
+
+// The program in a real headless session for a set time, driven by a seeded random mix of what
+// users do with it and around it. It must come out of it alive, without a sanitizer report or an
+// unexpected warning, with no key left down, and holding no more than it did after the first
+// minute.
+class SoakTest : public QObject
+{
+    Q_OBJECT
+
+    SoakPlan m_plan = SoakPlan::fromEnvironment();
+    std::unique_ptr<test::DesktopSession> m_session;
+    QRandomGenerator m_random{m_plan.seed};
+    qint64 m_program = -1;
+    qint64 m_thunar = -1;
+    AtspiElements m_elements;
+    QStringList m_folders;
+    QStringList m_trace; // the actions so far, for a failure message
+
+    QString home() const { return m_session->home(); }
+    ProcessResult xdotool(const QStringList &arguments) const
+    {
+        return m_session->run(QStringLiteral("xdotool"), arguments, 20s);
+    }
+    void keys(const QStringList &names) const
+    {
+        xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + names);
+    }
+    void typeText(const QString &text) const
+    {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
+    }
+    void moveTo(QPoint point) const
+    {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
+                 QString::number(point.y())});
+    }
+    void clickAt(QPoint point, int button = 1) const
+    {
+        moveTo(point);
+        xdotool({QStringLiteral("click"), QString::number(button)});
+    }
+    // Lets the program and the others react before the next step.
+    void settle(std::chrono::milliseconds time) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < time.count() && m_session->isRunning(m_program))
+            QTest::qWait(50);
+    }
+    int pick(int count) { return int(m_random.bounded(quint32(count))); }
+    bool chance(int percent) { return pick(100) < percent; }
+    template<typename T> const T &anyOf(const QList<T> &list) { return list.at(pick(int(list.size()))); }
+
+    QStringList windowsOf(const QStringList &search) const
+    {
+        const ProcessResult found = xdotool(QStringList{QStringLiteral("search")} + search);
+        QStringList windows;
+        for (const QByteArray &line : found.output.split('\n'))
+            if (!line.trimmed().isEmpty())
+                windows << QString::fromLatin1(line.trimmed());
+        return windows;
+    }
+    QStringList thunarWindows() const
+    {
+        return windowsOf({QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("Thunar")});
+    }
+    std::optional<QRect> frameOf(const QString &window) const
+    {
+        const ProcessResult geometry
+            = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+        QMap<QByteArray, int> values;
+        for (const QByteArray &line : geometry.output.split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0)
+                values.insert(line.left(equals), line.mid(equals + 1).toInt());
+        }
+        if (!values.contains("WIDTH"))
+            return std::nullopt;
+        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+    }
+    std::optional<QRect> trayIcon() const
+    {
+        for (const QRect &frame : m_session->shownWindows(m_program))
+            if (frame.width() > 0 && frame.width() <= 64 && frame.height() <= 64)
+                return frame;
+        return std::nullopt;
+    }
+    // The Thunar window in front after activating one at random; none when Thunar shows none.
+    std::optional<QRect> activateThunar()
+    {
+        const QStringList windows = thunarWindows();
+        if (windows.isEmpty())
+            return std::nullopt;
+        const QString window = anyOf(windows);
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        return frameOf(window);
+    }
+    // A shown element of the program's interface named one of `names` (the same text in either
+    // language), its frame on the screen.
+    std::optional<QRect> programElementNamed(const QStringList &names)
+    {
+        const AXElementRef application = m_elements.application(m_program, 3s);
+        if (!application)
+            return std::nullopt;
+        const AXElementRef found = axFind(application, [&](const AXElementRef &element) {
+            return names.contains(axString(element, ax::title).value_or(QString()))
+                && axBool(element, ax::showing).value_or(false);
+        });
+        const auto position = axPosition(found);
+        const auto size = axSize(found);
+        if (!found || !position || !size)
+            return std::nullopt;
+        return QRectF(*position, *size).toRect();
+    }
+    // Chooses an entry of the tray icon's menu by its text.
+    bool chooseFromTrayMenu(const QStringList &text)
+    {
+        const auto icon = trayIcon();
+        if (!icon)
+            return false;
+        clickAt(icon->center(), 3);
+        std::optional<QRect> entry;
+        test::waitUntil([&] { return (entry = programElementNamed(text)).has_value(); }, 10s);
+        if (!entry) {
+            keys({QStringLiteral("Escape")});
+            return false;
+        }
+        clickAt(entry->center());
+        return true;
+    }
+
+    // The actions, each what a user does in a few seconds.
+    void openThunarWindow()
+    {
+        const QString folder = anyOf(m_folders);
+        if (thunarWindows().isEmpty() || !m_session->isRunning(m_thunar)) {
+            if (m_thunar > 0)
+                m_session->end(m_thunar);
+            m_thunar = m_session->start(QStringLiteral("thunar"), {folder});
+        } else {
+            m_session->run(QStringLiteral("thunar"), {folder}, 15s); // handed to the running one
+        }
+        test::waitUntil([&] { return !thunarWindows().isEmpty(); }, 15s);
+    }
+    void closeThunarWindow()
+    {
+        if (thunarWindows().size() > 1 || chance(30)) {
+            if (activateThunar())
+                keys({QStringLiteral("ctrl+w")});
+        }
+    }
+    void thunarTabs()
+    {
+        if (!activateThunar())
+            return;
+        keys({QStringLiteral("ctrl+t")});
+        settle(400ms);
+        if (chance(60))
+            keys({QStringLiteral("ctrl+w")});
+        else
+            keys({QStringLiteral("ctrl+Page_Up")});
+    }
+    void moveBetweenFolders()
+    {
+        if (!activateThunar())
+            return;
+        switch (pick(3)) {
+        case 0:
+            keys({QStringLiteral("ctrl+l")});
+            typeText(anyOf(m_folders));
+            keys({QStringLiteral("Return")});
+            break;
+        case 1:
+            keys({QStringLiteral("alt+Up")});
+            break;
+        default:
+            keys({QStringLiteral("alt+Left")});
+        }
+    }
+    // Letters typed over Thunar's list open the search panel; then moves, follow and reveal.
+    void typeInThunar()
+    {
+        const auto frame = activateThunar();
+        if (!frame)
+            return;
+        clickAt({frame->left() + frame->width() * 2 / 3, frame->bottom() - 40});
+        typeText(anyOf(QStringList{QStringLiteral("tai"), QStringLiteral("bao cao"), QStringLiteral("anh"),
+                                   QStringLiteral("hợp"), QStringLiteral("x_1")}));
+        settle(600ms);
+        panelKeys();
+    }
+    void panelFromTray()
+    {
+        const auto icon = trayIcon();
+        if (!icon)
+            return;
+        clickAt(icon->center());
+        settle(700ms);
+        typeText(anyOf(QStringList{QStringLiteral("pdf"), QStringLiteral("tài liệu"), QStringLiteral("png"),
+                                   QStringLiteral("sub")}));
+        settle(500ms);
+        panelKeys();
+    }
+    void panelKeys()
+    {
+        const int moves = 1 + pick(4);
+        for (int i = 0; i < moves; ++i) {
+            keys({anyOf(QStringList{QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Up"),
+                                    QStringLiteral("Right"), QStringLiteral("Left"), QStringLiteral("BackSpace")})});
+            settle(300ms);
+        }
+        if (chance(25))
+            keys({QStringLiteral("ctrl+Return")}); // reveal
+        settle(500ms);
+        keys({QStringLiteral("Escape")});
+    }
+    void altTab()
+    {
+        xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+        const int presses = 1 + pick(3);
+        for (int i = 0; i < presses; ++i) {
+            keys({QStringLiteral("Tab")});
+            settle(300ms);
+        }
+        xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
+    }
+    void taskbarHover()
+    {
+        const auto panel = windowsOf({QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("tint2")});
+        const auto frame = panel.isEmpty() ? std::nullopt : frameOf(panel.first());
+        if (!frame)
+            return;
+        moveTo({frame->left() + 60 + pick(qMax(1, frame->width() / 2)), frame->center().y()});
+        settle(1500ms);
+        moveTo({frame->left() + 60 + pick(qMax(1, frame->width() / 2)), frame->center().y()});
+        settle(800ms);
+        moveTo({640, 300});
+    }
+    // A press on a row of Thunar's list, Shift held while it moves: the Donut opens; the drop
+    // lands on one of its segments or outside.
+    void shiftDrag()
+    {
+        const auto frame = activateThunar();
+        if (!frame)
+            return;
+        const QPoint start{frame->left() + 120, frame->top() + 130 + pick(4) * 24};
+        moveTo(start);
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        xdotool({QStringLiteral("keydown"), QStringLiteral("shift")});
+        for (int step = 1; step <= 6; ++step) {
+            moveTo(start + QPoint(step * 6, step * 3));
+            settle(80ms);
+        }
+        settle(900ms);
+        const double angle = pick(360) * M_PI / 180;
+        moveTo(start + QPoint(36 + int(110 * std::cos(angle)), 18 + int(110 * std::sin(angle))));
+        settle(500ms);
+        if (chance(30))
+            keys({QStringLiteral("Escape")});
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        xdotool({QStringLiteral("keyup"), QStringLiteral("shift")});
+        settle(800ms);
+    }
+    // A drag shaken left and right opens a shelf; the drop lands on it or elsewhere.
+    void shake()
+    {
+        const auto frame = activateThunar();
+        if (!frame)
+            return;
+        const QPoint start{frame->left() + 120, frame->top() + 130 + pick(4) * 24};
+        moveTo(start);
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        moveTo(start + QPoint(20, 10));
+        for (int swing = 0; swing < 6; ++swing) {
+            moveTo(start + QPoint(swing % 2 ? -90 : 110, 40));
+            QThread::msleep(40);
+        }
+        settle(600ms);
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        settle(600ms);
+        if (chance(50))
+            keys({QStringLiteral("Escape")});
+    }
+    // An Open or Save dialog of another program, with clicks on Thunar that move it there.
+    void fileDialog()
+    {
+        QStringList arguments{QStringLiteral("--file-selection")};
+        if (chance(50))
+            arguments << QStringLiteral("--save");
+        const qint64 zenity = m_session->start(QStringLiteral("zenity"), arguments);
+        test::waitUntil([&] { return m_session->hasWindow(zenity); }, 15s);
+        settle(500ms);
+        for (int i = 0; i < 1 + pick(2); ++i) {
+            if (const auto frame = activateThunar())
+                clickAt({frame->center().x(), frame->top() + 90});
+            settle(900ms);
+        }
+        m_session->end(zenity);
+    }
+    void mergeWindow()
+    {
+        if (!chooseFromTrayMenu({QStringLiteral("Hợp nhất PDF…"), QStringLiteral("Merge PDFs…")}))
+            return;
+        settle(1500ms);
+        keys({QStringLiteral("ctrl+w")});
+    }
+    // Settings toggled on and off, and the language switched.
+    void settings()
+    {
+        if (!chooseFromTrayMenu({QStringLiteral("Cài đặt…"), QStringLiteral("Settings…")}))
+            return;
+        settle(1500ms);
+        const AXElementRef application = m_elements.application(m_program, 3s);
+        QList<QRect> boxes;
+        axFind(application, [&](const AXElementRef &element) {
+            if (axString(element, ax::role) == QLatin1String("AXCheckBox") && axBool(element, ax::showing).value_or(false)) {
+                const auto position = axPosition(element);
+                const auto size = axSize(element);
+                if (position && size)
+                    boxes << QRectF(*position, *size).toRect();
+            }
+            return false;
+        });
+        if (!boxes.isEmpty()) {
+            const QRect box = anyOf(boxes);
+            clickAt(box.center());
+            settle(700ms);
+            clickAt(box.center());
+        }
+        settle(500ms);
+        if (chance(40)) {
+            if (const auto language = programElementNamed({anyOf(QStringList{QStringLiteral("Tiếng Việt"), QStringLiteral("English (US)")})}))
+                clickAt(language->center());
+            settle(1s);
+        }
+        keys({QStringLiteral("ctrl+w")});
+    }
+
+    // Back to a quiet state between measures: nothing pressed, no panel, no window of ours.
+    void tidy()
+    {
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        for (const char *key : {"shift", "alt", "ctrl"})
+            xdotool({QStringLiteral("keyup"), QString::fromLatin1(key)});
+        keys({QStringLiteral("Escape"), QStringLiteral("Escape")});
+        settle(1s);
+    }
+    Holdings holdings() const
+    {
+        Holdings now = holdingsOfProcess(m_program);
+        now.windows = int(windowsOf({QStringLiteral("--pid"), QString::number(m_program)}).size());
+        return now;
+    }
+
+    // Keys and buttons the X server still has down.
+    QStringList pressedKeys() const
+    {
+        QStringList pressed;
+        xcb_connection_t *x = xcb_connect(m_session->display().toLatin1().constData(), nullptr);
+        if (xcb_connection_has_error(x)) {
+            xcb_disconnect(x);
+            return {QStringLiteral("(no display)")};
+        }
+        if (xcb_query_keymap_reply_t *keymap = xcb_query_keymap_reply(x, xcb_query_keymap(x), nullptr)) {
+            for (int code = 8; code < 256; ++code)
+                if (keymap->keys[code / 8] & (1 << (code % 8)))
+                    pressed << QStringLiteral("keycode %1").arg(code);
+            free(keymap);
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+        if (xcb_query_pointer_reply_t *pointer = xcb_query_pointer_reply(x, xcb_query_pointer(x, root), nullptr)) {
+            if (pointer->mask & 0xff00)
+                pressed << QStringLiteral("pointer buttons %1").arg(pointer->mask >> 8, 0, 2);
+            free(pointer);
+        }
+        xcb_disconnect(x);
+        return pressed;
+    }
+
+    QString programLog() const
+    {
+        QFile file(m_session->logPath(m_program));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    QList<QRegularExpression> expectedWarnings() const
+    {
+        QList<QRegularExpression> expected;
+        QFile file(QStringLiteral(QB_SOAK_EXPECTED_WARNINGS));
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : file.readAll().split('\n'))
+                if (!line.trimmed().isEmpty() && !line.startsWith('#'))
+                    expected << QRegularExpression(QString::fromUtf8(line.trimmed()));
+        }
+        return expected;
+    }
+    QStringList faultLines() const
+    {
+        const QList<QRegularExpression> expected = expectedWarnings();
+        QStringList faults;
+        for (const QString &line : programLog().split(QLatin1Char('\n'))) {
+            if (line.contains(kSanitizerReport)) {
+                faults << line;
+                continue;
+            }
+            if (!line.contains(kWarningLine))
+                continue;
+            if (std::none_of(expected.cbegin(), expected.cend(), [&](const QRegularExpression &e) { return line.contains(e); }))
+                faults << line;
+        }
+        return faults;
+    }
+    QString failure(const QString &what) const
+    {
+        return QStringLiteral("%1 (seed %2; last actions: %3)\n%4")
+            .arg(what)
+            .arg(m_plan.seed)
+            .arg(m_trace.mid(qMax(0, int(m_trace.size()) - 12)).join(QStringLiteral(", ")))
+            .arg(m_session->log(m_program));
+    }
+
+    void makeHome()
+    {
+        const QDir root(home());
+        const QStringList files{QStringLiteral("tài liệu/bao cáo 1.txt"), QStringLiteral("tài liệu/bao cáo 2.txt"),
+                                QStringLiteral("tài liệu/sub/ghi chú.txt"), QStringLiteral("việc/x_1.txt"),
+                                QStringLiteral("việc/kế hoạch.odt")};
+        for (const QString &file : files)
+            QVERIFY(test::writeFile(root.filePath(file), "soak"));
+        for (int i = 0; i < 6; ++i) {
+            QVERIFY(test::writeFile(root.filePath(QStringLiteral("ảnh/anh %1.png").arg(i)), pngPixel()));
+            QVERIFY(test::writeFile(root.filePath(QStringLiteral("pdf/hợp đồng %1.pdf").arg(i)), pdfOfPages(1 + i % 3)));
+        }
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(test::writeFile(root.filePath(QStringLiteral("nhiều/tệp %1.txt").arg(i, 3, 10, QLatin1Char('0'))), "x"));
+        for (const char *folder : {"", "tài liệu", "tài liệu/sub", "việc", "ảnh", "pdf", "nhiều"})
+            m_folders << root.filePath(QString::fromUtf8(folder));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Each Qt message of the program starts with its kind, so warnings can be told apart.
+        qputenv("QT_MESSAGE_PATTERN", "%{type}: %{if-category}%{category}: %{endif}%{message}");
+        m_session = std::make_unique<test::DesktopSession>();
+        QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
+        QVERIFY(m_session->useThunarListView());
+        makeHome();
+        qInfo("soak: %s for %d s, seed %u", qPrintable(m_plan.program), m_plan.seconds, m_plan.seed);
+    }
+    void cleanupTestCase()
+    {
+        // The program's whole log stays for a look after the run.
+        const QString kept = test::outputFolder() + QStringLiteral("/soak-program.log");
+        QFile::remove(kept);
+        if (m_program > 0)
+            QFile::copy(m_session->logPath(m_program), kept);
+        m_session.reset();
+    }
+
+    void programSurvivesUse()
+    {
+        m_thunar = m_session->start(QStringLiteral("thunar"), {m_folders.first()});
+        QVERIFY2(test::waitUntil([&] { return !thunarWindows().isEmpty(); }, 60s), qPrintable(m_session->log(m_thunar)));
+        m_program = m_session->start(m_plan.program);
+        QVERIFY(m_program > 0);
+        QVERIFY2(test::waitUntil([&] { return trayIcon().has_value() || !m_session->isRunning(m_program); }, 120s)
+                     && m_session->isRunning(m_program),
+                 qPrintable(m_session->log(m_program)));
+
+        const QList<std::pair<const char *, std::function<void()>>> actions{
+            {"thunar-open", [&] { openThunarWindow(); }},   {"thunar-close", [&] { closeThunarWindow(); }},
+            {"thunar-tabs", [&] { thunarTabs(); }},         {"folder-move", [&] { moveBetweenFolders(); }},
+            {"folder-move", [&] { moveBetweenFolders(); }}, {"type-in-thunar", [&] { typeInThunar(); }},
+            {"type-in-thunar", [&] { typeInThunar(); }},    {"panel-from-tray", [&] { panelFromTray(); }},
+            {"panel-from-tray", [&] { panelFromTray(); }},  {"alt-tab", [&] { altTab(); }},
+            {"taskbar-hover", [&] { taskbarHover(); }},     {"shift-drag", [&] { shiftDrag(); }},
+            {"shake", [&] { shake(); }},                    {"file-dialog", [&] { fileDialog(); }},
+            {"merge-window", [&] { mergeWindow(); }},       {"settings", [&] { settings(); }},
+        };
+
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<Holdings> afterFirstMinute;
+        while (clock.elapsed() < qint64(m_plan.seconds) * 1000) {
+            const auto &[name, action] = anyOf(actions);
+            m_trace << QString::fromLatin1(name);
+            action();
+            QVERIFY2(m_session->isRunning(m_program), qPrintable(failure(QStringLiteral("the program ended"))));
+            if (!afterFirstMinute && clock.elapsed() >= 60000) {
+                tidy();
+                afterFirstMinute = holdings();
+                qInfo("soak: after the first minute: %s", qPrintable(afterFirstMinute->toString()));
+            }
+        }
+        tidy();
+        QVERIFY2(m_session->isRunning(m_program), qPrintable(failure(QStringLiteral("the program ended"))));
+        const Holdings atEnd = holdings();
+        QMap<QString, int> counts;
+        for (const QString &name : std::as_const(m_trace))
+            ++counts[name];
+        QStringList done;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            done << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+        qInfo("soak: %lld actions (%s); at the end: %s", qlonglong(m_trace.size()), qPrintable(done.join(QStringLiteral(", "))),
+              qPrintable(atEnd.toString()));
+
+        const QStringList faults = faultLines();
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(QStringLiteral("the program reported:\n") + faults.join(QLatin1Char('\n')))));
+        const QStringList pressed = pressedKeys();
+        QVERIFY2(pressed.isEmpty(), qPrintable(failure(QStringLiteral("still down: ") + pressed.join(QStringLiteral(", ")))));
+        QVERIFY(afterFirstMinute.has_value());
+        // Windows, threads and descriptors come and go with what is open; back in a quiet state
+        // the program holds what it held then, give or take a few a pool has not let go yet.
+        const QString grew = QStringLiteral("grew from %1 to %2").arg(afterFirstMinute->toString(), atEnd.toString());
+        QVERIFY2(atEnd.windows <= afterFirstMinute->windows + 4, qPrintable(failure(QStringLiteral("X windows ") + grew)));
+        QVERIFY2(atEnd.threads <= afterFirstMinute->threads + 6, qPrintable(failure(QStringLiteral("threads ") + grew)));
+        QVERIFY2(atEnd.files <= afterFirstMinute->files + 8, qPrintable(failure(QStringLiteral("descriptors ") + grew)));
+        QVERIFY2(atEnd.residentKiB * 100 <= afterFirstMinute->residentKiB * 120,
+                 qPrintable(failure(QStringLiteral("resident memory ") + grew)));
+
+        // It quits when asked, and nothing is reported on the way out either.
+        const qint64 program = m_program;
+        ::kill(pid_t(program), SIGTERM);
+        QVERIFY2(test::waitUntil([&] { return !m_session->isRunning(program); }, 60s), "the program did not quit");
+        const QStringList atQuit = faultLines();
+        QVERIFY2(atQuit.isEmpty(), qPrintable(failure(QStringLiteral("at quit:\n") + atQuit.join(QLatin1Char('\n')))));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // The run takes as long as it is asked to, beyond the test library's limit for one function.
+    const int seconds = SoakPlan::fromEnvironment().seconds;
+    qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number((qint64(seconds) + 600) * 1000));
+    QCoreApplication application(argc, argv);
+    SoakTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_Soak.moc"
