@@ -148,7 +148,8 @@ void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId win
         if (error) {
             m_lastClickInfo = ClickDecisions::failedInfo(hit, error->message());
             setLastMessage(error->text());
-            windowList().activate(window); // the click did not reach it: bring it forward as it would
+            // The click did not reach it: bring it forward as it would. A refusal changes nothing here.
+            static_cast<void>(windowList().activate(window));
             setNavigating(false);
             emit changed();
             return;

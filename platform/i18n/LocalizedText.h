@@ -10,8 +10,8 @@ namespace qb {
 // interface language of that moment.
 struct LocalizedText {
     QString vietnamese;
-    QStringList arguments;
-    std::optional<qint64> count; // what the text counts, for its singular in English
+    QStringList arguments = {};
+    std::optional<qint64> count = {}; // what the text counts, for its singular in English
 
     QString text() const
     {
