@@ -48,8 +48,6 @@ AtspiLock &atspiLock()
     return lock;
 }
 
-GMainContext *g_context = nullptr; // libatspi's own (see above), once connected
-
 // Connects once. Its messages are dispatched on a main context of its own (see above): left on
 // the default context, the GUI thread's event loop would handle them in parallel with a worker's
 // call.
@@ -58,39 +56,10 @@ bool connectOnce()
     static const bool connected = [] {
         if (atspi_init() > 1)
             return false;
-        g_context = atspiContext();
-        atspi_set_main_context(g_context);
+        atspi_set_main_context(atspiContext());
         return atspi_get_a11y_bus() != nullptr;
     }();
     return connected;
-}
-
-// Marks a program's own connection once it was moved to libatspi's context.
-dbus_int32_t g_movedSlot = -1;
-
-// libatspi talks to each program over a connection of its own once the program gives its
-// address, and puts that connection on the process's default main context, which the GUI
-// thread's event loop iterates: that thread would then read and dispatch on it (and run
-// libatspi's handlers) in parallel with a worker's request, and tear down its watches while a
-// worker closes it. Each such connection is moved to libatspi's own context before the lock is
-// let go. Lock held.
-void keepProgramConnectionsOffTheGuiLoop()
-{
-    if (!g_context || (g_movedSlot < 0 && !dbus_connection_allocate_data_slot(&g_movedSlot)))
-        return;
-    AtspiAccessible *desktop = atspi_get_desktop(0);
-    if (!desktop)
-        return;
-    DBusConnection *bus = atspi_get_a11y_bus();
-    for (guint i = 0; desktop->children && i < desktop->children->len; ++i) {
-        auto *application = static_cast<AtspiAccessible *>(g_ptr_array_index(desktop->children, i));
-        DBusConnection *own = application && application->parent.app ? application->parent.app->bus : nullptr;
-        if (!own || own == bus || dbus_connection_get_data(own, g_movedSlot))
-            continue;
-        atspi_dbus_connection_setup_with_g_main(own, g_context);
-        dbus_connection_set_data(own, g_movedSlot, g_context, nullptr);
-    }
-    g_object_unref(desktop);
 }
 
 // References dropped while another thread held the lock; its holder drops them before letting go.
@@ -111,8 +80,6 @@ void dropPendingReferences()
 void unlock()
 {
     dropPendingReferences();
-    if (g_context)
-        keepProgramConnectionsOffTheGuiLoop();
     atspiLock().unlock();
 }
 
