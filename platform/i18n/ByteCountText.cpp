@@ -24,7 +24,7 @@ QString byteCountText(qint64 bytes)
         ++unit;
     }
     const int decimals = unit == 0 ? 0 : unit == 1 ? 1 : 2;
-    QLocale locale(currentLanguage() == AppLanguage::en ? QLocale::English : QLocale::Vietnamese);
+    QLocale locale = interfaceLocale();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     QString number = locale.toString(value, 'f', decimals);
     if (decimals > 0) {

@@ -56,9 +56,15 @@ QString localizedCount(const QString &vietnamese, qint64 count, const QStringLis
 QString formatDate(const QDateTime &dateTime)
 {
     const QDateTime local = dateTime.toLocalTime();
-    if (currentLanguage() == AppLanguage::en)
-        return QLocale(QStringLiteral("en_US")).toString(local, QStringLiteral("MM/dd/yyyy h:mm AP"));
-    return QLocale(QStringLiteral("vi_VN")).toString(local, QStringLiteral("dd/MM/yyyy HH:mm"));
+    const bool english = currentLanguage() == AppLanguage::en;
+    return interfaceLocale().toString(local, english ? QStringLiteral("MM/dd/yyyy h:mm AP")
+                                                     : QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+QLocale interfaceLocale()
+{
+    return currentLanguage() == AppLanguage::en ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                : QLocale(QLocale::Vietnamese, QLocale::Vietnam);
 }
 
 } // namespace qb

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -23,5 +24,8 @@ QString localizedCount(const QString &vietnamese, qint64 count, const QStringLis
 // A date and time in the local time zone: "dd/MM/yyyy HH:mm" in Vietnamese,
 // "MM/dd/yyyy h:mm AM" in English.
 QString formatDate(const QDateTime &dateTime);
+
+// The locale of the interface language, for the numbers, sizes and dates the program shows.
+QLocale interfaceLocale();
 
 } // namespace qb

@@ -13,7 +13,7 @@ namespace qb {
 struct TranslationPair {
     QString vietnamese;
     QString english;
-    QString englishOne; // empty: the text counts nothing
+    QString englishOne = {}; // empty: the text counts nothing
 };
 
 // The pairs of a data file (a JSON array of [Vietnamese, English] arrays, with the English for a

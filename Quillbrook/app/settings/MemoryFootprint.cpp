@@ -1,7 +1,7 @@
 #include "MemoryFootprint.h"
 
 #include "ByteCountText.h"
-#include "CurrentLanguage.h"
+#include "Localized.h"
 
 #include <QFile>
 #include <QLocale>
@@ -45,8 +45,7 @@ QString memoryCountText(qint64 bytes)
     bytes = qMax<qint64>(0, bytes);
     if (bytes < 1024)
         return byteCountText(bytes);
-    const QLocale locale(currentLanguage() == AppLanguage::en ? QLocale::English : QLocale::Vietnamese);
-    return locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    return interfaceLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
 QString footprintText()

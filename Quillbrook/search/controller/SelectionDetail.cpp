@@ -47,16 +47,6 @@ QString mimeComment(const QMimeType &type, const QString &language)
 
 } // namespace
 
-QLocale interfaceLocale()
-{
-    return vietnamese() ? QLocale(QLocale::Vietnamese, QLocale::Vietnam) : QLocale(QLocale::English, QLocale::UnitedStates);
-}
-
-QString formattedSize(qint64 bytes)
-{
-    return byteCountText(bytes);
-}
-
 QString selectionDetail(const QString &path, const QString &name)
 {
     struct stat info { };
@@ -72,7 +62,7 @@ QString selectionDetail(const QString &path, const QString &name)
     if (!kind.isEmpty())
         parts << kind;
     if (!folder)
-        parts << formattedSize(info.st_size);
+        parts << byteCountText(info.st_size);
     const QDateTime modified = QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec);
     parts << localized(QStringLiteral("Sửa ")) + formatDate(modified);
     return parts.join(QStringLiteral(" \u00B7 "));

@@ -12,7 +12,6 @@
 #include "Runtime.h"
 #include "SearchPanel.h"
 
-#include "SelectionDetail.h"
 
 #include <QLocale>
 

@@ -2,7 +2,6 @@
 
 #include "Localized.h"
 
-#include "SelectionDetail.h"
 
 #include <QLocale>
 
