@@ -2,6 +2,7 @@
 
 #include "DesktopPermissions.h"
 #include "FileManagerBridge.h"
+#include "FileManagerPrograms.h"
 #include "WindowList.h"
 
 #include <QUrl>
@@ -29,7 +30,7 @@ FinderEntry makeEntry(int index, const QRect &frame, const QString &name, const 
 
 bool isFileManager(const QString &program)
 {
-    return program.compare(QLatin1String("thunar"), Qt::CaseInsensitive) == 0;
+    return isReadableFileManager(program);
 }
 
 FinderListOutcome listWindows(FileManagerBridge &bridge)

@@ -19,7 +19,7 @@ using FinderListOutcome = Result<FinderListResult, FinderBridgeError>;
 // them as entries, grouping entries back into windows, and matching a window or tab to its entry.
 namespace FinderBridge {
 
-// Whether a window's program (its class name) is the file manager.
+// Whether a window's program (its class name) is one of the file managers the program reads.
 bool isFileManager(const QString &program);
 
 // Every window and tab of the file manager, read through its interface tree. Blocks on the file

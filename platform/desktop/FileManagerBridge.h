@@ -37,6 +37,9 @@ public:
     virtual ~FileManagerBridge() = default;
     // Why the file manager cannot be followed right now ("" when it can), as the user reads it.
     virtual QString unavailableReason() const = 0;
+    // When the front file manager is one the program has no back end for: which one it is and
+    // what works instead, as the user reads it; "" otherwise.
+    virtual QString unsupportedReason() const { return {}; }
     // The folder the front window shows (an absolute path without trailing slash).
     virtual std::optional<QString> currentFolder() = 0;
     // Absolute paths of the selected items, in the window's order. Empty when nothing is

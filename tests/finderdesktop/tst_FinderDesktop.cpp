@@ -1,10 +1,12 @@
 #include "AppSettings.h"
 #include "AtspiElements.h"
 #include "BrisknavState.h"
+#include "ContentViewFileManager.h"
 #include "DefaultsStore.h"
 #include "DesktopSession.h"
 #include "FileDialogs.h"
 #include "FileManagerBridge.h"
+#include "FileManagerRouter.h"
 #include "FinderBridge.h"
 #include "FinderListing.h"
 #include "InputMonitor.h"
@@ -21,9 +23,9 @@
 using namespace qb;
 using namespace std::chrono_literals;
 
-// Dialog navigation against real programs in a headless session: the file manager's windows are
+// Dialog navigation against real programs in a headless session: each file manager's windows are
 // listed from its tree, a GTK chooser (zenity) is tracked when in front, and navigating moves it
-// to the folder a Thunar window shows; a Save chooser keeps the name typed in it.
+// to the folder a file manager's window shows; a Save chooser keeps the name typed in it.
 class FinderDesktopTest : public QObject
 {
     Q_OBJECT
@@ -31,13 +33,16 @@ class FinderDesktopTest : public QObject
     std::unique_ptr<PlatformDesktop> m_desktop;
     std::unique_ptr<AtspiElements> m_elements;
     std::unique_ptr<ThunarFileManager> m_thunar;
+    std::unique_ptr<ContentViewFileManager> m_nemo;
+    std::unique_ptr<ContentViewFileManager> m_caja;
+    std::unique_ptr<FileManagerRouter> m_fileManagers; // as the program has them
     std::unique_ptr<SessionPermissions> m_permissions;
 
     QString home(const QString &relative) const { return QDir(m_session->home()).filePath(relative); }
 
     std::optional<FinderEntry> listedEntry(const QString &path)
     {
-        FinderListing listing(m_thunar.get());
+        FinderListing listing(m_fileManagers.get());
         std::optional<FinderListOutcome> answer;
         listing.list([&](const FinderListOutcome &outcome) { answer = outcome; });
         if (!test::waitUntil([&] { return answer.has_value(); }) || !*answer)
@@ -105,6 +110,13 @@ class FinderDesktopTest : public QObject
         return std::nullopt;
     }
 
+    static void fileManagerRows()
+    {
+        QTest::addColumn<test::SessionFileManager>("fileManager");
+        for (const test::SessionFileManager &fileManager : test::sessionFileManagers())
+            QTest::newRow(qPrintable(fileManager.name)) << fileManager;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -113,12 +125,21 @@ private slots:
         for (const char *file : {"A/a.txt", "C/c.txt", "D/d.txt"})
             QVERIFY(test::writeFile(home(QString::fromLatin1(file)), "x"));
         QVERIFY(m_session->useThunarListView(true)); // a second folder opens as a tab
+        for (const test::SessionFileManager &fileManager : test::sessionFileManagers())
+            if (fileManager.command != QLatin1String("thunar"))
+                QVERIFY2(m_session->useListView(fileManager), qPrintable(fileManager.name));
         // A loaded machine answers slowly; the waits only run out when a move fails anyway.
         setFileDialogWaits({std::chrono::seconds(20), std::chrono::seconds(30), std::chrono::seconds(20)});
         m_desktop = PlatformDesktop::installX11();
         QVERIFY(m_desktop->isX11());
         m_elements = std::make_unique<AtspiElements>();
         m_thunar = std::make_unique<ThunarFileManager>(*m_elements);
+        m_nemo = std::make_unique<ContentViewFileManager>(ContentViewFileManager::nemo(), *m_elements);
+        m_caja = std::make_unique<ContentViewFileManager>(ContentViewFileManager::caja(), *m_elements);
+        m_fileManagers = std::make_unique<FileManagerRouter>(QList<FileManagerRouter::BackEnd>{
+            {QStringLiteral("Thunar"), m_thunar.get()},
+            {QStringLiteral("Nemo"), m_nemo.get()},
+            {QStringLiteral("Caja"), m_caja.get()}});
         m_permissions = std::make_unique<SessionPermissions>(*m_elements, [] { return QStringList(); });
         setDesktopElements(m_elements.get());
         setDesktopPermissions(m_permissions.get());
@@ -132,9 +153,11 @@ private slots:
         m_session.reset();
     }
 
-    void chooserMovesToTheFolderThunarShows()
+    void chooserMovesToTheFolderTheFileManagerShows_data() { fileManagerRows(); }
+    void chooserMovesToTheFolderTheFileManagerShows()
     {
-        const qint64 thunar = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("C"))});
+        QFETCH(test::SessionFileManager, fileManager);
+        const qint64 thunar = m_session->startFileManager(fileManager, home(QStringLiteral("C")));
         const auto endThunar = qScopeGuard([&] { m_session->end(thunar); });
         std::optional<FinderEntry> entry;
         QVERIFY2(test::waitUntil([&] { return (entry = listedEntry(home(QStringLiteral("C")))).has_value(); }),
@@ -156,17 +179,19 @@ private slots:
         QCOMPARE(fileDialogFolder(state.activeDialog()->dialog), std::optional<QString>(QStringLiteral("C")));
     }
 
-    // With the chooser in front, a click on the Thunar window showing C is held from Thunar and
-    // moves the chooser to C.
-    void aClickOnThunarMovesTheChooser()
+    // With the chooser in front, a click on the file manager's window showing C is held from the
+    // file manager and moves the chooser to C.
+    void aClickOnTheFileManagerMovesTheChooser_data() { fileManagerRows(); }
+    void aClickOnTheFileManagerMovesTheChooser()
     {
-        const qint64 thunar = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("C"))});
+        QFETCH(test::SessionFileManager, fileManager);
+        const qint64 thunar = m_session->startFileManager(fileManager, home(QStringLiteral("C")));
         const auto endThunar = qScopeGuard([&] { m_session->end(thunar); });
         QVERIFY2(test::waitUntil([&] { return listedEntry(home(QStringLiteral("C"))).has_value(); }),
                  qPrintable(m_session->log(thunar)));
         const qint64 zenity = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--file-selection")});
         const auto endZenity = qScopeGuard([&] { m_session->end(zenity); });
-        setFileManagerBridge(m_thunar.get()); // the controller lists the windows it clicks through it
+        setFileManagerBridge(m_fileManagers.get()); // the controller lists the windows it clicks through it
         const auto unbridge = qScopeGuard([] { setFileManagerBridge(nullptr); });
         DefaultsStore store(home(QStringLiteral("config/click.plist")));
         AppSettings settings(store);
@@ -241,17 +266,19 @@ private slots:
         QCOMPARE(chosen->path, home(QStringLiteral("D")));
     }
 
-    // With the chooser in front, the pointer moved onto the Thunar window showing C lays the
-    // overlay there, naming C.
-    void hoveringThunarShowsTheOverlay()
+    // With the chooser in front, the pointer moved onto the file manager's window showing C lays
+    // the overlay there, naming C.
+    void hoveringTheFileManagerShowsTheOverlay_data() { fileManagerRows(); }
+    void hoveringTheFileManagerShowsTheOverlay()
     {
-        const qint64 thunar = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("C"))});
+        QFETCH(test::SessionFileManager, fileManager);
+        const qint64 thunar = m_session->startFileManager(fileManager, home(QStringLiteral("C")));
         const auto endThunar = qScopeGuard([&] { m_session->end(thunar); });
         QVERIFY2(test::waitUntil([&] { return listedEntry(home(QStringLiteral("C"))).has_value(); }),
                  qPrintable(m_session->log(thunar)));
         const qint64 zenity = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--file-selection")});
         const auto endZenity = qScopeGuard([&] { m_session->end(zenity); });
-        setFileManagerBridge(m_thunar.get());
+        setFileManagerBridge(m_fileManagers.get());
         const auto unbridge = qScopeGuard([] { setFileManagerBridge(nullptr); });
         DefaultsStore store(home(QStringLiteral("config/hover.plist")));
         AppSettings settings(store);
@@ -271,10 +298,12 @@ private slots:
                                     {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("1"),
                                      QStringLiteral("0")});
                      QCoreApplication::processEvents();
-                     return state.hover().isShown() && state.hover().model().name() == QStringLiteral("C");
+                     // Nemo and Caja title a window by its folder's name alone: the overlay
+                     // names it so before the listing gives its folder.
+                     return state.hover().isShown() && state.hover().model().path() == home(QStringLiteral("C"));
                  }),
                  qPrintable(state.hover().model().name()));
-        QCOMPARE(state.hover().model().path(), home(QStringLiteral("C")));
+        QCOMPARE(state.hover().model().name(), QStringLiteral("C"));
     }
 
     void saveChooserKeepsItsName()

@@ -28,7 +28,7 @@ struct TapFixture : test::SearchFixture {
 
     EventTapManager::Services services(bool announced)
     {
-        EventTapManager::Services services{keyboard, windows, elements, QStringLiteral("Thunar"), kOwnPid};
+        EventTapManager::Services services{keyboard, windows, elements, isReadableFileManager, kOwnPid};
         if (announced)
             services.activation = &windows.activation();
         return services;
@@ -112,7 +112,7 @@ private slots:
         QFETCH(bool, trustMissing);
         TapFixture f;
         bool trusted = !trustMissing;
-        EventTapManager::Services services{f.keyboard, f.windows, f.elements, QStringLiteral("Thunar"), kOwnPid};
+        EventTapManager::Services services{f.keyboard, f.windows, f.elements, isReadableFileManager, kOwnPid};
         services.trusted = [&trusted] { return trusted; };
         EventTapManager tap(services);
         if (keyboardMissing)

@@ -1,7 +1,9 @@
 #include "AppSettings.h"
 #include "AtspiElements.h"
+#include "ContentViewFileManager.h"
 #include "DefaultsStore.h"
 #include "DesktopSession.h"
+#include "FileManagerRouter.h"
 #include "FinderContext.h"
 #include "IndexManager.h"
 #include "IndexSettings.h"
@@ -13,13 +15,33 @@
 #include "ThunarFileManager.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace qb;
 using namespace std::chrono_literals;
 
-// Quick search and a real file manager (Thunar) in a private headless session: the panel starts
-// in the folder Thunar shows, and a result chosen elsewhere takes Thunar there with it selected.
+namespace {
+
+// The file managers behind one bridge, as the program has them.
+struct FileManagers {
+    explicit FileManagers(AtspiElements &elements)
+        : thunar(elements)
+        , nemo(ContentViewFileManager::nemo(), elements)
+        , caja(ContentViewFileManager::caja(), elements)
+        , router({{QStringLiteral("Thunar"), &thunar}, {QStringLiteral("Nemo"), &nemo}, {QStringLiteral("Caja"), &caja}})
+    { }
+    ThunarFileManager thunar;
+    ContentViewFileManager nemo;
+    ContentViewFileManager caja;
+    FileManagerRouter router;
+};
+
+} // namespace
+
+// Quick search and real file managers in a private headless session: the panel starts in the
+// folder the file manager shows, and a result chosen elsewhere takes the file manager there with
+// it selected; with two file managers running, the one used last is followed.
 class SearchDesktopTest : public QObject
 {
     Q_OBJECT
@@ -34,7 +56,8 @@ private slots:
         QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
         for (const char *file : {"A/first.txt", "A/second.txt", "B/target.txt", "C/one.txt", "C/two.txt", "D/d.txt"})
             QVERIFY(test::writeFile(home(QString::fromLatin1(file)), "x"));
-        QVERIFY(m_session->useThunarListView());
+        for (const test::SessionFileManager &fileManager : test::sessionFileManagers())
+            QVERIFY2(m_session->useListView(fileManager), qPrintable(fileManager.name));
     }
     void cleanupTestCase() { m_session.reset(); }
 
@@ -141,16 +164,26 @@ private slots:
         m_session->end(pid);
     }
 
-    void panelAndThunarFollowEachOther()
+    void panelAndFileManagerFollowEachOther_data()
     {
+        QTest::addColumn<test::SessionFileManager>("fileManager");
+        for (const test::SessionFileManager &fileManager : test::sessionFileManagers())
+            QTest::newRow(qPrintable(fileManager.name)) << fileManager;
+    }
+    void panelAndFileManagerFollowEachOther()
+    {
+        QFETCH(test::SessionFileManager, fileManager);
+        const std::unique_ptr<PlatformDesktop> desktop = PlatformDesktop::installX11();
         AtspiElements elements;
-        ThunarFileManager thunar(elements);
-        const qint64 pid = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("A"))});
+        FileManagers fileManagers(elements);
+        FileManagerBridge &thunar = fileManagers.router;
+        const qint64 pid = m_session->startFileManager(fileManager, home(QStringLiteral("A")));
+        const auto endFileManager = qScopeGuard([&] { m_session->end(pid); });
         QVERIFY2(test::waitUntil([&] { return thunar.currentFolder() == home(QStringLiteral("A")); }),
                  qPrintable(m_session->log(pid)));
 
         test::ManualTime time;
-        DefaultsStore store(home(QStringLiteral("settings/defaults.plist")));
+        DefaultsStore store(home(QStringLiteral("settings/%1.plist").arg(fileManager.name)));
         IndexSettings folders(store);
         AppSettings settings(store);
         IndexManager index(folders, settings, store);
@@ -196,7 +229,52 @@ private slots:
         }));
         QCOMPARE(thunar.currentFolder(), home(QStringLiteral("B")));
         controller.hide();
-        m_session->end(pid);
+    }
+
+    // Thunar and Nemo side by side: the front folder, the selection and moves follow whichever
+    // the user had in front last, and both programs' windows are listed.
+    void twoFileManagersFollowTheOneUsedLast()
+    {
+        const std::unique_ptr<PlatformDesktop> desktop = PlatformDesktop::installX11();
+        AtspiElements elements;
+        FileManagers fileManagers(elements);
+        FileManagerRouter &router = fileManagers.router;
+        const QList<test::SessionFileManager> programs = test::sessionFileManagers();
+        const qint64 thunar = m_session->startFileManager(programs.at(0), home(QStringLiteral("C")));
+        const auto endThunar = qScopeGuard([&] { m_session->end(thunar); });
+        QVERIFY2(test::waitUntil([&] { return fileManagers.thunar.currentFolder() == home(QStringLiteral("C")); }),
+                 qPrintable(m_session->log(thunar)));
+        const qint64 nemo = m_session->startFileManager(programs.at(1), home(QStringLiteral("D")));
+        const auto endNemo = qScopeGuard([&] { m_session->end(nemo); });
+        QVERIFY2(test::waitUntil([&] { return fileManagers.nemo.currentFolder() == home(QStringLiteral("D")); }),
+                 qPrintable(m_session->log(nemo)));
+        const auto windowOf = [&](const QString &windowClass) -> DesktopWindowId {
+            for (const DesktopWindow &window : windowList().windows())
+                if (window.program == windowClass)
+                    return window.id;
+            return 0;
+        };
+        for (const auto &[windowClass, folder, item] :
+             {std::tuple{QStringLiteral("Thunar"), QStringLiteral("C"), QStringLiteral("two.txt")},
+              std::tuple{QStringLiteral("Nemo"), QStringLiteral("D"), QStringLiteral("d.txt")},
+              std::tuple{QStringLiteral("Thunar"), QStringLiteral("C"), QStringLiteral("one.txt")}}) {
+            const DesktopWindowId window = windowOf(windowClass);
+            QVERIFY2(window && windowList().activate(window).ok(), qPrintable(windowClass));
+            QVERIFY2(test::waitUntil([&] { return router.currentFolder() == home(folder); }, 10s),
+                     qPrintable(router.currentFolder().value_or(QStringLiteral("none")) + QStringLiteral(" in ")
+                                + windowClass));
+            QCOMPARE(router.frontProgram()->name, windowClass);
+            QVERIFY(router.unavailableReason().isEmpty());
+            QVERIFY(test::waitUntil([&] { return router.selectItem(item); }));
+            QCOMPARE(router.selection(), QStringList{home(folder + QLatin1Char('/') + item)});
+        }
+        const auto listed = router.windows();
+        QVERIFY(listed.ok());
+        QStringList folders;
+        for (const FileManagerWindow &window : *listed)
+            folders << window.folder;
+        folders.sort();
+        QCOMPARE(folders, (QStringList{home(QStringLiteral("C")), home(QStringLiteral("D"))}));
     }
 };
 

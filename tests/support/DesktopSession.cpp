@@ -535,6 +535,42 @@ bool DesktopSession::useThunarListView(bool folderAsTab) const
                          + tabs + "</channel>\n");
 }
 
+bool DesktopSession::useListView(const SessionFileManager &fileManager, bool folderAsTab) const
+{
+    if (fileManager.command == QLatin1String("thunar"))
+        return useThunarListView(folderAsTab);
+    // Read by GLib's key-file settings back end, which startFileManager() gives these two.
+    QByteArray group;
+    if (fileManager.command == QLatin1String("nemo"))
+        group = "[org/nemo/preferences]\ndefault-folder-viewer='list-view'\nshow-location-entry=true\n";
+    else if (fileManager.command == QLatin1String("caja"))
+        group = "[org/mate/caja/preferences]\ndefault-folder-viewer='list-view'\nalways-use-location-entry=true\n";
+    else
+        return false;
+    const QString path = QDir(home()).filePath(QStringLiteral(".config/glib-2.0/settings/keyfile"));
+    QFile existing(path);
+    const QByteArray before = existing.open(QIODevice::ReadOnly) ? existing.readAll() : QByteArray();
+    return before.contains(group) || writeFile(path, before + group + '\n');
+}
+
+qint64 DesktopSession::startFileManager(const SessionFileManager &fileManager, const QString &folder)
+{
+    if (fileManager.keyFileSettings)
+        return start(QStringLiteral("env"), QStringList{QStringLiteral("GSETTINGS_BACKEND=keyfile"), fileManager.command}
+                                                + fileManager.options + QStringList{folder});
+    return start(fileManager.command, fileManager.options + QStringList{folder});
+}
+
+QList<SessionFileManager> sessionFileManagers()
+{
+    return {
+        {QStringLiteral("Thunar"), QStringLiteral("thunar"), {}, QStringLiteral("Thunar"), false},
+        {QStringLiteral("Nemo"), QStringLiteral("nemo"), {}, QStringLiteral("Nemo"), true},
+        // Caja draws the desktop too unless told not to.
+        {QStringLiteral("Caja"), QStringLiteral("caja"), {QStringLiteral("--no-desktop")}, QStringLiteral("Caja"), true},
+    };
+}
+
 QList<QRect> DesktopSession::shownWindows(qint64 pid) const
 {
     const ProcessResult found = run(

@@ -3,6 +3,7 @@
 #include "ProcessResult.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QPair>
 #include <QRect>
 #include <QString>
@@ -14,6 +15,18 @@
 #include <xcb/xcb.h>
 
 namespace qb::test {
+
+// A file manager the desktop tests drive, as the session starts it.
+struct SessionFileManager {
+    QString name; // "Thunar"
+    QString command; // "thunar"
+    QStringList options; // given before the folder
+    QString windowClass; // of its windows
+    // Its settings come from a file (see DesktopSession::useListView) rather than from memory.
+    bool keyFileSettings = false;
+};
+// The file managers the program reads: Thunar, Nemo, Caja.
+QList<SessionFileManager> sessionFileManagers();
 
 // A private headless desktop for tests that drive real programs: an X server on a free display,
 // its own session bus, the accessibility bus with accessibility switched on, a window manager
@@ -63,6 +76,11 @@ public:
     // tree exposes) with the location entry (a path to read, not buttons). With `folderAsTab`,
     // a folder opened while Thunar runs becomes a new tab of its window instead of a new window.
     bool useThunarListView(bool folderAsTab = false) const;
+    // The same for any of the session's file managers (Nemo and Caja keep it in their settings,
+    // which this writes into the session's GLib settings file).
+    bool useListView(const SessionFileManager &fileManager, bool folderAsTab = false) const;
+    // Opens a window of `fileManager` on `folder`; the pid as start() gives it.
+    qint64 startFileManager(const SessionFileManager &fileManager, const QString &folder);
 
 private:
     static constexpr qint64 kLogTailBytes = 4096;
@@ -98,3 +116,5 @@ private:
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 } // namespace qb::test
+
+Q_DECLARE_METATYPE(qb::test::SessionFileManager)

@@ -4,6 +4,8 @@
 #include "AppPanes.h"
 #include "AppSettings.h"
 #include "AtspiElements.h"
+#include "ContentViewFileManager.h"
+#include "FileManagerRouter.h"
 #include "BrisknavSettingsView.h"
 #include "BrisknavState.h"
 #include "BundleInfo.h"
@@ -183,7 +185,13 @@ void AppFeatures::installDesktop()
     // Other programs' trees through AT-SPI, on X11 and under Wayland alike; each service says
     // why it is idle where the session cannot give it.
     static AtspiElements elements;
-    static ThunarFileManager fileManager(elements);
+    // Each file manager is read by a back end of its own; the router follows the one in front.
+    static ThunarFileManager thunar(elements);
+    static ContentViewFileManager nemo(ContentViewFileManager::nemo(), elements);
+    static ContentViewFileManager caja(ContentViewFileManager::caja(), elements);
+    static FileManagerRouter fileManager({{thunar.program().windowClass, &thunar},
+                                          {nemo.program().windowClass, &nemo},
+                                          {caja.program().windowClass, &caja}});
     static SessionPermissions permissions(elements, [] { return IndexSettings::shared().roots(); });
     setDesktopElements(&elements);
     setFileManagerBridge(&fileManager);

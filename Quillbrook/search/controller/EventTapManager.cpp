@@ -197,28 +197,30 @@ KeyTapTarget EventTapManager::classify(const DesktopWindow &info)
     if (info.pid == m_ownPid)
         return KeyTapTarget::ownApp;
     if (info.pid > 0)
-        return info.pid == currentFileManagerPid() ? KeyTapTarget::fileManager : KeyTapTarget::otherApp;
-    return info.program == m_services.fileManagerProgram ? KeyTapTarget::fileManager : KeyTapTarget::otherApp;
+        return fileManagerPids().contains(info.pid) ? KeyTapTarget::fileManager : KeyTapTarget::otherApp;
+    return m_services.isFileManager(info.program) ? KeyTapTarget::fileManager : KeyTapTarget::otherApp;
 }
 
 qint64 EventTapManager::currentFileManagerPid()
 {
+    return fileManagerPids().value(0);
+}
+
+QList<qint64> EventTapManager::fileManagerPids()
+{
     QMutexLocker lock(&m_pidLock);
     const double now = clock().uptime();
-    if (m_fileManagerPid != 0 && now - m_pidCheckedAt <= kProcessCacheSeconds)
-        return m_fileManagerPid;
+    if (!m_fileManagerPids.isEmpty() && now - m_pidCheckedAt <= kProcessCacheSeconds)
+        return m_fileManagerPids;
     ++m_processLookups;
-    qint64 pid = 0;
+    QList<qint64> pids;
     const QList<DesktopWindow> all = m_services.windows.windows();
-    for (const DesktopWindow &window : all) {
-        if (window.program == m_services.fileManagerProgram && window.pid > 0) {
-            pid = window.pid;
-            break;
-        }
-    }
-    m_fileManagerPid = pid;
+    for (const DesktopWindow &window : all)
+        if (m_services.isFileManager(window.program) && window.pid > 0 && !pids.contains(window.pid))
+            pids << window.pid;
+    m_fileManagerPids = pids;
     m_pidCheckedAt = now;
-    return pid;
+    return pids;
 }
 
 bool EventTapManager::isTextInputFocused(qint64 pid)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActivationWatcher.h"
+#include "FileManagerPrograms.h"
 #include "KeyInterceptor.h"
 #include "KeyTapRouting.h"
 #include "WindowList.h"
@@ -39,7 +40,8 @@ public:
         KeyInterceptor &keys;
         WindowList &windows;
         DesktopElements &elements;
-        QString fileManagerProgram = QStringLiteral("Thunar"); // the window class
+        // Whether windows of a class belong to a file manager the program reads.
+        std::function<bool(const QString &windowClass)> isFileManager = isReadableFileManager;
         qint64 ownPid = 0; // 0: this process
         // Whether other programs' interface trees may be read; without it no key could be told
         // apart from typing in a text field, so the tap waits for it like for the keyboard.
@@ -77,6 +79,7 @@ public:
     // a press held past the server's repeat delay repeats for ever once let go.
     KeyDecision handleKey(const InterceptedKey &key);
     KeyTapTarget classifyTarget(DesktopWindowId window);
+    // The process of the front file manager's windows; 0 when none runs.
     qint64 currentFileManagerPid();
     // True also when the program does not answer in time: its key is then left to it.
     bool isTextInputFocused(qint64 pid);
@@ -95,6 +98,7 @@ private:
     void perform(const KeyTapRoute &route);
     DesktopWindow windowInfo(DesktopWindowId window);
     KeyTapTarget classify(const DesktopWindow &info);
+    QList<qint64> fileManagerPids();
     Front interceptedFront();
     void setInterceptedFront(const Front &front);
 
@@ -108,7 +112,7 @@ private:
     qint64 m_ownPid;
     // The process cache, used by the interceptor's thread and the tap thread.
     QMutex m_pidLock;
-    qint64 m_fileManagerPid = 0;
+    QList<qint64> m_fileManagerPids; // of every file manager running, front first
     double m_pidCheckedAt = 0;
     std::atomic<int> m_processLookups{0};
     DesktopWindowId m_lastFront = 0;

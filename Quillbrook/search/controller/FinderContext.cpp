@@ -1,6 +1,7 @@
 #include "FinderContext.h"
 
 #include "FileManagerBridge.h"
+#include "FileManagerPrograms.h"
 #include "FileReveal.h"
 #include "IndexPaths.h"
 #include "Runtime.h"
@@ -68,6 +69,13 @@ std::optional<QString> FinderContext::frontFolder()
     return folder;
 }
 
+QString FinderContext::unsupportedReason()
+{
+    QString reason;
+    m_queue->sync([this, &reason] { reason = bridge().unsupportedReason(); });
+    return reason;
+}
+
 void FinderContext::readFinderState(bool includeSelection, std::function<void(const State &)> completion)
 {
     m_queue->async([this, includeSelection, completion = std::move(completion)] {
@@ -126,10 +134,10 @@ void FinderContext::showInFileManager(const QString &file)
         if (*shown != folder)
             fileManager.goToFolder(folder);
         selectWhenListed(fileManager, file);
-        // The window the bridge drove is the file manager's front one in the stacking order.
+        // The window the bridge drove is the front one of the file managers' in the stacking order.
         std::optional<DesktopWindowId> front;
         for (const DesktopWindow &window : windows().windows()) {
-            if (window.program == fileManagerProgram && (!front || !window.minimized)) {
+            if (isReadableFileManager(window.program) && (!front || !window.minimized)) {
                 front = window.id;
                 if (!window.minimized)
                     break;

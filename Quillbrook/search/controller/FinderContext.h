@@ -31,7 +31,6 @@ public:
     static constexpr int kSelectPatienceMs = 1000;
     // Selected items read at most.
     static constexpr qsizetype kSelectionLimit = 4;
-    static inline const QString fileManagerProgram = QStringLiteral("Thunar");
 
     struct State {
         std::optional<QString> folder;
@@ -39,13 +38,16 @@ public:
     };
 
     // With no bridge given, the desktop's own (fileManagerBridge()) at each call. GUI thread.
-    // With no window list given, the desktop's own; the file manager's windows in it are those
-    // of `fileManagerProgram` (the window class).
+    // With no window list given, the desktop's own; the file managers' windows in it are those
+    // of the file managers the program reads (isReadableFileManager).
     explicit FinderContext(FileManagerBridge *bridge = nullptr, WindowList *windows = nullptr);
     ~FinderContext();
 
     // The front window's folder. Blocks; never call it on the GUI thread.
     std::optional<QString> frontFolder();
+    // When the front file manager is one the program cannot read: which one and what works
+    // instead; "" otherwise. Blocks; never call it on the GUI thread.
+    QString unsupportedReason();
     // Reads the front window's folder and, when asked, its selection; `completion` runs on the
     // context's own queue.
     void readFinderState(bool includeSelection, std::function<void(const State &)> completion);

@@ -181,11 +181,15 @@ void SearchController::startAtLocation(bool openedFromFinder)
     const int showing = m_showToken;
     m_loadQueue->async([finder, fromFinder, showing, inbox = m_inbox.sender(), this] {
         const std::optional<QString> folder = fromFinder ? finder->frontFolder() : std::nullopt;
-        inbox.post([this, folder, fromFinder, showing] { finishShow(showing, folder, fromFinder); });
+        const QString unsupported = fromFinder && !folder ? finder->unsupportedReason() : QString();
+        inbox.post([this, folder, fromFinder, showing, unsupported] {
+            finishShow(showing, folder, fromFinder, unsupported);
+        });
     });
 }
 
-void SearchController::finishShow(int showing, const std::optional<QString> &folder, bool fromFinder)
+void SearchController::finishShow(int showing, const std::optional<QString> &folder, bool fromFinder,
+                                  const QString &unsupported)
 {
     // The answer of an earlier showing must not reset a later one.
     if (!m_isVisible || showing != m_showToken)
@@ -194,7 +198,9 @@ void SearchController::finishShow(int showing, const std::optional<QString> &fol
         m_lastFinderFolderPath = *folder;
         m_finderBaselineSet = true;
     }
-    if (fromFinder && !folder)
+    if (fromFinder && !folder && !unsupported.isEmpty())
+        showNotice(unsupported);
+    else if (fromFinder && !folder)
         showNotice(localized(QStringLiteral("Không đọc được thư mục của trình quản lý tệp – đang ở Thư mục chính")));
     loadFolder(folder.value_or(AppPaths::home()), false, false);
     startFinderPoll();

@@ -161,7 +161,8 @@ private:
     void takeKeyboard();
     void resetForShowing(bool openedFromFinder);
     void startAtLocation(bool openedFromFinder);
-    void finishShow(int showing, const std::optional<QString> &folder, bool fromFinder);
+    // `unsupported`: why the front file manager cannot be read, when no back end reads it.
+    void finishShow(int showing, const std::optional<QString> &folder, bool fromFinder, const QString &unsupported);
 
     void refresh();
     void applyListingBatch(int token, const FileItems &items);

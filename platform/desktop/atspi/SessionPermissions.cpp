@@ -1,6 +1,7 @@
 #include "SessionPermissions.h"
 
 #include "AtspiElements.h"
+#include "FileManagerPrograms.h"
 #include "Loc.h"
 
 #include <QDir>
@@ -62,9 +63,12 @@ DesktopAutomationAnswer SessionPermissions::fileManagerAutomation(bool)
     // Nothing to ask: the file manager can be followed when its tree can be read.
     if (!m_elements.unavailableReason().isEmpty())
         return DesktopAutomationAnswer::denied;
-    return m_elements.applicationNamed(QStringLiteral("thunar"), std::chrono::milliseconds(500))
-        ? DesktopAutomationAnswer::granted
-        : DesktopAutomationAnswer::targetNotRunning;
+    // The file managers' applications in the tree are named as their window classes, in lower case.
+    for (const FileManagerProgram &program : knownFileManagers())
+        if (program.readable
+            && m_elements.applicationNamed(program.windowClass.toLower(), std::chrono::milliseconds(500)))
+            return DesktopAutomationAnswer::granted;
+    return DesktopAutomationAnswer::targetNotRunning;
 }
 
 bool SessionPermissions::openPrivacySettings(const QString &)

@@ -1,0 +1,46 @@
+#include "FileManagerPrograms.h"
+
+#include <QStringList>
+
+namespace qb {
+
+const QList<FileManagerProgram> &knownFileManagers()
+{
+    // The GTK 3 file managers have a back end each (their views through AT-SPI). The others
+    // are known only so that the features can name the one they found and cannot read.
+    static const QList<FileManagerProgram> programs{
+        {QStringLiteral("Thunar"), QStringLiteral("Thunar"), true},
+        {QStringLiteral("Nemo"), QStringLiteral("Nemo"), true},
+        {QStringLiteral("Caja"), QStringLiteral("Caja"), true},
+        {QStringLiteral("org.gnome.Nautilus"), QStringLiteral("Nautilus"), false},
+        {QStringLiteral("dolphin"), QStringLiteral("Dolphin"), false},
+        {QStringLiteral("Pcmanfm"), QStringLiteral("PCManFM"), false},
+        {QStringLiteral("Pcmanfm-qt"), QStringLiteral("PCManFM-Qt"), false},
+    };
+    return programs;
+}
+
+std::optional<FileManagerProgram> fileManagerOfClass(const QString &windowClass)
+{
+    for (const FileManagerProgram &program : knownFileManagers())
+        if (program.windowClass.compare(windowClass, Qt::CaseInsensitive) == 0)
+            return program;
+    return std::nullopt;
+}
+
+bool isReadableFileManager(const QString &windowClass)
+{
+    const std::optional<FileManagerProgram> program = fileManagerOfClass(windowClass);
+    return program && program->readable;
+}
+
+QString readableFileManagerNames()
+{
+    QStringList names;
+    for (const FileManagerProgram &program : knownFileManagers())
+        if (program.readable)
+            names << program.name;
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace qb

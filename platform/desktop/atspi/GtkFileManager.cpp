@@ -1,0 +1,357 @@
+#include <atspi/atspi.h>
+
+#include "GtkFileManager.h"
+
+#include "AtspiCall.h"
+#include "AtspiElement.h"
+#include "Loc.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QRectF>
+#include <QThread>
+
+namespace qb {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace gtktree;
+
+constexpr auto kTimeout = 800ms;
+constexpr auto kMoveDeadline = 1500ms;
+constexpr int kMaxRows = 5000;
+constexpr int kMaxWindows = 40;
+
+AtspiAccessible *handleOf(const AXElementRef &element)
+{
+    const auto *atspi = dynamic_cast<const AtspiElement *>(element.get());
+    return atspi ? atspi->handle() : nullptr;
+}
+
+// The first question for an element's interfaces goes to its program over the bus, so it is
+// asked under the lock like every other request, and so is the interface let go.
+AtspiTable *tableOf(const AXElementRef &element)
+{
+    AtspiCall call(kTimeout);
+    AtspiAccessible *accessible = handleOf(element);
+    return call.connected() && accessible ? atspi_accessible_get_table_iface(accessible) : nullptr;
+}
+
+AtspiSelection *selectionOf(const AXElementRef &element)
+{
+    AtspiCall call(kTimeout);
+    AtspiAccessible *accessible = handleOf(element);
+    return call.connected() && accessible ? atspi_accessible_get_selection_iface(accessible) : nullptr;
+}
+
+void release(gpointer object)
+{
+    if (!object)
+        return;
+    AtspiCall call(kTimeout);
+    g_object_unref(object);
+}
+
+QString titleOf(const AXElementRef &element)
+{
+    return axString(element, ax::title).value_or(QString());
+}
+
+// The file name in one row: the text cell inside the row's first (name) column.
+QString rowName(AtspiTable *table, int row)
+{
+    AXElementRef element;
+    {
+        AtspiCall call(kTimeout);
+        GError *error = nullptr;
+        const AtspiRef cell(atspi_table_get_accessible_at(table, row, 0, &error));
+        g_clear_error(&error);
+        element = AtspiElement::wrap(cell.get(), kTimeout);
+    }
+    if (!element)
+        return {};
+    const AXElementRef named = axFind(
+        element, [](const AXElementRef &e) { return !titleOf(e).isEmpty(); }, 2, 8);
+    return titleOf(named);
+}
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+// The frame of `frames` that is `window`: the same title and lying inside the window's frame
+// (which has the window manager's decorations around it); else the same title; else the one
+// lying inside it.
+AXElementRef frameOfWindow(const DesktopWindow &window, const QList<AXElementRef> &frames)
+{
+    AXElementRef titled, placed;
+    for (const AXElementRef &frame : frames) {
+        const bool sameTitle = titleOf(frame) == window.title;
+        const QRect area = frameOf(frame);
+        const bool inside = !area.isEmpty() && window.frame.contains(area.center());
+        if (sameTitle && inside)
+            return frame;
+        if (sameTitle && !titled)
+            titled = frame;
+        if (inside && !placed)
+            placed = frame;
+    }
+    return titled ? titled : placed;
+}
+
+QList<int> selectedRows(AtspiTable *rows)
+{
+    QList<int> selected;
+    AtspiCall call(kTimeout);
+    GError *error = nullptr;
+    GArray *indexes = atspi_table_get_selected_rows(rows, &error);
+    g_clear_error(&error);
+    for (guint i = 0; indexes && i < indexes->len; ++i)
+        selected << g_array_index(indexes, gint, i);
+    if (indexes)
+        g_array_free(indexes, TRUE);
+    return selected;
+}
+
+// The names of the selected rows. The table holds the lock for one request at a time: a folder
+// of thousands of rows is read while other questions to the accessibility bus get their answers
+// in between.
+QStringList selectedRowNames(AtspiTable *rows)
+{
+    QStringList names;
+    for (int row : selectedRows(rows))
+        if (const QString name = rowName(rows, row); !name.isEmpty())
+            names << name;
+    return names;
+}
+
+// The names of the selected children of a view that offers selection (an icon view).
+QStringList selectedChildNames(AtspiSelection *selection)
+{
+    int count = 0;
+    {
+        AtspiCall call(kTimeout);
+        GError *error = nullptr;
+        count = qMin(atspi_selection_get_n_selected_children(selection, &error), kMaxRows);
+        g_clear_error(&error);
+    }
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        AXElementRef child;
+        {
+            AtspiCall call(kTimeout);
+            GError *error = nullptr;
+            const AtspiRef selected(atspi_selection_get_selected_child(selection, i, &error));
+            g_clear_error(&error);
+            child = AtspiElement::wrap(selected.get(), kTimeout);
+        }
+        if (const QString name = titleOf(child); !name.isEmpty())
+            names << name;
+    }
+    return names;
+}
+
+bool selectRowNamed(AtspiTable *rows, AtspiSelection *selection, const QString &name)
+{
+    int count = 0;
+    {
+        AtspiCall call(kTimeout);
+        GError *error = nullptr;
+        count = qMin(atspi_table_get_n_rows(rows, &error), kMaxRows);
+        g_clear_error(&error);
+    }
+    for (int row = 0; row < count; ++row) {
+        if (rowName(rows, row) != name)
+            continue;
+        AtspiCall call(kTimeout);
+        GError *error = nullptr;
+        atspi_selection_clear_selection(selection, &error);
+        g_clear_error(&error);
+        const bool done = atspi_table_add_row_selection(rows, row, &error);
+        g_clear_error(&error);
+        return done;
+    }
+    return false;
+}
+
+bool selectChildNamed(const AXElementRef &view, AtspiSelection *selection, const QString &name)
+{
+    const QList<AXElementRef> children = axElements(view, ax::children).mid(0, kMaxRows);
+    for (int index = 0; index < children.size(); ++index) {
+        if (titleOf(children[index]) != name)
+            continue;
+        AtspiCall call(kTimeout);
+        GError *error = nullptr;
+        atspi_selection_clear_selection(selection, &error);
+        g_clear_error(&error);
+        const bool done = atspi_selection_select_child(selection, index, &error);
+        g_clear_error(&error);
+        return done;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace gtktree {
+
+bool hasRole(const AXElementRef &element, const QString &roleName)
+{
+    return axString(element, ax::roleName) == roleName;
+}
+
+bool isShowing(const AXElementRef &element)
+{
+    return axBool(element, ax::showing).value_or(false);
+}
+
+QRect frameOf(const AXElementRef &element)
+{
+    const std::optional<QPointF> position = axPosition(element);
+    const std::optional<QSizeF> size = axSize(element);
+    if (!position || !size)
+        return {};
+    return QRectF(*position, *size).toRect();
+}
+
+QString absoluteOrEmpty(const std::optional<QString> &text)
+{
+    if (!text || !text->startsWith(QLatin1Char('/')))
+        return {};
+    return withoutTrailingSlash(*text);
+}
+
+} // namespace gtktree
+
+GtkFileManager::GtkFileManager(Program program, AtspiElements &elements, WindowList *windows)
+    : m_program(std::move(program))
+    , m_elements(elements)
+    , m_windows(windows)
+{ }
+
+QString GtkFileManager::unavailableReason() const
+{
+    if (const QString reason = m_elements.unavailableReason(); !reason.isEmpty())
+        return reason;
+    const AXElementRef window = frontWindow();
+    if (!window)
+        return localizedFormat(QStringLiteral("Trình quản lý tệp (%@) không mở cửa sổ nào"), {m_program.name});
+    if (!locationEntry(window))
+        return localizedFormat(
+            QStringLiteral("%@ đang hiện đường dẫn dạng nút nên không đọc được thư mục: bấm Ctrl+L để hiện ô địa chỉ."),
+            {m_program.name});
+    return {};
+}
+
+// AT-SPI knows no stacking order and names the focused window only while the program has the
+// focus, so the window list says which of its frames the user had in front last.
+AXElementRef GtkFileManager::frontWindow() const
+{
+    const AXElementRef application = m_elements.applicationNamed(m_program.application, kTimeout);
+    QList<AXElementRef> frames;
+    for (const AXElementRef &window : axElements(application, ax::windows))
+        if (hasRole(window, QStringLiteral("frame")))
+            frames << window;
+    if (frames.size() <= 1)
+        return frames.value(0);
+    WindowList &list = m_windows ? *m_windows : windowList();
+    for (const DesktopWindow &window : list.windows()) {
+        if (window.program.compare(m_program.windowClass, Qt::CaseInsensitive) != 0 || window.minimized)
+            continue;
+        // Only the first: another window of the program is not the one in front.
+        if (const AXElementRef frame = frameOfWindow(window, frames))
+            return frame;
+        break;
+    }
+    if (auto focused = axElement(application, ax::focusedWindow))
+        return *focused;
+    return frames.first();
+}
+
+std::optional<QString> GtkFileManager::currentFolder()
+{
+    const std::optional<QString> text = axString(locationEntry(frontWindow()), ax::value);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return withoutTrailingSlash(*text);
+}
+
+QStringList GtkFileManager::selection()
+{
+    const AXElementRef window = frontWindow();
+    const std::optional<QString> folder = axString(locationEntry(window), ax::value);
+    const AXElementRef view = folder ? itemView(window) : nullptr;
+    if (!view)
+        return {};
+    QStringList names;
+    if (AtspiTable *rows = tableOf(view)) {
+        names = selectedRowNames(rows);
+        release(rows);
+    } else if (AtspiSelection *selection = selectionOf(view)) {
+        names = selectedChildNames(selection);
+        release(selection);
+    }
+    QStringList paths;
+    const QDir dir(withoutTrailingSlash(*folder));
+    for (const QString &name : std::as_const(names))
+        paths << dir.filePath(name);
+    return paths;
+}
+
+bool GtkFileManager::selectItem(const QString &name)
+{
+    const AXElementRef view = itemView(frontWindow());
+    if (!view || name.isEmpty())
+        return false;
+    AtspiTable *rows = tableOf(view);
+    AtspiSelection *selection = selectionOf(view);
+    bool done = false;
+    if (rows && selection)
+        done = selectRowNamed(rows, selection, name);
+    else if (selection)
+        done = selectChildNamed(view, selection, name);
+    release(rows);
+    release(selection);
+    return done;
+}
+
+bool GtkFileManager::goToFolder(const QString &folder)
+{
+    const QString target = withoutTrailingSlash(QDir::cleanPath(folder));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const AXElementRef entry = locationEntry(frontWindow());
+        if (!entry || !entry->setText(target + QLatin1Char('/')) || !entry->performAction(AXAction::activate))
+            return false;
+        const QDeadlineTimer deadline(kMoveDeadline);
+        while (!deadline.hasExpired()) {
+            if (currentFolder() == target)
+                return true;
+            QThread::msleep(30);
+        }
+    }
+    return false;
+}
+
+DesktopResult<QList<FileManagerWindow>> GtkFileManager::windows()
+{
+    if (const QString reason = m_elements.unavailableReason(); !reason.isEmpty())
+        return DesktopError{reason};
+    QList<FileManagerWindow> windows;
+    const AXElementRef application = m_elements.applicationNamed(m_program.application, kTimeout);
+    for (const AXElementRef &element : axElements(application, ax::windows)) {
+        if (!hasRole(element, QStringLiteral("frame")) || windows.size() >= kMaxWindows)
+            continue;
+        FileManagerWindow window;
+        window.title = titleOf(element);
+        window.frame = frameOf(element);
+        window.folder = absoluteOrEmpty(axString(locationEntry(element), ax::value));
+        window.tabs = tabsOf(element);
+        windows << window;
+    }
+    return windows;
+}
+
+} // namespace qb

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "AtspiElements.h"
+#include "FileManagerBridge.h"
+#include "WindowList.h"
+
+namespace qb {
+
+// A GTK 3 file manager's front window through its interface tree: the front one is the first of
+// the program's windows in the window list's stacking order (the one the user had in front
+// last); the folder is the text of its location entry; the items are the rows of its list
+// view's table or the children of a view that offers selection. How each program lays these
+// out is said by the back end of each (ThunarFileManager, ContentViewFileManager).
+class GtkFileManager : public FileManagerBridge
+{
+public:
+    struct Program {
+        QString application; // the name of its application in the tree ("thunar")
+        QString windowClass; // the class of its windows ("Thunar")
+        QString name; // as the user knows it
+    };
+
+    QString unavailableReason() const override;
+    std::optional<QString> currentFolder() override;
+    QStringList selection() override;
+    bool selectItem(const QString &name) override;
+    bool goToFolder(const QString &folder) override;
+    // Each frame of the program: its title, frame, the location entry's folder and its tabs.
+    DesktopResult<QList<FileManagerWindow>> windows() override;
+
+    const Program &program() const { return m_program; }
+
+protected:
+    // With no window list given, the desktop's own at each call.
+    GtkFileManager(Program program, AtspiElements &elements, WindowList *windows);
+
+    // The entry holding the path of the folder `window` shows; none while it shows buttons.
+    virtual AXElementRef locationEntry(const AXElementRef &window) const = 0;
+    // The element listing the shown folder's items: a table of rows, or a view whose children
+    // are the items and which offers selection.
+    virtual AXElementRef itemView(const AXElementRef &window) const = 0;
+    virtual QList<FileManagerTab> tabsOf(const AXElementRef &window) const = 0;
+
+private:
+    AXElementRef frontWindow() const;
+
+    Program m_program;
+    AtspiElements &m_elements;
+    WindowList *m_windows;
+};
+
+// What the back ends share in reading a GTK tree.
+namespace gtktree {
+bool hasRole(const AXElementRef &element, const QString &roleName);
+bool isShowing(const AXElementRef &element);
+QRect frameOf(const AXElementRef &element);
+// Only an absolute path names a folder; anything else the tree says is not one.
+QString absoluteOrEmpty(const std::optional<QString> &text);
+} // namespace gtktree
+
+} // namespace qb

@@ -1,0 +1,112 @@
+#include "FileManagerRouter.h"
+#include "SimFileManager.h"
+#include "SimWindows.h"
+
+#include <QTest>
+
+using namespace qb;
+
+namespace {
+
+struct Shown {
+    QString windowClass;
+    bool minimized = false;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Shown>)
+
+// The file managers behind one bridge: calls go to the one whose window the user had in front
+// last, and a file manager without a back end is named.
+class FileManagerRouterTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void followsTheFrontFileManager_data()
+    {
+        QTest::addColumn<QList<Shown>>("windows"); // front first
+        QTest::addColumn<bool>("listAvailable");
+        QTest::addColumn<QString>("folder"); // "" for none
+        QTest::addColumn<QString>("unsupported"); // the name the reason gives, "" for none
+        const Shown editor{QStringLiteral("Gedit")};
+        const Shown thunar{QStringLiteral("Thunar")};
+        const Shown nemo{QStringLiteral("Nemo")};
+        QTest::newRow("Thunar in front") << QList<Shown>{editor, thunar, nemo} << true << "/t" << "";
+        QTest::newRow("Nemo in front") << QList<Shown>{nemo, thunar} << true << "/n" << "";
+        QTest::newRow("class in another case") << QList<Shown>{{QStringLiteral("nemo")}, thunar} << true << "/n" << "";
+        QTest::newRow("minimized Nemo") << QList<Shown>{{QStringLiteral("Nemo"), true}, thunar} << true << "/t" << "";
+        QTest::newRow("only minimized") << QList<Shown>{{QStringLiteral("Nemo"), true}} << true << "/n" << "";
+        QTest::newRow("Nautilus in front")
+            << QList<Shown>{{QStringLiteral("org.gnome.Nautilus")}, thunar} << true << "" << "Nautilus";
+        QTest::newRow("Dolphin behind Nemo") << QList<Shown>{nemo, {QStringLiteral("dolphin")}} << true << "/n" << "";
+        QTest::newRow("no file manager window") << QList<Shown>{editor} << true << "/t" << "";
+        QTest::newRow("no window list") << QList<Shown>{nemo} << false << "/t" << "";
+    }
+    void followsTheFrontFileManager()
+    {
+        QFETCH(QList<Shown>, windows);
+        QFETCH(bool, listAvailable);
+        QFETCH(QString, folder);
+        QFETCH(QString, unsupported);
+        SimWindows list;
+        DesktopWindowId id = 100;
+        for (auto shown = windows.crbegin(); shown != windows.crend(); ++shown) {
+            DesktopWindow window;
+            window.id = ++id;
+            window.pid = id;
+            window.program = shown->windowClass;
+            window.title = shown->windowClass;
+            window.frame = QRect(0, 0, 400, 300);
+            list.open(window);
+            if (shown->minimized)
+                QVERIFY(list.minimize(window.id).ok());
+        }
+        if (!listAvailable)
+            list.setUnavailable(QStringLiteral("Wayland"));
+        SimFileManager thunar, nemo;
+        thunar.addFolder(QStringLiteral("/t"), {QStringLiteral("a")});
+        thunar.show(QStringLiteral("/t"));
+        nemo.addFolder(QStringLiteral("/n"), {QStringLiteral("a")});
+        nemo.show(QStringLiteral("/n"));
+        FileManagerRouter router({{QStringLiteral("Thunar"), &thunar}, {QStringLiteral("Nemo"), &nemo}}, &list);
+
+        QCOMPARE(router.currentFolder().value_or(QString()), folder);
+        QCOMPARE(router.selectItem(QStringLiteral("a")), !folder.isEmpty());
+        QCOMPARE(thunar.selection().size() + nemo.selection().size(), folder.isEmpty() ? 0 : 1);
+        // Each back end knows only its own folder: a move succeeds only where the call went.
+        QCOMPARE(router.goToFolder(folder.isEmpty() ? QStringLiteral("/t") : folder), !folder.isEmpty());
+        QVERIFY2(router.unsupportedReason().contains(unsupported), qPrintable(router.unsupportedReason()));
+        QCOMPARE(router.unsupportedReason().isEmpty(), unsupported.isEmpty());
+        QCOMPARE(router.unavailableReason().isEmpty(), unsupported.isEmpty());
+    }
+
+    // Every back end's windows are listed together; with none readable and a file manager
+    // without a back end in front, the listing says which one it is.
+    void listsTheWindowsOfEveryBackEnd()
+    {
+        SimWindows list;
+        SimFileManager thunar, nemo;
+        FileManagerWindow c, d;
+        c.folder = QStringLiteral("/c");
+        d.folder = QStringLiteral("/d");
+        thunar.setWindows({c});
+        nemo.setWindows({d});
+        FileManagerRouter router({{QStringLiteral("Thunar"), &thunar}, {QStringLiteral("Nemo"), &nemo}}, &list);
+        const auto both = router.windows();
+        QVERIFY(both.ok());
+        QCOMPARE(both->size(), 2);
+        QCOMPARE(both->at(1).folder, QStringLiteral("/d"));
+
+        thunar.setWindows({});
+        nemo.setWindows({});
+        list.open({7, 7, QStringLiteral("dolphin"), QStringLiteral("Home — Dolphin"), QRect(0, 0, 400, 300)});
+        const auto none = router.windows();
+        QVERIFY(!none.ok());
+        QVERIFY2(none.error().message.contains(QStringLiteral("Dolphin")), qPrintable(none.error().message));
+        QVERIFY(none.error().message.contains(QStringLiteral("Thunar, Nemo, Caja")));
+    }
+};
+
+QTEST_GUILESS_MAIN(FileManagerRouterTest)
+#include "tst_FileManagerRouter.moc"
