@@ -153,6 +153,31 @@ private slots:
         QCOMPARE(f.tap.processLookups(), 4);
     }
 
+    // A file manager's window opened while the processes looked up are kept is taken at once
+    // when it comes in front; a file manager the program cannot read is left alone.
+    void fileManagerStartedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("Nemo") << QStringLiteral("Nemo") << true;
+        QTest::newRow("Caja") << QStringLiteral("Caja") << true;
+        QTest::newRow("another Thunar") << QStringLiteral("Thunar") << true;
+        QTest::newRow("Nautilus") << QStringLiteral("org.gnome.Nautilus") << false;
+    }
+    void fileManagerStartedMeanwhile()
+    {
+        QFETCH(QString, windowClass);
+        QFETCH(bool, taken);
+        TapFixture f;
+        f.tap.start();
+        f.focusFileManager();
+        constexpr DesktopWindowId started = 77;
+        f.windows.open({started, 7700, windowClass, QStringLiteral("Home"), {0, 0, 800, 600}});
+        f.tap.followFrontWindowNow();
+        QCOMPARE(f.keyboard.interceptedWindow(), taken ? started : DesktopWindowId(0));
+        QCOMPARE(f.tap.classifyTarget(started), taken ? KeyTapTarget::fileManager : KeyTapTarget::otherApp);
+    }
+
     // Letters typed in the file manager open the panel with them; keys typed into its text
     // fields, keys with Ctrl and non-letters reach it untouched; the switch off lets all through.
     void typingInTheFileManager()

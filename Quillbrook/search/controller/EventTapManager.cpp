@@ -196,9 +196,13 @@ KeyTapTarget EventTapManager::classify(const DesktopWindow &info)
 {
     if (info.pid == m_ownPid)
         return KeyTapTarget::ownApp;
-    if (info.pid > 0)
-        return fileManagerPids().contains(info.pid) ? KeyTapTarget::fileManager : KeyTapTarget::otherApp;
-    return m_services.isFileManager(info.program) ? KeyTapTarget::fileManager : KeyTapTarget::otherApp;
+    if (info.pid <= 0)
+        return m_services.isFileManager(info.program) ? KeyTapTarget::fileManager : KeyTapTarget::otherApp;
+    bool listed = fileManagerPids().contains(info.pid);
+    // A file manager started since the processes were last looked up is not among them yet.
+    if (!listed && m_services.isFileManager(info.program))
+        listed = fileManagerPids(true).contains(info.pid);
+    return listed ? KeyTapTarget::fileManager : KeyTapTarget::otherApp;
 }
 
 qint64 EventTapManager::currentFileManagerPid()
@@ -206,11 +210,11 @@ qint64 EventTapManager::currentFileManagerPid()
     return fileManagerPids().value(0);
 }
 
-QList<qint64> EventTapManager::fileManagerPids()
+QList<qint64> EventTapManager::fileManagerPids(bool fresh)
 {
     QMutexLocker lock(&m_pidLock);
     const double now = clock().uptime();
-    if (!m_fileManagerPids.isEmpty() && now - m_pidCheckedAt <= kProcessCacheSeconds)
+    if (!fresh && !m_fileManagerPids.isEmpty() && now - m_pidCheckedAt <= kProcessCacheSeconds)
         return m_fileManagerPids;
     ++m_processLookups;
     QList<qint64> pids;

@@ -98,7 +98,8 @@ private:
     void perform(const KeyTapRoute &route);
     DesktopWindow windowInfo(DesktopWindowId window);
     KeyTapTarget classify(const DesktopWindow &info);
-    QList<qint64> fileManagerPids();
+    // Kept for kProcessCacheSeconds unless `fresh` is asked for.
+    QList<qint64> fileManagerPids(bool fresh = false);
     Front interceptedFront();
     void setInterceptedFront(const Front &front);
 
