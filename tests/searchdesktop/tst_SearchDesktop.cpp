@@ -167,12 +167,22 @@ private slots:
     void panelAndFileManagerFollowEachOther_data()
     {
         QTest::addColumn<test::SessionFileManager>("fileManager");
-        for (const test::SessionFileManager &fileManager : test::sessionFileManagers())
-            QTest::newRow(qPrintable(fileManager.name)) << fileManager;
+        QTest::addColumn<QString>("view"); // "" for the list view
+        for (const test::SessionFileManager &fileManager : test::sessionFileManagers()) {
+            QTest::newRow(qPrintable(fileManager.name)) << fileManager << QString();
+            // Thunar's other views expose no items; Nemo's and Caja's offer their selection.
+            if (fileManager.keyFileSettings)
+                for (const QString &view : {QStringLiteral("icon-view"), QStringLiteral("compact-view")})
+                    QTest::newRow(qPrintable(fileManager.name + QLatin1Char(' ') + view)) << fileManager << view;
+        }
     }
     void panelAndFileManagerFollowEachOther()
     {
         QFETCH(test::SessionFileManager, fileManager);
+        QFETCH(QString, view);
+        QVERIFY(m_session->useView(fileManager, view.isEmpty() ? QStringLiteral("list-view") : view)
+                || !fileManager.keyFileSettings);
+        const auto listAgain = qScopeGuard([&] { m_session->useListView(fileManager); });
         const std::unique_ptr<PlatformDesktop> desktop = PlatformDesktop::installX11();
         AtspiElements elements;
         FileManagers fileManagers(elements);
@@ -183,7 +193,7 @@ private slots:
                  qPrintable(m_session->log(pid)));
 
         test::ManualTime time;
-        DefaultsStore store(home(QStringLiteral("settings/%1.plist").arg(fileManager.name)));
+        DefaultsStore store(home(QStringLiteral("settings/%1%2.plist").arg(fileManager.name, view)));
         IndexSettings folders(store);
         AppSettings settings(store);
         IndexManager index(folders, settings, store);

@@ -539,18 +539,31 @@ bool DesktopSession::useListView(const SessionFileManager &fileManager, bool fol
 {
     if (fileManager.command == QLatin1String("thunar"))
         return useThunarListView(folderAsTab);
+    return useView(fileManager, QStringLiteral("list-view"));
+}
+
+bool DesktopSession::useView(const SessionFileManager &fileManager, const QString &view) const
+{
     // Read by GLib's key-file settings back end, which startFileManager() gives these two.
-    QByteArray group;
-    if (fileManager.command == QLatin1String("nemo"))
-        group = "[org/nemo/preferences]\ndefault-folder-viewer='list-view'\nshow-location-entry=true\n";
-    else if (fileManager.command == QLatin1String("caja"))
-        group = "[org/mate/caja/preferences]\ndefault-folder-viewer='list-view'\nalways-use-location-entry=true\n";
-    else
+    QByteArray group, keys = "default-folder-viewer='" + view.toLatin1() + "'\n";
+    if (fileManager.command == QLatin1String("nemo")) {
+        group = "[org/nemo/preferences]\n";
+        keys += "show-location-entry=true\n";
+    } else if (fileManager.command == QLatin1String("caja")) {
+        group = "[org/mate/caja/preferences]\n";
+        keys += "always-use-location-entry=true\n";
+    } else {
         return false;
+    }
     const QString path = QDir(home()).filePath(QStringLiteral(".config/glib-2.0/settings/keyfile"));
     QFile existing(path);
-    const QByteArray before = existing.open(QIODevice::ReadOnly) ? existing.readAll() : QByteArray();
-    return before.contains(group) || writeFile(path, before + group + '\n');
+    QByteArray settings = existing.open(QIODevice::ReadOnly) ? existing.readAll() : QByteArray();
+    // The program's group is written anew, the others kept.
+    if (const qsizetype at = settings.indexOf(group); at >= 0) {
+        const qsizetype next = settings.indexOf("\n[", at + 1);
+        settings.remove(at, next < 0 ? settings.size() - at : next + 1 - at);
+    }
+    return writeFile(path, settings + group + keys);
 }
 
 qint64 DesktopSession::startFileManager(const SessionFileManager &fileManager, const QString &folder)

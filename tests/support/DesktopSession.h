@@ -79,6 +79,9 @@ public:
     // The same for any of the session's file managers (Nemo and Caja keep it in their settings,
     // which this writes into the session's GLib settings file).
     bool useListView(const SessionFileManager &fileManager, bool folderAsTab = false) const;
+    // Makes Nemo or Caja, started after this, open in `view` ("icon-view", "list-view",
+    // "compact-view") with the location entry.
+    bool useView(const SessionFileManager &fileManager, const QString &view) const;
     // Opens a window of `fileManager` on `folder`; the pid as start() gives it.
     qint64 startFileManager(const SessionFileManager &fileManager, const QString &folder);
 
