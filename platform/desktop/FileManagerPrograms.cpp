@@ -1,5 +1,7 @@
 #include "FileManagerPrograms.h"
 
+#include "Localized.h"
+
 #include <QStringList>
 
 namespace qb {
@@ -41,6 +43,17 @@ QString readableFileManagerNames()
         if (program.readable)
             names << program.name;
     return names.join(QStringLiteral(", "));
+}
+
+QString fileManagerSupportTitle()
+{
+    return localized(QStringLiteral("Trình quản lý tệp đọc được"));
+}
+
+QString fileManagerSupportText()
+{
+    return localized(QStringLiteral(
+        "Thunar, Nemo và Caja, khi cửa sổ hiện ô địa chỉ (Ctrl+L). Mục đang chọn: Thunar chỉ ở dạng xem chi tiết, Nemo và Caja ở mọi dạng xem. Chưa đọc được Nautilus, Dolphin và PCManFM."));
 }
 
 } // namespace qb

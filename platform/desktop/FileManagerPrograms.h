@@ -23,5 +23,8 @@ std::optional<FileManagerProgram> fileManagerOfClass(const QString &windowClass)
 bool isReadableFileManager(const QString &windowClass);
 // The names of the readable file managers, for the texts that list them ("Thunar, Nemo, Caja").
 QString readableFileManagerNames();
+// Which file managers and views are read and which are not, as the settings panes say it.
+QString fileManagerSupportTitle();
+QString fileManagerSupportText();
 
 } // namespace qb

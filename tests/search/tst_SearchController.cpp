@@ -443,6 +443,20 @@ private slots:
         QVERIFY(hit.id.endsWith(QLatin1Char('/') + name));
     }
 
+    // Opened for the file manager while one the program cannot read is in front, the panel says
+    // which one it is and what still works, and shows the home folder.
+    void unreadableFileManagerIsNamed()
+    {
+        Fixture f;
+        f.makeTree({"one.txt"});
+        const QString reason = QStringLiteral("Nautilus cannot be read");
+        f.fileManager.setUnavailableReason(reason);
+        f.fileManager.setUnsupportedReason(reason);
+        f.showAndSettle(true);
+        QCOMPARE(f.controller.currentFolder(), f.home());
+        QCOMPARE(f.controller.notice(), reason);
+    }
+
     void resultActions()
     {
         Fixture f;

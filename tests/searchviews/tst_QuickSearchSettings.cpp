@@ -17,6 +17,7 @@
 #include <QToolTip>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -264,6 +265,20 @@ private slots:
         QVERIFY(!f.view.syncButton()->isEnabled());
         f.waitIdle();
         QCOMPARE(f.view.statValues().value(0), QStringLiteral("0"));
+    }
+
+    // The pane names the file managers and views that are read and those that are not.
+    void fileManagersReadAreNamed()
+    {
+        PaneFixture f;
+        QVERIFY(showWindow(&f.view));
+        QStringList shown;
+        for (const QLabel *label : f.view.findChildren<QLabel *>())
+            if (label->isVisibleTo(&f.view))
+                shown << label->text();
+        for (const QString &name : {QStringLiteral("Thunar"), QStringLiteral("Nemo"), QStringLiteral("Caja"),
+                                    QStringLiteral("Nautilus"), QStringLiteral("Dolphin")})
+            QVERIFY2(shown.filter(name).size() == 1, qPrintable(name));
     }
 
     // The switch and the pickers write their settings; the result limits are never grouped.

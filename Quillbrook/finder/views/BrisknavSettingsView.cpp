@@ -3,6 +3,7 @@
 #include "BrisknavState.h"
 #include "Colors.h"
 #include "Controls.h"
+#include "FileManagerPrograms.h"
 #include "Fonts.h"
 #include "InfoRow.h"
 #include "Loc.h"
@@ -218,6 +219,9 @@ SettingsCard *BrisknavSettingsView::makeTipsCard()
                     card));
     card->addRow(new StepRow(
         4, localized(QStringLiteral("Giữ Alt khi click để thao tác trình quản lý file như bình thường.")), card));
+    card->addRow(new RowDivider(card));
+    card->addRow(new SettingsRow(fileManagerSupportTitle(), fileManagerSupportText(), QStringLiteral("info.circle"),
+                                 nullptr, card));
     return card;
 }
 

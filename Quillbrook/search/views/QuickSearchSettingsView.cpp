@@ -6,9 +6,10 @@
 #include "DesktopOpen.h"
 #include "ElidedLabel.h"
 #include "FileDialogFolder.h"
+#include "FileManagerPrograms.h"
 #include "IconCache.h"
-#include "IndexManager.h"
 #include "IndexedFolderListModel.h"
+#include "IndexManager.h"
 #include "KeyCap.h"
 #include "Localized.h"
 #include "QuickSearchSettingsModel.h"
@@ -226,6 +227,9 @@ QWidget *QuickSearchSettingsView::makeFollowCard()
         localized(QStringLiteral(
             "Di chuyển ↑↓ hoặc bấm 1 kết quả -> cửa sổ trình quản lý tệp phía trước chuyển tới thư mục chứa file, chọn và cuộn tới file đó (cả file trong thư mục con và kết quả Toàn bộ index)")),
         QStringLiteral("checkmark.rectangle.stack"), card));
+    card->addRow(new RowDivider(card));
+    card->addRow(new SettingsRow(fileManagerSupportTitle(), fileManagerSupportText(), QStringLiteral("info.circle"),
+                                 nullptr, card));
     return card;
 }
 

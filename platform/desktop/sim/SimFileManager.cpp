@@ -31,6 +31,18 @@ void SimFileManager::setUnavailableReason(const QString &reason)
     m_reason = reason;
 }
 
+void SimFileManager::setUnsupportedReason(const QString &reason)
+{
+    QMutexLocker lock(&m_lock);
+    m_unsupported = reason;
+}
+
+QString SimFileManager::unsupportedReason() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_unsupported;
+}
+
 void SimFileManager::listLater(int attempts)
 {
     QMutexLocker lock(&m_lock);

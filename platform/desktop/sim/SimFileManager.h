@@ -17,6 +17,8 @@ public:
     // Shows `folder` (one of the added ones) with nothing selected; "" closes the window.
     void show(const QString &folder);
     void setUnavailableReason(const QString &reason);
+    // As a router says it while a file manager without a back end is in front.
+    void setUnsupportedReason(const QString &reason);
     // The next `attempts` selections find nothing listed yet, as in a folder the window has just
     // moved to.
     void listLater(int attempts);
@@ -25,6 +27,7 @@ public:
     int windowListings() const;
 
     QString unavailableReason() const override;
+    QString unsupportedReason() const override;
     std::optional<QString> currentFolder() override;
     QStringList selection() override;
     bool selectItem(const QString &name) override;
@@ -37,6 +40,7 @@ private:
     QString m_folder;
     QStringList m_selected;
     QString m_reason;
+    QString m_unsupported;
     QList<FileManagerWindow> m_windows;
     int m_listings = 0;
     int m_unlistedAttempts = 0;
