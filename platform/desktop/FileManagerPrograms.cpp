@@ -8,13 +8,14 @@ namespace qb {
 
 const QList<FileManagerProgram> &knownFileManagers()
 {
-    // The GTK 3 file managers have a back end each (their views through AT-SPI). The others
-    // are known only so that the features can name the one they found and cannot read.
+    // Thunar, Nemo, Caja (GTK 3) and Nautilus (GTK 4) have a back end each, reading their
+    // views through AT-SPI. The others are known only so that the features can name the one
+    // they found and cannot read.
     static const QList<FileManagerProgram> programs{
         {QStringLiteral("Thunar"), QStringLiteral("Thunar"), true},
         {QStringLiteral("Nemo"), QStringLiteral("Nemo"), true},
         {QStringLiteral("Caja"), QStringLiteral("Caja"), true},
-        {QStringLiteral("org.gnome.Nautilus"), QStringLiteral("Nautilus"), false},
+        {QStringLiteral("org.gnome.Nautilus"), QStringLiteral("Nautilus"), true},
         {QStringLiteral("dolphin"), QStringLiteral("Dolphin"), false},
         {QStringLiteral("Pcmanfm"), QStringLiteral("PCManFM"), false},
         {QStringLiteral("Pcmanfm-qt"), QStringLiteral("PCManFM-Qt"), false},
@@ -53,7 +54,7 @@ QString fileManagerSupportTitle()
 QString fileManagerSupportText()
 {
     return localized(QStringLiteral(
-        "Thunar, Nemo và Caja, khi cửa sổ hiện ô địa chỉ (Ctrl+L). Mục đang chọn: Thunar chỉ ở dạng xem chi tiết, Nemo và Caja ở mọi dạng xem. Chưa đọc được Nautilus, Dolphin và PCManFM."));
+        "Thunar, Nemo và Caja khi cửa sổ hiện ô địa chỉ (Ctrl+L), và Nautilus. Mục đang chọn: Thunar chỉ ở dạng xem chi tiết, các trình còn lại ở mọi dạng xem. Chưa đọc được Dolphin và PCManFM."));
 }
 
 } // namespace qb

@@ -37,9 +37,10 @@ private slots:
         QTest::newRow("class in another case") << QList<Shown>{{QStringLiteral("nemo")}, thunar} << true << "/n" << "";
         QTest::newRow("minimized Nemo") << QList<Shown>{{QStringLiteral("Nemo"), true}, thunar} << true << "/t" << "";
         QTest::newRow("only minimized") << QList<Shown>{{QStringLiteral("Nemo"), true}} << true << "/n" << "";
-        QTest::newRow("Nautilus in front")
+        QTest::newRow("Dolphin in front") << QList<Shown>{{QStringLiteral("dolphin")}, thunar} << true << "" << "Dolphin";
+        QTest::newRow("Nautilus without its back end")
             << QList<Shown>{{QStringLiteral("org.gnome.Nautilus")}, thunar} << true << "" << "Nautilus";
-        QTest::newRow("Dolphin behind Nemo") << QList<Shown>{nemo, {QStringLiteral("dolphin")}} << true << "/n" << "";
+        QTest::newRow("PCManFM behind Nemo") << QList<Shown>{nemo, {QStringLiteral("Pcmanfm")}} << true << "/n" << "";
         QTest::newRow("no file manager window") << QList<Shown>{editor} << true << "/t" << "";
         QTest::newRow("no window list") << QList<Shown>{nemo} << false << "/t" << "";
     }
@@ -104,7 +105,7 @@ private slots:
         const auto none = router.windows();
         QVERIFY(!none.ok());
         QVERIFY2(none.error().message.contains(QStringLiteral("Dolphin")), qPrintable(none.error().message));
-        QVERIFY(none.error().message.contains(QStringLiteral("Thunar, Nemo, Caja")));
+        QVERIFY(none.error().message.contains(QStringLiteral("Thunar, Nemo, Caja, Nautilus")));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "AtspiElements.h"
 #include "BrisknavState.h"
 #include "ContentViewFileManager.h"
+#include "NautilusFileManager.h"
 #include "DefaultsStore.h"
 #include "DesktopSession.h"
 #include "FileDialogs.h"
@@ -35,6 +36,7 @@ class FinderDesktopTest : public QObject
     std::unique_ptr<ThunarFileManager> m_thunar;
     std::unique_ptr<ContentViewFileManager> m_nemo;
     std::unique_ptr<ContentViewFileManager> m_caja;
+    std::unique_ptr<NautilusFileManager> m_nautilus;
     std::unique_ptr<FileManagerRouter> m_fileManagers; // as the program has them
     std::unique_ptr<SessionPermissions> m_permissions;
 
@@ -136,10 +138,12 @@ private slots:
         m_thunar = std::make_unique<ThunarFileManager>(*m_elements);
         m_nemo = std::make_unique<ContentViewFileManager>(ContentViewFileManager::nemo(), *m_elements);
         m_caja = std::make_unique<ContentViewFileManager>(ContentViewFileManager::caja(), *m_elements);
+        m_nautilus = std::make_unique<NautilusFileManager>(*m_elements);
         m_fileManagers = std::make_unique<FileManagerRouter>(QList<FileManagerRouter::BackEnd>{
             {QStringLiteral("Thunar"), m_thunar.get()},
             {QStringLiteral("Nemo"), m_nemo.get()},
-            {QStringLiteral("Caja"), m_caja.get()}});
+            {QStringLiteral("Caja"), m_caja.get()},
+            {QStringLiteral("org.gnome.Nautilus"), m_nautilus.get()}});
         m_permissions = std::make_unique<SessionPermissions>(*m_elements, [] { return QStringList(); });
         setDesktopElements(m_elements.get());
         setDesktopPermissions(m_permissions.get());

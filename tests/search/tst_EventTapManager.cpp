@@ -162,7 +162,8 @@ private slots:
         QTest::newRow("Nemo") << QStringLiteral("Nemo") << true;
         QTest::newRow("Caja") << QStringLiteral("Caja") << true;
         QTest::newRow("another Thunar") << QStringLiteral("Thunar") << true;
-        QTest::newRow("Nautilus") << QStringLiteral("org.gnome.Nautilus") << false;
+        QTest::newRow("Nautilus") << QStringLiteral("org.gnome.Nautilus") << true;
+        QTest::newRow("Dolphin") << QStringLiteral("dolphin") << false;
     }
     void fileManagerStartedMeanwhile()
     {

@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 #include "AtspiElements.h"
 #include "ContentViewFileManager.h"
+#include "NautilusFileManager.h"
 #include "DefaultsStore.h"
 #include "DesktopSession.h"
 #include "FileManagerRouter.h"
@@ -29,11 +30,16 @@ struct FileManagers {
         : thunar(elements)
         , nemo(ContentViewFileManager::nemo(), elements)
         , caja(ContentViewFileManager::caja(), elements)
-        , router({{QStringLiteral("Thunar"), &thunar}, {QStringLiteral("Nemo"), &nemo}, {QStringLiteral("Caja"), &caja}})
+        , nautilus(elements)
+        , router({{QStringLiteral("Thunar"), &thunar},
+                  {QStringLiteral("Nemo"), &nemo},
+                  {QStringLiteral("Caja"), &caja},
+                  {QStringLiteral("org.gnome.Nautilus"), &nautilus}})
     { }
     ThunarFileManager thunar;
     ContentViewFileManager nemo;
     ContentViewFileManager caja;
+    NautilusFileManager nautilus;
     FileManagerRouter router;
 };
 
@@ -170,10 +176,9 @@ private slots:
         QTest::addColumn<QString>("view"); // "" for the list view
         for (const test::SessionFileManager &fileManager : test::sessionFileManagers()) {
             QTest::newRow(qPrintable(fileManager.name)) << fileManager << QString();
-            // Thunar's other views expose no items; Nemo's and Caja's offer their selection.
-            if (fileManager.keyFileSettings)
-                for (const QString &view : {QStringLiteral("icon-view"), QStringLiteral("compact-view")})
-                    QTest::newRow(qPrintable(fileManager.name + QLatin1Char(' ') + view)) << fileManager << view;
+            // Thunar's other views expose no items; the others' views offer their selection.
+            for (const QString &view : fileManager.otherViews)
+                QTest::newRow(qPrintable(fileManager.name + QLatin1Char(' ') + view)) << fileManager << view;
         }
     }
     void panelAndFileManagerFollowEachOther()
@@ -220,7 +225,8 @@ private slots:
         QVERIFY(!controller.notice());
         QCOMPARE(controller.results().size(), 2);
 
-        // A result of the global search in B: Thunar goes to B with the file selected.
+        // A result of the global search in B: the file manager goes to B with the file selected
+        // (where it can select; elsewhere it goes to B and nothing is said to be selected).
         controller.toggleScope();
         controller.typeText(QStringLiteral("target"));
         time.advance(SearchController::kSearchDelay);
@@ -233,11 +239,11 @@ private slots:
         settle();
         time.advance(FinderContext::kRetargetDelay);
         settle();
+        const QStringList selected = fileManager.readsItems ? QStringList{home(QStringLiteral("B/target.txt"))} : QStringList();
         QVERIFY(test::waitUntil([&] {
             settle();
-            return thunar.selection() == QStringList{home(QStringLiteral("B/target.txt"))};
+            return thunar.currentFolder() == home(QStringLiteral("B")) && thunar.selection() == selected;
         }));
-        QCOMPARE(thunar.currentFolder(), home(QStringLiteral("B")));
         controller.hide();
     }
 

@@ -27,7 +27,8 @@ bool fieldEndsWith(AtspiElements &elements, qint64 pid, const QString &text)
                   [&](const AXElementRef &element) {
                       return axString(element, ax::role) == QStringLiteral("AXTextField")
                           && axString(element, ax::value).value_or(QString()).endsWith(text);
-                  })
+                  },
+                  24, 1500) // GTK 4 nests its fields deeper than GTK 3 and Qt do
         != nullptr;
 }
 
@@ -138,6 +139,11 @@ private slots:
 
         // The location bar is a text field: what is typed there stays the file manager's.
         key(QStringLiteral("ctrl+l"));
+        // GTK 4 (Nautilus) tells of the field's focus a moment after it has it; letters typed
+        // before then open a search (see the README).
+        if (fileManager.command == QLatin1String("nautilus"))
+            QVERIFY(test::waitUntil(
+                [&] { return focusedDescription(elements, thunar).startsWith(QStringLiteral("AXTextField")); }, 10s));
         key(QStringLiteral("x y z"));
         QVERIFY2(test::waitUntil([&] { return fieldEndsWith(elements, thunar, QStringLiteral("xyz")); }, 10s),
                  qPrintable(QStringLiteral("the file manager's focus: %1; panel shown: %2\n%3")

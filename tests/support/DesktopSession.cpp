@@ -552,6 +552,8 @@ bool DesktopSession::useView(const SessionFileManager &fileManager, const QStrin
     } else if (fileManager.command == QLatin1String("caja")) {
         group = "[org/mate/caja/preferences]\n";
         keys += "always-use-location-entry=true\n";
+    } else if (fileManager.command == QLatin1String("nautilus")) {
+        group = "[org/gnome/nautilus/preferences]\n";
     } else {
         return false;
     }
@@ -577,10 +579,15 @@ qint64 DesktopSession::startFileManager(const SessionFileManager &fileManager, c
 QList<SessionFileManager> sessionFileManagers()
 {
     return {
-        {QStringLiteral("Thunar"), QStringLiteral("thunar"), {}, QStringLiteral("Thunar"), false},
-        {QStringLiteral("Nemo"), QStringLiteral("nemo"), {}, QStringLiteral("Nemo"), true},
+        {QStringLiteral("Thunar"), QStringLiteral("thunar"), {}, QStringLiteral("Thunar"), false, {}, true},
+        {QStringLiteral("Nemo"), QStringLiteral("nemo"), {}, QStringLiteral("Nemo"), true,
+         {QStringLiteral("icon-view"), QStringLiteral("compact-view")}, true},
         // Caja draws the desktop too unless told not to.
-        {QStringLiteral("Caja"), QStringLiteral("caja"), {QStringLiteral("--no-desktop")}, QStringLiteral("Caja"), true},
+        {QStringLiteral("Caja"), QStringLiteral("caja"), {QStringLiteral("--no-desktop")}, QStringLiteral("Caja"), true,
+         {QStringLiteral("icon-view"), QStringLiteral("compact-view")}, true},
+        // A second Nautilus started with a folder hands it to the first as a window.
+        {QStringLiteral("Nautilus"), QStringLiteral("nautilus"), {QStringLiteral("--new-window")},
+         QStringLiteral("org.gnome.Nautilus"), true, {}, false},
     };
 }
 

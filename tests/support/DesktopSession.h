@@ -24,8 +24,10 @@ struct SessionFileManager {
     QString windowClass; // of its windows
     // Its settings come from a file (see DesktopSession::useListView) rather than from memory.
     bool keyFileSettings = false;
+    QStringList otherViews; // the views besides its list view that useView() can set
+    bool readsItems = true; // whether the program reads and sets its selection
 };
-// The file managers the program reads: Thunar, Nemo, Caja.
+// The file managers the program reads: Thunar, Nemo, Caja, Nautilus.
 QList<SessionFileManager> sessionFileManagers();
 
 // A private headless desktop for tests that drive real programs: an X server on a free display,
@@ -79,8 +81,8 @@ public:
     // The same for any of the session's file managers (Nemo and Caja keep it in their settings,
     // which this writes into the session's GLib settings file).
     bool useListView(const SessionFileManager &fileManager, bool folderAsTab = false) const;
-    // Makes Nemo or Caja, started after this, open in `view` ("icon-view", "list-view",
-    // "compact-view") with the location entry.
+    // Makes Nemo, Caja or Nautilus, started after this, open in `view` ("list-view" or one of
+    // its otherViews), with the location entry where the program has a setting for it.
     bool useView(const SessionFileManager &fileManager, const QString &view) const;
     // Opens a window of `fileManager` on `folder`; the pid as start() gives it.
     qint64 startFileManager(const SessionFileManager &fileManager, const QString &folder);

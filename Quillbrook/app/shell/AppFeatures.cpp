@@ -6,6 +6,7 @@
 #include "AtspiElements.h"
 #include "ContentViewFileManager.h"
 #include "FileManagerRouter.h"
+#include "NautilusFileManager.h"
 #include "BrisknavSettingsView.h"
 #include "BrisknavState.h"
 #include "BundleInfo.h"
@@ -189,9 +190,11 @@ void AppFeatures::installDesktop()
     static ThunarFileManager thunar(elements);
     static ContentViewFileManager nemo(ContentViewFileManager::nemo(), elements);
     static ContentViewFileManager caja(ContentViewFileManager::caja(), elements);
+    static NautilusFileManager nautilus(elements);
     static FileManagerRouter fileManager({{thunar.program().windowClass, &thunar},
                                           {nemo.program().windowClass, &nemo},
-                                          {caja.program().windowClass, &caja}});
+                                          {caja.program().windowClass, &caja},
+                                          {nautilus.program().windowClass, &nautilus}});
     static SessionPermissions permissions(elements, [] { return IndexSettings::shared().roots(); });
     setDesktopElements(&elements);
     setFileManagerBridge(&fileManager);

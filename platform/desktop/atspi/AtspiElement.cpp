@@ -221,7 +221,13 @@ std::optional<AXAttributeValue> AtspiElement::read(const QString &attribute) con
     }
     if (attribute == ax::value) {
         if (AtspiText *text = atspi_accessible_get_text_iface(a)) {
-            const QString value = take(atspi_text_get_text(text, 0, -1, &error));
+            QString value = take(atspi_text_get_text(text, 0, -1, &error));
+            // GTK 4 answers nothing for "up to the end": it is asked up to its length.
+            if (value.isEmpty() && !error) {
+                const gint length = atspi_text_get_character_count(text, &error);
+                if (length > 0 && !error)
+                    value = take(atspi_text_get_text(text, 0, length, &error));
+            }
             g_object_unref(text);
             return failed() ? std::nullopt : std::optional<AXAttributeValue>(value);
         }

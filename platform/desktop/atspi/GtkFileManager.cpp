@@ -128,8 +128,8 @@ QStringList selectedRowNames(AtspiTable *rows)
     return names;
 }
 
-// The names of the selected children of a view that offers selection (an icon view).
-QStringList selectedChildNames(AtspiSelection *selection)
+// The selected children of a view that offers selection (an icon view).
+QList<AXElementRef> selectedChildren(AtspiSelection *selection)
 {
     int count = 0;
     {
@@ -138,20 +138,16 @@ QStringList selectedChildNames(AtspiSelection *selection)
         count = qMin(atspi_selection_get_n_selected_children(selection, &error), kMaxRows);
         g_clear_error(&error);
     }
-    QStringList names;
+    QList<AXElementRef> children;
     for (int i = 0; i < count; ++i) {
-        AXElementRef child;
-        {
-            AtspiCall call(kTimeout);
-            GError *error = nullptr;
-            const AtspiRef selected(atspi_selection_get_selected_child(selection, i, &error));
-            g_clear_error(&error);
-            child = AtspiElement::wrap(selected.get(), kTimeout);
-        }
-        if (const QString name = titleOf(child); !name.isEmpty())
-            names << name;
+        AtspiCall call(kTimeout);
+        GError *error = nullptr;
+        const AtspiRef selected(atspi_selection_get_selected_child(selection, i, &error));
+        g_clear_error(&error);
+        if (AXElementRef child = AtspiElement::wrap(selected.get(), kTimeout))
+            children << child;
     }
-    return names;
+    return children;
 }
 
 bool selectRowNamed(AtspiTable *rows, AtspiSelection *selection, const QString &name)
@@ -177,21 +173,15 @@ bool selectRowNamed(AtspiTable *rows, AtspiSelection *selection, const QString &
     return false;
 }
 
-bool selectChildNamed(const AXElementRef &view, AtspiSelection *selection, const QString &name)
+bool selectChild(AtspiSelection *selection, int index)
 {
-    const QList<AXElementRef> children = axElements(view, ax::children).mid(0, kMaxRows);
-    for (int index = 0; index < children.size(); ++index) {
-        if (titleOf(children[index]) != name)
-            continue;
-        AtspiCall call(kTimeout);
-        GError *error = nullptr;
-        atspi_selection_clear_selection(selection, &error);
-        g_clear_error(&error);
-        const bool done = atspi_selection_select_child(selection, index, &error);
-        g_clear_error(&error);
-        return done;
-    }
-    return false;
+    AtspiCall call(kTimeout);
+    GError *error = nullptr;
+    atspi_selection_clear_selection(selection, &error);
+    g_clear_error(&error);
+    const bool done = atspi_selection_select_child(selection, index, &error);
+    g_clear_error(&error);
+    return done;
 }
 
 } // namespace
@@ -291,7 +281,9 @@ QStringList GtkFileManager::selection()
         names = selectedRowNames(rows);
         release(rows);
     } else if (AtspiSelection *selection = selectionOf(view)) {
-        names = selectedChildNames(selection);
+        for (const AXElementRef &child : selectedChildren(selection))
+            if (const QString name = titleOf(child); !name.isEmpty())
+                names << name;
         release(selection);
     }
     QStringList paths;
@@ -309,10 +301,14 @@ bool GtkFileManager::selectItem(const QString &name)
     AtspiTable *rows = tableOf(view);
     AtspiSelection *selection = selectionOf(view);
     bool done = false;
-    if (rows && selection)
+    if (rows && selection) {
         done = selectRowNamed(rows, selection, name);
-    else if (selection)
-        done = selectChildNamed(view, selection, name);
+    } else if (selection) {
+        const QList<AXElementRef> children = axElements(view, ax::children).mid(0, kMaxRows);
+        for (int index = 0; index < children.size() && !done; ++index)
+            if (titleOf(children[index]) == name)
+                done = selectChild(selection, index);
+    }
     release(rows);
     release(selection);
     return done;

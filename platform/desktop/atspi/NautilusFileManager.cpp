@@ -1,0 +1,39 @@
+#include "NautilusFileManager.h"
+
+namespace qb {
+namespace {
+
+using namespace gtktree;
+
+// GTK 4 nests its widgets deeper than GTK 3 did.
+constexpr int kDepth = 24;
+
+} // namespace
+
+NautilusFileManager::NautilusFileManager(AtspiElements &elements, WindowList *windows)
+    : GtkFileManager({QStringLiteral("org.gnome.Nautilus"), QStringLiteral("org.gnome.Nautilus"),
+                      QStringLiteral("Nautilus")},
+                     elements, windows)
+{ }
+
+// GTK 4 names an element after its widget's type when it has no name of its own.
+AXElementRef NautilusFileManager::locationEntry(const AXElementRef &window) const
+{
+    return axFind(window, [](const AXElementRef &e) {
+        return hasRole(e, QStringLiteral("text"))
+            && axString(e, ax::title) == QStringLiteral("NautilusLocationEntry")
+            && axString(e, ax::value).value_or(QString()).startsWith(QLatin1Char('/'));
+    }, kDepth);
+}
+
+AXElementRef NautilusFileManager::itemView(const AXElementRef &) const
+{
+    return nullptr;
+}
+
+QList<FileManagerTab> NautilusFileManager::tabsOf(const AXElementRef &) const
+{
+    return {};
+}
+
+} // namespace qb
