@@ -25,7 +25,7 @@ struct SessionFileManager {
     // Its settings come from a file (see DesktopSession::useListView) rather than from memory.
     bool keyFileSettings = false;
     QStringList otherViews; // the views besides its list view that useView() can set
-    bool readsItems = true; // whether the program reads and sets its selection
+    bool readsItems = true; // whether its selection is read and set
 };
 // The file managers the program reads: Thunar, Nemo, Caja, Nautilus.
 QList<SessionFileManager> sessionFileManagers();

@@ -16,14 +16,20 @@ NautilusFileManager::NautilusFileManager(AtspiElements &elements, WindowList *wi
                      elements, windows)
 { }
 
-// GTK 4 names an element after its widget's type when it has no name of its own.
+// GTK 4 names an element after its widget's type when it has no name of its own. The entry is
+// looked for in the tool bar only: the window's whole tree is a slow walk under load.
 AXElementRef NautilusFileManager::locationEntry(const AXElementRef &window) const
 {
-    return axFind(window, [](const AXElementRef &e) {
-        return hasRole(e, QStringLiteral("text"))
-            && axString(e, ax::title) == QStringLiteral("NautilusLocationEntry")
-            && axString(e, ax::value).value_or(QString()).startsWith(QLatin1Char('/'));
-    }, kDepth);
+    const AXElementRef toolbar = axFind(
+        window, [](const AXElementRef &e) { return hasRole(e, QStringLiteral("tool bar")); }, 4, 40);
+    return axFind(
+        toolbar,
+        [](const AXElementRef &e) {
+            return hasRole(e, QStringLiteral("text"))
+                && axString(e, ax::title) == QStringLiteral("NautilusLocationEntry")
+                && axString(e, ax::value).value_or(QString()).startsWith(QLatin1Char('/'));
+        },
+        kDepth, 200);
 }
 
 AXElementRef NautilusFileManager::itemView(const AXElementRef &) const
