@@ -95,7 +95,7 @@ QStringList textsOf(QWidget *window)
         if (auto *button = qobject_cast<QAbstractButton *>(w))
             texts << button->text();
         if (auto *field = qobject_cast<QLineEdit *>(w))
-            texts << field->placeholderText();
+            texts << field->placeholderText() << field->text();
         if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model()) {
             const QAbstractItemModel *model = view->model();
             for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {

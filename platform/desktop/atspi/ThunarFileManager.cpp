@@ -155,7 +155,7 @@ QString ThunarFileManager::unavailableReason() const
     if (const QString reason = m_elements.unavailableReason(); !reason.isEmpty())
         return reason;
     if (!frontWindow())
-        return localized(QStringLiteral("Trình quản lý tệp (Thunar) không mở cửa sổ nào"));
+        return localized(QStringLiteral("Trình quản lý file (Thunar) không mở cửa sổ nào"));
     return {};
 }
 
