@@ -184,6 +184,25 @@ class RunningProgramTest : public QObject
                 shown << w;
         return shown;
     }
+    // Texts of the open windows shown shorter than their lines need: a wrapped text gets the
+    // height its width needs, any other text the height of its line.
+    QStringList cutTexts() const
+    {
+        QStringList cut;
+        for (QWidget *window : openWindows()) {
+            for (QLabel *label : window->findChildren<QLabel *>()) {
+                const int needed
+                    = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+                if (label->isVisibleTo(window) && !label->text().isEmpty() && label->height() < needed)
+                    cut << QStringLiteral("%1: %2 < %3: %4")
+                               .arg(QString::fromLatin1(window->metaObject()->className()))
+                               .arg(label->height())
+                               .arg(needed)
+                               .arg(label->text());
+            }
+        }
+        return cut;
+    }
     // Every open window's texts that are not in `language`, named by window.
     QStringList strayTexts(AppLanguage language) const
     {
@@ -348,9 +367,11 @@ private slots:
         saveWindows(QStringLiteral("vi"));
         setLanguage(AppLanguage::en);
         QVERIFY2(strayTexts(AppLanguage::en).isEmpty(), qPrintable(strayTexts(AppLanguage::en).join(u'\n')));
+        QVERIFY2(cutTexts().isEmpty(), qPrintable(cutTexts().join(u'\n')));
         saveWindows(QStringLiteral("en"));
         setLanguage(AppLanguage::vi);
         QVERIFY2(strayTexts(AppLanguage::vi).isEmpty(), qPrintable(strayTexts(AppLanguage::vi).join(u'\n')));
+        QVERIFY2(cutTexts().isEmpty(), qPrintable(cutTexts().join(u'\n')));
 
         m_keyboard.pressEscape();
         holdAlt(false);
