@@ -25,7 +25,7 @@ PDFMergeSaver::PDFMergeSaver(const PDFMergeDocument &document, const PDFPageSele
     , m_selection(selection)
 {
     setMadeName({});
-    connect(&Loc::shared(), &Loc::languageChanged, this, [this] {
+    connect(&Loc::shared(), &Loc::appLanguageChanged, this, [this] {
         if (m_madeFrom)
             setMadeName(*m_madeFrom);
     });

@@ -1,6 +1,7 @@
 #include "AppFeatures.h"
 #include "AppSettings.h"
 #include "CompressDialogController.h"
+#include "ConvertHUD.h"
 #include "DesktopElements.h"
 #include "DesktopPermissions.h"
 #include "DesktopServices.h"
@@ -12,6 +13,7 @@
 #include "Loc.h"
 #include "ManualTime.h"
 #include "PDFMergeWindowController.h"
+#include "PasswordPromptDialog.h"
 #include "Permissions.h"
 #include "SettingsRootView.h"
 #include "SettingsRouter.h"
@@ -141,14 +143,19 @@ class RunningProgramTest : public QObject
         waitForBackgroundWork();
         QCoreApplication::sendPostedEvents();
     }
+    // A window's kind: its name where it has one, else its class.
+    static QString kindOf(const QWidget *window)
+    {
+        if (!window->objectName().isEmpty())
+            return window->objectName();
+        return QString::fromLatin1(window->metaObject()->className()).remove(QStringLiteral("qb::"));
+    }
     // Each open window as shown, named by its kind, the pane and the language.
     void saveWindows(const QString &language) const
     {
         const QString pane = QString::fromLatin1(QTest::currentDataTag());
         for (QWidget *window : openWindows()) {
-            QString kind = QString::fromLatin1(window->metaObject()->className()).remove(QStringLiteral("qb::"));
-            if (!window->objectName().isEmpty())
-                kind = window->objectName();
+            const QString kind = kindOf(window);
             window->grab().save(
                 QStringLiteral("%1/language-%2-%3-%4.png").arg(test::outputFolder(), pane, kind, language));
         }
@@ -357,10 +364,24 @@ private slots:
         settle();
         m_time.advance(1.0);
         settle();
+        // The Donut ring over a dragged file, the result panel telling a finished conversion, and
+        // an archive's password prompt.
+        const QList<QUrl> notes{QUrl::fromLocalFile(m_env.path(QStringLiteral("notes.txt")))};
+        DonutController &donut = DonutController::shared();
+        donut.fire(notes, DonutMode::keepOriginal);
+        const QList<ConvertPreset> &presets = donut.model().presets();
+        const auto toPdf = std::find_if(presets.cbegin(), presets.cend(),
+                                        [](const ConvertPreset &preset) { return preset.id == "doc.pdf"; });
+        QVERIFY(toPdf != presets.cend());
+        donut.convert(notes, *toPdf, false);
+        PasswordPromptDialog prompt(QStringLiteral("photos.7z"), false);
+        prompt.show();
+        settle();
         QSet<QString> kinds;
         for (QWidget *window : openWindows())
-            kinds << QString::fromLatin1(window->metaObject()->className());
-        for (const char *kind : {"qb::PreviewContentView", "qb::SwitcherContentView", "qb::ShelfPanel"})
+            kinds << kindOf(window);
+        for (const char *kind : {"previewPanel", "switcherPanel", "ShelfPanel", "DonutPanel", "ConvertHUDPanel",
+                                 "PasswordPromptDialog"})
             QVERIFY2(kinds.contains(QString::fromLatin1(kind)), qPrintable(QStringList(kinds.values()).join(' ')));
         QVERIFY2(strayTexts(AppLanguage::vi).isEmpty(), qPrintable(strayTexts(AppLanguage::vi).join(u'\n')));
 
@@ -373,6 +394,9 @@ private slots:
         QVERIFY2(strayTexts(AppLanguage::vi).isEmpty(), qPrintable(strayTexts(AppLanguage::vi).join(u'\n')));
         QVERIFY2(cutTexts().isEmpty(), qPrintable(cutTexts().join(u'\n')));
 
+        prompt.close();
+        DonutController::shared().hide();
+        ConvertHUD::shared().dismiss();
         m_keyboard.pressEscape();
         holdAlt(false);
         m_features->quickSearch().hide();

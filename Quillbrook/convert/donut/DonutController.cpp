@@ -47,6 +47,17 @@ QString targetName(const ConvertPreset &preset)
     return preset.detail ? preset.label + QLatin1Char(' ') + *preset.detail : preset.label;
 }
 
+// The preset's name as the catalogue gives it in the interface language of the moment.
+LiveText targetText(const ConvertPreset &preset)
+{
+    return LiveText([preset] {
+        for (const ConvertPreset &current : ConvertPreset::all())
+            if (current.id == preset.id)
+                return targetName(current);
+        return targetName(preset);
+    });
+}
+
 } // namespace
 
 DonutController &DonutController::shared()
@@ -171,12 +182,12 @@ void DonutController::showNoSegmentMessage(const QList<QUrl> &urls)
     bool needsTool = false;
     for (const ConvertPreset &preset : ConvertPreset::presets(commonCategory(pathsOf(urls))))
         needsTool = needsTool || preset.neededEngine().has_value();
-    const QString detail = needsTool
-        ? localized(
-            QStringLiteral("Loại file này cần cài thêm LibreOffice hoặc ffmpeg (xem Cài đặt ▸ Donut chuyển đổi)."))
-        : localized(QStringLiteral("Loại file này chưa được hỗ trợ hoặc bạn đã tắt hết các định dạng trong Cài đặt."));
+    const LocalizedText detail = needsTool
+        ? LocalizedText{QStringLiteral("Loại file này cần cài thêm LibreOffice hoặc ffmpeg (xem Cài đặt ▸ Donut chuyển đổi).")}
+        : LocalizedText{
+            QStringLiteral("Loại file này chưa được hỗ trợ hoặc bạn đã tắt hết các định dạng trong Cài đặt.")};
     if (m_resultPanel.message)
-        m_resultPanel.message(localized(QStringLiteral("Chưa có định dạng để chuyển đổi")), detail);
+        m_resultPanel.message(LocalizedText{QStringLiteral("Chưa có định dạng để chuyển đổi")}, detail);
 }
 
 void DonutController::modeChanged(DonutMode mode)
@@ -251,7 +262,7 @@ void DonutController::convert(const QList<QUrl> &urls, const ConvertPreset &pres
     options.replaceOriginal = replace;
     options.jpegQuality = m_settings.value<double>(AppSettings::Key::dnJPEGQuality);
     options.engines = m_engines.snapshot();
-    const QString target = targetName(preset);
+    const LiveText target = targetText(preset);
     const bool showHUD = m_settings.value<bool>(AppSettings::Key::dnShowHUD);
     const bool reveal = m_settings.value<bool>(AppSettings::Key::dnRevealResult);
     const QStringList paths = pathsOf(urls);
@@ -276,7 +287,7 @@ void DonutController::convert(const QList<QUrl> &urls, const ConvertPreset &pres
     });
 }
 
-void DonutController::finishRun(const ConvertOutcome &outcome, const QString &target, bool showHUD, bool reveal)
+void DonutController::finishRun(const ConvertOutcome &outcome, const LiveText &target, bool showHUD, bool reveal)
 {
     // Failures are shown even with progress switched off.
     if ((showHUD || !outcome.failures.isEmpty()) && m_resultPanel.finish)
