@@ -210,10 +210,20 @@ class RunningProgramTest : public QObject
         }
         return cut;
     }
-    // Every open window's texts that are not in `language`, named by window.
+    // Every open window's texts that are not in `language`, named by window; the Donut ring
+    // paints its words, so its model tells them.
     QStringList strayTexts(AppLanguage language) const
     {
         QStringList stray;
+        if (DonutController::shared().isShown()) {
+            const DonutModel &ring = DonutController::shared().model();
+            QStringList painted{ring.categoryTitle()};
+            for (const ConvertPreset &preset : ring.presets())
+                painted << preset.label << preset.detail.value_or(QString());
+            for (const QString &text : std::as_const(painted))
+                if (!inLanguage(text, language))
+                    stray << QStringLiteral("ring: ") + text;
+        }
         for (QWidget *window : openWindows())
             for (const QString &text : textsOf(window))
                 if (!inLanguage(text, language))

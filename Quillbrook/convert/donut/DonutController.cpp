@@ -8,6 +8,7 @@
 #include "FileCategory.h"
 #include "FileReveal.h"
 #include "InputMonitor.h"
+#include "Loc.h"
 #include "Localized.h"
 #include "MainThread.h"
 #include "MemoryRelief.h"
@@ -83,6 +84,8 @@ DonutController::DonutController(AppSettings &settings, Engines &engines, InputM
     m_trigger.onFire = [this](const QList<QUrl> &urls, DonutMode mode) { fire(urls, mode); };
     m_trigger.onModeChange = [this](DonutMode mode) { modeChanged(mode); };
     m_trigger.onEnd = [this] { dragEnded(); };
+    // A ring on screen names its segments and the files' kind in the new language.
+    connect(&Loc::shared(), &Loc::appLanguageChanged, this, &DonutController::remakeSegments);
 }
 
 DonutController::~DonutController() = default;
@@ -195,9 +198,15 @@ void DonutController::modeChanged(DonutMode mode)
     const DonutMode old = m_mode;
     m_mode = mode;
     m_model.setReplaceMode(mode == DonutMode::replaceOriginal);
-    if (mode == old || !m_isShown || m_currentURLs.isEmpty())
+    if (mode != old)
+        remakeSegments();
+}
+
+void DonutController::remakeSegments()
+{
+    if (!m_isShown || m_currentURLs.isEmpty())
         return;
-    const DonutSegments offered = segments(m_currentURLs, mode);
+    const DonutSegments offered = segments(m_currentURLs, m_mode);
     if (!offered.presets.isEmpty())
         m_model.replaceSegments(offered.presets, offered.compressIndex, offered.ringFormats);
 }

@@ -93,6 +93,8 @@ private:
     void setShown(bool shown);
     void teardown();
     void showNoSegmentMessage(const QList<QUrl> &urls);
+    // The shown ring's segments made again for its files and mode.
+    void remakeSegments();
     void finishRun(const ConvertOutcome &outcome, const LiveText &target, bool showHUD, bool reveal);
 
     AppSettings &m_settings;
