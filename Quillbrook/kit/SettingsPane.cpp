@@ -25,10 +25,10 @@ const PaneInfo &info(SettingsPane pane)
         {"brisknav", "Brisknav", false,
          "Click vào cửa sổ trình quản lý file để chuyển hộp thoại Open/Save tới thư mục đó", SystemColor::orange,
          "cursorarrow.click.2"},
-        {"lantern", "Lantern", false, "Xem nội dung thư mục và file nén ngay từ trình quản lý tệp", SystemColor::teal,
+        {"lantern", "Lantern", false, "Xem nội dung thư mục và file nén ngay từ trình quản lý file", SystemColor::teal,
          "eye.fill"},
         {"dropShelf", "Drop Shelf", false,
-         "Kệ tạm để kéo thả file giữa các ứng dụng – lắc chuột khi kéo file hoặc thả lên icon menu bar",
+         "Kệ tạm để kéo thả file giữa các ứng dụng – lắc chuột khi kéo file hoặc thả lên biểu tượng trên khay hệ thống",
          SystemColor::pink, "tray.full.fill"},
         {"donut", "Donut chuyển đổi", true,
          "Kéo file + giữ Shift (giữ file gốc) hoặc Alt (thay thế file gốc) → vòng tròn định dạng hiện "

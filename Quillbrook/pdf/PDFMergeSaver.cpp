@@ -2,6 +2,7 @@
 
 #include "BundleInfo.h"
 #include "ByteCountText.h"
+#include "Loc.h"
 #include "Localized.h"
 #include "MainThreadInbox.h"
 #include "MergeSaveJob.h"
@@ -22,8 +23,13 @@ PDFMergeSaver::PDFMergeSaver(const PDFMergeDocument &document, const PDFPageSele
     : QObject(parent)
     , m_document(document)
     , m_selection(selection)
-    , m_outputName(localized(QStringLiteral("Hợp nhất")))
-{ }
+{
+    setMadeName({});
+    connect(&Loc::shared(), &Loc::appLanguageChanged, this, [this] {
+        if (m_madeFrom)
+            setMadeName(*m_madeFrom);
+    });
+}
 
 PDFMergeSaver::~PDFMergeSaver() = default;
 
@@ -38,7 +44,19 @@ void PDFMergeSaver::setCompression(PDFCompressLevel level)
 void PDFMergeSaver::setOutputName(const QString &name)
 {
     if (m_outputName != name) {
+        m_madeFrom.reset();
         m_outputName = name;
+        emit outputNameChanged();
+    }
+}
+
+void PDFMergeSaver::setMadeName(const QString &baseName)
+{
+    const QString text = baseName.isEmpty() ? localized(QStringLiteral("Hợp nhất"))
+                                            : baseName + localized(QStringLiteral(" - hợp nhất"));
+    m_madeFrom = baseName;
+    if (m_outputName != text) {
+        m_outputName = text;
         emit outputNameChanged();
     }
 }
@@ -66,9 +84,9 @@ void PDFMergeSaver::nameAfterSources()
     if (sources.isEmpty() || (sources.size() > 1 && m_outputName != defaultName))
         return;
     if (sources.size() == 1)
-        setOutputName(QFileInfo(sources.first().url).completeBaseName() + localized(QStringLiteral(" - hợp nhất")));
+        setMadeName(QFileInfo(sources.first().url).completeBaseName());
     else
-        setOutputName(defaultName);
+        setMadeName({});
 }
 
 void PDFMergeSaver::save(bool selectedOnly)

@@ -47,7 +47,8 @@ public:
     // The whole merge, or the selected pages only (the name then says so).
     void save(bool selectedOnly);
     // The name follows the sources: the single file's name, or the default for several; a name
-    // the user typed stays while there are several.
+    // the user typed stays while there are several. A name made here follows the interface
+    // language; a typed one stays as typed.
     void nameAfterSources();
 
 signals:
@@ -62,6 +63,8 @@ private:
     void finish(bool ok, qint64 outputSize, PDFCompressLevel level, const QString &destination,
                 PDFCompressor::Result result, qint64 inputSize, bool reveal);
     void setBusyText(const std::optional<QString> &text);
+    // The default name, or the name made from one source's `baseName`, in the language of the moment.
+    void setMadeName(const QString &baseName);
 
     const PDFMergeDocument &m_document;
     const PDFPageSelection &m_selection;
@@ -69,6 +72,7 @@ private:
     PDFMergePanels *m_panels = nullptr;
     PDFCompressLevel m_compression = PDFCompressLevel::none;
     QString m_outputName;
+    std::optional<QString> m_madeFrom; // while the name is one made here: what it was made from
     bool m_openAfterSave = true;
     std::optional<QString> m_busyText;
 };

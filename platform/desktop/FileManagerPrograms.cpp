@@ -48,7 +48,7 @@ QString readableFileManagerNames()
 
 QString fileManagerSupportTitle()
 {
-    return localized(QStringLiteral("Trình quản lý tệp đọc được"));
+    return localized(QStringLiteral("Trình quản lý file đọc được"));
 }
 
 QString fileManagerSupportText()

@@ -112,7 +112,7 @@ QString unreadableFileManagerReason(const FileManagerProgram &program)
 {
     return localizedFormat(
         QStringLiteral(
-            "Trình quản lý tệp đang dùng là %@, chương trình chưa đọc được nó: gõ để tìm, đi theo thư mục và click để chuyển hộp thoại chỉ chạy với %@. Bảng tìm kiếm vẫn mở được từ khay hệ thống và tìm trong toàn bộ index."),
+            "Trình quản lý file đang dùng là %@, chương trình chưa đọc được nó: gõ để tìm, đi theo thư mục và click để chuyển hộp thoại chỉ chạy với %@. Bảng tìm kiếm vẫn mở được từ khay hệ thống và tìm trong toàn bộ index."),
         {program.name, readableFileManagerNames()});
 }
 

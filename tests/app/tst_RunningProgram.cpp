@@ -1,6 +1,7 @@
 #include "AppFeatures.h"
 #include "AppSettings.h"
 #include "CompressDialogController.h"
+#include "ConvertHUD.h"
 #include "DesktopElements.h"
 #include "DesktopPermissions.h"
 #include "DesktopServices.h"
@@ -12,6 +13,7 @@
 #include "Loc.h"
 #include "ManualTime.h"
 #include "PDFMergeWindowController.h"
+#include "PasswordPromptDialog.h"
 #include "Permissions.h"
 #include "SettingsRootView.h"
 #include "SettingsRouter.h"
@@ -95,7 +97,7 @@ QStringList textsOf(QWidget *window)
         if (auto *button = qobject_cast<QAbstractButton *>(w))
             texts << button->text();
         if (auto *field = qobject_cast<QLineEdit *>(w))
-            texts << field->placeholderText();
+            texts << field->placeholderText() << field->text();
         if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model()) {
             const QAbstractItemModel *model = view->model();
             for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
@@ -141,14 +143,19 @@ class RunningProgramTest : public QObject
         waitForBackgroundWork();
         QCoreApplication::sendPostedEvents();
     }
+    // A window's kind: its name where it has one, else its class.
+    static QString kindOf(const QWidget *window)
+    {
+        if (!window->objectName().isEmpty())
+            return window->objectName();
+        return QString::fromLatin1(window->metaObject()->className()).remove(QStringLiteral("qb::"));
+    }
     // Each open window as shown, named by its kind, the pane and the language.
     void saveWindows(const QString &language) const
     {
         const QString pane = QString::fromLatin1(QTest::currentDataTag());
         for (QWidget *window : openWindows()) {
-            QString kind = QString::fromLatin1(window->metaObject()->className()).remove(QStringLiteral("qb::"));
-            if (!window->objectName().isEmpty())
-                kind = window->objectName();
+            const QString kind = kindOf(window);
             window->grab().save(
                 QStringLiteral("%1/language-%2-%3-%4.png").arg(test::outputFolder(), pane, kind, language));
         }
@@ -184,10 +191,39 @@ class RunningProgramTest : public QObject
                 shown << w;
         return shown;
     }
-    // Every open window's texts that are not in `language`, named by window.
+    // Texts of the open windows shown shorter than their lines need: a wrapped text gets the
+    // height its width needs, any other text the height of its line.
+    QStringList cutTexts() const
+    {
+        QStringList cut;
+        for (QWidget *window : openWindows()) {
+            for (QLabel *label : window->findChildren<QLabel *>()) {
+                const int needed
+                    = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+                if (label->isVisibleTo(window) && !label->text().isEmpty() && label->height() < needed)
+                    cut << QStringLiteral("%1: %2 < %3: %4")
+                               .arg(QString::fromLatin1(window->metaObject()->className()))
+                               .arg(label->height())
+                               .arg(needed)
+                               .arg(label->text());
+            }
+        }
+        return cut;
+    }
+    // Every open window's texts that are not in `language`, named by window; the Donut ring
+    // paints its words, so its model tells them.
     QStringList strayTexts(AppLanguage language) const
     {
         QStringList stray;
+        if (DonutController::shared().isShown()) {
+            const DonutModel &ring = DonutController::shared().model();
+            QStringList painted{ring.categoryTitle()};
+            for (const ConvertPreset &preset : ring.presets())
+                painted << preset.label << preset.detail.value_or(QString());
+            for (const QString &text : std::as_const(painted))
+                if (!inLanguage(text, language))
+                    stray << QStringLiteral("ring: ") + text;
+        }
         for (QWidget *window : openWindows())
             for (const QString &text : textsOf(window))
                 if (!inLanguage(text, language))
@@ -338,20 +374,39 @@ private slots:
         settle();
         m_time.advance(1.0);
         settle();
+        // The Donut ring over a dragged file, the result panel telling a finished conversion, and
+        // an archive's password prompt.
+        const QList<QUrl> notes{QUrl::fromLocalFile(m_env.path(QStringLiteral("notes.txt")))};
+        DonutController &donut = DonutController::shared();
+        donut.fire(notes, DonutMode::keepOriginal);
+        const QList<ConvertPreset> &presets = donut.model().presets();
+        const auto toPdf = std::find_if(presets.cbegin(), presets.cend(),
+                                        [](const ConvertPreset &preset) { return preset.id == "doc.pdf"; });
+        QVERIFY(toPdf != presets.cend());
+        donut.convert(notes, *toPdf, false);
+        PasswordPromptDialog prompt(QStringLiteral("photos.7z"), false);
+        prompt.show();
+        settle();
         QSet<QString> kinds;
         for (QWidget *window : openWindows())
-            kinds << QString::fromLatin1(window->metaObject()->className());
-        for (const char *kind : {"qb::PreviewContentView", "qb::SwitcherContentView", "qb::ShelfPanel"})
+            kinds << kindOf(window);
+        for (const char *kind : {"previewPanel", "switcherPanel", "ShelfPanel", "DonutPanel", "ConvertHUDPanel",
+                                 "PasswordPromptDialog"})
             QVERIFY2(kinds.contains(QString::fromLatin1(kind)), qPrintable(QStringList(kinds.values()).join(' ')));
         QVERIFY2(strayTexts(AppLanguage::vi).isEmpty(), qPrintable(strayTexts(AppLanguage::vi).join(u'\n')));
 
         saveWindows(QStringLiteral("vi"));
         setLanguage(AppLanguage::en);
         QVERIFY2(strayTexts(AppLanguage::en).isEmpty(), qPrintable(strayTexts(AppLanguage::en).join(u'\n')));
+        QVERIFY2(cutTexts().isEmpty(), qPrintable(cutTexts().join(u'\n')));
         saveWindows(QStringLiteral("en"));
         setLanguage(AppLanguage::vi);
         QVERIFY2(strayTexts(AppLanguage::vi).isEmpty(), qPrintable(strayTexts(AppLanguage::vi).join(u'\n')));
+        QVERIFY2(cutTexts().isEmpty(), qPrintable(cutTexts().join(u'\n')));
 
+        prompt.close();
+        DonutController::shared().hide();
+        ConvertHUD::shared().dismiss();
         m_keyboard.pressEscape();
         holdAlt(false);
         m_features->quickSearch().hide();

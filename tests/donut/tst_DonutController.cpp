@@ -51,18 +51,19 @@ struct Fixture {
             panel.actions = std::move(actions);
             return std::make_unique<RecordingPanel>(panel);
         });
-        controller.setResultPanel({[this](int count, const QString &target, const QString &, std::function<void()>) {
-                                       calls << QStringLiteral("begin %1 %2").arg(count).arg(target);
+        controller.setResultPanel({[this](int count, const LiveText &target, const QString &, std::function<void()>) {
+                                       calls << QStringLiteral("begin %1 %2").arg(count).arg(target.text());
                                    },
                                    {},
-                                   [this](const ConvertOutcome &outcome, const QString &target) {
+                                   [this](const ConvertOutcome &outcome, const LiveText &target) {
                                        calls << QStringLiteral("finish %1 ok, %2 failed, %3")
                                                     .arg(outcome.okCount)
                                                     .arg(outcome.failures.size())
-                                                    .arg(target);
+                                                    .arg(target.text());
                                    },
-                                   [this](const QString &title, const QString &detail) {
-                                       calls << QStringLiteral("message ") + title + QStringLiteral(" | ") + detail;
+                                   [this](const LiveText &title, const LiveText &detail) {
+                                       calls << QStringLiteral("message ") + title.text() + QStringLiteral(" | ")
+                                                    + detail.text();
                                    }});
         controller.setCompressOpener([this](const QStringList &paths, std::optional<ArchiveFormat> format) {
             calls << QStringLiteral("compress %1 %2")

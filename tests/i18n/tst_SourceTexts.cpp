@@ -19,9 +19,10 @@ private slots:
         const QHash<QString, QString> &table = englishTable();
         const QHash<QString, QString> &singulars = englishOneTable();
         QVERIFY(!table.isEmpty());
-        // localized("…"), localized(QStringLiteral("…")), localizedFormat(u"…", …), localizedCount(…)
+        // localized("…"), localized(QStringLiteral("…")), localizedFormat(u"…", …), localizedCount(…),
+        // and texts kept for later: LocalizedText{QStringLiteral("…"), …}
         static const QRegularExpression call(QString::fromLatin1(
-            "localized(Format|Count)?\\(\\s*(?:QStringLiteral\\(\\s*|u)?\"((?:[^\"\\\\]|\\\\.)*)\""));
+            "(?:localized(Format|Count)?\\(|LocalizedText\\{)\\s*(?:QStringLiteral\\(\\s*|u)?\"((?:[^\"\\\\]|\\\\.)*)\""));
         QStringList missing;
         QStringList uncounted;
         int seen = 0;
@@ -42,7 +43,8 @@ private slots:
                         = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 127; });
                     if (vietnamese && !table.contains(text))
                         missing << QStringLiteral("%1: %2").arg(it.fileName(), text);
-                    if ((match.captured(1) == QLatin1String("Count")) != singulars.contains(text))
+                    const bool kept = match.captured(0).startsWith(QLatin1String("LocalizedText"));
+                    if (!kept && (match.captured(1) == QLatin1String("Count")) != singulars.contains(text))
                         uncounted << QStringLiteral("%1: %2").arg(it.fileName(), text);
                 }
             }

@@ -49,6 +49,7 @@ QStringList foreignWordsIn(const QString &text)
         u"\\bOption\\b"_s,
         u"\\bCmd\\b"_s,
         u"\\bSpaces?\\b"_s,
+        u"(?i)\\bmenu ?bar\\b"_s,
     };
     // Texts that may keep a word above, and why.
     static const QStringList allowed = {
@@ -140,6 +141,10 @@ private slots:
         QTest::newRow("delete key named") << u"Bỏ khỏi kệ (Delete)"_s << false;
         QTest::newRow("brew") << u"Cài bằng: brew install unar"_s << true;
         QTest::newRow("apt") << u"Cài bằng: sudo apt install unar"_s << false;
+        QTest::newRow("menu bar") << u"Thả file lên biểu tượng menu bar"_s << true;
+        QTest::newRow("menu bar en") << u"Drop files on the menubar icon"_s << true;
+        QTest::newRow("tray") << u"Drop files on the tray icon"_s << false;
+        QTest::newRow("menu button") << u"Nút menu trên thanh tiêu đề"_s << false;
         QTest::newRow("macos dropped files") << u"__MACOSX, .DS_Store"_s << false;
     }
 

@@ -496,6 +496,24 @@ private slots:
         QCOMPARE(single.document().pages().size(), 2);
     }
 
+    // A name the window made follows the interface language; a typed one stays as typed.
+    void madeNamesFollowTheLanguage()
+    {
+        const QString report = file("Report.pdf", 1), other = file("Other.pdf", 1);
+        PDFMergeModel fresh, single, several, typed;
+        single.addURLs({report});
+        several.addURLs({report, other});
+        typed.addURLs({report, other});
+        typed.saver().setOutputName("Mine");
+        Loc::shared().setLanguage(AppLanguage::en);
+        const QStringList english = {fresh.saver().outputName(), single.saver().outputName(),
+                                     several.saver().outputName(), typed.saver().outputName()};
+        Loc::shared().setLanguage(AppLanguage::vi);
+        QCOMPARE(english, QStringList({"Merged", "Report - merged", "Merged", "Mine"}));
+        QCOMPARE(single.saver().outputName(), QStringLiteral("Report - hợp nhất"));
+        QCOMPARE(typed.saver().outputName(), QStringLiteral("Mine"));
+    }
+
     void messagesClearAfterSixSeconds()
     {
         PDFMergeModel model;

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -537,13 +538,38 @@ private slots:
         AppSettings::shared().setValue(Key::dsShakeEnabled, true);
         QVERIFY(!pane.openingCard()->hasFooter());
         QCOMPARE(pane.shakePill()->text(), QString("Đang chạy"));
-        save(&pane, "shelf-settings-vi", QSize(640, 1100));
+        save(&pane, "shelf-settings-vi", QSize(640, pane.heightForWidth(640)));
         // Where the session cannot give the pointer, the card says why and the gesture is off.
         m_input.setUnavailable("Wayland: không theo dõi được con trỏ");
         m_controller->applyShakeSettings();
         QVERIFY(pane.openingCard()->hasFooter());
         QCOMPARE(pane.shakePill()->text(), QString("Đang tắt"));
         m_input.setUnavailable(QString());
+    }
+
+    void thePaneShowsEveryLineOfItsTexts_data()
+    {
+        QTest::addColumn<AppLanguage>("language");
+        QTest::newRow("vi") << AppLanguage::vi;
+        QTest::newRow("en") << AppLanguage::en;
+    }
+    // At the settings window's width and the height that width needs, every text of the pane
+    // gets its lines: a wrapped subtitle beside a wide control is not cut at the bottom.
+    void thePaneShowsEveryLineOfItsTexts()
+    {
+        QFETCH(AppLanguage, language);
+        Loc::shared().setLanguage(language);
+        DropShelfSettingsView pane(*m_controller);
+        constexpr int width = 640;
+        pane.layout()->activate();
+        save(&pane, "shelf-pane-" + rawValue(language), QSize(width, pane.heightForWidth(width)));
+        QStringList cut;
+        for (QLabel *label : pane.findChildren<QLabel *>()) {
+            const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+            if (label->isVisibleTo(&pane) && label->height() < needed)
+                cut << QStringLiteral("%1 < %2: %3").arg(label->height()).arg(needed).arg(label->text());
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 };
 

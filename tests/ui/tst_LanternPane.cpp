@@ -165,7 +165,7 @@ private slots:
         settle();
         QFile::remove(LanternRegistration::desktopEntryPath());
         QVERIFY(click(view.resetButton())); // writes what was missing again
-        QCOMPARE(view.footerText(), QString("Đã làm mới Lanternglass. Hãy thử lại trong trình quản lý tệp."));
+        QCOMPARE(view.footerText(), QString("Đã làm mới Lanternglass. Hãy thử lại trong trình quản lý file."));
         QVERIFY(QFile::exists(LanternRegistration::desktopEntryPath()));
         QVERIFY(!view.model()->checking());
         time.advance(LanternSettingsModel::kRefreshDelay);

@@ -165,6 +165,58 @@ private slots:
         Loc::shared().setLanguage(AppLanguage::vi);
     }
 
+    void textsFollowTheLanguageWhileShown_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"working", "cancelling", "one done", "several done", "some failed", "none converted",
+                                 "nothing to convert", "message"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    // What the panel shows when the language changes under it reads as if told in the new
+    // language, and back again; the target's name is itself a translated text.
+    void textsFollowTheLanguageWhileShown()
+    {
+        QFETCH(QString, kind);
+        const auto tell = [&kind](ConvertHUD &hud) {
+            const LiveText gray([] { return localized(QStringLiteral("Thang xám")); });
+            const ConvertFailure broken{QStringLiteral("b.heic"), QStringLiteral("broken")};
+            if (kind == "working")
+                hud.begin(3, gray, QStringLiteral("a.heic"));
+            else if (kind == "cancelling") {
+                hud.begin(1, gray, QStringLiteral("a.heic"), [] {});
+                hud.cancelJob();
+            } else if (kind == "one done")
+                hud.finish(files({"a.png"}), {}, 1, 1, gray);
+            else if (kind == "several done")
+                hud.finish(files({"a.png", "b.png"}), {}, 0, 2, gray);
+            else if (kind == "some failed")
+                hud.finish(files({"a.png"}), {broken}, 0, 3, gray);
+            else if (kind == "none converted")
+                hud.finish({}, {broken}, 0, 0, gray);
+            else if (kind == "nothing to convert")
+                hud.finish({}, {}, 0, 0, gray);
+            else
+                hud.showMessage(LocalizedText{QStringLiteral("Chưa có định dạng để chuyển đổi")},
+                                LocalizedText{QStringLiteral("Loại file này cần cài thêm LibreOffice hoặc ffmpeg (xem "
+                                                             "Cài đặt ▸ Donut chuyển đổi).")});
+        };
+        const auto shown = [](ConvertHUD &hud) {
+            return QStringList{hud.panel()->isShown() ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                               hud.model().title(), hud.model().detail()};
+        };
+        tell(*m_hud);
+        const QStringList vietnamese = shown(*m_hud);
+        Loc::shared().setLanguage(AppLanguage::en);
+        const QStringList switched = shown(*m_hud);
+        ConvertHUD toldInEnglish;
+        tell(toldInEnglish);
+        const QStringList english = shown(toldInEnglish);
+        Loc::shared().setLanguage(AppLanguage::vi);
+        QCOMPARE(switched, english);
+        QVERIFY(english != vietnamese);
+        QCOMPARE(shown(*m_hud), vietnamese);
+    }
+
     void lateUpdateIgnored()
     {
         m_hud->begin(3, QStringLiteral("PNG"), QStringLiteral("a"));

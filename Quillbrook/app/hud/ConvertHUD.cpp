@@ -27,7 +27,9 @@ ConvertHUD &ConvertHUD::shared()
 
 ConvertHUD::ConvertHUD(QObject *parent)
     : QObject(parent)
-{ }
+{
+    connect(&Loc::shared(), &Loc::appLanguageChanged, this, &ConvertHUD::retell);
+}
 
 ConvertHUD::~ConvertHUD() = default;
 
@@ -36,13 +38,26 @@ void ConvertHUD::setPanelFactory(HUDPanelFactory factory)
     panelFactory() = std::move(factory);
 }
 
-void ConvertHUD::begin(int total, const QString &targetName, const QString &detail, std::function<void()> cancel)
+void ConvertHUD::tell(LiveText title, LiveText detail)
+{
+    m_title = std::move(title);
+    m_detail = std::move(detail);
+    retell();
+}
+
+void ConvertHUD::retell()
+{
+    m_model.setTitle(m_title.text());
+    m_model.setDetail(m_detail.text());
+}
+
+void ConvertHUD::begin(int total, const LiveText &targetName, const QString &detail, std::function<void()> cancel)
 {
     m_cancel = std::move(cancel);
     m_model.setCancellable(bool(m_cancel));
     m_model.setState(HUDModel::State::working);
-    m_model.setTitle(localizedFormat(QStringLiteral("Đang chuyển sang %@…"), {targetName}));
-    m_model.setDetail(detail);
+    tell(LiveText([targetName] { return localizedFormat(QStringLiteral("Đang chuyển sang %@…"), {targetName.text()}); }),
+         detail);
     m_model.setProgress(0, qMax(total, 1));
     m_model.setOutputs({});
     show(0, true);
@@ -54,7 +69,7 @@ void ConvertHUD::update(int done, int total, const QString &detail)
         return;
     m_model.setProgress(done, qMax(total, 1));
     if (!detail.isEmpty())
-        m_model.setDetail(detail);
+        tell(m_title, detail);
     // The free-now relief may have released the panel while this job ran; its next report
     // brings the panel back rather than leaving the job invisible.
     if (!m_panel)
@@ -62,51 +77,54 @@ void ConvertHUD::update(int done, int total, const QString &detail)
 }
 
 void ConvertHUD::finish(const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int movedToTrash,
-                        int converted, const QString &targetName, const QStringList &notes)
+                        int converted, const LiveText &targetName, const QStringList &notes)
 {
     m_cancel = nullptr;
     m_model.setCancellable(false);
     m_model.setOutputs(outputs);
     if (!failures.isEmpty()) {
         m_model.setState(HUDModel::State::failure);
-        m_model.setTitle(converted <= 0
-                             ? localized(QStringLiteral("Không chuyển đổi được"))
-                             : localizedCount(QStringLiteral("Xong %@ file, lỗi %@ file"), converted,
-                                               {QString::number(converted), QString::number(failures.size())}));
-        m_model.setDetail(failures.first().name + QStringLiteral(": ") + failures.first().message);
+        const int failed = int(failures.size());
+        tell(LiveText([converted, failed] {
+                 return converted <= 0 ? localized(QStringLiteral("Không chuyển đổi được"))
+                                       : localizedCount(QStringLiteral("Xong %@ file, lỗi %@ file"), converted,
+                                                        {QString::number(converted), QString::number(failed)});
+             }),
+             failures.first().name + QStringLiteral(": ") + failures.first().message);
         show(kFailureDelay, false);
         return;
     }
     if (converted <= 0 && outputs.isEmpty()) {
         // Nothing converted and nothing failed is no success: say so plainly.
         m_model.setState(HUDModel::State::info);
-        m_model.setTitle(localized(QStringLiteral("Không có file nào được chuyển đổi")));
-        m_model.setDetail(QString());
+        tell(LocalizedText{QStringLiteral("Không có file nào được chuyển đổi")}, QString());
         show(kInfoDelay, false);
         return;
     }
     m_model.setState(HUDModel::State::success);
-    m_model.setTitle(converted == 1 ? localizedFormat(QStringLiteral("Đã chuyển sang %@"), {targetName})
-                                    : localizedCount(QStringLiteral("Đã chuyển %@ file sang %@"), converted,
-                                                      {QString::number(converted), targetName}));
-    QString detail;
-    if (!outputs.isEmpty()) {
-        const QString name = QFileInfo(outputs.first().toLocalFile()).fileName();
-        detail = movedToTrash > 0 ? localizedFormat(QStringLiteral("%@ · file gốc đã vào Thùng rác"), {name}) : name;
-    }
-    if (!notes.isEmpty())
-        detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) + notes.join(QStringLiteral("; "));
-    m_model.setDetail(detail);
+    const QString name = outputs.isEmpty() ? QString() : QFileInfo(outputs.first().toLocalFile()).fileName();
+    tell(LiveText([converted, targetName] {
+             return converted == 1 ? localizedFormat(QStringLiteral("Đã chuyển sang %@"), {targetName.text()})
+                                   : localizedCount(QStringLiteral("Đã chuyển %@ file sang %@"), converted,
+                                                    {QString::number(converted), targetName.text()});
+         }),
+         LiveText([name, movedToTrash, notes] {
+             QString detail = name;
+             if (!name.isEmpty() && movedToTrash > 0)
+                 detail = localizedFormat(QStringLiteral("%@ · file gốc đã vào Thùng rác"), {name});
+             if (!notes.isEmpty())
+                 detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) + notes.join(QStringLiteral("; "));
+             return detail;
+         }));
     show(kSuccessDelay, false);
 }
 
-void ConvertHUD::showMessage(const QString &title, const QString &detail)
+void ConvertHUD::showMessage(const LiveText &title, const LiveText &detail)
 {
     m_cancel = nullptr;
     m_model.setCancellable(false);
     m_model.setState(HUDModel::State::info);
-    m_model.setTitle(title);
-    m_model.setDetail(detail);
+    tell(title, detail);
     m_model.setOutputs({});
     show(kInfoDelay, false);
 }
@@ -139,7 +157,7 @@ void ConvertHUD::cancelJob()
         return;
     const std::function<void()> cancel = std::exchange(m_cancel, nullptr);
     m_model.setCancellable(false);
-    m_model.setDetail(localized(QStringLiteral("Đang huỷ…")));
+    tell(m_title, LocalizedText{QStringLiteral("Đang huỷ…")});
     cancel();
 }
 

@@ -4,6 +4,7 @@
 #include "ConvertProgress.h"
 #include "HUDModel.h"
 #include "HUDPanel.h"
+#include "LiveText.h"
 #include "Scheduler.h"
 
 #include <QList>
@@ -15,8 +16,8 @@
 namespace qb {
 
 // The shared floating result panel of file jobs (conversions, archive jobs): progress while a
-// job runs, then its outcome, hidden again after a delay that depends on the outcome.
-// GUI thread only.
+// job runs, then its outcome, hidden again after a delay that depends on the outcome. Its texts
+// are made again when the interface language changes while it shows them. GUI thread only.
 class ConvertHUD final : public QObject, public ConvertProgress
 {
     Q_OBJECT
@@ -38,14 +39,14 @@ public:
     bool isHidePending() const { return m_hideWork.isActive(); }
 
     // `cancel`, when given, is what the panel's close button does while the job works.
-    void begin(int total, const QString &targetName, const QString &detail, std::function<void()> cancel = {});
+    void begin(int total, const LiveText &targetName, const QString &detail, std::function<void()> cancel = {});
     // The running job's progress (the conversion run reports through this).
     void update(int done, int total, const QString &detail) override;
     // `notes` (what the job left out or changed, such as special files dropped from an
     // archive) follow the first output's name on success.
     void finish(const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int movedToTrash, int converted,
-                const QString &targetName, const QStringList &notes = {});
-    void showMessage(const QString &title, const QString &detail);
+                const LiveText &targetName, const QStringList &notes = {});
+    void showMessage(const LiveText &title, const LiveText &detail);
     // Releases the panel (quit, free-now relief); the model stays.
     void hide();
     // The timed hide and the close button: out of sight, kept for the next show.
@@ -58,11 +59,16 @@ public:
 private:
     void show(double hideDelay, bool stay);
     void closePressed();
+    // The model's title and detail made from what the panel was told, in the language of the moment.
+    void tell(LiveText title, LiveText detail);
+    void retell();
 
     HUDModel m_model;
     std::unique_ptr<HUDPanel> m_panel;
     ScheduledTask m_hideWork;
     std::function<void()> m_cancel;
+    LiveText m_title;
+    LiveText m_detail;
 };
 
 } // namespace qb

@@ -128,7 +128,7 @@ void LanternSettingsModel::resetRegistration()
     }
     runInBackground(refreshDesktopDatabase);
     setMessage(error ? localizedFormat(QStringLiteral("Lỗi: %@"), {*error})
-                     : localized(QStringLiteral("Đã làm mới Lanternglass. Hãy thử lại trong trình quản lý tệp.")));
+                     : localized(QStringLiteral("Đã làm mới Lanternglass. Hãy thử lại trong trình quản lý file.")));
     m_refresh.start(scheduler(), kRefreshDelay, this, [this] { refreshStatus(); });
 }
 

@@ -136,18 +136,18 @@ void AppFeatures::installDonut()
     DonutPanel::install();
     DonutController &donut = DonutController::shared();
     donut.setResultPanel(
-        {[](int count, const QString &target, const QString &detail, std::function<void()> cancel) {
+        {[](int count, const LiveText &target, const QString &detail, std::function<void()> cancel) {
              ConvertHUD::shared().begin(count, target, detail, std::move(cancel));
          },
          [] { return ConvertHUD::shared().reporter(); },
-         [](const ConvertOutcome &outcome, const QString &target) {
+         [](const ConvertOutcome &outcome, const LiveText &target) {
              QList<QUrl> outputs;
              for (const QString &path : outcome.outputs)
                  outputs.append(QUrl::fromLocalFile(path));
              ConvertHUD::shared().finish(outputs, outcome.failures, outcome.trashed, outcome.okCount, target,
                                          outcome.notes);
          },
-         [](const QString &title, const QString &detail) { ConvertHUD::shared().showMessage(title, detail); }});
+         [](const LiveText &title, const LiveText &detail) { ConvertHUD::shared().showMessage(title, detail); }});
     PaneViewRegistry::registerView(SettingsPane::donut, [] {
         return new DonutSettingsView(AppSettings::shared(), DonutController::shared(), Engines::shared());
     });
@@ -262,7 +262,7 @@ void AppFeatures::setupStatusItem()
         });
         // A merge saved while its window closes reports through the result panel.
         PDFMergeWindowController::shared().setClosedWindowReport([](const QString &text, MergeMessageKind) {
-            ConvertHUD::shared().showMessage(localized(QStringLiteral("Hợp nhất PDF")), text);
+            ConvertHUD::shared().showMessage(LocalizedText{QStringLiteral("Hợp nhất PDF")}, text);
         });
     }
     m_statusItem->refresh();

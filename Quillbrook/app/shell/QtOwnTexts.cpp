@@ -1,6 +1,7 @@
 #include "QtOwnTexts.h"
 
 #include "Loc.h"
+#include "QtTextCatalogue.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -31,11 +32,20 @@ void QtOwnTexts::apply(AppLanguage language)
         QCoreApplication::removeTranslator(m_translator.get());
         m_translator.reset();
     }
-    auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QStringLiteral("qtbase_") + rawValue(language), m_folder))
-        return;
-    QCoreApplication::installTranslator(translator.get());
-    m_translator = std::move(translator);
+    m_translator = catalogueFor(language);
+    if (m_translator)
+        QCoreApplication::installTranslator(m_translator.get());
+}
+
+std::unique_ptr<QTranslator> QtOwnTexts::catalogueFor(AppLanguage language) const
+{
+    auto distributed = std::make_unique<QTranslator>();
+    if (distributed->load(QStringLiteral("qtbase_") + rawValue(language), m_folder))
+        return distributed;
+    auto own = std::make_unique<QtTextCatalogue>();
+    if (own->load(language))
+        return own;
+    return nullptr;
 }
 
 } // namespace qb

@@ -12,8 +12,9 @@ namespace qb {
 
 // Qt's own texts (file choosers, standard buttons, its network and dialog messages) in the
 // interface language: the distribution's catalogue for that language ("qtbase_<code>.qm" in Qt's
-// translations folder, Debian's qt6-translations-l10n), installed while it is the language and
-// swapped when the language changes. A language without a catalogue leaves Qt's English.
+// translations folder, Debian's qt6-translations-l10n), else our own catalogue of the texts the
+// program shows (Vietnamese, which the distribution lacks), installed while it is the language
+// and swapped when the language changes. A language without either leaves Qt's English.
 class QtOwnTexts final : public QObject
 {
     Q_OBJECT
@@ -27,6 +28,7 @@ public:
 
 private:
     void apply(AppLanguage language);
+    std::unique_ptr<QTranslator> catalogueFor(AppLanguage language) const;
 
     QString m_folder;
     std::optional<AppLanguage> m_applied;

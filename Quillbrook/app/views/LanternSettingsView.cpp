@@ -134,7 +134,7 @@ SettingsCard *LanternSettingsView::makeActionsCard()
     auto *card = new SettingsCard(localized(QStringLiteral("Thao tác")), QStringLiteral("hammer"), std::nullopt, this);
     m_register = makeSmallButton(QString(), card);
     connect(m_register, &QPushButton::clicked, this, [this] { m_model->setRegistered(!m_model->isRegistered()); });
-    card->addRow(new SettingsRow(localized(QStringLiteral("Bật/tắt trong trình quản lý tệp")),
+    card->addRow(new SettingsRow(localized(QStringLiteral("Bật/tắt trong trình quản lý file")),
                                  QStringLiteral("Thunar ▸ Custom Actions · Nautilus ▸ Scripts · Open With"),
                                  QStringLiteral("switch.2"), m_register, card));
     card->addRow(new RowDivider(card));
@@ -204,10 +204,10 @@ SettingsCard *LanternSettingsView::makeStepsCard()
                                   QStringLiteral("questionmark.circle"), std::nullopt, this);
     const QStringList steps = {
         localizedFormat(QStringLiteral("Cài %@ rồi mở chương trình 1 lần."), {appDisplayName()}),
-        localized(QStringLiteral("Bấm “Bật” ở trên để thêm Lanternglass vào trình quản lý tệp.")),
+        localized(QStringLiteral("Bấm “Bật” ở trên để thêm Lanternglass vào trình quản lý file.")),
         localized(QStringLiteral("Bấm “Làm mới” để ghi lại mục đăng ký.")),
         localized(QStringLiteral(
-            "Trong trình quản lý tệp, bấm chuột phải vào 1 thư mục hoặc file .zip/.rar/.7z… rồi chọn “Xem trước bằng Lanternglass”.")),
+            "Trong trình quản lý file, bấm chuột phải vào 1 thư mục hoặc file .zip/.rar/.7z… rồi chọn “Xem trước bằng Lanternglass”.")),
     };
     for (int i = 0; i < steps.size(); ++i)
         card->addRow(new StepRow(i + 1, steps[i], card));

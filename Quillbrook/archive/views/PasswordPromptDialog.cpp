@@ -15,12 +15,10 @@ namespace qb {
 
 PasswordPromptDialog::PasswordPromptDialog(const QString &fileName, bool wrong, QWidget *parent)
     : QDialog(parent)
+    , m_fileName(fileName)
     , m_warning(wrong)
 {
     setModal(true);
-    const QString message
-        = wrong ? localized(QStringLiteral("Mật khẩu không đúng")) : localized(QStringLiteral("File nén có mật khẩu"));
-    setWindowTitle(message);
 
     auto *icon = new QLabel(this);
     const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
@@ -30,23 +28,22 @@ PasswordPromptDialog::PasswordPromptDialog(const QString &fileName, bool wrong, 
             .pixmap(side, side));
     icon->setAlignment(Qt::AlignTop);
 
-    m_message = new QLabel(message, this);
+    m_message = new QLabel(this);
     QFont bold = m_message->font();
     bold.setBold(true);
     m_message->setFont(bold);
-    m_informative = new QLabel(localizedFormat(QStringLiteral("Nhập mật khẩu để giải nén “%@”."), {fileName}), this);
+    m_informative = new QLabel(this);
     m_informative->setWordWrap(true);
     m_informative->setTextFormat(Qt::PlainText);
     m_message->setTextFormat(Qt::PlainText);
 
     m_field = new QLineEdit(this);
     m_field->setEchoMode(QLineEdit::Password);
-    m_field->setPlaceholderText(localized(QStringLiteral("Mật khẩu")));
     m_field->setFixedSize(260, 24);
 
-    m_extract = new QPushButton(localized(QStringLiteral("Giải nén")), this);
+    m_extract = new QPushButton(this);
     m_extract->setDefault(true);
-    m_cancel = new QPushButton(localized(QStringLiteral("Huỷ")), this);
+    m_cancel = new QPushButton(this);
     connect(m_extract, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -66,7 +63,21 @@ PasswordPromptDialog::PasswordPromptDialog(const QString &fileName, bool wrong, 
     layout->addLayout(texts);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    makeTexts();
+    connect(&Loc::shared(), &Loc::appLanguageChanged, this, &PasswordPromptDialog::makeTexts);
     m_field->setFocus(); // the user can type at once
+}
+
+void PasswordPromptDialog::makeTexts()
+{
+    const QString message = m_warning ? localized(QStringLiteral("Mật khẩu không đúng"))
+                                      : localized(QStringLiteral("File nén có mật khẩu"));
+    setWindowTitle(message);
+    m_message->setText(message);
+    m_informative->setText(localizedFormat(QStringLiteral("Nhập mật khẩu để giải nén “%@”."), {m_fileName}));
+    m_field->setPlaceholderText(localized(QStringLiteral("Mật khẩu")));
+    m_extract->setText(localized(QStringLiteral("Giải nén")));
+    m_cancel->setText(localized(QStringLiteral("Huỷ")));
 }
 
 QString PasswordPromptDialog::messageText() const

@@ -10,7 +10,7 @@ class QPushButton;
 namespace qb {
 
 // The program's one modal alert: asks for the password of an archive. After a rejected
-// password it says so and shows the warning look.
+// password it says so and shows the warning look. Its texts follow the interface language.
 class PasswordPromptDialog final : public QDialog
 {
     Q_OBJECT
@@ -30,6 +30,9 @@ public:
     std::optional<QString> ask();
 
 private:
+    void makeTexts();
+
+    QString m_fileName;
     bool m_warning;
     QLabel *m_message = nullptr;
     QLabel *m_informative = nullptr;

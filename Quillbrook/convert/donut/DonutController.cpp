@@ -8,6 +8,7 @@
 #include "FileCategory.h"
 #include "FileReveal.h"
 #include "InputMonitor.h"
+#include "Loc.h"
 #include "Localized.h"
 #include "MainThread.h"
 #include "MemoryRelief.h"
@@ -47,6 +48,17 @@ QString targetName(const ConvertPreset &preset)
     return preset.detail ? preset.label + QLatin1Char(' ') + *preset.detail : preset.label;
 }
 
+// The preset's name as the catalogue gives it in the interface language of the moment.
+LiveText targetText(const ConvertPreset &preset)
+{
+    return LiveText([preset] {
+        for (const ConvertPreset &current : ConvertPreset::all())
+            if (current.id == preset.id)
+                return targetName(current);
+        return targetName(preset);
+    });
+}
+
 } // namespace
 
 DonutController &DonutController::shared()
@@ -72,6 +84,8 @@ DonutController::DonutController(AppSettings &settings, Engines &engines, InputM
     m_trigger.onFire = [this](const QList<QUrl> &urls, DonutMode mode) { fire(urls, mode); };
     m_trigger.onModeChange = [this](DonutMode mode) { modeChanged(mode); };
     m_trigger.onEnd = [this] { dragEnded(); };
+    // A ring on screen names its segments and the files' kind in the new language.
+    connect(&Loc::shared(), &Loc::appLanguageChanged, this, &DonutController::remakeSegments);
 }
 
 DonutController::~DonutController() = default;
@@ -171,12 +185,12 @@ void DonutController::showNoSegmentMessage(const QList<QUrl> &urls)
     bool needsTool = false;
     for (const ConvertPreset &preset : ConvertPreset::presets(commonCategory(pathsOf(urls))))
         needsTool = needsTool || preset.neededEngine().has_value();
-    const QString detail = needsTool
-        ? localized(
-            QStringLiteral("Loại file này cần cài thêm LibreOffice hoặc ffmpeg (xem Cài đặt ▸ Donut chuyển đổi)."))
-        : localized(QStringLiteral("Loại file này chưa được hỗ trợ hoặc bạn đã tắt hết các định dạng trong Cài đặt."));
+    const LocalizedText detail = needsTool
+        ? LocalizedText{QStringLiteral("Loại file này cần cài thêm LibreOffice hoặc ffmpeg (xem Cài đặt ▸ Donut chuyển đổi).")}
+        : LocalizedText{
+            QStringLiteral("Loại file này chưa được hỗ trợ hoặc bạn đã tắt hết các định dạng trong Cài đặt.")};
     if (m_resultPanel.message)
-        m_resultPanel.message(localized(QStringLiteral("Chưa có định dạng để chuyển đổi")), detail);
+        m_resultPanel.message(LocalizedText{QStringLiteral("Chưa có định dạng để chuyển đổi")}, detail);
 }
 
 void DonutController::modeChanged(DonutMode mode)
@@ -184,9 +198,15 @@ void DonutController::modeChanged(DonutMode mode)
     const DonutMode old = m_mode;
     m_mode = mode;
     m_model.setReplaceMode(mode == DonutMode::replaceOriginal);
-    if (mode == old || !m_isShown || m_currentURLs.isEmpty())
+    if (mode != old)
+        remakeSegments();
+}
+
+void DonutController::remakeSegments()
+{
+    if (!m_isShown || m_currentURLs.isEmpty())
         return;
-    const DonutSegments offered = segments(m_currentURLs, mode);
+    const DonutSegments offered = segments(m_currentURLs, m_mode);
     if (!offered.presets.isEmpty())
         m_model.replaceSegments(offered.presets, offered.compressIndex, offered.ringFormats);
 }
@@ -251,7 +271,7 @@ void DonutController::convert(const QList<QUrl> &urls, const ConvertPreset &pres
     options.replaceOriginal = replace;
     options.jpegQuality = m_settings.value<double>(AppSettings::Key::dnJPEGQuality);
     options.engines = m_engines.snapshot();
-    const QString target = targetName(preset);
+    const LiveText target = targetText(preset);
     const bool showHUD = m_settings.value<bool>(AppSettings::Key::dnShowHUD);
     const bool reveal = m_settings.value<bool>(AppSettings::Key::dnRevealResult);
     const QStringList paths = pathsOf(urls);
@@ -276,7 +296,7 @@ void DonutController::convert(const QList<QUrl> &urls, const ConvertPreset &pres
     });
 }
 
-void DonutController::finishRun(const ConvertOutcome &outcome, const QString &target, bool showHUD, bool reveal)
+void DonutController::finishRun(const ConvertOutcome &outcome, const LiveText &target, bool showHUD, bool reveal)
 {
     // Failures are shown even with progress switched off.
     if ((showHUD || !outcome.failures.isEmpty()) && m_resultPanel.finish)

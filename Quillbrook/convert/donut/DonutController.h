@@ -7,6 +7,7 @@
 #include "DonutSegments.h"
 #include "DonutTrigger.h"
 #include "FileConverter.h"
+#include "LiveText.h"
 #include "Scheduler.h"
 
 #include <QObject>
@@ -21,11 +22,12 @@ class Engines;
 // Where conversion runs report: the program hands in the shared result panel.
 struct DonutResultPanel {
     // `cancel` stops the run; the panel offers it while the run works.
-    std::function<void(int count, const QString &target, const QString &detail, std::function<void()> cancel)> begin;
+    // The target's name is made again when the interface language changes.
+    std::function<void(int count, const LiveText &target, const QString &detail, std::function<void()> cancel)> begin;
     std::function<ProgressReporter()> progress;
-    std::function<void(const ConvertOutcome &outcome, const QString &target)> finish;
+    std::function<void(const ConvertOutcome &outcome, const LiveText &target)> finish;
     // An information message: no segment for the dragged files.
-    std::function<void(const QString &title, const QString &detail)> message;
+    std::function<void(const LiveText &title, const LiveText &detail)> message;
 };
 
 // Runs the Donut: the trigger opens the ring at the pointer with the segments for the dragged
@@ -91,7 +93,9 @@ private:
     void setShown(bool shown);
     void teardown();
     void showNoSegmentMessage(const QList<QUrl> &urls);
-    void finishRun(const ConvertOutcome &outcome, const QString &target, bool showHUD, bool reveal);
+    // The shown ring's segments made again for its files and mode.
+    void remakeSegments();
+    void finishRun(const ConvertOutcome &outcome, const LiveText &target, bool showHUD, bool reveal);
 
     AppSettings &m_settings;
     Engines &m_engines;

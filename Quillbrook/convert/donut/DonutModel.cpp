@@ -36,6 +36,11 @@ double DonutModel::ringOffset() const
     return *m_compressIndex * 2 * std::numbers::pi / double(m_presets.size());
 }
 
+QString DonutModel::categoryTitle() const
+{
+    return m_category ? FileCategories::title(*m_category) : QString();
+}
+
 void DonutModel::load(const QList<ConvertPreset> &presets, const QList<QUrl> &urls, std::optional<int> compressIndex,
                       const QList<ArchiveFormat> &ringFormats)
 {
@@ -50,7 +55,7 @@ void DonutModel::load(const QList<ConvertPreset> &presets, const QList<QUrl> &ur
     m_hoveredRing.reset();
     m_hovered.reset();
     m_fileCount = int(urls.size());
-    m_categoryTitle = FileCategories::title(category);
+    m_category = category;
     m_categorySymbol = FileCategories::symbol(category);
     if (urls.isEmpty()) {
         m_firstName.clear();

@@ -26,7 +26,8 @@ public:
     const QList<ConvertPreset> &presets() const { return m_presets; }
     std::optional<int> hovered() const { return m_hovered; }
     int fileCount() const { return m_fileCount; }
-    QString categoryTitle() const { return m_categoryTitle; }
+    // In the interface language of the moment.
+    QString categoryTitle() const;
     QString categorySymbol() const { return m_categorySymbol; }
     QString firstName() const { return m_firstName; }
     QIcon icon() const { return m_icon; }
@@ -67,7 +68,7 @@ private:
     QList<ConvertPreset> m_presets;
     std::optional<int> m_hovered;
     int m_fileCount = 0;
-    QString m_categoryTitle;
+    std::optional<FileCategory> m_category;
     QString m_categorySymbol = QStringLiteral("doc");
     QString m_firstName;
     QIcon m_icon;

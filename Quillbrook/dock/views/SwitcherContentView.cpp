@@ -156,6 +156,9 @@ void SwitcherContentView::updateHeader()
     m_appName->setText(window->appName().isEmpty() ? localized(QStringLiteral("Ứng dụng")) : window->appName());
     m_title->setText(window->title().isEmpty() ? localized(QStringLiteral("Không tiêu đề")) : window->title());
     m_counter->setText(m_state.counterText());
+    // Tall enough for both names' lines whatever the fonts, so a title never loses its descenders.
+    m_header->setFixedHeight(
+        std::max(kHeaderHeight, m_appName->sizeHint().height() + 1 + m_title->sizeHint().height()));
 }
 
 void SwitcherContentView::rebuildCards()
@@ -207,7 +210,7 @@ QSize SwitcherContentView::sizeHint() const
     const int width = std::min(std::max(grid.width(), hintWidth), SwitcherLayout::kMaxContentWidth);
     int height = std::min(grid.height(), SwitcherLayout::kMaxGridHeight) + kStackSpacing + kHintHeight;
     if (m_state.selectedWindow())
-        height += kHeaderHeight + kStackSpacing;
+        height += m_header->minimumHeight() + kStackSpacing;
     return {width + margins, height + margins};
 }
 

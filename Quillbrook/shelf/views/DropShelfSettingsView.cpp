@@ -129,7 +129,7 @@ SettingsCard *DropShelfSettingsView::makeOpeningCard()
                           QStringLiteral("dial.medium"), m_sensitivity);
     // Tray hosts on Linux deliver no drops to their icons: the row says so instead of promising.
     m_statusDrop
-        = toggle(localized(QStringLiteral("Thả file lên biểu tượng menu bar")),
+        = toggle(localized(QStringLiteral("Thả file lên biểu tượng trên khay hệ thống")),
                  localized(QStringLiteral(
                      "Khay hệ thống trên Linux chưa nhận file thả lên biểu tượng; chỉ có tác dụng với khay nhận được")),
                  QStringLiteral("menubar.arrow.down.rectangle"), int(Key::dsStatusItemDrop));

@@ -228,7 +228,7 @@ QString GtkFileManager::unavailableReason() const
         return reason;
     const AXElementRef window = frontWindow();
     if (!window)
-        return localizedFormat(QStringLiteral("Trình quản lý tệp (%@) không mở cửa sổ nào"), {m_program.name});
+        return localizedFormat(QStringLiteral("Trình quản lý file (%@) không mở cửa sổ nào"), {m_program.name});
     if (!locationEntry(window))
         return localizedFormat(
             QStringLiteral("%@ đang hiện đường dẫn dạng nút nên không đọc được thư mục: bấm Ctrl+L để hiện ô địa chỉ."),
