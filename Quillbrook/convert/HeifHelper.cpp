@@ -257,10 +257,14 @@ std::optional<ConvertError> writeHeif(const QImage &image, const QString &path, 
         return message(localized(QStringLiteral("Ghi file ảnh thất bại")));
     const HeifBounds bounds = run.bounds.value_or(heifEncodeBounds(pixels.size()));
     const seconds estimate = heifEncodeEstimate(pixels.size());
-    const auto start = std::chrono::steady_clock::now();
+    // The clock starts with the helper: its first report says 0 s, then each new second.
+    std::optional<std::chrono::steady_clock::time_point> start;
     seconds shown(-1);
     const auto tick = [&] {
-        const auto elapsed = std::chrono::duration_cast<seconds>(std::chrono::steady_clock::now() - start);
+        const auto now = std::chrono::steady_clock::now();
+        const auto elapsed = std::chrono::duration_cast<seconds>(now - start.value_or(now));
+        if (!start)
+            start = now;
         if (elapsed != shown)
             report(run, encodingStage(shown = elapsed, estimate));
     };
