@@ -39,7 +39,7 @@ ConvertResult<QList<Produced>> routeConversion(const QString &source, const QStr
     const ConvertAction &action = preset.action;
     switch (action.kind) {
     case Kind::image: return one(convertImage(source, jobFolder, action, options));
-    case Kind::imageToPDF: return one(convertImageToPDF(source, jobFolder));
+    case Kind::imageToPDF: return one(convertImageToPDF(source, jobFolder, options));
     case Kind::pdfToImage: return renderPDFPagesToImages(source, jobFolder, action.type, action.ext, options);
     case Kind::data: return one(convertData(source, jobFolder, action.data));
     case Kind::pdfToText: return one(extractPDFText(source, jobFolder));

@@ -3,6 +3,8 @@
 #include "CancelToken.h"
 #include "EngineSet.h"
 
+#include <QString>
+#include <functional>
 #include <memory>
 
 namespace qb {
@@ -16,6 +18,9 @@ struct ConvertOptions {
     // Raised from the result panel to stop the run: the archive tool that runs stops, and no
     // further file is started. Shared so the run keeps it alive. None: the run cannot be stopped.
     std::shared_ptr<CancelToken> cancel;
+    // Where a route says what it is doing with the current file, in words ready to show; the
+    // run sets it for each file and puts it on the progress line. None: nobody listens.
+    std::function<void(const QString &stage)> reportStage;
 };
 
 } // namespace qb

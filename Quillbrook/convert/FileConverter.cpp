@@ -191,7 +191,11 @@ ConvertOutcome convertBatch(const ConvertPreset &preset, const QStringList &drop
             outcome.failures.append(failureFor(path, job.error()));
             continue;
         }
-        const auto produced = routes.convert(path, job.value(), preset, options);
+        ConvertOptions fileOptions = options;
+        fileOptions.reportStage = [&progress, i, total, name = fileName(path)](const QString &stage) {
+            progress.report(i, total, name + QStringLiteral(" · ") + stage);
+        };
+        const auto produced = routes.convert(path, job.value(), preset, fileOptions);
         bool trashed = false;
         const auto placed = produced ? placeResults(produced.value(), path, preset, options, trashed)
                                      : ConvertResult<QStringList>(produced.error());

@@ -1,7 +1,7 @@
 #include "ImageConversions.h"
 
 #include "FileCategory.h"
-#include "HeifImage.h"
+#include "HeifHelper.h"
 #include "ImagePageWriter.h"
 #include "ImageTypes.h"
 #include "JpegMarkers.h"
@@ -61,13 +61,19 @@ void raiseAllocationLimit()
     Q_UNUSED(raised);
 }
 
+HeifRun heifRunFor(const ConvertOptions &options)
+{
+    return HeifRun{options.cancel.get(), options.reportStage, std::nullopt};
+}
+
 // Decodes the first image, scaled while decoding when the format allows it.
-ConvertResult<QImage> decode(const QString &source, double scale, bool icon)
+ConvertResult<QImage> decode(const QString &source, double scale, bool icon, const ConvertOptions &options)
 {
     if (isHeifFile(source)) {
-        QImage image = readHeif(source);
-        if (image.isNull())
-            return error("Không đọc được ảnh");
+        auto decoded = readHeif(source, heifRunFor(options));
+        if (!decoded)
+            return decoded.error();
+        const QImage &image = decoded.value();
         const int longest = targetLongestSide(image.size(), scale, icon);
         const QSize size = fitted(image.size(), longest);
         return size == image.size() ? image : image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -98,13 +104,13 @@ QImage toGray(const QImage &image)
 }
 
 ConvertResult<Produced> write(const QImage &image, const QString &jobFolder, const QString &name, const QString &type,
-                              double quality)
+                              double quality, const ConvertOptions &options)
 {
     const QString path = QDir(jobFolder).filePath(name);
     const double bounded = qBound(0.05, quality, 1.0);
     if (type == QLatin1String("public.heic")) {
-        if (!writeHeif(image, path, bounded))
-            return error("Ghi file ảnh thất bại");
+        if (auto failure = writeHeif(image, path, bounded, heifRunFor(options)))
+            return *failure;
         return Produced{path, name};
     }
     QImageWriter writer(path, qtFormatForImageType(type));
@@ -167,7 +173,10 @@ ConvertResult<Produced> convertImage(const QString &source, const QString &jobFo
     const auto [type, ext] = outputImageType(source, action.type, action.ext, writableTypes);
     if (!writableTypes.contains(type))
         return ConvertError{localizedFormat(QStringLiteral("Hệ thống không hỗ trợ ghi định dạng %@"), {ext.toUpper()})};
-    auto decoded = decode(source, action.scale, type == QLatin1String("com.microsoft.ico"));
+    // Encoding HEIC takes long enough for the progress line to say what is happening.
+    if (type == QLatin1String("public.heic") && !isHeifFile(source) && options.reportStage)
+        options.reportStage(localized(QStringLiteral("Đang đọc ảnh…")));
+    auto decoded = decode(source, action.scale, type == QLatin1String("com.microsoft.ico"), options);
     if (!decoded)
         return decoded.error();
     QImage image = decoded.value();
@@ -176,7 +185,7 @@ ConvertResult<Produced> convertImage(const QString &source, const QString &jobFo
     if (type == QLatin1String("public.jpeg") || type == QLatin1String("com.microsoft.bmp"))
         image = flattenAlpha(image);
     const QString name = fileBaseName(source) + QLatin1Char('.') + ext;
-    return write(image, jobFolder, name, type, action.quality.value_or(options.jpegQuality));
+    return write(image, jobFolder, name, type, action.quality.value_or(options.jpegQuality), options);
 }
 
 namespace {
@@ -205,7 +214,8 @@ std::optional<EmbeddableJpeg> embeddableJpeg(const QString &source)
 
 } // namespace
 
-ConvertResult<Produced> convertImageToPDF(const QString &source, const QString &jobFolder)
+ConvertResult<Produced> convertImageToPDF(const QString &source, const QString &jobFolder,
+                                          const ConvertOptions &options)
 {
     // The page is as large as the image at its own resolution (72 dpi when it names none).
     // Images that name none still report the screen's default, which is taken as none: it is
@@ -228,9 +238,9 @@ ConvertResult<Produced> convertImageToPDF(const QString &source, const QString &
                                 frame.components))
             return error("Không ghi được PDF");
     } else {
-        auto decoded = decode(source, 1.0, false);
+        auto decoded = decode(source, 1.0, false, options);
         if (!decoded)
-            return error("Không đọc được ảnh");
+            return isHeifFile(source) ? decoded.error() : error("Không đọc được ảnh");
         const QImage &image = decoded.value();
         if (!writer.addPixelPage(image, points(image.size(), image.dotsPerMeterX(), image.dotsPerMeterY())))
             return error("Không ghi được PDF");

@@ -19,7 +19,8 @@ ConvertResult<Produced> convertImage(const QString &source, const QString &jobFo
                                      const ConvertOptions &options, const QSet<QString> &writableTypes);
 
 // One image as a one-page PDF the size of the image.
-ConvertResult<Produced> convertImageToPDF(const QString &source, const QString &jobFolder);
+ConvertResult<Produced> convertImageToPDF(const QString &source, const QString &jobFolder,
+                                          const ConvertOptions &options = {});
 
 // The type and extension to write: the action's own, or for the keep-format presets the
 // source's format (JPEG, PNG, TIFF, BMP, GIF, HEIC when writable), PNG for anything else.

@@ -1,7 +1,8 @@
 #include "ImageTypes.h"
 
+#include "HeifHelper.h"
+
 #include <QImageWriter>
-#include <libheif/heif.h>
 
 namespace qb {
 namespace {
@@ -24,12 +25,6 @@ const TypeName kTypes[] = {
     {"public.jpeg-2000", "jp2"},
     {"com.truevision.tga-image", "tga"},
 };
-
-bool heicEncoderPresent()
-{
-    heif_init(nullptr); // kept for the life of the process: the image route encodes with it later
-    return heif_have_encoder_for_format(heif_compression_HEVC) != 0;
-}
 
 } // namespace
 
@@ -65,7 +60,7 @@ const QSet<QString> &writableImageTypes()
             if (!type.isEmpty())
                 set.insert(type);
         }
-        if (heicEncoderPresent())
+        if (HeifHelper::isPresent())
             set.insert(QStringLiteral("public.heic"));
         return set;
     }();

@@ -6,7 +6,8 @@
 namespace qb {
 
 // The image type identifiers ("public.png", "public.jpeg", …) this machine can write: Qt's image
-// writers that are installed, plus "public.heic" when libheif has an HEVC encoder. Built once.
+// writers that are installed, plus "public.heic" when the HEIC helper is installed beside the
+// program (libheif on this system brings its HEVC encoder). Built once.
 const QSet<QString> &writableImageTypes();
 
 // The identifier for a Qt image format name ("jpeg" → "public.jpeg"); empty when it has none.

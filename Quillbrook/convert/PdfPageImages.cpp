@@ -1,6 +1,6 @@
 #include "PdfPageImages.h"
 
-#include "HeifImage.h"
+#include "HeifHelper.h"
 #include "ImageTypes.h"
 #include "Loc.h"
 #include "PdfDocument.h"
@@ -27,10 +27,11 @@ QSize pixelSize(QSizeF points)
     return QSize(qMax(1, int(points.width() * scale)), qMax(1, int(points.height() * scale)));
 }
 
-std::optional<ConvertError> writeImage(const QImage &image, const QString &path, const QString &type, double quality)
+std::optional<ConvertError> writeImage(const QImage &image, const QString &path, const QString &type, double quality,
+                                       const ConvertOptions &options)
 {
     if (type == QLatin1String("public.heic"))
-        return writeHeif(image, path, quality) ? std::nullopt : std::optional(error("Ghi file ảnh thất bại"));
+        return writeHeif(image, path, quality, HeifRun{options.cancel.get(), options.reportStage, std::nullopt});
     QImageWriter writer(path, qtFormatForImageType(type));
     if (type == QLatin1String("public.jpeg"))
         writer.setQuality(qRound(quality * 100));
@@ -70,7 +71,7 @@ ConvertResult<QList<Produced>> renderPDFPagesToImages(const QString &source, con
         const QString name
             = base + (count > 1 ? QLatin1Char('-') + QString::number(index + 1) : QString()) + QLatin1Char('.') + ext;
         const QString path = QDir(jobFolder).filePath(name);
-        if (auto failure = writeImage(image.convertToFormat(QImage::Format_RGB32), path, type, quality))
+        if (auto failure = writeImage(image.convertToFormat(QImage::Format_RGB32), path, type, quality, options))
             return *failure;
         produced.append({path, name});
     }

@@ -76,8 +76,9 @@ public:
     // instructions inflate beyond drawnContentLimit(): a small file that unpacks to gigabytes
     // would hold the renderer for minutes.
     QImage renderPage(int index, QSize pixels) const;
-    // Whether the page's drawing instructions, unpacked, stay within `limit` bytes; unpacking
-    // stops at the limit.
+    // Whether the page's drawing instructions, with those of the forms it draws, stay within
+    // `limit` bytes unpacked (unpacking stops at the limit), and the pixels of its images, four
+    // bytes each as drawn, within four times `limit`.
     bool contentWithin(int index, qint64 limit) const;
     static qint64 drawnContentLimit();
     // Tests lower it.

@@ -5,6 +5,8 @@
 #include <qpdf/Pipeline.hh>
 
 #include <atomic>
+#include <limits>
+#include <set>
 #include <stdexcept>
 
 namespace qb {
@@ -43,14 +45,84 @@ public:
     void write(unsigned char const *, size_t length) override
     {
         m_count += qint64(length);
-        if (m_count > m_limit)
+        if (m_count > m_limit) {
+            m_exceeded = true;
             throw std::length_error("content beyond the limit");
+        }
     }
     void finish() override { }
+    // Also when a reader caught the exception.
+    bool exceeded() const { return m_exceeded; }
 
 private:
     qint64 m_limit;
     qint64 m_count = 0;
+    bool m_exceeded = false;
+};
+
+// Images drawn at their own size take four bytes a pixel in the renderer; a scan at 600 dpi
+// needs some 140 MB, so pictures get several times the budget of drawing instructions.
+constexpr qint64 kImageShare = 4;
+
+// What else drawing a page unpacks: the instructions of every form it draws, at any depth, and
+// the pixels of every image, as their dictionaries state them (a compressed image that claims
+// 60000 × 60000 pixels is refused without being decoded). Each object is counted once.
+class XObjectWeight final
+{
+public:
+    XObjectWeight(CountingPipeline &content, qint64 imageLimit)
+        : m_content(content)
+        , m_imageLimit(imageLimit)
+    { }
+
+    void add(QPDFObjectHandle resources)
+    {
+        if (!resources.isDictionary())
+            return;
+        QPDFObjectHandle objects = resources.getKey("/XObject");
+        if (!objects.isDictionary())
+            return;
+        for (auto item : objects.ditems()) {
+            QPDFObjectHandle object = item.second;
+            if (!object.isStream() || !m_seen.insert(object.getObjGen()).second)
+                continue;
+            QPDFObjectHandle dictionary = object.getDict();
+            if (dictionary.getKey("/Subtype").isNameAndEquals("/Image"))
+                addImage(dictionary);
+            else if (dictionary.getKey("/Subtype").isNameAndEquals("/Form"))
+                addForm(object, dictionary);
+        }
+    }
+
+private:
+    void addImage(QPDFObjectHandle dictionary)
+    {
+        const auto side = [&](const char *key) {
+            QPDFObjectHandle value = dictionary.getKey(key);
+            return value.isInteger() ? qMax<qint64>(0, value.getIntValue()) : qint64(0);
+        };
+        const qint64 width = side("/Width");
+        const qint64 height = side("/Height");
+        if (width > 0 && height > m_imageLimit / width)
+            throw std::length_error("image beyond the limit");
+        m_imageBytes += width * height * 4;
+        if (m_imageBytes > m_imageLimit)
+            throw std::length_error("images beyond the limit");
+    }
+
+    void addForm(QPDFObjectHandle form, QPDFObjectHandle dictionary)
+    {
+        // A form whose data cannot be unpacked is drawn as the renderer manages; only size counts.
+        form.pipeStreamData(&m_content, nullptr, 0, qpdf_dl_generalized, true);
+        if (m_content.exceeded())
+            throw std::length_error("content beyond the limit");
+        add(dictionary.getKey("/Resources"));
+    }
+
+    CountingPipeline &m_content;
+    qint64 m_imageLimit;
+    qint64 m_imageBytes = 0;
+    std::set<QPDFObjGen> m_seen;
 };
 
 } // namespace
@@ -76,6 +148,8 @@ bool PdfDocument::contentWithin(int index, qint64 limit) const
             return false;
         CountingPipeline counter(limit);
         page->pipeContents(&counter);
+        XObjectWeight(counter, limit > std::numeric_limits<qint64>::max() / kImageShare ? limit : limit * kImageShare)
+            .add(page->getAttribute("/Resources", false));
         return true;
     } catch (const std::exception &) {
         return false;

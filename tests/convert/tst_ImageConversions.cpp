@@ -1,5 +1,5 @@
 #include "FileConverter.h"
-#include "HeifImage.h"
+#include "HeifHelper.h"
 #include "ImageConversions.h"
 #include "ImageTypes.h"
 #include "JpegMarkers.h"
@@ -60,8 +60,12 @@ Converted convert(const test::TestEnvironment &env, const QString &source, const
     options.jpegQuality = jpegQuality;
     auto result = convertImage(source, env.path("job"), imageAction(presetId), options, writable);
     QImage image;
-    if (result)
-        image = isHeifFile(result.value().temp) ? readHeif(result.value().temp) : QImage(result.value().temp);
+    if (result && isHeifFile(result.value().temp)) {
+        const auto read = readHeif(result.value().temp);
+        image = read ? read.value() : QImage();
+    } else if (result) {
+        image = QImage(result.value().temp);
+    }
     return {result, image};
 }
 
@@ -108,6 +112,8 @@ class ImageConversionsTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { HeifHelper::setProgram(QUILLBROOK_HEIF_PROGRAM); }
+
     void sizesAndFormats_data()
     {
         QTest::addColumn<QString>("source");

@@ -355,14 +355,14 @@ private slots:
         const QByteArray packed = qCompress(QByteArray(3 << 20, ' ') + "0 0 m 10 10 l S\n", 9).mid(4);
         const QByteArray small = "0 g 10 10 80 80 re f\n";
         const QString path = m_env->path("bomb.pdf");
-        QVERIFY(writeFile(path, rawPdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                        "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
-                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>",
-                                        "<< /Length " + QByteArray::number(packed.size())
-                                            + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream",
-                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 6 0 R >>",
-                                        "<< /Length " + QByteArray::number(small.size()) + " >>\nstream\n" + small
-                                            + "\nendstream"})));
+        QVERIFY(writeFile(
+            path,
+            rawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>",
+                    "<< /Length " + QByteArray::number(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed
+                        + "\nendstream",
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 6 0 R >>",
+                    "<< /Length " + QByteArray::number(small.size()) + " >>\nstream\n" + small + "\nendstream"})));
         QVERIFY(QFileInfo(path).size() < 100000);
         const PdfDocument doc = PdfDocument::open(path);
         QCOMPARE(doc.pageCount(), 2);
@@ -372,6 +372,66 @@ private slots:
         const QImage drawn = doc.renderPage(1, QSize(50, 50));
         QVERIFY(!drawn.isNull());
         QVERIFY(qGray(drawn.pixel(25, 25)) < 60);
+    }
+
+    // What a page draws through its resources counts as well: the instructions of its forms, at
+    // any depth, and the pixels its images claim, which a renderer allocates before decoding.
+    void pageWhoseResourcesUnpackBeyondTheLimitIsNotDrawn_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("resources");
+        QTest::addColumn<QList<QByteArray>>("objects");
+        QTest::addColumn<bool>("drawn");
+        const auto stream = [](const QByteArray &dictionary, const QByteArray &data, bool packed) {
+            const QByteArray bytes = packed ? qCompress(data, 9).mid(4) : data;
+            return "<< " + dictionary + (packed ? " /Filter /FlateDecode" : "") + " /Length "
+                + QByteArray::number(bytes.size()) + " >>\nstream\n" + bytes + "\nendstream";
+        };
+        const QByteArray form = "/Type /XObject /Subtype /Form /BBox [0 0 100 100]";
+        const QByteArray fill = "0 g 10 10 80 80 re f\n";
+        const QByteArray spaces = QByteArray(3 << 20, ' ');
+        QTest::newRow("small form") << QByteArray("/F1 Do") << QByteArray("<< /XObject << /F1 5 0 R >> >>")
+                                    << QList<QByteArray>{stream(form, fill, false)} << true;
+        QTest::newRow("form that unpacks beyond")
+            << QByteArray("/F1 Do") << QByteArray("<< /XObject << /F1 5 0 R >> >>")
+            << QList<QByteArray>{stream(form, spaces + fill, true)} << false;
+        QTest::newRow("form within a form that unpacks beyond")
+            << QByteArray("/F1 Do") << QByteArray("<< /XObject << /F1 5 0 R >> >>")
+            << QList<QByteArray>{stream(form + " /Resources << /XObject << /F2 6 0 R >> >>", "/F2 Do\n", false),
+                                 stream(form, spaces + fill, true)}
+            << false;
+        QTest::newRow("form that draws itself")
+            << QByteArray("/F1 Do") << QByteArray("<< /XObject << /F1 5 0 R >> >>")
+            << QList<QByteArray>{stream(form + " /Resources << /XObject << /F1 5 0 R >> >>", fill, false)} << true;
+        const QByteArray image = "/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 8";
+        QTest::newRow("image of its size")
+            << QByteArray("q 100 0 0 100 0 0 cm /I1 Do Q") << QByteArray("<< /XObject << /I1 5 0 R >> >>")
+            << QList<QByteArray>{stream(image + " /Width 500 /Height 500", QByteArray(500 * 500, '\0'), true)} << true;
+        QTest::newRow("image that claims 60000 x 60000 pixels")
+            << QByteArray("q 100 0 0 100 0 0 cm /I1 Do Q") << QByteArray("<< /XObject << /I1 5 0 R >> >>")
+            << QList<QByteArray>{stream(image + " /Width 60000 /Height 60000", QByteArray(1000, '\0'), true)} << false;
+    }
+    void pageWhoseResourcesUnpackBeyondTheLimitIsNotDrawn()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, resources);
+        QFETCH(QList<QByteArray>, objects);
+        QFETCH(bool, drawn);
+        const qint64 saved = PdfDocument::drawnContentLimit();
+        PdfDocument::setDrawnContentLimit(1 << 20);
+        const auto restore = qScopeGuard([saved] { PdfDocument::setDrawnContentLimit(saved); });
+        const QString path = m_env->path("resources.pdf");
+        QList<QByteArray> all{
+            "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources " + resources + " >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+        all += objects;
+        QVERIFY(writeFile(path, rawPdf(all)));
+        QVERIFY(QFileInfo(path).size() < 100000);
+        const PdfDocument doc = PdfDocument::open(path);
+        QCOMPARE(doc.pageCount(), 1);
+        QCOMPARE(doc.contentWithin(0, 1 << 20), drawn);
+        QCOMPARE(doc.renderPage(0, QSize(50, 50)).isNull(), !drawn);
     }
 
     void readsTheTextOfEveryPage()
