@@ -9,6 +9,8 @@
 
 namespace qb {
 
+class PdfDocumentBackend;
+
 // tooManyOpen: the process had no file descriptor left to open it.
 enum class PdfOpenStatus { opened, missing, notPdf, locked, tooManyOpen };
 
@@ -86,10 +88,8 @@ public:
     // for a scan. Nothing when the pages cannot be read.
     std::optional<QString> text() const;
 
-    struct Impl;
-
 private:
-    std::shared_ptr<Impl> d;
+    std::shared_ptr<PdfDocumentBackend> d;
 };
 
 // Degrees brought into 0..359.
