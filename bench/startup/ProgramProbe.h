@@ -7,13 +7,13 @@
 
 namespace qb {
 
-// What the kernel says the program holds: resident memory by kind, and the shared libraries it
-// has mapped.
+// What the kernel says the program holds: resident memory by kind, and the files it has mapped
+// (shared libraries, fonts, caches).
 struct MemoryFigures {
     double residentMiB = 0;
     double anonymousMiB = 0;
     double fileMiB = 0;
-    QStringList libraries; // file names of the mapped shared objects, most resident first
+    QStringList libraries; // names of the mapped files, most resident first
     QList<double> libraryMiB; // resident of each of them
 };
 

@@ -8,7 +8,9 @@
 //      window and the settings window with each of its panes.
 // Prints each figure beside its goal and the figure measured before the work on start-up.
 // Not part of the test suite.
-// Usage: bench_startup [starts] [-v]   (default 7 starts; -v lists the mapped libraries)
+// Usage: bench_startup [starts] [-v] [--program PATH]
+//   default 7 starts; -v lists the mapped files by resident size; --program measures another
+//   build of the program (an older one, to compare).
 #include "AXElement.h"
 #include "AtspiElements.h"
 #include "DesktopSession.h"
@@ -47,8 +49,10 @@ void printMemory(const char *name, const MemoryFigures &memory, double goal, con
 {
     std::printf("\n%s\n", name);
     std::printf("  resident: %6.1f MB   goal <= %g MB   before: %s\n", memory.residentMiB, goal, before);
+    const qint64 libraries = std::count_if(memory.libraries.cbegin(), memory.libraries.cend(),
+                                           [](const QString &name) { return name.contains(QLatin1String(".so")); });
     std::printf("  (anonymous %.1f MB, mapped files %.1f MB, %lld shared libraries)\n", memory.anonymousMiB,
-                memory.fileMiB, qint64(memory.libraries.size()));
+                memory.fileMiB, libraries);
     if (!verbose)
         return;
     for (qsizetype i = 0; i < memory.libraries.size(); ++i)
@@ -71,12 +75,19 @@ public:
                 return frame;
         return std::nullopt;
     }
-    QList<DesktopWindow> windows() const
+    // The program's shown windows other than its tray icon, by X window id.
+    QStringList windows() const
     {
-        QList<DesktopWindow> own;
-        for (const DesktopWindow &window : windowList().freshWindows())
-            if (window.pid == m_pid)
-                own << window;
+        const ProcessResult found = m_session.run(
+            QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(m_pid)});
+        QStringList own;
+        for (const QByteArray &id : found.output.split('\n')) {
+            const ProcessResult geometry = m_session.run(
+                QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QString::fromLatin1(id.trimmed())});
+            if (!id.trimmed().isEmpty() && !geometry.output.contains("Geometry: 22x22"))
+                own << QString::fromLatin1(id.trimmed());
+        }
         return own;
     }
     void clickAt(QPoint point, int button = 1) const
@@ -108,25 +119,36 @@ public:
             clickAt(frame->center());
         return frame.has_value();
     }
-    // Opens the window behind a tray menu entry; false when the entry or the window did not show.
-    bool openFromMenu(const QString &entry)
+    // Opens the window behind the tray menu's entry at `row` (counting its entries from 1, as the
+    // keyboard steps through them); false when no window showed.
+    bool openFromMenu(int row)
+    {
+        if (!chooseFromMenu(row) || !test::waitUntil([&] { return !windows().isEmpty(); }, 20s))
+            return false;
+        const ProcessResult title
+            = m_session.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), windows().constFirst()});
+        std::printf("  opened: %s", title.output.constData());
+        return true;
+    }
+    bool chooseFromMenu(int row)
     {
         const auto icon = trayIcon();
-        if (!icon) {
-            std::printf("(no tray icon shown)\n");
+        if (!icon)
             return false;
-        }
         clickAt(icon->center(), 3);
-        if (!clickElement(entry)) {
-            key(QStringLiteral("Escape"));
-            return false;
-        }
-        return test::waitUntil([&] { return !windows().isEmpty(); }, 20s);
+        settle(700ms);
+        QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")};
+        for (int step = 0; step < row; ++step)
+            keys << QStringLiteral("Down");
+        xdotool(keys << QStringLiteral("Return"));
+        return true;
     }
     void closeWindows()
     {
-        for (const DesktopWindow &window : windows())
-            (void)windowList().close(window.id);
+        // As the window manager's close button does.
+        for (const DesktopWindow &window : windowList().freshWindows())
+            if (window.pid == m_pid)
+                (void)windowList().close(window.id);
         test::waitUntil([&] { return windows().isEmpty(); }, 20s);
     }
 
@@ -140,20 +162,21 @@ private:
 
 void openEveryWindow(Driver &driver)
 {
-    if (const auto icon = driver.trayIcon()) {
-        driver.clickAt(icon->center()); // the quick-search panel
-        settle(1500ms);
-        driver.key(QStringLiteral("Escape"));
-        settle(1s);
-    }
-    for (const QString &entry : {QStringLiteral("Hợp nhất PDF…"), QStringLiteral("Kệ kéo thả mới"),
-                                 QStringLiteral("Kiểm tra cập nhật…")}) {
-        if (!driver.openFromMenu(entry))
-            std::printf("(\"%s\" did not open a window)\n", qPrintable(entry));
+    // The tray menu's entries as the keyboard reaches them: copy the version, a new drop shelf,
+    // merge PDFs, (close the shelves, while one is open), check for updates, settings.
+    if (!driver.openFromMenu(2))
+        std::printf("(no drop shelf opened)\n");
+    settle(1500ms);
+    driver.chooseFromMenu(4);
+    test::waitUntil([&] { return driver.windows().isEmpty(); }, 20s);
+    const QList<std::pair<int, const char *>> entries{{3, "PDF merge"}, {4, "update"}};
+    for (const auto &[row, name] : entries) {
+        if (!driver.openFromMenu(row))
+            std::printf("(the %s window did not open)\n", name);
         settle(1500ms);
         driver.closeWindows();
     }
-    if (!driver.openFromMenu(QStringLiteral("Cài đặt…"))) {
+    if (!driver.openFromMenu(5)) {
         std::printf("(the settings window did not open)\n");
         return;
     }
@@ -163,6 +186,12 @@ void openEveryWindow(Driver &driver)
         settle(1s);
     }
     driver.closeWindows();
+    if (const auto icon = driver.trayIcon()) {
+        driver.clickAt(icon->center()); // the quick-search panel, and again to hide it
+        settle(1500ms);
+        driver.clickAt(icon->center());
+        settle(1s);
+    }
 }
 
 } // namespace
@@ -174,9 +203,13 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments().mid(1);
     const bool verbose = arguments.contains(QStringLiteral("-v"));
     int starts = 7;
-    for (const QString &argument : arguments)
-        if (argument.toInt() > 0)
-            starts = argument.toInt();
+    QString programPath = QStringLiteral(QB_PROGRAM);
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i).toInt() > 0)
+            starts = arguments.at(i).toInt();
+        else if (arguments.at(i) == QLatin1String("--program") && i + 1 < arguments.size())
+            programPath = arguments.at(++i);
+    }
 
     test::DesktopSession session;
     if (!session.isReady()) {
@@ -193,7 +226,7 @@ int main(int argc, char **argv)
     for (int run = 0; run < starts; ++run) {
         QElapsedTimer clock;
         clock.start();
-        const qint64 program = session.start(QStringLiteral(QB_PROGRAM));
+        const qint64 program = session.start(programPath);
         const bool shown = program > 0
             && test::waitUntil([&] { return probe.viewableWindow(program) || !session.isRunning(program); }, 60s)
             && session.isRunning(program);
@@ -216,13 +249,13 @@ int main(int argc, char **argv)
     }
     std::printf("Start-up and memory of the program, %d starts\n", starts);
     std::printf("\n1. start-up to the tray icon\n");
-    std::printf("  median:   %6.3f s    goal <= 0.5 s    before: 1.44 s\n", median(seconds));
+    std::printf("  median:   %6.3f s    goal <= 0.5 s    before: 0.22 s here (1.44 s reported)\n", median(seconds));
     std::printf("  (fastest %.3f s, slowest %.3f s)\n", *std::min_element(seconds.begin(), seconds.end()),
                 *std::max_element(seconds.begin(), seconds.end()));
     idle.residentMiB = median(resident);
-    printMemory("2. idle, the tray icon only", idle, 35, "45.1 MB (38.1 MB mapped files)", verbose);
+    printMemory("2. idle, the tray icon only", idle, 35, "47.9 MB (40.8 MB mapped files)", verbose);
 
-    const qint64 program = session.start(QStringLiteral(QB_PROGRAM));
+    const qint64 program = session.start(programPath);
     if (!test::waitUntil([&] { return probe.viewableWindow(program); }, 60s)) {
         std::fprintf(stderr, "the tray icon did not show:\n%s\n", qPrintable(session.log(program)));
         return 1;
@@ -231,7 +264,7 @@ int main(int argc, char **argv)
     Driver driver(session, program);
     openEveryWindow(driver);
     settle(kSettle);
-    printMemory("3. after every window was opened and closed", memoryOf(program), 50, "(not measured)", verbose);
+    printMemory("3. after every window was opened and closed", memoryOf(program), 50, "79.4 MB (27.6 MB anonymous)", verbose);
     session.end(program);
     return 0;
 }
