@@ -24,7 +24,7 @@ PdfDocument PdfDocument::open(const QString &path, PdfOpenStatus *status)
     if (PdfEngine *engine = pdfEngine())
         doc.d = engine->openDocument(path, status);
     else if (status)
-        *status = PdfOpenStatus::notPdf;
+        *status = PdfOpenStatus::noEngine;
     return doc;
 }
 

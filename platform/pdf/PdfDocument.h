@@ -11,8 +11,9 @@ namespace qb {
 
 class PdfDocumentBackend;
 
-// tooManyOpen: the process had no file descriptor left to open it.
-enum class PdfOpenStatus { opened, missing, notPdf, locked, tooManyOpen };
+// tooManyOpen: the process had no file descriptor left to open it. noEngine: the PDF engine's
+// library could not be loaded (see PdfEngine.h), so no PDF can be read.
+enum class PdfOpenStatus { opened, missing, notPdf, locked, tooManyOpen, noEngine };
 
 // Page trees nested deeper than this are refused as unreadable: real files nest a handful of
 // levels, hostile ones thousands, which recursive readers cannot survive.
