@@ -124,6 +124,8 @@ ConvertResult<Produced> extractPDFText(const QString &source, const QString &job
     const PdfDocument document = PdfDocument::open(source, &status);
     if (status == PdfOpenStatus::locked)
         return ConvertError{localized(QStringLiteral("PDF có mật khẩu"))};
+    if (status == PdfOpenStatus::noEngine)
+        return ConvertError{localized(QStringLiteral("Thiếu bộ xử lý PDF (libquillbrook-pdf.so): hãy cài lại Quillbrook"))};
     const std::optional<QString> text = document.text();
     if (!text)
         return ConvertError{localized(QStringLiteral("Không đọc được PDF"))};

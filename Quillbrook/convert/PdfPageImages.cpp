@@ -51,6 +51,8 @@ ConvertResult<QList<Produced>> renderPDFPagesToImages(const QString &source, con
     const PdfDocument document = PdfDocument::open(source, &status);
     if (status == PdfOpenStatus::locked)
         return error("PDF có mật khẩu");
+    if (status == PdfOpenStatus::noEngine)
+        return ConvertError{localized(QStringLiteral("Thiếu bộ xử lý PDF (libquillbrook-pdf.so): hãy cài lại Quillbrook"))};
     if (document.isNull())
         return error("Không đọc được PDF");
     const int count = document.pageCount();

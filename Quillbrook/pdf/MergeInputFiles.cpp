@@ -57,6 +57,8 @@ MergeInputFiles MergeInputFiles::open(const QStringList &paths)
             ++inputs.locked;
         else if (status == PdfOpenStatus::tooManyOpen)
             ++inputs.tooManyOpen;
+        else if (status == PdfOpenStatus::noEngine)
+            ++inputs.noEngine;
         else if (document.isNull())
             ++inputs.unreadable;
         else if (document.pageCount() == 0)
@@ -78,6 +80,8 @@ QString MergeInputFiles::skippedNote() const
     if (tooManyOpen > 0)
         notes.append(localizedCount(QStringLiteral("Quá nhiều file đang mở cùng lúc: %@ file chưa mở được"),
                                     tooManyOpen, {QString::number(tooManyOpen)}));
+    if (noEngine > 0)
+        notes.append(localized(QStringLiteral("Thiếu bộ xử lý PDF (libquillbrook-pdf.so): hãy cài lại Quillbrook")));
     if (empty > 0)
         notes.append(
             localizedFormat(QStringLiteral("Bỏ qua %@ file PDF không có trang nào"), {QString::number(empty)}));

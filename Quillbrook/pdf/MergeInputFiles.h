@@ -19,6 +19,7 @@ struct MergeInputFiles {
     int unreadable = 0; // not readable as PDF
     int empty = 0; // PDFs without a page
     int tooManyOpen = 0; // not opened: the process had no file descriptor left
+    int noEngine = 0; // not opened: the PDF engine's library could not be loaded
 
     static MergeInputFiles open(const QStringList &paths);
     // "Bỏ qua 1 file có mật khẩu · Không đọc được PDF: 2 file"; empty when nothing was skipped.

@@ -8,6 +8,8 @@
 
 namespace qb {
 
+class ImagePageWriterBackend;
+
 // Writes a PDF whose pages are images over white, one image filling each page. JPEG bytes are
 // embedded as they are (no re-encoding); other pictures as their exact samples, compressed
 // without loss, with their transparency. Image data is parked in a private job folder until the
@@ -29,8 +31,7 @@ public:
     bool write(const QString &path);
 
 private:
-    struct Private;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<ImagePageWriterBackend> d; // none without the PDF engine
 };
 
 } // namespace qb

@@ -1,87 +1,8 @@
 #include "PdfDocument.h"
-#include "PdfDocumentImpl.h"
 
-#include "PdfFileSource.h"
-#include "PdfRenderer.h"
-#include "ReopenableFile.h"
-#include "ThreadlessObject.h"
-
-#include <QFile>
-#include <QFileInfo>
-
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFAcroFormDocumentHelper.hh>
-#include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <fcntl.h>
-#include <mutex>
-#include <set>
-#include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
+#include "PdfEngine.h"
 
 namespace qb {
-namespace {
-
-QRectF toRect(QPDFObjectHandle box)
-{
-    if (!box.isRectangle())
-        return {};
-    const auto r = box.getArrayAsRectangle();
-    return QRectF(QPointF(std::min(r.llx, r.urx), std::min(r.lly, r.ury)),
-                  QPointF(std::max(r.llx, r.urx), std::max(r.lly, r.ury)));
-}
-
-QString infoText(QPDF &qpdf, const char *key)
-{
-    auto info = qpdf.getTrailer().getKey("/Info");
-    if (!info.isDictionary())
-        return {};
-    auto value = info.getKey(key);
-    return value.isString() ? QString::fromStdString(value.getUTF8Value()) : QString();
-}
-
-// "%PDF-" within the first 1024 bytes, where readers look for it.
-bool startsLikePdf(ReopenableFile &file)
-{
-    char head[1024];
-    const ssize_t n = file.readAt(head, sizeof head, 0);
-    return n > 0 && std::string_view(head, size_t(n)).find("%PDF-") != std::string_view::npos;
-}
-
-// Walks /Pages with an explicit stack: false when a branch nests deeper than maxDepth. A node
-// met twice is walked once; qpdf itself refuses trees that loop.
-bool pageTreeWithin(QPDF &qpdf, int maxDepth)
-{
-    std::vector<std::pair<QPDFObjectHandle, int>> stack{{qpdf.getRoot().getKey("/Pages"), 1}};
-    std::set<QPDFObjGen> seen;
-    while (!stack.empty()) {
-        auto [node, depth] = stack.back();
-        stack.pop_back();
-        if (depth > maxDepth)
-            return false;
-        if (!node.isDictionary() || (node.isIndirect() && !seen.insert(node.getObjGen()).second))
-            continue;
-        QPDFObjectHandle kids = node.getKey("/Kids");
-        if (!kids.isArray())
-            continue;
-        const int count = kids.getArrayNItems();
-        for (int i = 0; i < count; ++i) {
-            QPDFObjectHandle kid = kids.getArrayItem(i);
-            if (kid.isDictionary() && kid.hasKey("/Kids"))
-                stack.emplace_back(kid, depth + 1);
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 int normalizedRotation(int degrees)
 {
@@ -92,119 +13,24 @@ int normalizedRotation(int degrees)
 PdfDocument PdfDocument::create()
 {
     PdfDocument doc;
-    doc.d = std::make_shared<Impl>();
-    doc.d->qpdf.setSuppressWarnings(true);
-    doc.d->qpdf.emptyPDF();
+    if (PdfEngine *engine = pdfEngine())
+        doc.d = engine->createDocument();
     return doc;
 }
 
 PdfDocument PdfDocument::open(const QString &path, PdfOpenStatus *status)
 {
-    auto report = [status](PdfOpenStatus s) {
-        if (status)
-            *status = s;
-    };
-    // One file serves qpdf and the renderer, and keeps reading the very file opened here
-    // whatever later happens to the path.
-    int error = 0;
-    const std::shared_ptr<ReopenableFile> file = ReopenableFile::open(path, &error);
-    if (!file) {
-        report(error == EMFILE || error == ENFILE ? PdfOpenStatus::tooManyOpen : PdfOpenStatus::missing);
-        return {};
-    }
-    // Anything else is refused before qpdf reads the whole file looking for a structure.
-    if (!startsLikePdf(*file)) {
-        report(PdfOpenStatus::notPdf);
-        return {};
-    }
     PdfDocument doc;
-    doc.d = std::make_shared<Impl>();
-    doc.d->path = path;
-    doc.d->qpdf.setSuppressWarnings(true);
-    try {
-        doc.d->qpdf.processInputSource(std::make_shared<PdfFileSource>(file, QFile::encodeName(path).toStdString()));
-        // qpdf lists pages recursively: a hostile tree thousands of levels deep would
-        // overflow the stack there, and in the renderer.
-        if (!pageTreeWithin(doc.d->qpdf, kMaxPageTreeDepth)) {
-            report(PdfOpenStatus::notPdf);
-            return {};
-        }
-        const int count = int(doc.d->pageList().size());
-        std::vector<PageFacts> facts;
-        facts.reserve(size_t(count));
-        for (int i = 0; i < count; ++i)
-            facts.push_back(doc.d->readFacts(i));
-        doc.d->facts = std::move(facts);
-    } catch (const QPDFExc &e) {
-        report(e.getErrorCode() == qpdf_e_password ? PdfOpenStatus::locked : PdfOpenStatus::notPdf);
-        return {};
-    } catch (const std::exception &) {
-        report(PdfOpenStatus::notPdf);
-        return {};
-    }
-    doc.d->source = file;
-    doc.d->file = makeThreadless<QIODevice>(std::make_unique<ReopenableDevice>(file));
-    report(PdfOpenStatus::opened);
+    if (PdfEngine *engine = pdfEngine())
+        doc.d = engine->openDocument(path, status);
+    else if (status)
+        *status = PdfOpenStatus::noEngine;
     return doc;
 }
 
 QString PdfDocument::path() const
 {
-    return d ? d->path : QString();
-}
-
-PageFacts PdfDocument::Impl::readFacts(int index)
-{
-    PageFacts facts;
-    auto p = page(index);
-    if (!p)
-        return facts;
-    QRectF media;
-    try {
-        media = toRect(p->getMediaBox());
-        facts.mediaBox = media;
-    } catch (const std::exception &) { }
-    try {
-        const QRectF crop = toRect(p->getCropBox());
-        // A crop box reaching outside the media box is clipped to it, as viewers do.
-        facts.cropBox = media.isValid() && crop.isValid() ? crop.intersected(media) : (crop.isValid() ? crop : media);
-    } catch (const std::exception &) { }
-    try {
-        auto rotate = p->getAttribute("/Rotate", false);
-        facts.rotation = rotate.isNumber() ? normalizedRotation(int(std::lround(rotate.getNumericValue()))) : 0;
-    } catch (const std::exception &) { }
-    try {
-        QPDFObjectHandle unit = p->getObjectHandle().getKey("/UserUnit");
-        double value = 1;
-        if (unit.getValueAsNumber(value) && std::isfinite(value) && value > 0)
-            facts.userUnit = value;
-    } catch (const std::exception &) { }
-    return facts;
-}
-
-std::optional<PageFacts> PdfDocument::Impl::factsOf(int index)
-{
-    if (facts) {
-        if (index < 0 || index >= int(facts->size()))
-            return std::nullopt;
-        return (*facts)[size_t(index)];
-    }
-    const std::lock_guard lock(qpdfLock);
-    if (!page(index))
-        return std::nullopt;
-    return readFacts(index);
-}
-
-int PdfDocument::Impl::pageCount()
-{
-    if (facts)
-        return int(facts->size());
-    const std::lock_guard lock(qpdfLock);
-    try {
-        return int(pageList().size());
-    } catch (const std::exception &) {
-        return 0;
-    }
+    return d ? d->path() : QString();
 }
 
 int PdfDocument::pageCount() const
@@ -214,139 +40,96 @@ int PdfDocument::pageCount() const
 
 QRectF PdfDocument::mediaBox(int index) const
 {
-    const auto facts = d ? d->factsOf(index) : std::nullopt;
-    return facts ? facts->mediaBox : QRectF();
+    return d ? d->mediaBox(index) : QRectF();
 }
 
 QRectF PdfDocument::cropBox(int index) const
 {
-    const auto facts = d ? d->factsOf(index) : std::nullopt;
-    return facts ? facts->cropBox : QRectF();
+    return d ? d->cropBox(index) : QRectF();
 }
 
 int PdfDocument::rotation(int index) const
 {
-    const auto facts = d ? d->factsOf(index) : std::nullopt;
-    return facts ? facts->rotation : 0;
+    return d ? d->rotation(index) : 0;
 }
 
 QSizeF PdfDocument::displayedSize(int index) const
 {
-    const auto facts = d ? d->factsOf(index) : std::nullopt;
-    if (!facts)
-        return {};
-    const QRectF box = facts->cropBox;
-    const int r = facts->rotation;
-    const QSizeF size = (r == 90 || r == 270) ? QSizeF(box.height(), box.width()) : box.size();
-    return size * facts->userUnit;
+    return d ? d->displayedSize(index) : QSizeF();
 }
 
 double PdfDocument::userUnit(int index) const
 {
-    const auto facts = d ? d->factsOf(index) : std::nullopt;
-    return facts ? facts->userUnit : 1;
+    return d ? d->userUnit(index) : 1;
 }
 
 qint64 PdfDocument::largestImagePixels(int index) const
 {
-    if (!d)
-        return 0;
-    const std::lock_guard lock(d->qpdfLock);
-    qint64 largest = 0;
-    try {
-        auto page = d->page(index);
-        if (!page)
-            return 0;
-        page->forEachImage(true, [&largest](QPDFObjectHandle &image, QPDFObjectHandle &, const std::string &) {
-            QPDFObjectHandle dict = image.getDict();
-            long long width = 0, height = 0;
-            if (dict.getKey("/Width").getValueAsInt(width) && dict.getKey("/Height").getValueAsInt(height) && width > 0
-                && height > 0 && width < (1LL << 31) && height < (1LL << 31))
-                largest = std::max<qint64>(largest, qint64(width) * qint64(height));
-        });
-    } catch (const std::exception &) { }
-    return largest;
+    return d ? d->largestImagePixels(index) : 0;
 }
 
 bool PdfDocument::appendCopyOfPage(const PdfDocument &source, int index, int rotation)
 {
-    if (!d || !source.d)
-        return false;
-    // Both at once, so that two threads copying between the same documents cannot wait on each
-    // other; the same lock twice is fine, it is recursive.
-    const std::scoped_lock lock(d->qpdfLock, source.d->qpdfLock);
-    auto page = source.d->page(index);
-    if (!page)
-        return false;
-    d->facts.reset();
-    try {
-        d->qpdf.addPage(page->getObjectHandle(), false);
-        d->changed();
-        // A page already in this document is added as a shallow copy, so each copy has its
-        // own rotation.
-        QPDFObjectHandle copy = d->pageList().back();
-        copy.replaceKey("/Rotate", QPDFObjectHandle::newInteger(normalizedRotation(rotation)));
-        // Widgets alone would be drawn but no longer be a form: carry the fields they belong
-        // to into this document's form, so filled-in forms stay fillable.
-        QPDFAcroFormDocumentHelper &from = source.d->acroForm();
-        if (from.hasAcroForm())
-            d->acroForm().fixCopiedAnnotations(copy, page->getObjectHandle(), from);
-        if (source.d != d && std::find(d->inputs.cbegin(), d->inputs.cend(), source.d) == d->inputs.cend())
-            d->inputs.push_back(source.d);
-        return true;
-    } catch (const std::exception &) {
-        d->changed();
-        return false;
-    }
+    return d && source.d && d->appendCopyOfPage(source.d, index, rotation);
 }
 
 void PdfDocument::appendBlankPage(QSizeF size, int rotation)
 {
-    if (!d)
-        return;
-    const std::lock_guard lock(d->qpdfLock);
-    d->facts.reset();
-    auto page = QPDFObjectHandle::newDictionary();
-    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-    page.replaceKey("/MediaBox",
-                    QPDFObjectHandle::newFromRectangle(QPDFObjectHandle::Rectangle(0, 0, size.width(), size.height())));
-    page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
-    page.replaceKey("/Contents", d->qpdf.newStream(std::string()));
-    page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(normalizedRotation(rotation)));
-    d->qpdf.addPage(d->qpdf.makeIndirectObject(page), false);
-    d->changed();
+    if (d)
+        d->appendBlankPage(size, rotation);
 }
 
 QString PdfDocument::title() const
 {
-    if (!d)
-        return {};
-    const std::lock_guard lock(d->qpdfLock);
-    return infoText(d->qpdf, "/Title");
+    return d ? d->title() : QString();
 }
 
 QString PdfDocument::creator() const
 {
-    if (!d)
-        return {};
-    const std::lock_guard lock(d->qpdfLock);
-    return infoText(d->qpdf, "/Creator");
+    return d ? d->creator() : QString();
 }
 
 void PdfDocument::setTitleAndCreator(const QString &title, const QString &creator)
 {
-    if (!d)
-        return;
-    const std::lock_guard lock(d->qpdfLock);
-    auto trailer = d->qpdf.getTrailer();
-    auto info = trailer.getKey("/Info");
-    if (!info.isDictionary()) {
-        info = d->qpdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-        trailer.replaceKey("/Info", info);
-    }
-    info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title.toStdString()));
-    info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(creator.toStdString()));
-    d->changed();
+    if (d)
+        d->setTitleAndCreator(title, creator);
+}
+
+bool PdfDocument::writeToFile(const QString &path) const
+{
+    return d && d->writeToFile(path);
+}
+
+std::optional<QByteArray> PdfDocument::writeToMemory() const
+{
+    return d ? d->writeToMemory() : std::nullopt;
+}
+
+QImage PdfDocument::renderPage(int index, QSize pixels) const
+{
+    return d ? d->renderPage(index, pixels) : QImage();
+}
+
+bool PdfDocument::contentWithin(int index, qint64 limit) const
+{
+    return d && d->contentWithin(index, limit);
+}
+
+qint64 PdfDocument::drawnContentLimit()
+{
+    PdfEngine *engine = pdfEngine();
+    return engine ? engine->drawnContentLimit() : 0;
+}
+
+void PdfDocument::setDrawnContentLimit(qint64 bytes)
+{
+    if (PdfEngine *engine = pdfEngine())
+        engine->setDrawnContentLimit(bytes);
+}
+
+std::optional<QString> PdfDocument::text() const
+{
+    return d ? d->text() : std::nullopt;
 }
 
 } // namespace qb

@@ -9,8 +9,11 @@
 
 namespace qb {
 
-// tooManyOpen: the process had no file descriptor left to open it.
-enum class PdfOpenStatus { opened, missing, notPdf, locked, tooManyOpen };
+class PdfDocumentBackend;
+
+// tooManyOpen: the process had no file descriptor left to open it. noEngine: the PDF engine's
+// library could not be loaded (see PdfEngine.h), so no PDF can be read.
+enum class PdfOpenStatus { opened, missing, notPdf, locked, tooManyOpen, noEngine };
 
 // Page trees nested deeper than this are refused as unreadable: real files nest a handful of
 // levels, hostile ones thousands, which recursive readers cannot survive.
@@ -87,10 +90,8 @@ public:
     // for a scan. Nothing when the pages cannot be read.
     std::optional<QString> text() const;
 
-    struct Impl;
-
 private:
-    std::shared_ptr<Impl> d;
+    std::shared_ptr<PdfDocumentBackend> d;
 };
 
 // Degrees brought into 0..359.

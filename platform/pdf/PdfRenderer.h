@@ -10,6 +10,8 @@ class QIODevice;
 
 namespace qb {
 
+class PdfRendererBackend;
+
 // Draws pages of one PDF read from a device (a file held open, or bytes in memory), and reads
 // their text. The device must outlive the renderer. One thread at a time may use it, any thread
 // may let it go.
@@ -29,8 +31,7 @@ public:
     QString text(int index) const;
 
 private:
-    struct Private;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<PdfRendererBackend> d; // none without the PDF engine
 };
 
 } // namespace qb

@@ -1,31 +1,36 @@
 #include "WorkbookPackage.h"
 
+#include "LibarchiveCalls.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <archive.h>
-#include <archive_entry.h>
 #include <memory>
 #include <unistd.h>
 
 namespace qb {
 namespace {
 
+const LibarchiveCalls &la()
+{
+    return LibarchiveCalls::shared();
+}
+
 struct ReaderFree {
-    void operator()(archive *a) const { archive_read_free(a); }
+    void operator()(archive *a) const { la().read_free(a); }
 };
 struct WriterFree {
-    void operator()(archive *a) const { archive_write_free(a); }
+    void operator()(archive *a) const { la().write_free(a); }
 };
 struct EntryFree {
-    void operator()(archive_entry *e) const { archive_entry_free(e); }
+    void operator()(archive_entry *e) const { la().entry_free(e); }
 };
 
 QString libraryError(archive *a)
 {
-    const char *text = archive_error_string(a);
+    const char *text = la().error_string(a);
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("archive error");
 }
 
@@ -45,9 +50,9 @@ bool safeName(const QString &name)
 
 QString entryName(archive_entry *entry)
 {
-    if (const char *utf8 = archive_entry_pathname_utf8(entry))
+    if (const char *utf8 = la().entry_pathname_utf8(entry))
         return QString::fromUtf8(utf8);
-    if (const char *raw = archive_entry_pathname(entry))
+    if (const char *raw = la().entry_pathname(entry))
         return QString::fromLocal8Bit(raw);
     return {};
 }
@@ -57,7 +62,7 @@ std::optional<QString> copyData(archive *reader, QFile &file, qint64 entryLimit,
     char buffer[64 * 1024];
     qint64 written = 0;
     for (;;) {
-        const la_ssize_t got = archive_read_data(reader, buffer, sizeof buffer);
+        const la_ssize_t got = la().read_data(reader, buffer, sizeof buffer);
         if (got == 0)
             return std::nullopt;
         if (got < 0)
@@ -77,15 +82,15 @@ std::optional<QString> extractEntry(archive *reader, archive_entry *entry, const
     const QString name = entryName(entry);
     if (!safeName(name))
         return QStringLiteral("unsafe entry name: %1").arg(name);
-    if (archive_entry_hardlink(entry) || archive_entry_symlink(entry))
+    if (la().entry_hardlink(entry) || la().entry_symlink(entry))
         return QStringLiteral("link entry: %1").arg(name);
-    const auto type = archive_entry_filetype(entry);
+    const auto type = la().entry_filetype(entry);
     const QString target = stage.absoluteFilePath(QDir::cleanPath(name));
     if (type == AE_IFDIR)
         return QDir().mkpath(target) ? std::nullopt : std::optional(QStringLiteral("cannot create %1").arg(name));
     if (type != AE_IFREG)
         return QStringLiteral("special entry: %1").arg(name);
-    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > limits.entryBytes)
+    if (la().entry_size_is_set(entry) && la().entry_size(entry) > limits.entryBytes)
         return QStringLiteral("workbook part too large");
 
     QDir().mkpath(QFileInfo(target).absolutePath());
@@ -98,42 +103,42 @@ std::optional<QString> extractEntry(archive *reader, archive_entry *entry, const
 std::optional<QString> addToZip(archive *writer, const QString &path, const QString &name)
 {
     const QFileInfo info(path);
-    std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
+    std::unique_ptr<archive_entry, EntryFree> entry(la().entry_new());
     const QByteArray encoded = name.toUtf8();
-    archive_entry_set_pathname_utf8(entry.get(), encoded.constData());
-    archive_entry_set_mtime(entry.get(), info.lastModified().toSecsSinceEpoch(), 0);
+    la().entry_set_pathname_utf8(entry.get(), encoded.constData());
+    la().entry_set_mtime(entry.get(), info.lastModified().toSecsSinceEpoch(), 0);
     if (info.isSymLink()) {
-        archive_entry_set_filetype(entry.get(), AE_IFLNK);
-        archive_entry_set_perm(entry.get(), 0777);
+        la().entry_set_filetype(entry.get(), AE_IFLNK);
+        la().entry_set_perm(entry.get(), 0777);
         const QByteArray link = QFile::encodeName(path);
         char target[4096];
         const ssize_t length = readlink(link.constData(), target, sizeof target - 1);
         if (length >= 0) {
             target[length] = '\0';
-            archive_entry_set_symlink(entry.get(), target);
+            la().entry_set_symlink(entry.get(), target);
         }
-        return archive_write_header(writer, entry.get()) == ARCHIVE_OK ? std::nullopt
+        return la().write_header(writer, entry.get()) == ARCHIVE_OK ? std::nullopt
                                                                        : std::optional(libraryError(writer));
     }
     if (info.isDir()) {
-        archive_entry_set_filetype(entry.get(), AE_IFDIR);
-        archive_entry_set_perm(entry.get(), 0755);
-        return archive_write_header(writer, entry.get()) == ARCHIVE_OK ? std::nullopt
+        la().entry_set_filetype(entry.get(), AE_IFDIR);
+        la().entry_set_perm(entry.get(), 0755);
+        return la().write_header(writer, entry.get()) == ARCHIVE_OK ? std::nullopt
                                                                        : std::optional(libraryError(writer));
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
-    archive_entry_set_filetype(entry.get(), AE_IFREG);
-    archive_entry_set_perm(entry.get(), 0644);
-    archive_entry_set_size(entry.get(), file.size());
-    if (archive_write_header(writer, entry.get()) != ARCHIVE_OK)
+    la().entry_set_filetype(entry.get(), AE_IFREG);
+    la().entry_set_perm(entry.get(), 0644);
+    la().entry_set_size(entry.get(), file.size());
+    if (la().write_header(writer, entry.get()) != ARCHIVE_OK)
         return libraryError(writer);
     while (!file.atEnd()) {
         const QByteArray chunk = file.read(64 * 1024);
         if (chunk.isEmpty() && file.error() != QFile::NoError)
             return file.errorString();
-        if (archive_write_data(writer, chunk.constData(), chunk.size()) < 0)
+        if (la().write_data(writer, chunk.constData(), chunk.size()) < 0)
             return libraryError(writer);
     }
     return std::nullopt;
@@ -143,10 +148,12 @@ std::optional<QString> addToZip(archive *writer, const QString &path, const QStr
 
 std::optional<QString> unpackWorkbook(const QString &workbook, const QString &stage, const PackageLimits &limits)
 {
-    std::unique_ptr<archive, ReaderFree> reader(archive_read_new());
-    archive_read_support_format_zip(reader.get());
+    if (!la().isLoaded())
+        return la().problem;
+    std::unique_ptr<archive, ReaderFree> reader(la().read_new());
+    la().read_support_format_zip(reader.get());
     const QByteArray path = QFile::encodeName(workbook);
-    if (archive_read_open_filename(reader.get(), path.constData(), 64 * 1024) != ARCHIVE_OK)
+    if (la().read_open_filename(reader.get(), path.constData(), 64 * 1024) != ARCHIVE_OK)
         return libraryError(reader.get());
 
     const QDir stageDir(stage);
@@ -154,7 +161,7 @@ std::optional<QString> unpackWorkbook(const QString &workbook, const QString &st
     int count = 0;
     archive_entry *entry = nullptr;
     for (;;) {
-        const int status = archive_read_next_header(reader.get(), &entry);
+        const int status = la().read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
             return std::nullopt;
         if (status < ARCHIVE_WARN)
@@ -168,10 +175,12 @@ std::optional<QString> unpackWorkbook(const QString &workbook, const QString &st
 
 std::optional<QString> packWorkbook(const QString &stage, const QString &output)
 {
-    std::unique_ptr<archive, WriterFree> writer(archive_write_new());
-    archive_write_set_format_zip(writer.get());
+    if (!la().isLoaded())
+        return la().problem;
+    std::unique_ptr<archive, WriterFree> writer(la().write_new());
+    la().write_set_format_zip(writer.get());
     const QByteArray path = QFile::encodeName(output);
-    if (archive_write_open_filename(writer.get(), path.constData()) != ARCHIVE_OK)
+    if (la().write_open_filename(writer.get(), path.constData()) != ARCHIVE_OK)
         return libraryError(writer.get());
 
     const QDir stageDir(stage);
@@ -185,7 +194,7 @@ std::optional<QString> packWorkbook(const QString &stage, const QString &output)
         if (const auto error = addToZip(writer.get(), item, stageDir.relativeFilePath(item)))
             return error;
     }
-    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+    if (la().write_close(writer.get()) != ARCHIVE_OK)
         return libraryError(writer.get());
     return std::nullopt;
 }

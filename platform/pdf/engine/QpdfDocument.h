@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PdfDocument.h"
-#include "PdfRenderer.h"
+#include "PdfEngine.h"
+#include "QtPdfRenderer.h"
 #include "ReopenableFile.h"
 #include "ThreadlessObject.h"
 
@@ -27,18 +27,46 @@ struct PageFacts {
     double userUnit = 1;
 };
 
-struct PdfDocument::Impl {
+// A PDF document in qpdf: an opened file, or one built from pages of others.
+class QpdfDocument final : public PdfDocumentBackend
+{
+public:
+    static std::shared_ptr<QpdfDocument> create();
+    static std::shared_ptr<QpdfDocument> open(const QString &path, PdfOpenStatus *status);
+
+    QString path() const override { return filePath; }
+    int pageCount() override;
+    QRectF mediaBox(int index) override;
+    QRectF cropBox(int index) override;
+    int rotation(int index) override;
+    QSizeF displayedSize(int index) override;
+    double userUnit(int index) override;
+    qint64 largestImagePixels(int index) override;
+    bool appendCopyOfPage(const std::shared_ptr<PdfDocumentBackend> &source, int index, int rotation) override;
+    void appendBlankPage(QSizeF size, int rotation) override;
+    QString title() override;
+    QString creator() override;
+    void setTitleAndCreator(const QString &title, const QString &creator) override;
+    bool writeToFile(const QString &path) override;
+    std::optional<QByteArray> writeToMemory() override;
+    QImage renderPage(int index, QSize pixels) override;
+    bool contentWithin(int index, qint64 limit) override;
+    std::optional<QString> text() override;
+
+    static qint64 drawnContentLimit();
+    static void setDrawnContentLimit(qint64 bytes);
+
     // qpdf reads objects from the file as they are first used, so even reading a document
     // changes it: every use of qpdf holds this lock. A document built from this one takes it
     // too, while it copies a page and while it is written.
     std::recursive_mutex qpdfLock;
     QPDF qpdf;
-    QString path;
+    QString filePath;
     // The opened file, read by the renderer (through `file`) as by qpdf.
     std::shared_ptr<ReopenableFile> source;
     ThreadlessPtr<QIODevice> file;
     // Documents whose pages were copied in; qpdf reads their data when this one is written.
-    std::vector<std::shared_ptr<Impl>> inputs;
+    std::vector<std::shared_ptr<QpdfDocument>> inputs;
     // The interactive form, made when first needed: copied pages bring their fields into it.
     std::unique_ptr<QPDFAcroFormDocumentHelper> form;
 
@@ -53,7 +81,7 @@ struct PdfDocument::Impl {
     // structure: drawing touches only the renderer and the file, never qpdf.
     std::mutex renderLock;
     ThreadlessPtr<QBuffer> renderBuffer;
-    std::unique_ptr<PdfRenderer> renderer;
+    std::unique_ptr<QtPdfRenderer> renderer;
 
     // An opened file's pages as they were when it was opened, answered without the lock: the
     // page grid asks for page sizes while a merge of the file is built and written on another
@@ -78,10 +106,9 @@ struct PdfDocument::Impl {
     // qpdfLock held.
     PageFacts readFacts(int index);
     std::optional<PageFacts> factsOf(int index);
-    int pageCount();
 
     // Pages are drawn and their text read by Qt Pdf, from the opened file or the written bytes.
-    PdfRenderer *pageReader(const PdfDocument &document);
+    QtPdfRenderer *pageReader();
 
     void changed()
     {

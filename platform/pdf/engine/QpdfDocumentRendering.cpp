@@ -1,4 +1,4 @@
-#include "PdfDocumentImpl.h"
+#include "QpdfDocument.h"
 
 #include <QStringList>
 
@@ -11,13 +11,13 @@
 
 namespace qb {
 
-PdfRenderer *PdfDocument::Impl::pageReader(const PdfDocument &document)
+QtPdfRenderer *QpdfDocument::pageReader()
 {
     if (renderer)
         return renderer.get();
     QIODevice *device = file.get();
     if (!device) {
-        auto bytes = document.writeToMemory();
+        auto bytes = writeToMemory();
         if (!bytes)
             return nullptr;
         auto buffer = std::make_unique<QBuffer>();
@@ -26,7 +26,7 @@ PdfRenderer *PdfDocument::Impl::pageReader(const PdfDocument &document)
         renderBuffer = makeThreadless(std::move(buffer));
         device = renderBuffer.get();
     }
-    renderer = std::make_unique<PdfRenderer>(device);
+    renderer = std::make_unique<QtPdfRenderer>(device);
     return renderer.get();
 }
 
@@ -127,63 +127,57 @@ private:
 
 } // namespace
 
-qint64 PdfDocument::drawnContentLimit()
+qint64 QpdfDocument::drawnContentLimit()
 {
     return contentLimit;
 }
 
-void PdfDocument::setDrawnContentLimit(qint64 bytes)
+void QpdfDocument::setDrawnContentLimit(qint64 bytes)
 {
     contentLimit = bytes;
 }
 
-bool PdfDocument::contentWithin(int index, qint64 limit) const
+bool QpdfDocument::contentWithin(int index, qint64 limit)
 {
-    if (!d)
-        return false;
-    const std::lock_guard lock(d->qpdfLock);
+    const std::lock_guard lock(qpdfLock);
     try {
-        auto page = d->page(index);
-        if (!page)
+        auto shown = page(index);
+        if (!shown)
             return false;
         CountingPipeline counter(limit);
-        page->pipeContents(&counter);
+        shown->pipeContents(&counter);
         XObjectWeight(counter, limit > std::numeric_limits<qint64>::max() / kImageShare ? limit : limit * kImageShare)
-            .add(page->getAttribute("/Resources", false));
+            .add(shown->getAttribute("/Resources", false));
         return true;
     } catch (const std::exception &) {
         return false;
     }
 }
 
-QImage PdfDocument::renderPage(int index, QSize pixels) const
+QImage QpdfDocument::renderPage(int index, QSize pixels)
 {
-    if (!d)
-        return {};
     // Checked before the render lock is taken: a page copy holds the qpdf lock and then takes
     // the render lock, so taking them the other way round could deadlock.
-    std::optional<bool> drawable;
+    std::optional<bool> fits;
     {
-        const std::lock_guard lock(d->renderLock);
-        if (const auto known = d->drawable.find(index); known != d->drawable.end())
-            drawable = known->second;
+        const std::lock_guard lock(renderLock);
+        if (const auto known = drawable.find(index); known != drawable.end())
+            fits = known->second;
     }
-    if (!drawable)
-        drawable = contentWithin(index, drawnContentLimit());
-    const std::lock_guard lock(d->renderLock);
-    d->drawable[index] = *drawable;
-    if (!*drawable)
+    if (!fits)
+        fits = contentWithin(index, drawnContentLimit());
+    const std::lock_guard lock(renderLock);
+    drawable[index] = *fits;
+    if (!*fits)
         return {};
-    PdfRenderer *reader = d->pageReader(*this);
+    QtPdfRenderer *reader = pageReader();
     return reader ? reader->render(index, pixels) : QImage();
 }
 
-std::optional<QString> PdfDocument::text() const
+std::optional<QString> QpdfDocument::text()
 {
-    if (!d)
-        return std::nullopt;
-    const std::lock_guard lock(d->renderLock);
-    PdfRenderer *reader = d->pageReader(*this);
+    const std::lock_guard lock(renderLock);
+    QtPdfRenderer *reader = pageReader();
     if (!reader || !reader->isReady())
         return std::nullopt;
     QStringList pages;

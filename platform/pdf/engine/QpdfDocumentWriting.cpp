@@ -1,4 +1,4 @@
-#include "PdfDocumentImpl.h"
+#include "QpdfDocument.h"
 
 #include "QpdfFileWriter.h"
 
@@ -17,9 +17,9 @@ namespace {
 // all of them are locked for the write, in the order of their addresses, so that writers of
 // documents sharing sources never wait on each other in a circle.
 // The document and every one its pages came from, in address order.
-std::vector<PdfDocument::Impl *> withInputs(PdfDocument::Impl &root)
+std::vector<QpdfDocument *> withInputs(QpdfDocument &root)
 {
-    std::vector<PdfDocument::Impl *> documents{&root};
+    std::vector<QpdfDocument *> documents{&root};
     for (size_t i = 0; i < documents.size(); ++i) {
         for (const auto &input : documents[i]->inputs) {
             if (std::find(documents.cbegin(), documents.cend(), input.get()) == documents.cend())
@@ -32,47 +32,43 @@ std::vector<PdfDocument::Impl *> withInputs(PdfDocument::Impl &root)
 
 // qpdf writes what it could when a source cannot be read (a closed source whose path names
 // another file now): such a write is a failure.
-int readFailures(const std::vector<PdfDocument::Impl *> &documents)
+int readFailures(const std::vector<QpdfDocument *> &documents)
 {
     int failures = 0;
-    for (const PdfDocument::Impl *document : documents)
+    for (const QpdfDocument *document : documents)
         failures += document->source ? document->source->failures() : 0;
     return failures;
 }
 
-std::vector<std::unique_lock<std::recursive_mutex>> lockForWriting(const std::vector<PdfDocument::Impl *> &documents)
+std::vector<std::unique_lock<std::recursive_mutex>> lockForWriting(const std::vector<QpdfDocument *> &documents)
 {
     std::vector<std::unique_lock<std::recursive_mutex>> locks;
     locks.reserve(documents.size());
-    for (PdfDocument::Impl *document : documents)
+    for (QpdfDocument *document : documents)
         locks.emplace_back(document->qpdfLock);
     return locks;
 }
 
 } // namespace
 
-bool PdfDocument::writeToFile(const QString &path) const
+bool QpdfDocument::writeToFile(const QString &path)
 {
-    if (!d)
-        return false;
-    const auto documents = withInputs(*d);
+    const auto documents = withInputs(*this);
     const auto locks = lockForWriting(documents);
     const int failures = readFailures(documents);
-    if (writeQpdfToFile(d->qpdf, path) && readFailures(documents) == failures)
+    if (writeQpdfToFile(qpdf, path) && readFailures(documents) == failures)
         return true;
     QFile::remove(path);
     return false;
 }
 
-std::optional<QByteArray> PdfDocument::writeToMemory() const
+std::optional<QByteArray> QpdfDocument::writeToMemory()
 {
-    if (!d)
-        return std::nullopt;
-    const auto documents = withInputs(*d);
+    const auto documents = withInputs(*this);
     const auto locks = lockForWriting(documents);
     const int failures = readFailures(documents);
     try {
-        QPDFWriter writer(d->qpdf);
+        QPDFWriter writer(qpdf);
         writer.setOutputMemory();
         writer.write();
         if (readFailures(documents) != failures)
