@@ -26,6 +26,9 @@ FileDialogWaits waits()
     return configuredWaits;
 }
 
+// A GTK path bar's button of the folder shown.
+const AXQuery pressedFolder{{QStringLiteral("toggle button")}, {ax::checked, ax::showing}};
+
 bool hasRole(const AXElementRef &element, const QString &roleName)
 {
     return axString(element, ax::roleName) == roleName;
@@ -164,7 +167,7 @@ private:
             if (const AXElementRef pressed = axFind(m_pathBar, isPressedFolder, 1); pressed && !axEqual(pressed, m_pathBar))
                 return axString(pressed, ax::title);
         // Not read yet, or the chooser built its bar anew.
-        const AXElementRef pressed = axFind(m_dialog.chooser, isPressedFolder);
+        const AXElementRef pressed = axFind(m_dialog.chooser, pressedFolder, isPressedFolder);
         if (!pressed)
             return std::nullopt;
         m_pathBar = axElement(pressed, ax::parent).value_or(nullptr);
@@ -198,8 +201,7 @@ void keepName(const std::function<AXElementRef()> &field, const QString &name)
 
 AXElementRef gtkLocationField(const FileDialog &dialog)
 {
-    return axFind(dialog.chooser,
-                  [](const AXElementRef &e) { return hasRole(e, QStringLiteral("text")) && isShowing(e); });
+    return axFind(dialog.chooser, AXQuery{{QStringLiteral("text")}, {ax::showing}});
 }
 
 // A GTK chooser takes a typed location only once it has looked the folder up, which it starts
@@ -292,10 +294,7 @@ std::optional<QString> fileDialogFolder(const FileDialog &dialog)
 {
     if (dialog.kind == FileDialog::Kind::gtk) {
         // The path bar: one toggle button per folder of the path, the one shown pressed.
-        const AXElementRef current = axFind(dialog.chooser, [](const AXElementRef &e) {
-            return hasRole(e, QStringLiteral("toggle button")) && axBool(e, ax::checked).value_or(false)
-                && isShowing(e);
-        });
+        const AXElementRef current = axFind(dialog.chooser, pressedFolder);
         return axString(current, ax::title);
     }
     // The "Look in" box: Qt gives its path as the box's value or, through AT-SPI, as its name.
