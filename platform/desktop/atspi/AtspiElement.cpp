@@ -290,7 +290,7 @@ std::optional<AXAttributeValue> AtspiElement::read(const QString &attribute) con
         failed();
         return parent ? std::optional<AXAttributeValue>(make(parent)) : std::nullopt;
     }
-    if (attribute == ax::position || attribute == ax::size) {
+    if (attribute == ax::position || attribute == ax::size || attribute == ax::frame) {
         AtspiComponent *component = atspi_accessible_get_component_iface(a);
         if (!component)
             return std::nullopt;
@@ -299,7 +299,8 @@ std::optional<AXAttributeValue> AtspiElement::read(const QString &attribute) con
         std::optional<AXAttributeValue> value;
         if (rect && !failed())
             value = attribute == ax::position ? AXAttributeValue(QPointF(rect->x, rect->y))
-                                              : AXAttributeValue(QSizeF(rect->width, rect->height));
+                : attribute == ax::size           ? AXAttributeValue(QSizeF(rect->width, rect->height))
+                                                  : AXAttributeValue(QRectF(rect->x, rect->y, rect->width, rect->height));
         g_clear_error(&error);
         g_free(rect);
         return value;
