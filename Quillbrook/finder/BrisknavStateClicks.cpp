@@ -178,7 +178,8 @@ void BrisknavState::followShownTab(const ActiveDialog &dialog, const FinderEntry
                     return;
                 }
         if (clock().uptime() >= deadline) {
-            setLastMessage({QStringLiteral("Thẻ “%@” đang ẩn và chưa mở ra được: hãy mở thẻ này trong trình quản lý file rồi click lại."),
+            setLastMessage({QStringLiteral(
+                                "Thẻ “%@” đang ẩn và chưa mở ra được: hãy mở thẻ này trong trình quản lý file rồi click lại."),
                             {tab.name}});
             setNavigating(false);
             emit changed();

@@ -130,7 +130,8 @@ int main(int argc, char **argv)
     const std::unique_ptr<PlatformDesktop> desktop = PlatformDesktop::installX11();
     AtspiElements elements;
     setDesktopElements(&elements);
-    const auto xdotool = [&](const QStringList &arguments) { return session.run(QStringLiteral("xdotool"), arguments); };
+    const auto xdotool
+        = [&](const QStringList &arguments) { return session.run(QStringLiteral("xdotool"), arguments); };
 
     const QString home = session.home();
     for (const char *folder : {"C", "D"})
@@ -140,8 +141,10 @@ int main(int argc, char **argv)
     std::optional<DesktopWindow> thunarWindow = windowWhere([&](const DesktopWindow &w) { return w.pid == thunar; });
     session.start(QStringLiteral("thunar"), {QDir(home).filePath(QStringLiteral("D"))});
     QThread::sleep(2); // the second folder becomes a tab
-    const qint64 zenity = session.start(QStringLiteral("zenity"), {QStringLiteral("--info"), QStringLiteral("--text=x")});
-    const std::optional<DesktopWindow> zenityWindow = windowWhere([&](const DesktopWindow &w) { return w.pid == zenity; });
+    const qint64 zenity
+        = session.start(QStringLiteral("zenity"), {QStringLiteral("--info"), QStringLiteral("--text=x")});
+    const std::optional<DesktopWindow> zenityWindow
+        = windowWhere([&](const DesktopWindow &w) { return w.pid == zenity; });
     session.start(QStringLiteral("xmessage"), {QStringLiteral("preview")});
     const std::optional<DesktopWindow> xmessageWindow = windowWhere(
         [](const DesktopWindow &w) { return w.program.compare(QStringLiteral("xmessage"), Qt::CaseInsensitive) == 0; });
@@ -180,7 +183,8 @@ int main(int argc, char **argv)
             // Away from the panel, then just outside the button: absolute test moves make no
             // pointer events the program follows, a relative one does.
             xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("300"),
-                     QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("1"), QStringLiteral("0")});
+                     QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("1"),
+                     QStringLiteral("0")});
             test::waitUntil([&] {
                 QCoreApplication::processEvents();
                 return !panel.visible;

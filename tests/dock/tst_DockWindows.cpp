@@ -274,7 +274,8 @@ private slots:
             if (!pictured.isEmpty())
                 return;
             pictured = result.value();
-            connect(pictured.first().get(), &WindowInfo::imageChanged, this, [&] { order << QStringLiteral("picture"); });
+            connect(pictured.first().get(), &WindowInfo::imageChanged, this,
+                    [&] { order << QStringLiteral("picture"); });
             loader.loadThumbnails(pictured, WindowManager::thumbnailSide(TLThumbSize::small));
         });
         loader.drain();

@@ -238,8 +238,9 @@ private slots:
         const QPoint point = button->center();
         const auto click = [&] {
             return m_session
-                ->run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(point.x()),
-                                                  QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")})
+                ->run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                       QStringLiteral("click"), QStringLiteral("1")})
                 .succeeded();
         };
         QVERIFY2(test::waitUntil([&] {

@@ -297,10 +297,12 @@ std::optional<AXAttributeValue> AtspiElement::read(const QString &attribute) con
         AtspiRect *rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
         g_object_unref(component);
         std::optional<AXAttributeValue> value;
-        if (rect && !failed())
-            value = attribute == ax::position ? AXAttributeValue(QPointF(rect->x, rect->y))
-                : attribute == ax::size           ? AXAttributeValue(QSizeF(rect->width, rect->height))
-                                                  : AXAttributeValue(QRectF(rect->x, rect->y, rect->width, rect->height));
+        if (rect && !failed()) {
+            const QRectF extents(rect->x, rect->y, rect->width, rect->height);
+            value = attribute == ax::position ? AXAttributeValue(extents.topLeft())
+                : attribute == ax::size       ? AXAttributeValue(extents.size())
+                                              : AXAttributeValue(extents);
+        }
         g_clear_error(&error);
         g_free(rect);
         return value;
