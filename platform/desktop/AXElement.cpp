@@ -91,28 +91,4 @@ AXElementRef axFind(const AXElementRef &root, const std::function<bool(const AXE
     return nullptr;
 }
 
-AXElementRef axFind(const AXElementRef &root, const AXQuery &query,
-                    const std::function<bool(const AXElementRef &)> &match, int maxDepth, int limit)
-{
-    if (!root)
-        return nullptr;
-    if (const std::optional<QList<AXElementRef>> found = root->search(query)) {
-        for (const AXElementRef &element : *found)
-            if (!match || match(element))
-                return element;
-        return nullptr;
-    }
-    return axFind(
-        root,
-        [&](const AXElementRef &e) {
-            if (!query.roleNames.isEmpty() && !query.roleNames.contains(axString(e, ax::roleName).value_or(QString())))
-                return false;
-            for (const QString &state : query.states)
-                if (!axBool(e, state).value_or(state == ax::showing)) // as the toolkits that say nothing of it
-                    return false;
-            return !match || match(e);
-        },
-        maxDepth, limit);
-}
-
 } // namespace qb

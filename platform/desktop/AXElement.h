@@ -5,7 +5,6 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
-#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -59,14 +58,6 @@ inline const QString showing = QStringLiteral("AXShowing");
 inline const QString isDefault = QStringLiteral("AXDefault"); // a dialog's default button
 } // namespace ax
 
-// What a search of an element's tree in one request looks for: any of the toolkit's role names
-// (`roleName`, as "text" or "toggle button") and every one of the named states (`showing`,
-// `checked`, `selected`, `focused`, `enabled`).
-struct AXQuery {
-    QStringList roleNames;
-    QStringList states;
-};
-
 // One interface element of another program: attributes by name, actions, settable text.
 // Every call may block on the other program up to the element's time-out, so none is made on
 // the GUI thread; a program that does not answer in time gives no value or false.
@@ -86,13 +77,6 @@ public:
     virtual qint64 processId() const = 0;
     // How long one call waits for the program; elements reached from this one inherit it.
     virtual void setTimeout(std::chrono::milliseconds timeout) = 0;
-    // The elements below this one that `query` matches, in tree order, asked of the program in one
-    // request; no value when it cannot be asked so (a walk of the tree answers then).
-    virtual std::optional<QList<AXElementRef>> search(const AXQuery &query) const
-    {
-        (void)query;
-        return std::nullopt;
-    }
 };
 
 // Read one attribute as a plain value; no value (or an empty list) on any failure or when
@@ -114,10 +98,5 @@ bool axEqual(const AXElementRef &a, const AXElementRef &b);
 // accepts; at most `limit` elements are looked at and none deeper than `maxDepth`.
 AXElementRef axFind(const AXElementRef &root, const std::function<bool(const AXElementRef &)> &match, int maxDepth = 12,
                     int limit = 600);
-// The same for an element that `query` describes and `match` (when given) accepts: asked of the
-// program in one request where it can be, else found by axFind with the same bounds. The one
-// request looks at the whole tree below `root`, not at `root` itself.
-AXElementRef axFind(const AXElementRef &root, const AXQuery &query,
-                    const std::function<bool(const AXElementRef &)> &match = {}, int maxDepth = 12, int limit = 600);
 
 } // namespace qb

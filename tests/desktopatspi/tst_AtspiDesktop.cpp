@@ -129,55 +129,6 @@ private slots:
         m_session->end(zenity);
     }
 
-    // A search the program answers in one request finds what a walk of its tree finds, whatever
-    // roles and states it asks for.
-    void searchInOneRequestFindsWhatAWalkFinds()
-    {
-        const qint64 zenity = m_session->start(
-            QStringLiteral("zenity"),
-            {QStringLiteral("--file-selection"), QStringLiteral("--save"),
-             QStringLiteral("--filename=") + folder(QStringLiteral("docs/name.txt"))});
-        std::optional<FileDialog> dialog;
-        QVERIFY2(test::waitUntil([&] {
-                     dialog = findFileDialog(m_elements.application(zenity, 500ms));
-                     return dialog && fileDialogFolder(*dialog) == QStringLiteral("docs");
-                 }),
-                 qPrintable(m_session->log(zenity)));
-        const auto walked = [](const AXElementRef &root, const AXQuery &query) {
-            QList<AXElementRef> found;
-            QList<AXElementRef> queue = axElements(root, ax::children);
-            while (!queue.isEmpty()) {
-                const AXElementRef element = queue.takeFirst();
-                bool matches = query.roleNames.contains(axString(element, ax::roleName).value_or(QString()));
-                for (const QString &state : query.states)
-                    matches = matches && axBool(element, state).value_or(false);
-                if (matches)
-                    found << element;
-                queue << axElements(element, ax::children);
-            }
-            return found;
-        };
-        const QList<AXQuery> queries{
-            {{QStringLiteral("text")}, {ax::showing}},
-            {{QStringLiteral("toggle button")}, {ax::checked, ax::showing}},
-            {{QStringLiteral("push button"), QStringLiteral("toggle button")}, {ax::enabled}},
-            {{QStringLiteral("page tab list")}, {}},
-        };
-        for (const AXQuery &query : queries) {
-            const std::optional<QList<AXElementRef>> answered = dialog->chooser->search(query);
-            QVERIFY2(answered, qPrintable(query.roleNames.join(u',')));
-            const QList<AXElementRef> expected = walked(dialog->chooser, query);
-            QCOMPARE(answered->size(), expected.size());
-            for (const AXElementRef &element : expected)
-                QVERIFY(std::any_of(answered->cbegin(), answered->cend(),
-                                    [&](const AXElementRef &e) { return axEqual(e, element); }));
-        }
-        // The field holding the name is the one a move types into.
-        const AXElementRef field = axFind(dialog->chooser, AXQuery{{QStringLiteral("text")}, {ax::showing}});
-        QCOMPARE(axString(field, ax::value), std::optional<QString>(QStringLiteral("name.txt")));
-        m_session->end(zenity);
-    }
-
     // Whether a program's keyboard focus is in a text field: yes in an entry dialog, no in a
     // message dialog; no answer from a program without a tree, nor while another caller keeps
     // the bus past the time-out.

@@ -123,59 +123,6 @@ QStringList actionNames(AXAction action)
     return {};
 }
 
-const QHash<QString, AtspiStateType> &stateTypes()
-{
-    static const QHash<QString, AtspiStateType> states{
-        {ax::focused, ATSPI_STATE_FOCUSED}, {ax::selected, ATSPI_STATE_SELECTED},
-        {ax::checked, ATSPI_STATE_CHECKED}, {ax::enabled, ATSPI_STATE_ENABLED},
-        {ax::showing, ATSPI_STATE_SHOWING}, {ax::isDefault, ATSPI_STATE_IS_DEFAULT},
-    };
-    return states;
-}
-
-// The role a toolkit's role name ("toggle button") stands for.
-std::optional<AtspiRole> roleNamed(const QString &name)
-{
-    static const QHash<QString, AtspiRole> roles = [] {
-        QHash<QString, AtspiRole> named;
-        for (int role = 0; role < ATSPI_ROLE_LAST_DEFINED; ++role)
-            named.insert(take(atspi_role_get_name(AtspiRole(role))), AtspiRole(role));
-        return named;
-    }();
-    const auto found = roles.constFind(name);
-    return found == roles.cend() ? std::nullopt : std::optional<AtspiRole>(*found);
-}
-
-// The rule of a one-request search; null when `query` names a role or state unknown here.
-AtspiMatchRule *matchRule(const AXQuery &query)
-{
-    GArray *roles = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
-    GArray *states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
-    const auto done = [&](AtspiMatchRule *rule) {
-        g_array_free(roles, TRUE);
-        g_array_free(states, TRUE);
-        return rule;
-    };
-    for (const QString &name : query.roleNames) {
-        const std::optional<AtspiRole> role = roleNamed(name);
-        if (!role)
-            return done(nullptr);
-        g_array_append_val(roles, *role);
-    }
-    for (const QString &name : query.states) {
-        const auto state = stateTypes().constFind(name);
-        if (state == stateTypes().cend())
-            return done(nullptr);
-        g_array_append_val(states, *state);
-    }
-    AtspiStateSet *stateSet = atspi_state_set_new(states);
-    AtspiMatchRule *rule = atspi_match_rule_new(stateSet, ATSPI_Collection_MATCH_ALL, nullptr,
-                                                ATSPI_Collection_MATCH_ALL, roles, ATSPI_Collection_MATCH_ANY,
-                                                nullptr, ATSPI_Collection_MATCH_ALL, FALSE);
-    g_object_unref(stateSet);
-    return done(rule);
-}
-
 } // namespace
 
 AXElementRef AtspiElement::wrap(AtspiAccessible *accessible, std::chrono::milliseconds timeout)
@@ -307,39 +254,16 @@ std::optional<AXAttributeValue> AtspiElement::read(const QString &attribute) con
         g_free(rect);
         return value;
     }
-    if (const auto state = stateTypes().constFind(attribute); state != stateTypes().cend()) {
+    static const QHash<QString, AtspiStateType> states{
+        {ax::focused, ATSPI_STATE_FOCUSED}, {ax::selected, ATSPI_STATE_SELECTED},
+        {ax::checked, ATSPI_STATE_CHECKED}, {ax::enabled, ATSPI_STATE_ENABLED},
+        {ax::showing, ATSPI_STATE_SHOWING}, {ax::isDefault, ATSPI_STATE_IS_DEFAULT},
+    };
+    if (const auto state = states.constFind(attribute); state != states.cend()) {
         const std::optional<bool> set = hasState(a, *state);
         return set ? std::optional<AXAttributeValue>(*set) : std::nullopt;
     }
     return std::nullopt;
-}
-
-// A GTK program answers the search itself; a Qt program offers no such request.
-std::optional<QList<AXElementRef>> AtspiElement::search(const AXQuery &query) const
-{
-    constexpr int kMaxMatches = 200;
-    AtspiCall call(m_timeout);
-    AtspiCollection *collection = call.connected() ? atspi_accessible_get_collection_iface(m_accessible) : nullptr;
-    if (!collection)
-        return std::nullopt;
-    AtspiMatchRule *rule = matchRule(query);
-    GError *error = nullptr;
-    GArray *found = rule ? atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL,
-                                                        kMaxMatches, TRUE, &error)
-                         : nullptr;
-    const bool failed = !found || error;
-    g_clear_error(&error);
-    if (rule)
-        g_object_unref(rule);
-    g_object_unref(collection);
-    QList<AXElementRef> elements;
-    for (guint i = 0; found && i < found->len; ++i)
-        elements << make(g_array_index(found, AtspiAccessible *, i)); // the array's reference
-    if (found)
-        g_array_free(found, TRUE);
-    if (failed)
-        return std::nullopt;
-    return elements;
 }
 
 bool AtspiElement::performAction(AXAction action) const

@@ -26,7 +26,6 @@ public:
     bool isEqual(const AXElement &other) const override;
     qint64 processId() const override;
     void setTimeout(std::chrono::milliseconds timeout) override { m_timeout = timeout; }
-    std::optional<QList<AXElementRef>> search(const AXQuery &query) const override;
 
 private:
     AXElementRef make(AtspiAccessible *accessible) const; // takes over the reference

@@ -101,7 +101,8 @@ QString absoluteOrEmpty(const std::optional<QString> &text)
 
 QList<FileManagerTab> tabsOf(const AXElementRef &window)
 {
-    const AXElementRef bar = axFind(window, AXQuery{{QStringLiteral("page tab list")}, {}}, {}, 10, 300);
+    const AXElementRef bar = axFind(
+        window, [](const AXElementRef &e) { return hasRole(e, QStringLiteral("page tab list")); }, 10, 300);
     QList<FileManagerTab> tabs;
     for (const AXElementRef &page : axElements(bar, ax::children)) {
         if (!hasRole(page, QStringLiteral("page tab")) || tabs.size() >= kMaxTabs)
@@ -185,8 +186,9 @@ AXElementRef ThunarFileManager::frontWindow() const
 
 AXElementRef ThunarFileManager::locationEntry(const AXElementRef &window) const
 {
-    return axFind(window, AXQuery{{QStringLiteral("text")}, {ax::showing}}, [](const AXElementRef &e) {
-        return axString(e, ax::value).value_or(QString()).startsWith(QLatin1Char('/'));
+    return axFind(window, [](const AXElementRef &e) {
+        return hasRole(e, QStringLiteral("text")) && axBool(e, ax::showing).value_or(false)
+            && axString(e, ax::value).value_or(QString()).startsWith(QLatin1Char('/'));
     });
 }
 
