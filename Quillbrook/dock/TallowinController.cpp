@@ -112,14 +112,26 @@ void TallowinController::applySwitcher()
             "Trình quản lý cửa sổ đang giữ Alt+Tab. Bỏ gán phím này trong cài đặt của nó rồi bật lại bộ chuyển."));
         refused = true;
     }
-    if (!refused)
+    if (!refused) {
         m_switcherRetry.cancel();
-    else if (!m_switcherRetry.isActive())
+        m_reloadRetry.cancel();
+    } else if (!m_switcherRetry.isActive()) {
         m_switcherRetry.startRepeating(scheduler(), kSwitcherRetryInterval, this, [this] { applySwitcher(); });
+        connect(&switcherTrigger(), &SwitcherTrigger::windowManagerReloaded, this,
+                &TallowinController::windowManagerReloaded, Qt::UniqueConnection);
+    }
     if (m_switcherUnavailable == reason)
         return;
     m_switcherUnavailable = reason;
     emit isSwitcherRunningChanged();
+}
+
+// The user may have freed the chord in the window manager's settings: tried again at once rather
+// than at the next slow retry.
+void TallowinController::windowManagerReloaded()
+{
+    if (m_switcherRetry.isActive())
+        m_reloadRetry.start(scheduler(), kReloadSettle, this, [this] { applySwitcher(); });
 }
 
 void TallowinController::start()
@@ -141,6 +153,7 @@ void TallowinController::start()
 void TallowinController::stop()
 {
     m_switcherRetry.cancel();
+    m_reloadRetry.cancel();
     m_switcher.stop();
     stopPreviews();
 }

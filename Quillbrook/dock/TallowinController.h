@@ -30,6 +30,8 @@ public:
     // starts once the user frees the key there without switching it off and on here. Each ask
     // is a handful of round trips to the server, so it is rare.
     static constexpr double kSwitcherRetryInterval = 30.0;
+    // After the window manager announced a reload, the time it takes to let go of its keys.
+    static constexpr double kReloadSettle = 0.5;
 
     // GUI thread. Follows every change of the "tl." settings.
     explicit TallowinController(AppSettings &settings, QObject *parent = nullptr);
@@ -71,6 +73,7 @@ private:
     void start();
     void stopPreviews();
     void applySwitcher();
+    void windowManagerReloaded();
     void setRunning(bool running, const QString &reason);
     void listed(const DockItemInfo &item, const DesktopResult<WindowRecords> &listing);
     // Whether a new listing shows the same cards as the shown one.
@@ -85,6 +88,7 @@ private:
     WindowSwitcher m_switcher{m_loader, m_settings};
     QString m_switcherUnavailable;
     ScheduledTask m_switcherRetry; // while the switcher is wanted and refused
+    ScheduledTask m_reloadRetry; // once after the window manager reloaded, while refused
     WindowRecords m_shown;
     QMetaObject::Connection m_input;
     quint64 m_listing = 0; // listings of an earlier hover are dropped

@@ -28,10 +28,12 @@ void WindowLoader::list(const DockItemInfo &item, std::function<void(DesktopResu
 {
     run([item] { return WindowManager::windowsForApp(item, WindowManager::Tabs::skipped); },
         [this, item, done](const DesktopResult<WindowRecords> &result) {
-            done(result);
-            // Queued only now, so the cards show before the file manager is asked for its tabs.
+            // Queued only now, so the cards show before the file manager is asked for its tabs,
+            // yet before `done` queues the cards' pictures: a window's first picture waits for
+            // its repaint, and the tabs must not wait for it.
             if (result.ok() && WindowManager::mayHaveTabs(result.value()))
                 run([item] { return WindowManager::windowsForApp(item, WindowManager::Tabs::read); }, done);
+            done(result);
         });
 }
 

@@ -249,17 +249,12 @@ void BrisknavState::probeFront(const FrontProgram &front)
 BrisknavState::DialogProbe BrisknavState::probeDialog(DialogDetector &detector, qint64 pid, bool extended)
 {
     DialogProbe probe;
-    const AXElementRef application = desktopElements().application(pid, kDetectTimeout);
-    if (!application)
-        probe.noTree = true;
-    else
-        probe.dialog = detector.findDialog(application, extended);
-    if (probe.dialog) {
-        const std::optional<QPointF> position = axPosition(probe.dialog->window);
-        const std::optional<QSizeF> size = axSize(probe.dialog->window);
-        if (position && size)
-            probe.frame = QRectF(*position, *size).toRect();
-    }
+    bool hasTree = false;
+    probe.dialog = detector.findDialogOf(pid, kDetectTimeout, extended, hasTree);
+    probe.noTree = !hasTree;
+    if (probe.dialog)
+        if (const std::optional<QRectF> frame = axFrame(probe.dialog->window))
+            probe.frame = frame->toRect();
     return probe;
 }
 
@@ -269,7 +264,10 @@ void BrisknavState::applyDetection(const FrontProgram &probed, const DialogProbe
     if (!m_axTrusted || !enabled() || m_isNavigating)
         return;
     // An answer that arrives after the user switched programs is dropped; the next tick asks.
-    const std::optional<FrontProgram> front = frontProgram();
+    // The front window looked at here serves everything the answer sets off.
+    m_tickFront = frontProgram();
+    const auto done = qScopeGuard([this] { m_tickFront.reset(); });
+    const std::optional<FrontProgram> front = *m_tickFront;
     if (!front || front->pid != probed.pid)
         return;
     const QString unreadable = QStringLiteral(

@@ -43,6 +43,10 @@ class BrisknavState final : public QObject
 public:
     static inline const QString detectQueueLabel = QStringLiteral("com.quillbrook.brisknav.detect");
     static constexpr double kPollInterval = 0.35;
+    // After a click on a hidden tab: how often and how long the file manager is asked whether it
+    // shows the tab, seconds.
+    static constexpr double kTabShowPoll = 0.05;
+    static constexpr double kTabShowWait = 3.0;
     static constexpr double kPollTolerance = 0.05;
     static constexpr std::chrono::milliseconds kDetectTimeout{250};
 
@@ -152,6 +156,7 @@ private:
     MouseDownFacts clickFacts() const;
     void applyClick(const GatedClick &click, const MouseDownVerdict &verdict);
     void resolveClick(const ActiveDialog &dialog, DesktopWindowId window);
+    void followShownTab(const ActiveDialog &dialog, const FinderEntry &tab, double deadline);
     void storeFlag(AppSettings::Key key, bool value);
     void updatePoll();
     void setFinderGroups(const QList<FinderGroup> &groups);
@@ -184,6 +189,7 @@ private:
     HoverController m_hover{*this}; // lists through m_listing
     QMetaObject::Connection m_pointerFeed;
     ScheduledTask m_poll;
+    ScheduledTask m_tabWait;
     ClickMonitor m_clicks; // its gate is released before the members it reads go
     std::shared_ptr<DialogDetector> m_detector; // shared with detection jobs
     MainThreadInbox m_inbox;

@@ -3,6 +3,7 @@
 #include "ClickGate.h"
 #include "FinderBridge.h"
 #include "InputMonitor.h"
+#include "Runtime.h"
 #include "WindowList.h"
 
 namespace qb {
@@ -103,8 +104,8 @@ void BrisknavState::applyClick(const GatedClick &click, const MouseDownVerdict &
         emit hoverHideRequested();
     if (verdict.message)
         setLastMessage(*verdict.message);
-    const bool navigates
-        = verdict.action == MouseDownAction::navigateToEntry || verdict.action == MouseDownAction::resolveHit;
+    const bool navigates = verdict.action == MouseDownAction::navigateToEntry
+        || verdict.action == MouseDownAction::resolveHit || verdict.action == MouseDownAction::showTab;
     if (navigates && (!m_activeDialog || m_isNavigating)) {
         // The dialog went, or another navigation began, between the press and now.
         updateClickMonitor();
@@ -117,6 +118,9 @@ void BrisknavState::applyClick(const GatedClick &click, const MouseDownVerdict &
     } else if (verdict.action == MouseDownAction::resolveHit) {
         setNavigating(true);
         resolveClick(*m_activeDialog, click.window);
+    } else if (verdict.action == MouseDownAction::showTab && verdict.tab) {
+        setNavigating(true);
+        followShownTab(*m_activeDialog, *verdict.tab, clock().uptime() + kTabShowWait);
     }
     emit changed();
 }
@@ -157,6 +161,33 @@ void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId win
         m_lastClickInfo = ClickDecisions::resolvedInfo(hit, path);
         emit changed();
         navigateDialog(dialog, path, [this] { setNavigating(false); });
+    });
+}
+
+// The click went on to the file manager, which shows the tab it reached: the tab's folder is read
+// once it is shown there, and the dialog moved to it.
+void BrisknavState::followShownTab(const ActiveDialog &dialog, const FinderEntry &tab, double deadline)
+{
+    m_listing.list([this, dialog, tab, deadline](const FinderListOutcome &outcome) {
+        const QPoint button = tab.tabFrame.value_or(QRect()).center();
+        if (outcome)
+            for (const FinderEntry &entry : outcome->entries)
+                if (entry.selectedTab && !entry.path.isEmpty() && entry.tabFrame && entry.tabFrame->contains(button)) {
+                    emit hoverCacheResetRequested(); // the window shows another tab now
+                    navigateDialog(dialog, entry.path, [this] { setNavigating(false); });
+                    return;
+                }
+        if (clock().uptime() >= deadline) {
+            setLastMessage({QStringLiteral(
+                                "Thẻ “%@” đang ẩn và chưa mở ra được: hãy mở thẻ này trong trình quản lý file rồi click lại."),
+                            {tab.name}});
+            setNavigating(false);
+            emit changed();
+            return;
+        }
+        m_tabWait.start(scheduler(), kTabShowPoll, this, [this, dialog, tab, deadline] {
+            followShownTab(dialog, tab, deadline);
+        });
     });
 }
 

@@ -41,6 +41,12 @@ MouseDownVerdict overlayClick(MouseDownVerdict verdict, const HoverTarget &targe
     const FinderEntry &entry = *target.entry;
     const QString shown = entry.path.isEmpty() ? localized(QStringLiteral("(không phải thư mục)")) : entry.path;
     verdict.clickInfo = localizedFormat(QStringLiteral("Click qua khung mờ: “%@”\n→ Chọn: %@"), {entry.name, shown});
+    if (entry.isHiddenTab()) {
+        // The file manager names its folder once it shows it, which is what the click does.
+        verdict.action = MouseDownAction::showTab;
+        verdict.tab = entry;
+        return verdict;
+    }
     if (entry.path.isEmpty()) {
         verdict.message = LocalizedText{
             QStringLiteral("“%@” không phải thư mục thật (vd: Gần đây, Thùng rác, Mạng)."), {entry.name}};

@@ -58,6 +58,7 @@ enum class MouseDownAction {
     swallow, // taken, nothing to move (the message says why)
     navigateToEntry, // taken: move the dialog to `path`
     resolveHit, // taken: find the clicked window's folder, then move the dialog there
+    showTab, // passed on, so the file manager shows the hidden tab `tab`; then moved to its folder
 };
 
 struct MouseDownVerdict {
@@ -67,7 +68,8 @@ struct MouseDownVerdict {
     std::optional<QString> clickInfo; // lastClickInfo when it changes
     std::optional<LocalizedText> message; // lastMessage when it changes
     QString path; // for navigateToEntry
-    bool swallowed() const { return action != MouseDownAction::pass; }
+    std::optional<FinderEntry> tab; // for showTab
+    bool swallowed() const { return action != MouseDownAction::pass && action != MouseDownAction::showTab; }
 };
 
 // Pure decisions of dialog navigation on clicks and pointer moves; every text is formed here.

@@ -54,7 +54,8 @@ MouseDownVerdict ClickMonitor::decide(const GatedClick &click)
         facts.modifiers = click.modifiers;
         facts.onFileManager = true; // only the file manager's windows are gated
         verdict = ClickDecisions::decideMouseDown(facts);
-        if (verdict.action == MouseDownAction::navigateToEntry || verdict.action == MouseDownAction::resolveHit)
+        if (verdict.action == MouseDownAction::navigateToEntry || verdict.action == MouseDownAction::resolveHit
+            || verdict.action == MouseDownAction::showTab)
             m_facts.isNavigating = true;
     }
     QMetaObject::invokeMethod(

@@ -1,5 +1,6 @@
 #include "DialogDetector.h"
 
+#include "DesktopElements.h"
 #include "Runtime.h"
 
 #include <QQueue>
@@ -54,6 +55,28 @@ std::optional<FileDialog> DialogDetector::findDialog(const AXElementRef &applica
     if (!window)
         return std::nullopt;
     return isFileDialog(*window, extended);
+}
+
+std::optional<FileDialog> DialogDetector::findDialogOf(qint64 pid, std::chrono::milliseconds timeout, bool extended,
+                                                      bool &hasTree)
+{
+    AXElementRef application;
+    {
+        QMutexLocker lock(&m_lock);
+        if (m_application.first == pid)
+            application = m_application.second;
+    }
+    std::optional<AXElementRef> window = application ? axElement(application, ax::focusedWindow) : std::nullopt;
+    if (!window) {
+        application = desktopElements().application(pid, timeout);
+        {
+            QMutexLocker lock(&m_lock);
+            m_application = {pid, application};
+        }
+        window = application ? axElement(application, ax::focusedWindow) : std::nullopt;
+    }
+    hasTree = application != nullptr;
+    return window ? isFileDialog(*window, extended) : std::nullopt;
 }
 
 std::optional<FileDialog> DialogDetector::isFileDialog(const AXElementRef &window, bool extended)

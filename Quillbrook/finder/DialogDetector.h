@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMutex>
+#include <chrono>
 #include <optional>
 
 namespace qb {
@@ -27,6 +28,11 @@ public:
 
     // Any thread; blocks on the program (up to its elements' time-out per request).
     std::optional<FileDialog> findDialog(const AXElementRef &application, bool extended);
+    // The same for the program `pid`, up to `timeout` per request. Its tree is kept from one look
+    // to the next, since finding it asks the desktop about its programs one by one; it is found
+    // again when the kept one names no focused window. `hasTree`: the program shows a tree at all.
+    std::optional<FileDialog> findDialogOf(qint64 pid, std::chrono::milliseconds timeout, bool extended,
+                                           bool &hasTree);
     // Through the cache; the `extended` flag is not part of it.
     std::optional<FileDialog> isFileDialog(const AXElementRef &window, bool extended);
     // The walk itself, uncached.
@@ -41,6 +47,7 @@ private:
         double time = 0; // uptime when the walk began
     };
     mutable QMutex m_lock; // never held across a call to the program
+    std::pair<qint64, AXElementRef> m_application; // the program last looked at, and its tree
     QList<CacheEntry> m_cache; // oldest first
 };
 

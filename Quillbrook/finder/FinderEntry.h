@@ -18,6 +18,8 @@ struct FinderEntry {
     std::optional<QRect> tabFrame; // the tab's button, for a window with a tab bar
     bool selectedTab = false; // the tab shown in its window (windows without tabs: false)
 
+    // A tab its window does not show: the file manager names its folder only once it is shown.
+    bool isHiddenTab() const { return tabFrame && !selectedTab && path.isEmpty(); }
     bool operator==(const FinderEntry &) const = default;
 };
 

@@ -171,7 +171,8 @@ void HoverController::setCurrent(const std::optional<HoverTarget> &target)
     std::optional<QRect> highlight;
     if (target->highlight)
         highlight = target->highlight->translated(-target->windowFrame.topLeft());
-    m_model.show(target->name, target->entry ? target->entry->path : QString(), highlight, target->windowFrame);
+    m_model.show(target->name, target->entry ? target->entry->path : QString(), highlight, target->windowFrame,
+                 target->entry && target->entry->isHiddenTab());
     if (!same)
         emit targetChanged();
 }

@@ -3,14 +3,16 @@
 namespace qb {
 
 void OverlayModel::show(const QString &name, const QString &path, const std::optional<QRect> &highlight,
-                        const QRect &frame)
+                        const QRect &frame, bool hiddenTab)
 {
-    const bool same = m_shown && m_name == name && m_path == path && m_highlight == highlight && m_frame == frame;
+    const bool same = m_shown && m_name == name && m_path == path && m_highlight == highlight && m_frame == frame
+        && m_hiddenTab == hiddenTab;
     if (same)
         return;
     m_name = name;
     m_path = path;
     m_isFolder = !path.isEmpty();
+    m_hiddenTab = hiddenTab;
     m_highlight = highlight;
     m_frame = frame;
     m_shown = true;

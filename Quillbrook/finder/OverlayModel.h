@@ -21,13 +21,16 @@ public:
     QString name() const { return m_name; }
     QString path() const { return m_path; } // "" when there is no folder
     bool isFolder() const { return m_isFolder; }
+    // A tab not shown in its window, whose folder is not known until it is.
+    bool isHiddenTab() const { return m_hiddenTab; }
     // The highlighted tab's frame relative to the window's top-left corner.
     std::optional<QRect> highlight() const { return m_highlight; }
     QRect frame() const { return m_frame; } // the window's, global, origin top-left
     bool isShown() const { return m_shown; }
 
     // Writes only what differs, then says `changed` once when anything did.
-    void show(const QString &name, const QString &path, const std::optional<QRect> &highlight, const QRect &frame);
+    void show(const QString &name, const QString &path, const std::optional<QRect> &highlight, const QRect &frame,
+              bool hiddenTab = false);
     void hide();
 
     // The overlay's own window, never counted as a window under the pointer; 0 until it exists.
@@ -41,6 +44,7 @@ private:
     QString m_name;
     QString m_path;
     bool m_isFolder = false;
+    bool m_hiddenTab = false;
     std::optional<QRect> m_highlight;
     QRect m_frame;
     bool m_shown = false;

@@ -159,8 +159,10 @@ void run(Bench &bench, const char *kind, qint64 pid, int clicks, const char *bef
                     QThread::msleep(10);
             }
         });
-        bench.xdotool({QStringLiteral("mousemove"), QString::number(points[click % 2].x()),
-                       QString::number(points[click % 2].y()), QStringLiteral("click"), QStringLiteral("1")});
+        std::thread clicker([&] {
+            bench.xdotool({QStringLiteral("mousemove"), QString::number(points[click % 2].x()),
+                           QString::number(points[click % 2].y()), QStringLiteral("click"), QStringLiteral("1")});
+        });
         qint64 doneAt = -1;
         qint64 pressAt = -1;
         qint64 coverAt = -1;
@@ -180,6 +182,7 @@ void run(Bench &bench, const char *kind, qint64 pid, int clicks, const char *bef
         }
         stop = true;
         watcher.join();
+        clicker.join();
         if (shownAt < 0 || doneAt < 0) {
             ++failed;
             std::printf("  click %d: %s (%s)\n", click + 1,

@@ -58,6 +58,17 @@ std::optional<QSizeF> axSize(const AXElementRef &element)
     return attribute<QSizeF>(element, ax::size);
 }
 
+std::optional<QRectF> axFrame(const AXElementRef &element)
+{
+    if (const std::optional<QRectF> frame = attribute<QRectF>(element, ax::frame))
+        return frame;
+    const std::optional<QPointF> position = axPosition(element);
+    const std::optional<QSizeF> size = position ? axSize(element) : std::nullopt;
+    if (!size)
+        return std::nullopt;
+    return QRectF(*position, *size);
+}
+
 bool axEqual(const AXElementRef &a, const AXElementRef &b)
 {
     return a && b && a->isEqual(*b);

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <chrono>
@@ -16,7 +17,8 @@ class AXElement;
 using AXElementRef = std::shared_ptr<const AXElement>;
 
 // A value an interface element's attribute can hold.
-using AXAttributeValue = std::variant<QString, double, bool, AXElementRef, QList<AXElementRef>, QPointF, QSizeF>;
+using AXAttributeValue
+    = std::variant<QString, double, bool, AXElementRef, QList<AXElementRef>, QPointF, QSizeF, QRectF>;
 
 enum class AXValueType { point = 1, size = 2 };
 
@@ -47,6 +49,7 @@ inline const QString focusedWindow = QStringLiteral("AXFocusedWindow"); // of an
 inline const QString focusedElement = QStringLiteral("AXFocusedUIElement"); // of an application
 inline const QString position = QStringLiteral("AXPosition"); // top-left, global
 inline const QString size = QStringLiteral("AXSize");
+inline const QString frame = QStringLiteral("AXFrame"); // position and size in one answer
 inline const QString focused = QStringLiteral("AXFocused");
 inline const QString selected = QStringLiteral("AXSelected");
 inline const QString checked = QStringLiteral("AXChecked");
@@ -86,6 +89,8 @@ std::optional<std::variant<QPointF, QSizeF>> axValue(const AXElementRef &element
                                                      AXValueType type);
 std::optional<QPointF> axPosition(const AXElementRef &element);
 std::optional<QSizeF> axSize(const AXElementRef &element);
+// Position and size, asked at once where the back end can.
+std::optional<QRectF> axFrame(const AXElementRef &element);
 // Both present and the same interface object; two absent elements are not equal.
 bool axEqual(const AXElementRef &a, const AXElementRef &b);
 

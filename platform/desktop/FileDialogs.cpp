@@ -16,6 +16,9 @@ constexpr int kNameSteadyPolls = 20;
 // How often a request the program may have dropped is made again. A repeated request is
 // harmless (see enterTyped), so it is short: a dropped Enter costs no more than this.
 constexpr std::chrono::milliseconds kRepeatInterval{150};
+// While the location field hides a GTK chooser's path bar, the whole chooser is walked for a new
+// bar only at every this many looks; the others read the known bar alone.
+constexpr int kBarWalkEvery = 5;
 
 std::mutex waitsMutex;
 FileDialogWaits configuredWaits;
@@ -144,6 +147,9 @@ public:
         : m_dialog(dialog)
     { }
 
+    // Learns where the path bar is while the chooser still shows it.
+    void prime() { (void)current(); }
+
     bool shows(const QString &folder)
     {
         const std::optional<QString> shown = current();
@@ -160,9 +166,12 @@ private:
     {
         if (m_dialog.kind != FileDialog::Kind::gtk)
             return fileDialogFolder(m_dialog);
-        if (m_pathBar)
+        if (m_pathBar) {
             if (const AXElementRef pressed = axFind(m_pathBar, isPressedFolder, 1); pressed && !axEqual(pressed, m_pathBar))
                 return axString(pressed, ax::title);
+            if (++m_misses % kBarWalkEvery != 0)
+                return std::nullopt;
+        }
         // Not read yet, or the chooser built its bar anew.
         const AXElementRef pressed = axFind(m_dialog.chooser, isPressedFolder);
         if (!pressed)
@@ -178,6 +187,7 @@ private:
 
     const FileDialog &m_dialog;
     AXElementRef m_pathBar;
+    int m_misses = 0;
 };
 
 // A GTK Save chooser copies the name of the file it selects in the folder it just listed into its
@@ -215,6 +225,7 @@ void enterTyped(const AXElementRef &field, const QString &typed)
 FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const std::function<void()> &shown)
 {
     FolderWatch watch(dialog);
+    watch.prime();
     // A Save chooser shows its name field before any location is asked for; show-location may
     // then bring another field, so the name is read (and later put back) where the user typed it.
     const AXElementRef nameField = gtkLocationField(dialog);

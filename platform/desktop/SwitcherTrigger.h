@@ -30,6 +30,9 @@ signals:
     void cancelRequested();
     // The chord's modifier was let go: the session ends.
     void modifierReleased();
+    // The window manager read its settings again or another one took over: a chord it held may
+    // be free now. GUI thread.
+    void windowManagerReloaded();
 };
 
 SwitcherTrigger &switcherTrigger();

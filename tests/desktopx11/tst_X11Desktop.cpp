@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QScopeGuard>
@@ -567,6 +568,28 @@ private slots:
         QCOMPARE(steps.at(1).first().toBool(), true);
         QCOMPARE(steps.at(2).first().toBool(), true);
         QCOMPARE(steps.at(3).first().toBool(), false);
+        trigger.stop();
+    }
+
+    // With Alt+Tab taken out of its settings, openbox reads them again when told to; the
+    // trigger says so, and the chord can be had. Last: the session's openbox keeps the change.
+    void aReloadedWindowManagerIsAnnounced()
+    {
+        SwitcherTrigger &trigger = switcherTrigger();
+        const KeyChord chord{Qt::Key_Tab, Qt::AltModifier};
+        QVERIFY(!trigger.start(chord).ok());
+        QSignalSpy reloaded(&trigger, &SwitcherTrigger::windowManagerReloaded);
+        QFile shipped(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QString settings = QString::fromUtf8(shipped.readAll());
+        for (const QString &key : {QStringLiteral("A-Tab"), QStringLiteral("A-S-Tab")})
+            settings.remove(QRegularExpression(QStringLiteral("<keybind key=\"%1\">.*?</keybind>").arg(key),
+                                               QRegularExpression::DotMatchesEverythingOption));
+        const QString own = QDir(m_session->home()).filePath(QStringLiteral(".config/openbox/rc.xml"));
+        QVERIFY(test::writeFile(own, settings.toUtf8()));
+        QVERIFY(m_session->run(QStringLiteral("openbox"), {QStringLiteral("--reconfigure")}).succeeded());
+        QVERIFY(test::waitUntil([&] { return !reloaded.isEmpty(); }));
+        QVERIFY(test::waitUntil([&] { return trigger.start(chord).ok(); }));
         trigger.stop();
     }
 };

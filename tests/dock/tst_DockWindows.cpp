@@ -266,6 +266,22 @@ private slots:
             deliveries,
             (QList<QStringList>{{QStringLiteral("Tài liệu - Thunar")}, {QStringLiteral("a"), QStringLiteral("b")}}));
 
+        // The cards shown at once ask for their pictures: the tabs do not wait for them.
+        QStringList order;
+        WindowRecords pictured;
+        loader.list(itemOf(kThunarPid), [&](const DesktopResult<WindowRecords> &result) {
+            order << QString::number(result.value().size());
+            if (!pictured.isEmpty())
+                return;
+            pictured = result.value();
+            connect(pictured.first().get(), &WindowInfo::imageChanged, this,
+                    [&] { order << QStringLiteral("picture"); });
+            loader.loadThumbnails(pictured, WindowManager::thumbnailSide(TLThumbSize::small));
+        });
+        loader.drain();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(order, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("picture")}));
+
         // Another program's windows come once.
         m_dock->open(5, 300, QStringLiteral("Mousepad"), QStringLiteral("b.txt"));
         deliveries.clear();

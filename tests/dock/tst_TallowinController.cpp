@@ -221,6 +221,25 @@ private slots:
         QVERIFY(m_controller->switcherUnavailableReason().isEmpty());
     }
 
+    // Freed in the window manager's settings, which it then reads again: Alt+Tab is taken once
+    // the window manager has settled, not at the next slow retry.
+    void theSwitcherTakesAltTabWhenTheWindowManagerReloads()
+    {
+        m_dock->keyboard.setOwnedElsewhere(WindowSwitcher::chord);
+        m_controller->applySettings();
+        QVERIFY(!m_controller->isSwitcherRunning());
+        m_dock->keyboard.reloadWindowManager(); // it still holds the chord
+        m_dock->time.advance(TallowinController::kReloadSettle);
+        QVERIFY(!m_controller->isSwitcherRunning());
+
+        m_dock->keyboard.releaseOwnedElsewhere(WindowSwitcher::chord);
+        m_dock->keyboard.reloadWindowManager();
+        m_dock->time.advance(TallowinController::kReloadSettle - 0.1);
+        QVERIFY(!m_controller->isSwitcherRunning());
+        m_dock->time.advance(0.1);
+        QVERIFY(m_controller->isSwitcherRunning());
+    }
+
     void memoryReliefReleasesOnlyAHiddenPanel()
     {
         m_controller->applySettings();

@@ -191,15 +191,17 @@ private slots:
             QString name;
             QString path;
             std::optional<QRect> highlight;
+            bool hiddenTab = false;
         };
         const QList<State> states{
             {QStringLiteral("folder"), QStringLiteral("Tài liệu"), QStringLiteral("/home/an/Tài liệu"), std::nullopt},
             {QStringLiteral("tab"), QStringLiteral("Ảnh"), QStringLiteral("/home/an/Ảnh"), QRect(170, 40, 150, 24)},
             {QStringLiteral("nofolder"), QStringLiteral("Gần đây"), QString(), std::nullopt},
+            {QStringLiteral("hiddentab"), QStringLiteral("Nhạc"), QString(), QRect(170, 40, 150, 24), true},
         };
         for (const State &state : states) {
             OverlayModel model;
-            model.show(state.name, state.path, state.highlight, frame);
+            model.show(state.name, state.path, state.highlight, frame, state.hiddenTab);
             QWidget backdrop; // a window's colours under the dimming
             backdrop.resize(frame.size());
             backdrop.setStyleSheet(QStringLiteral("background: #f4f4f2;"));

@@ -121,6 +121,30 @@ private slots:
         QCOMPARE(f.time.scheduler.pendingCount(), 0);
     }
 
+    // A tracked dialog's program is looked up among the desktop's programs once, not at every
+    // look; when its kept tree names no focused window any more, it is looked up again.
+    void aTrackedProgramsTreeIsKeptBetweenLooks()
+    {
+        Fixture f;
+        f.trackZenity();
+        QVERIFY(f.state.activeDialog());
+        const int lookups = f.elements.applicationLookups();
+        for (int i = 0; i < 3; ++i)
+            f.tick();
+        QVERIFY(f.state.activeDialog());
+        QCOMPARE(f.elements.applicationLookups(), lookups);
+
+        // The program put up a new tree: the old one names no window, the new one the dialog.
+        test::SimGtkChooser restarted(kZenity);
+        restarted.window->setIdentity(int(kZenity) + 1);
+        f.elements.setApplication(kZenity, restarted.application);
+        f.zenity.application->remove(ax::focusedWindow);
+        f.tick();
+        QVERIFY(f.state.activeDialog());
+        QVERIFY(axEqual(f.state.activeDialog()->dialog.window, restarted.window));
+        QCOMPARE(f.elements.applicationLookups(), lookups + 1);
+    }
+
     void settingsAreOnUntilChangedAndStoredOnEachAssignment()
     {
         Fixture f;

@@ -150,6 +150,19 @@ private slots:
         QCOMPARE(*verdict.clickInfo, QStringLiteral("Click qua khung mờ: “Docs”\n→ Chọn: (không phải thư mục)"));
         QCOMPARE(verdict.message->text(), QStringLiteral("“Docs” không phải thư mục thật (vd: Gần đây, Thùng rác, Mạng)."));
 
+        // A tab its window does not show names its folder once shown: the click goes on to the
+        // file manager, which shows it.
+        facts.hover = target(QString());
+        facts.hover->entry->tabFrame = QRect(900, 430, 80, 24);
+        verdict = decideMouseDown(facts);
+        QCOMPARE(verdict.action, MouseDownAction::showTab);
+        QVERIFY(!verdict.swallowed());
+        QCOMPARE(verdict.tab, facts.hover->entry);
+        QVERIFY(verdict.hideOverlay);
+        QVERIFY(!verdict.message);
+        facts.hover->entry->selectedTab = true; // shown, and still no folder: Trash, Recent, …
+        QCOMPARE(decideMouseDown(facts).action, MouseDownAction::swallow);
+
         facts.hover = target(std::nullopt);
         verdict = decideMouseDown(facts);
         QCOMPARE(verdict.action, MouseDownAction::swallow);

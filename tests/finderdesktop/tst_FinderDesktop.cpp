@@ -224,6 +224,82 @@ private slots:
         QCOMPARE(fileDialogFolder(state.activeDialog()->dialog), std::optional<QString>(QStringLiteral("C")));
     }
 
+    // A tab Thunar does not show names no folder. Over its button the overlay says so; a click
+    // there goes on to Thunar, which shows the tab, and the chooser moves to its folder and
+    // comes forward again.
+    void aClickOnAHiddenTabShowsItAndMovesTheChooserThere()
+    {
+        const qint64 thunar = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("C"))});
+        const auto endThunar = qScopeGuard([&] { m_session->end(thunar); });
+        QVERIFY2(test::waitUntil([&] { return listedEntry(home(QStringLiteral("C"))).has_value(); }),
+                 qPrintable(m_session->log(thunar)));
+        const qint64 second = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("D"))});
+        const auto endSecond = qScopeGuard([&] { m_session->end(second); });
+        QVERIFY2(test::waitUntil([&] {
+                     const std::optional<FinderEntry> d = listedEntry(home(QStringLiteral("D")));
+                     return d && d->selectedTab;
+                 }),
+                 qPrintable(m_session->log(second)));
+        const qint64 zenity = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--file-selection")});
+        const auto endZenity = qScopeGuard([&] { m_session->end(zenity); });
+        setFileManagerBridge(m_thunar.get());
+        const auto unbridge = qScopeGuard([] { setFileManagerBridge(nullptr); });
+        DefaultsStore store(home(QStringLiteral("config/hidden.plist")));
+        AppSettings settings(store);
+        BrisknavState state(settings);
+        QVERIFY2(tracks(state, zenity), qPrintable(m_session->log(zenity)));
+        QVERIFY(sideBySide(state));
+        state.tick();
+        // The hidden tab's button where the window lies now.
+        std::optional<QRect> button;
+        QVERIFY(test::waitUntil([&] {
+            FinderListing listing(m_thunar.get());
+            std::optional<FinderListOutcome> answer;
+            listing.list([&](const FinderListOutcome &outcome) { answer = outcome; });
+            if (!test::waitUntil([&] { return answer.has_value(); }) || !*answer)
+                return false;
+            for (const FinderEntry &entry : (*answer)->entries)
+                if (entry.name == QStringLiteral("C") && entry.isHiddenTab() && entry.frame
+                    && entry.frame->left() >= 600)
+                    button = entry.tabFrame;
+            return button.has_value();
+        }));
+        const QPoint point = button->center();
+        const auto click = [&] {
+            return m_session
+                ->run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                       QStringLiteral("click"), QStringLiteral("1")})
+                .succeeded();
+        };
+        QVERIFY2(test::waitUntil([&] {
+                     m_session->run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(point.x()),
+                                                                QString::number(point.y())});
+                     m_session->run(QStringLiteral("xdotool"), {QStringLiteral("mousemove_relative"),
+                                                                QStringLiteral("--"), QStringLiteral("1"),
+                                                                QStringLiteral("0")});
+                     QCoreApplication::processEvents();
+                     return state.hover().isShown() && state.hover().model().isHiddenTab();
+                 }),
+                 qPrintable(state.hover().model().name()));
+        QCOMPARE(state.hover().model().name(), QStringLiteral("C"));
+
+        QVERIFY(click());
+        const QString moved
+            = QStringLiteral("Đã chuyển %1 tới: %2").arg(state.dialogAppName(), home(QStringLiteral("C")));
+        QVERIFY2(test::waitUntil([&] {
+                     QCoreApplication::processEvents();
+                     state.navigator().drain();
+                     QCoreApplication::processEvents();
+                     return state.lastMessage() == moved && !state.isNavigating();
+                 }),
+                 qPrintable(state.lastDownReason() + QLatin1Char('\n') + state.lastMessage()));
+        const std::optional<FinderEntry> shown = listedEntry(home(QStringLiteral("C")));
+        QVERIFY(shown && shown->selectedTab);
+        QCOMPARE(windowList().activeWindow(), state.activeDialog()->window);
+        QCOMPARE(fileDialogFolder(state.activeDialog()->dialog), std::optional<QString>(QStringLiteral("C")));
+    }
+
     // A window with two tabs: both are listed in one window, the front one (the tab opened last)
     // as the shown tab with its folder, and the window stands for the front tab's folder.
     void aWindowWithTwoTabsStandsForItsFrontTab()

@@ -63,8 +63,11 @@ CardLayout cardLayout(const OverlayModel &model, QSize size)
     const QFontMetricsF pillMetrics(uiFont(11, QFont::DemiBold));
     const QFontMetricsF hintMetrics(uiFont(10));
     CardLayout layout;
-    layout.pill = localized(model.isFolder() ? QStringLiteral("Click để chuyển hộp thoại tới thư mục này")
-                                             : QStringLiteral("Không phải thư mục thật – không chuyển được"));
+    layout.pill = localized(QStringLiteral("Không phải thư mục thật – không chuyển được"));
+    if (model.isFolder())
+        layout.pill = localized(QStringLiteral("Click để chuyển hộp thoại tới thư mục này"));
+    else if (model.isHiddenTab())
+        layout.pill = localized(QStringLiteral("Thẻ đang ẩn – click để mở thẻ và chuyển tới đó"));
     layout.hint = localized(QStringLiteral("Giữ Alt để click trình quản lý file như bình thường"));
     layout.name = oneLine(model.name());
     layout.pillWidth = 10 + 12 + 6 + pillMetrics.horizontalAdvance(layout.pill) + 10;

@@ -243,16 +243,19 @@ std::optional<AXAttributeValue> AtspiElement::read(const QString &attribute) con
         failed();
         return parent ? std::optional<AXAttributeValue>(make(parent)) : std::nullopt;
     }
-    if (attribute == ax::position || attribute == ax::size) {
+    if (attribute == ax::position || attribute == ax::size || attribute == ax::frame) {
         AtspiComponent *component = atspi_accessible_get_component_iface(a);
         if (!component)
             return std::nullopt;
         AtspiRect *rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
         g_object_unref(component);
         std::optional<AXAttributeValue> value;
-        if (rect && !failed())
-            value = attribute == ax::position ? AXAttributeValue(QPointF(rect->x, rect->y))
-                                              : AXAttributeValue(QSizeF(rect->width, rect->height));
+        if (rect && !failed()) {
+            const QRectF extents(rect->x, rect->y, rect->width, rect->height);
+            value = attribute == ax::position ? AXAttributeValue(extents.topLeft())
+                : attribute == ax::size       ? AXAttributeValue(extents.size())
+                                              : AXAttributeValue(extents);
+        }
         g_clear_error(&error);
         g_free(rect);
         return value;

@@ -8,6 +8,8 @@
 #include "AtspiProcessIds.h"
 #include "Loc.h"
 
+#include <QCoreApplication>
+
 namespace qb {
 namespace {
 
@@ -114,9 +116,15 @@ AXElementRef AtspiElements::application(qint64 pid, std::chrono::milliseconds ti
 AXElementRef AtspiElements::applicationNamed(const QString &name, std::chrono::milliseconds timeout)
 {
     AXElementRef found;
+    const qint64 self = QCoreApplication::applicationPid();
     forEachApplication(timeout, [&](AtspiAccessible *application) {
         AtspiCall call(timeout);
         GError *error = nullptr;
+        // This program is never the one looked for, and asking its own tree wakes its own threads
+        // to answer; its process is known without a question once asked.
+        if (atspiProcessId(application, &error) == self && !error)
+            return true;
+        g_clear_error(&error);
         gchar *applicationName = atspi_accessible_get_name(application, &error);
         g_clear_error(&error);
         if (QString::fromUtf8(applicationName).compare(name, Qt::CaseInsensitive) == 0)

@@ -44,9 +44,16 @@ QString SimElements::unavailableReason() const
     return m_reason;
 }
 
+int SimElements::applicationLookups() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_lookups;
+}
+
 AXElementRef SimElements::application(qint64 pid, std::chrono::milliseconds timeout)
 {
     QMutexLocker lock(&m_lock);
+    ++m_lookups;
     const std::shared_ptr<SimElement> application = m_reason.isEmpty() ? m_applications.value(pid) : nullptr;
     if (application)
         application->setTimeout(timeout);

@@ -21,6 +21,9 @@ public:
     // The program's focused element (which takes `pid` as its process); nullptr: none.
     void setFocusedElement(qint64 pid, const std::shared_ptr<SimElement> &element);
     void setUnavailableReason(const QString &reason);
+    // How often a program's tree was looked up by its process, which on a real desktop asks
+    // about every program.
+    int applicationLookups() const;
 
     QString unavailableReason() const override;
     AXElementRef application(qint64 pid, std::chrono::milliseconds timeout) override;
@@ -35,6 +38,7 @@ private:
     QList<std::pair<QRect, std::shared_ptr<SimElement>>> m_areas;
     QHash<qint64, std::shared_ptr<SimElement>> m_focused;
     QString m_reason;
+    int m_lookups = 0;
 };
 
 } // namespace qb

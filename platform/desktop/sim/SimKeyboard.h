@@ -27,6 +27,7 @@ public:
     void setOwnedElsewhere(const KeyChord &chord);
     // The other program lets go of the chord, as a window manager with a new configuration does.
     void releaseOwnedElsewhere(const KeyChord &chord);
+    void reloadWindowManager() { emit windowManagerReloaded(); }
     // The switcher's chord pressed (Shift held: backward), Escape, and the modifier let go.
     void pressTrigger(bool shift);
     void pressEscape();

@@ -2,6 +2,7 @@
 
 #include "DesktopTexts.h"
 #include "X11Keys.h"
+#include "X11Properties.h"
 
 #include <QKeySequence>
 
@@ -11,9 +12,43 @@
 namespace qb {
 
 X11SwitcherTrigger::X11SwitcherTrigger(std::unique_ptr<X11Display> display)
-    : m_thread(std::make_unique<X11EventThread>(QStringLiteral("x11.switcher"), std::move(display),
-                                                [this](XEvent &event) { handle(event); }))
-{ }
+{
+    for (const char *name : {"_NET_SUPPORTING_WM_CHECK", "_OB_CONFIG_FILE", "_OB_THEME"})
+        m_reloadProperties << display->atom(name);
+    m_thread = std::make_unique<X11EventThread>(QStringLiteral("x11.switcher"), std::move(display),
+                                                [this](XEvent &event) { handle(event); });
+    m_thread->run([this] {
+        X11Display &display = m_thread->display();
+        XSelectInput(display.get(), display.root(), PropertyChangeMask);
+        followWindowManager();
+    });
+}
+
+// On the thread: the window manager's own window, whose properties it may set again on a reload.
+void X11SwitcherTrigger::followWindowManager()
+{
+    X11Display &display = m_thread->display();
+    const QList<XWindow> check = X11Properties(display).windows(display.root(), "_NET_SUPPORTING_WM_CHECK");
+    m_checkWindow = check.value(0, 0);
+    if (!m_checkWindow)
+        return;
+    X11ErrorTrap trap(display.get()); // it may be gone already
+    XSelectInput(display.get(), m_checkWindow, PropertyChangeMask);
+    trap.sync();
+}
+
+void X11SwitcherTrigger::handleProperty(XWindow window, XAtom property)
+{
+    const bool onRoot = window == m_thread->display().root();
+    if (onRoot && !m_reloadProperties.contains(property))
+        return;
+    if (onRoot && property == m_reloadProperties.first())
+        followWindowManager();
+    else if (!onRoot && window != m_checkWindow)
+        return;
+    QMetaObject::invokeMethod(
+        this, [this] { emit windowManagerReloaded(); }, Qt::QueuedConnection);
+}
 
 X11SwitcherTrigger::~X11SwitcherTrigger()
 {
@@ -99,6 +134,10 @@ void X11SwitcherTrigger::handle(XEvent &event)
 {
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
+        return;
+    }
+    if (event.type == PropertyNotify) {
+        handleProperty(event.xproperty.window, event.xproperty.atom);
         return;
     }
     if (event.type != KeyPress && event.type != KeyRelease)

@@ -10,6 +10,9 @@ namespace qb {
 // A passive grab of the chord on the root window; its first press takes the whole keyboard
 // (XGrabKeyboard) until the chord's modifier is let go, so the release is seen wherever the focus
 // is. The window manager usually owns Alt+Tab: the grab then fails with BadAccess and start() says so.
+// A window manager that reads its settings again says so on the root or its own window's
+// properties (openbox sets its theme and settings file on the root); another that takes over names
+// a new window of its own.
 class X11SwitcherTrigger final : public SwitcherTrigger
 {
     Q_OBJECT
@@ -28,9 +31,13 @@ private:
     void handle(XEvent &event);
     void endSession();
     bool modifierHeld();
+    void followWindowManager();
+    void handleProperty(XWindow window, XAtom property);
 
     KeyChord m_chord;
     unsigned char m_code = 0;
+    XWindow m_checkWindow = 0; // the window manager's own window (_NET_SUPPORTING_WM_CHECK)
+    QList<XAtom> m_reloadProperties; // root properties a window manager sets when it reloads
     bool m_session = false;
     std::atomic<bool> m_running{false};
     std::unique_ptr<X11EventThread> m_thread;

@@ -1,0 +1,226 @@
+// Dock previews against real programs in the headless session (openbox, tint2): from the pointer
+// reaching a program's taskbar button to the preview's cards, and for Thunar with two tabs to the
+// cards of its tabs. The controller runs as the program runs it; the panel is a stand-in that
+// notes when it is asked to show. Prints median and worst per program beside the goal and the
+// figures measured before. Not part of the test suite.
+// Usage: bench_preview_latency [hovers per program]   (default 7)
+#include "AppSettings.h"
+#include "AtspiElements.h"
+#include "DefaultsStore.h"
+#include "DesktopElements.h"
+#include "DesktopSession.h"
+#include "DockPanel.h"
+#include "PlatformDesktop.h"
+#include "PreviewPanelHost.h"
+#include "TallowinController.h"
+#include "TestEnvironment.h"
+#include "WindowList.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+using namespace qb;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The preview panel's stand-in: when it was first asked to show, and with how many cards last.
+class TimedPanel final : public PreviewPanelHost
+{
+public:
+    void show(const DockItemInfo &, const WindowRecords &windows) override
+    {
+        cards = int(windows.size());
+        if (firstShown < 0)
+            firstShown = clock.elapsed();
+        if (cards >= wanted && allShown < 0)
+            allShown = clock.elapsed();
+        if (!std::exchange(visible, true) && onShown)
+            onShown();
+    }
+    void hide() override
+    {
+        if (std::exchange(visible, false) && onHidden)
+            onHidden();
+    }
+    void teardown() override { hide(); }
+    std::optional<QRect> visibleFrame() const override
+    {
+        return visible ? std::optional<QRect>(QRect(0, 0, 10, 10)) : std::nullopt;
+    }
+    void setPeekEnabled(bool) override { }
+
+    void reset(int cardsWanted)
+    {
+        wanted = cardsWanted;
+        cards = 0;
+        firstShown = allShown = -1;
+        clock.start();
+    }
+    QElapsedTimer clock;
+    int wanted = 1;
+    int cards = 0;
+    qint64 firstShown = -1;
+    qint64 allShown = -1;
+    bool visible = false;
+};
+
+double percentile(QList<double> values, double p)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size() - 1) + 0.5)));
+}
+
+struct Program {
+    const char *name;
+    DesktopWindowId window = 0;
+    int cards = 1; // what the preview shows once complete
+    const char *before;
+};
+
+std::optional<DesktopWindow> windowWhere(const std::function<bool(const DesktopWindow &)> &match)
+{
+    std::optional<DesktopWindow> found;
+    test::waitUntil(
+        [&] {
+            for (const DesktopWindow &window : windowList().freshWindows())
+                if (match(window))
+                    found = window;
+            return found.has_value();
+        },
+        30s);
+    return found;
+}
+
+std::optional<QRect> buttonOf(DesktopWindowId window)
+{
+    std::optional<QRect> button;
+    test::waitUntil(
+        [&] {
+            for (const QRect &zone : dockPanel().zones())
+                for (int x = zone.left(); x <= zone.right() && !button; x += 6)
+                    if (const std::optional<TaskbarButton> found = dockPanel().buttonAt({x, zone.center().y()});
+                        found && found->window == window)
+                        button = found->frame;
+            return button.has_value();
+        },
+        20s);
+    return button;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int hovers = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    test::DesktopSession session;
+    if (!session.isReady()) {
+        std::fprintf(stderr, "no session: %s\n", qPrintable(session.error()));
+        return 1;
+    }
+    const std::unique_ptr<PlatformDesktop> desktop = PlatformDesktop::installX11();
+    AtspiElements elements;
+    setDesktopElements(&elements);
+    const auto xdotool
+        = [&](const QStringList &arguments) { return session.run(QStringLiteral("xdotool"), arguments); };
+
+    const QString home = session.home();
+    for (const char *folder : {"C", "D"})
+        QDir(home).mkpath(QString::fromLatin1(folder));
+    session.useThunarListView(true); // a second folder opens as a tab
+    const qint64 thunar = session.start(QStringLiteral("thunar"), {QDir(home).filePath(QStringLiteral("C"))});
+    std::optional<DesktopWindow> thunarWindow = windowWhere([&](const DesktopWindow &w) { return w.pid == thunar; });
+    session.start(QStringLiteral("thunar"), {QDir(home).filePath(QStringLiteral("D"))});
+    QThread::sleep(2); // the second folder becomes a tab
+    const qint64 zenity
+        = session.start(QStringLiteral("zenity"), {QStringLiteral("--info"), QStringLiteral("--text=x")});
+    const std::optional<DesktopWindow> zenityWindow
+        = windowWhere([&](const DesktopWindow &w) { return w.pid == zenity; });
+    session.start(QStringLiteral("xmessage"), {QStringLiteral("preview")});
+    const std::optional<DesktopWindow> xmessageWindow = windowWhere(
+        [](const DesktopWindow &w) { return w.program.compare(QStringLiteral("xmessage"), Qt::CaseInsensitive) == 0; });
+    if (!thunarWindow || !zenityWindow || !xmessageWindow) {
+        std::fprintf(stderr, "a program showed no window\n");
+        return 1;
+    }
+    QList<Program> programs{{"xmessage", xmessageWindow->id, 1, "xterm 0.32 s"},
+                            {"zenity (GTK)", zenityWindow->id, 1, "not measured"},
+                            {"Thunar, two tabs", thunarWindow->id, 2, "0.56-5.57 s"}};
+
+    DefaultsStore store(QDir(home).filePath(QStringLiteral("settings/previews.plist")));
+    AppSettings settings(store);
+    TimedPanel panel;
+    TallowinController controller(settings);
+    controller.setPanel(&panel);
+    controller.applySettings();
+    if (!controller.isRunning()) {
+        std::fprintf(stderr, "previews do not run: %s\n", qPrintable(controller.unavailableReason()));
+        return 1;
+    }
+    // The pointer monitor starts on its own thread: a move made at once may come before it listens.
+    QThread::sleep(1);
+    QCoreApplication::processEvents();
+    std::printf("Dock previews: from reaching a taskbar button to the preview, %d hovers per program\n", hovers);
+    for (const Program &program : std::as_const(programs)) {
+        const std::optional<QRect> button = buttonOf(program.window);
+        if (!button) {
+            std::printf("\n%s: no taskbar button found\n", program.name);
+            continue;
+        }
+        QList<double> first;
+        QList<double> complete;
+        int failed = 0;
+        for (int hover = 0; hover < hovers; ++hover) {
+            // Away from the panel, then just outside the button: absolute test moves make no
+            // pointer events the program follows, a relative one does.
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("300"),
+                     QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("1"),
+                     QStringLiteral("0")});
+            test::waitUntil([&] {
+                QCoreApplication::processEvents();
+                return !panel.visible;
+            });
+            QThread::msleep(300);
+            QCoreApplication::processEvents();
+            const QPoint centre = button->center();
+            xdotool({QStringLiteral("mousemove"), QString::number(button->left() - 4), QString::number(centre.y())});
+            panel.reset(program.cards);
+            std::thread reach([&] {
+                xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("8"),
+                         QStringLiteral("0")});
+            });
+            while (panel.clock.elapsed() < 10000 && panel.allShown < 0) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QThread::msleep(1);
+            }
+            reach.join();
+            if (panel.allShown < 0) {
+                ++failed;
+                std::printf("  hover %d: %s\n", hover + 1,
+                            panel.firstShown < 0 ? "no preview" : "the tabs' cards never came");
+                continue;
+            }
+            first << panel.firstShown / 1000.0;
+            complete << panel.allShown / 1000.0;
+        }
+        std::printf("\n%s: %lld hovers, %d without the full preview\n", program.name, qsizetype(first.size()), failed);
+        std::printf("  to the first cards:  median %.3f s, worst %.3f s (goal <= 0.3 s); before: %s\n",
+                    percentile(first, 0.5), percentile(first, 1.0), program.before);
+        if (program.cards > 1)
+            std::printf("  to every tab's card: median %.3f s, worst %.3f s\n", percentile(complete, 0.5),
+                        percentile(complete, 1.0));
+        std::fflush(stdout);
+    }
+    controller.stop();
+    setDesktopElements(nullptr);
+    return 0;
+}
