@@ -105,9 +105,10 @@ std::optional<ConvertError> failureOf(const ProcessResult &result, Job job, cons
     if (!result.started)
         return message(localizedFormat(QStringLiteral("Không chạy được %@"), {helperName()}));
     if (result.timedOut) {
-        const QString limit = QString::number(std::chrono::ceil<seconds>(bounds.time).count());
-        return encoding ? message(localizedFormat(QStringLiteral("Mã hoá HEIC quá %@ giây nên đã dừng"), {limit}))
-                        : message(localizedFormat(QStringLiteral("Giải mã HEIC quá %@ giây nên đã dừng"), {limit}));
+        const qint64 limit = std::chrono::ceil<seconds>(bounds.time).count();
+        const QString text = encoding ? QStringLiteral("Mã hoá HEIC quá %@ giây nên đã dừng")
+                                      : QStringLiteral("Giải mã HEIC quá %@ giây nên đã dừng");
+        return message(localizedCount(text, limit, {QString::number(limit)}));
     }
     const QString memory = byteCountText(qint64(bounds.memory));
     // x265 reports a failed allocation and may still hand back a damaged picture: its own
