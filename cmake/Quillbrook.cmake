@@ -26,7 +26,10 @@ function(qb_add_test)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # A test is mostly one file, which gains nothing from a unity build, and GCC warns about its
+  # anonymous-namespace helpers when the file is compiled as an include of the batch.
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    UNITY_BUILD OFF)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qb_testsupport Qt6::Test)
   _qb_light_debug_info(${T_NAME})
   # A test's own moc output is included by its source, so this file is next to empty: loading the
