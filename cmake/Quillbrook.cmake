@@ -26,8 +26,16 @@ function(qb_add_test)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # A test is mostly one file, which gains nothing from a unity build, and GCC warns about its
+  # anonymous-namespace helpers when the file is compiled as an include of the batch.
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    UNITY_BUILD OFF)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qb_testsupport Qt6::Test)
+  _qb_light_debug_info(${T_NAME})
+  # A test's own moc output is included by its source, so this file is next to empty: loading the
+  # shared precompiled header would cost more than compiling it.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   if(NOT T_PARTS)
     _qb_register_test(${T_NAME} ${T_NAME} "")
     return()
@@ -52,5 +60,20 @@ function(qb_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS})
+  _qb_light_debug_info(${B_NAME})
   set_property(GLOBAL APPEND PROPERTY QB_BENCHES ${B_NAME})
+endfunction()
+
+# qb_compile_alone(<source> ...)
+# Keeps sources out of the batches of a unity build (QB_UNITY_BUILD) when they hold file-local
+# helpers or constants named like those of another file of the same target.
+function(qb_compile_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# Test and benchmark programs keep line tables (backtraces, a debugger's steps) but not the
+# descriptions of local variables: it makes their compiles about a fifth cheaper. The program and
+# the libraries the tests link keep full debug info.
+function(_qb_light_debug_info target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
 endfunction()
