@@ -452,15 +452,16 @@ class SoakTest : public QObject
 
     // Back to a quiet state between measures: nothing pressed, no panel, no window of ours. A
     // hidden panel is released 20 s after it hides and the allocator is then asked to give its
-    // free pages back; the wait lets that happen, so a measure after a large listing sees what
-    // the program keeps rather than what it is about to let go.
+    // free pages back, and the worker pool lets its idle threads go after 30 s; the wait lets
+    // that happen, so a measure after a burst of work sees what the program keeps rather than
+    // what it is about to let go.
     void tidy()
     {
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         for (const char *key : {"shift", "alt", "ctrl"})
             xdotool({QStringLiteral("keyup"), QString::fromLatin1(key)});
         keys({QStringLiteral("Escape"), QStringLiteral("Escape")});
-        settle(25s);
+        settle(35s);
     }
     Holdings holdings() const
     {
