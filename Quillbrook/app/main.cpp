@@ -1,4 +1,5 @@
 #include "BundleInfo.h"
+#include "MemoryRelief.h"
 #include "OpenFileLimit.h"
 #include "QuillbrookApp.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
         std::printf("%s\n", qb::appVersion().toUtf8().constData());
         return 0;
     }
+    qb::MemoryRelief::configureAllocator();
     qb::raiseOpenFileLimit();
     QApplication application(argc, argv);
     qb::QuillbrookApp::configureApplication();

@@ -38,6 +38,17 @@ void purgeMemory()
 
 namespace MemoryRelief {
 
+void configureAllocator()
+{
+    // Large blocks (a listing's rows, images) are mapped on their own and unmapped when freed.
+    // Left to itself glibc raises this threshold after the first such free and carves later ones
+    // from an arena, where they leave holes between long-lived blocks that stay resident.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // The threads share two arenas instead of one each: what a burst frees on one worker is
+    // reused by the next burst wherever it runs, rather than kept by an arena of its own.
+    mallopt(M_ARENA_MAX, 2);
+}
+
 void setPurgeSteps(std::vector<std::function<void()>> steps)
 {
     g_purgeSteps = std::move(steps);

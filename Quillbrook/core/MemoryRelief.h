@@ -14,6 +14,9 @@ void scheduleMemoryRelief(double delay);
 void purgeMemory();
 
 namespace MemoryRelief {
+// Sets the allocator up so that what the program frees can go back to the system. Call first in
+// main, before any thread starts.
+void configureAllocator();
 // The steps purgeMemory runs before the relief, in order; the program's frame installs them.
 void setPurgeSteps(std::vector<std::function<void()>> steps);
 // Replaces the allocator call (tests count reliefs with it); nullptr restores malloc_trim.

@@ -1,5 +1,7 @@
 #include "ClickMonitor.h"
 
+#include "HandedOffCall.h"
+
 #include <QMetaObject>
 
 namespace qb {
@@ -59,7 +61,7 @@ MouseDownVerdict ClickMonitor::decide(const GatedClick &click)
             m_facts.isNavigating = true;
     }
     QMetaObject::invokeMethod(
-        this, [this, click, verdict] { m_decided(click, verdict); }, Qt::AutoConnection);
+        this, HandedOffCall([this, click, verdict] { m_decided(click, verdict); }), Qt::AutoConnection);
     return verdict;
 }
 

@@ -1,5 +1,6 @@
 #include "FileSystemWatcher.h"
 
+#include "HandedOffCall.h"
 #include "IndexPaths.h"
 #include "Runtime.h"
 #include "SerialQueue.h"
@@ -64,11 +65,11 @@ void FileSystemWatcher::scheduleDelivery(quint64 session)
     // a posted call to an object that is gone by then is dropped.
     QMetaObject::invokeMethod(
         this,
-        [this, session] {
+        HandedOffCall([this, session] {
             scheduler().after(kLatency, this, [this, session] {
                 m_queue->async([engine = m_engine.get(), session] { engine->deliver(session); });
             });
-        },
+        }),
         Qt::QueuedConnection);
 }
 

@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "DefaultsStore.h"
 #include "FileSystemWatcher.h"
+#include "HandedOffCall.h"
 #include "IndexDatabase.h"
 #include "IndexPaths.h"
 #include "IndexScanner.h"
@@ -125,7 +126,7 @@ QList<IndexHit> IndexManager::search(const QString &query, qint64 limit)
 
 void IndexManager::onMain(std::function<void()> fn)
 {
-    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, HandedOffCall(std::move(fn)), Qt::QueuedConnection);
 }
 
 void IndexManager::whenIdle(std::function<void()> onMainThread)

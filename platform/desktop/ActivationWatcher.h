@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DesktopAvailability.h"
+#include "HandedOffCall.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -32,10 +33,10 @@ protected:
             return;
         QMetaObject::invokeMethod(
             this,
-            [this] {
+            HandedOffCall([this] {
                 if (isRunning())
                     emit activeWindowChanged();
-            },
+            }),
             Qt::QueuedConnection);
     }
 };

@@ -1,5 +1,7 @@
 #include "MainThread.h"
 
+#include "HandedOffCall.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -11,7 +13,7 @@ void postToMain(std::function<void()> fn)
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, HandedOffCall(std::move(fn)), Qt::QueuedConnection);
 }
 
 void postToMain(QObject *context, std::function<void()> fn)
@@ -20,7 +22,7 @@ void postToMain(QObject *context, std::function<void()> fn)
         return;
     Q_ASSERT(QCoreApplication::instance() && context->thread() == QCoreApplication::instance()->thread());
     // A queued call on the receiver is removed with the receiver's pending events when it dies.
-    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(context, HandedOffCall(std::move(fn)), Qt::QueuedConnection);
 }
 
 void runOnMainAndWait(const std::function<void()> &fn)
@@ -30,7 +32,7 @@ void runOnMainAndWait(const std::function<void()> &fn)
         fn();
         return;
     }
-    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+    runOnThreadOfAndWait(app, fn);
 }
 
 bool isMainThread()

@@ -1,4 +1,5 @@
 #include "SerialQueue.h"
+#include "HandedOffCall.h"
 #include "ThreadName.h"
 
 #include <QMetaObject>
@@ -21,7 +22,7 @@ SerialQueue::SerialQueue(const QString &label)
 SerialQueue::~SerialQueue()
 {
     QMetaObject::invokeMethod(
-        m_context, [ctx = m_context] { delete ctx; }, Qt::QueuedConnection);
+        m_context, HandedOffCall([ctx = m_context] { delete ctx; }), Qt::QueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_thread;
@@ -29,7 +30,7 @@ SerialQueue::~SerialQueue()
 
 void SerialQueue::async(std::function<void()> fn)
 {
-    QMetaObject::invokeMethod(m_context, std::move(fn), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_context, HandedOffCall(std::move(fn)), Qt::QueuedConnection);
 }
 
 void SerialQueue::sync(const std::function<void()> &fn)
@@ -38,7 +39,7 @@ void SerialQueue::sync(const std::function<void()> &fn)
         fn();
         return;
     }
-    QMetaObject::invokeMethod(m_context, fn, Qt::BlockingQueuedConnection);
+    runOnThreadOfAndWait(m_context, fn);
 }
 
 void SerialQueue::drain()

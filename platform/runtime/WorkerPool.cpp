@@ -1,12 +1,14 @@
 #include "WorkerPool.h"
 
+#include "HandedOffCall.h"
+
 #include <QThreadPool>
 
 namespace qb {
 
 void runInBackground(std::function<void()> fn)
 {
-    QThreadPool::globalInstance()->start(std::move(fn));
+    QThreadPool::globalInstance()->start(std::function<void()>(HandedOffCall(std::move(fn))));
 }
 
 void waitForBackgroundWork()

@@ -126,6 +126,14 @@ QByteArray shadowKey(const QPainterPath &path, const QPointF &origin, const QCol
     return key;
 }
 
+// A card repaints its shadow whenever any child over it repaints; blurring is by far the slowest
+// part of that, so the images are kept (up to 16 MiB, per painting thread).
+QCache<QByteArray, QImage> &shadowImages()
+{
+    thread_local QCache<QByteArray, QImage> cache(16 * 1024);
+    return cache;
+}
+
 QImage makeShadow(const QPainterPath &path, const QRectF &bounds, const QColor &color, qreal radius, qreal scale)
 {
     QImage image((bounds.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -156,9 +164,7 @@ void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color
     const qreal scale = 2.0;
     const int margin = int(std::ceil(radius * 2)) + 2;
     const QRectF bounds = path.boundingRect().adjusted(-margin, -margin, margin, margin);
-    // A card repaints its shadow whenever any child over it repaints; blurring is by far the
-    // slowest part of that, so the images are kept (up to 16 MiB, per painting thread).
-    thread_local QCache<QByteArray, QImage> cache(16 * 1024);
+    QCache<QByteArray, QImage> &cache = shadowImages();
     const QByteArray key = shadowKey(path, bounds.topLeft(), color, radius);
     QImage made;
     const QImage *image = cache.object(key);
@@ -174,6 +180,16 @@ void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(bounds.translated(offset), *image);
     painter.restore();
+}
+
+void releaseShadowImages()
+{
+    shadowImages().clear();
+}
+
+qsizetype keptShadowKiB()
+{
+    return shadowImages().totalCost();
 }
 
 } // namespace qb

@@ -21,7 +21,12 @@ QBrush linearGradient(const QRectF &rect, const QColor &from, const QColor &to, 
 void strokeBorder(QPainter &painter, const QRectF &rect, qreal radius, qreal width, const QBrush &brush,
                   bool isCapsule = false);
 
-// A soft shadow of `path`: blurred by `radius`, moved by `offset`, in `color`.
+// A soft shadow of `path`: blurred by `radius`, moved by `offset`, in `color`. The blurred images
+// are kept for the next paint, per painting thread.
 void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, qreal radius, const QPointF &offset);
+// Drops the calling thread's kept shadow images; the next paint makes them again.
+void releaseShadowImages();
+// What the calling thread keeps of them, in KiB.
+qsizetype keptShadowKiB();
 
 } // namespace qb

@@ -2,6 +2,7 @@
 #include "DetailBar.h"
 #include "ElidedLabel.h"
 #include "HeaderRow.h"
+#include "IconCache.h"
 #include "Loc.h"
 #include "PanelPlacement.h"
 #include "ResultArea.h"
@@ -12,6 +13,7 @@
 #include "SearchPanel.h"
 #include "SearchPanelHost.h"
 #include "SearchPopupView.h"
+#include "Shapes.h"
 #include "SymbolButton.h"
 #include "UserInput.h"
 
@@ -362,6 +364,24 @@ private slots:
         QVERIFY(!f.controller.panel());
         f.showAndSettle();
         QCOMPARE(f.field().placeholderText(), QStringLiteral("Search in “%1”…").arg(QDir(f.home()).dirName()));
+    }
+
+    // Released, the panel leaves none of the images its rows shared behind: the file icons by
+    // kind and the shadows painted.
+    void releasedPanelKeepsNoImages()
+    {
+        PanelFixture f;
+        f.makeTree({QStringLiteral("a.txt"), QStringLiteral("b.pdf"), QStringLiteral("c/")});
+        f.showAndSettle();
+        f.layOut(QSize(640, 420));
+        f.window().grab();
+        QVERIFY(IconCache::shared().count() > 0);
+        QVERIFY(keptShadowKiB() > 0);
+        f.controller.hide();
+        f.time.advance(SearchController::kTeardownDelay + 1);
+        QVERIFY(!f.controller.panel());
+        QCOMPARE(IconCache::shared().count(), 0);
+        QCOMPARE(keptShadowKiB(), 0);
     }
 
     // In the whole index with no folder indexed, the button opens the settings' quick-search pane.

@@ -450,14 +450,18 @@ class SoakTest : public QObject
         keys({QStringLiteral("ctrl+w")});
     }
 
-    // Back to a quiet state between measures: nothing pressed, no panel, no window of ours.
+    // Back to a quiet state between measures: nothing pressed, no panel, no window of ours. A
+    // hidden panel is released 20 s after it hides and the allocator is then asked to give its
+    // free pages back, and the worker pool lets its idle threads go after 30 s; the wait lets
+    // that happen, so a measure after a burst of work sees what the program keeps rather than
+    // what it is about to let go.
     void tidy()
     {
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         for (const char *key : {"shift", "alt", "ctrl"})
             xdotool({QStringLiteral("keyup"), QString::fromLatin1(key)});
         keys({QStringLiteral("Escape"), QStringLiteral("Escape")});
-        settle(1s);
+        settle(35s);
     }
     Holdings holdings() const
     {
@@ -592,18 +596,26 @@ private slots:
             {"merge-window", [&] { mergeWindow(); }},       {"settings", [&] { settings(); }},
         };
 
+        // The run starts with a round of every action in a seeded order: what an action loads
+        // the first time (libraries, windows built on first use, their caches) is then in the
+        // first minute's level, which is taken once the round is done, and what the rest of the
+        // run adds is growth rather than first use.
+        QList<qsizetype> firstRound;
+        for (qsizetype i = 0; i < actions.size(); ++i)
+            firstRound.insert(pick(int(firstRound.size()) + 1), i);
         QElapsedTimer clock;
         clock.start();
         std::optional<Holdings> afterFirstMinute;
         while (clock.elapsed() < qint64(m_plan.seconds) * 1000) {
-            const auto &[name, action] = anyOf(actions);
+            const auto &[name, action] = firstRound.isEmpty() ? anyOf(actions) : actions.at(firstRound.takeFirst());
             m_trace << QString::fromLatin1(name);
             action();
             QVERIFY2(m_session->isRunning(m_program), qPrintable(failure(QStringLiteral("the program ended"))));
-            if (!afterFirstMinute && clock.elapsed() >= 60000) {
+            if (!afterFirstMinute && firstRound.isEmpty() && clock.elapsed() >= 60000) {
                 tidy();
                 afterFirstMinute = holdings();
-                qInfo("soak: after the first minute: %s", qPrintable(afterFirstMinute->toString()));
+                qInfo("soak: after the first minute (%lld s, %lld actions): %s", qlonglong(clock.elapsed() / 1000),
+                      qlonglong(m_trace.size()), qPrintable(afterFirstMinute->toString()));
             }
         }
         tidy();

@@ -44,6 +44,7 @@
 #include "SearchPanelHost.h"
 #include "SessionPermissions.h"
 #include "SettingsWindowController.h"
+#include "Shapes.h"
 #include "ShelfGeometry.h"
 #include "ShelfPanel.h"
 #include "StatusItem.h"
@@ -206,9 +207,11 @@ AppFeatures::~AppFeatures() = default;
 
 void AppFeatures::installPurgeSteps()
 {
-    // In order: icon cache, index database memory, URL cache, hidden preview panel, result panel.
+    // In order: icon cache, shadow images, index database memory, hidden preview panel, result
+    // panel.
     MemoryRelief::setPurgeSteps({
         [] { IconCache::shared().removeAll(); },
+        [] { releaseShadowImages(); },
         [] { IndexManager::shared().releaseMemory(); },
         [this] { m_previews->releaseHiddenPanel(); },
         [] { ConvertHUD::shared().hide(); },

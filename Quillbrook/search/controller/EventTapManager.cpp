@@ -2,6 +2,7 @@
 
 #include "AXElement.h"
 #include "DesktopElements.h"
+#include "HandedOffCall.h"
 #include "Runtime.h"
 #include "ThreadName.h"
 #include "SearchController.h"
@@ -22,8 +23,7 @@ EventTapManager::~EventTapManager()
 {
     if (!m_thread)
         return;
-    QMetaObject::invokeMethod(
-        m_worker, [this] { m_services.keys.release(); }, Qt::BlockingQueuedConnection);
+    runOnThreadOfAndWait(m_worker, [this] { m_services.keys.release(); });
     m_worker->deleteLater();
     m_thread->quit();
     m_thread->wait();
@@ -92,14 +92,13 @@ void EventTapManager::scheduleRetry()
 void EventTapManager::followFrontWindowNow()
 {
     if (m_worker)
-        QMetaObject::invokeMethod(
-            m_worker, [this] { followFrontWindow(); }, Qt::BlockingQueuedConnection);
+        runOnThreadOfAndWait(m_worker, [this] { followFrontWindow(); });
 }
 
 void EventTapManager::drain()
 {
     if (m_worker)
-        QMetaObject::invokeMethod(m_worker, [] { }, Qt::BlockingQueuedConnection);
+        runOnThreadOfAndWait(m_worker, [] { });
 }
 
 void EventTapManager::followFrontWindow()
@@ -150,7 +149,7 @@ void EventTapManager::perform(const KeyTapRoute &route)
     QPointer<SearchController> controller = m_controller;
     QMetaObject::invokeMethod(
         controller.data(),
-        [controller, route] {
+        HandedOffCall([controller, route] {
             if (!controller)
                 return;
             switch (route.action) {
@@ -166,7 +165,7 @@ void EventTapManager::perform(const KeyTapRoute &route)
             case KeyTapAction::openSelected: controller->openSelected(); break;
             case KeyTapAction::revealSelected: controller->revealSelected(); break;
             }
-        },
+        }),
         Qt::QueuedConnection);
 }
 

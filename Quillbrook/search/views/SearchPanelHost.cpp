@@ -1,8 +1,10 @@
 #include "SearchPanelHost.h"
 
+#include "IconCache.h"
 #include "SearchController.h"
 #include "SearchPanel.h"
 #include "SearchPopupView.h"
+#include "Shapes.h"
 
 namespace qb {
 
@@ -18,7 +20,13 @@ SearchPanelHost::SearchPanelHost(SearchController &controller, const Services &s
     };
 }
 
-SearchPanelHost::~SearchPanelHost() = default;
+// The images the panel's rows shared are kept only while a panel may show them again: the file
+// icons by kind and the shadows painted go with it.
+SearchPanelHost::~SearchPanelHost()
+{
+    IconCache::shared().removeAll();
+    releaseShadowImages();
+}
 
 void SearchPanelHost::orderFront()
 {

@@ -1,5 +1,6 @@
 #include "X11EventThread.h"
 
+#include "HandedOffCall.h"
 #include "ThreadName.h"
 
 #include <QSemaphore>
@@ -55,9 +56,11 @@ void X11EventThread::run(const std::function<void()> &task)
     QSemaphore done;
     post([&] {
         task();
+        releaseHandOff(&done);
         done.release();
     });
     done.acquire();
+    acquireHandOff(&done);
 }
 
 void X11EventThread::setPeriodic(std::chrono::milliseconds interval, std::function<void()> task)

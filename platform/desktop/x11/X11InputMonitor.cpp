@@ -1,5 +1,6 @@
 #include "X11InputMonitor.h"
 
+#include "HandedOffCall.h"
 #include "Localized.h"
 #include "X11Keys.h"
 
@@ -256,10 +257,10 @@ void X11InputMonitor::deliver(InputEvent event)
     const quint64 run = m_run;
     QMetaObject::invokeMethod(
         this,
-        [this, event, run] {
+        HandedOffCall([this, event, run] {
             if (m_running && m_run == run)
                 emit inputEvent(event);
-        },
+        }),
         Qt::QueuedConnection);
 }
 

@@ -1,6 +1,7 @@
 #include "X11SwitcherTrigger.h"
 
 #include "DesktopTexts.h"
+#include "HandedOffCall.h"
 #include "X11Keys.h"
 #include "X11Properties.h"
 
@@ -148,7 +149,7 @@ void X11SwitcherTrigger::handle(XEvent &event)
         if (m_session && releasesModifier(keysym, m_chord.modifiers & ~Qt::ShiftModifier)) {
             endSession();
             QMetaObject::invokeMethod(
-                this, [this] { emit modifierReleased(); }, Qt::QueuedConnection);
+                this, HandedOffCall([this] { emit modifierReleased(); }), Qt::QueuedConnection);
         }
         return;
     }
@@ -160,12 +161,12 @@ void X11SwitcherTrigger::handle(XEvent &event)
                 == GrabSuccess;
         }
         QMetaObject::invokeMethod(
-            this, [this, backward] { emit stepped(backward); }, Qt::QueuedConnection);
+            this, HandedOffCall([this, backward] { emit stepped(backward); }), Qt::QueuedConnection);
         // Let go before the grab was in place: no release will come, so end here.
         if (m_session && !modifierHeld()) {
             endSession();
             QMetaObject::invokeMethod(
-                this, [this] { emit modifierReleased(); }, Qt::QueuedConnection);
+                this, HandedOffCall([this] { emit modifierReleased(); }), Qt::QueuedConnection);
         }
         return;
     }
@@ -173,10 +174,10 @@ void X11SwitcherTrigger::handle(XEvent &event)
         return;
     if (keysym == XK_Escape)
         QMetaObject::invokeMethod(
-            this, [this] { emit cancelRequested(); }, Qt::QueuedConnection);
+            this, HandedOffCall([this] { emit cancelRequested(); }), Qt::QueuedConnection);
     else if (keysym == XK_Left || keysym == XK_Right)
         QMetaObject::invokeMethod(
-            this, [this, backward = keysym == XK_Left] { emit stepped(backward); }, Qt::QueuedConnection);
+            this, HandedOffCall([this, backward = keysym == XK_Left] { emit stepped(backward); }), Qt::QueuedConnection);
 }
 
 } // namespace qb
