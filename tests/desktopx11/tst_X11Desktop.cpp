@@ -10,6 +10,7 @@
 #include "WindowCapture.h"
 #include "WindowList.h"
 #include "X11Display.h"
+#include "X11EventThread.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,11 @@
 #include <QTest>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace qb;
 using namespace std::chrono_literals;
@@ -569,6 +574,38 @@ private slots:
         QCOMPARE(steps.at(2).first().toBool(), true);
         QCOMPARE(steps.at(3).first().toBool(), false);
         trigger.stop();
+    }
+
+    // Owners' handlers reach the connection through the owner's pointer to the thread. Ending the
+    // thread while an event is being handled must let that handler finish with the pointer intact.
+    void anEventHandledWhileTheThreadEndsFindsItsConnection()
+    {
+        struct Owner
+        {
+            std::unique_ptr<X11EventThread> thread;
+            std::atomic<bool> handling{false};
+            std::atomic<bool> reachedRoot{false};
+        } owner;
+        owner.thread = std::make_unique<X11EventThread>(QStringLiteral("x11.test"), X11Display::open(), [&](XEvent &) {
+            owner.handling = true;
+            std::this_thread::sleep_for(100ms); // the owner starts ending the thread meanwhile
+            owner.reachedRoot = owner.thread->display().root() != 0;
+        });
+        owner.thread->run([&] {
+            X11Display &display = owner.thread->display();
+            XSelectInput(display.get(), display.root(), PropertyChangeMask);
+        });
+        std::unique_ptr<X11Display> other = X11Display::open();
+        QVERIFY(other);
+        const Atom name = XInternAtom(other->get(), "QB_TEST_PROPERTY", False);
+        const long value = 1;
+        XChangeProperty(other->get(), other->root(), name, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&value), 1);
+        XSync(other->get(), False);
+        QVERIFY(test::waitUntil([&] { return owner.handling.load(); }));
+        owner.thread->stop();
+        QVERIFY(owner.reachedRoot);
+        owner.thread.reset();
     }
 
     // With Alt+Tab taken out of its settings, openbox reads them again when told to; the

@@ -13,7 +13,7 @@ X11ActivationWatcher::X11ActivationWatcher(std::unique_ptr<X11Display> display)
 
 X11ActivationWatcher::~X11ActivationWatcher()
 {
-    m_thread.reset();
+    m_thread->stop();
 }
 
 DesktopResult<void> X11ActivationWatcher::start()

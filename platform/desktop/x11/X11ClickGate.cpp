@@ -52,7 +52,7 @@ X11ClickGate::X11ClickGate(std::unique_ptr<X11Display> display)
 X11ClickGate::~X11ClickGate()
 {
     release();
-    m_thread.reset();
+    m_thread->stop();
 }
 
 DesktopResult<void> X11ClickGate::gate(const QList<DesktopWindowId> &windows, Decide decide)

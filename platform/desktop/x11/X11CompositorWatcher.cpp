@@ -40,7 +40,7 @@ X11CompositorWatcher::X11CompositorWatcher(std::unique_ptr<X11Display> display, 
 
 X11CompositorWatcher::~X11CompositorWatcher()
 {
-    m_thread.reset();
+    m_thread->stop();
 }
 
 void X11CompositorWatcher::readOwner()

@@ -33,7 +33,7 @@ bool X11DragProbe::keepsAnswer(bool dragging, quint64 requested, quint64 answere
 
 X11DragProbe::~X11DragProbe()
 {
-    m_thread.reset();
+    m_thread->stop();
 }
 
 void X11DragProbe::startListening()

@@ -27,6 +27,14 @@ X11EventThread::X11EventThread(const QString &name, std::unique_ptr<X11Display> 
 
 X11EventThread::~X11EventThread()
 {
+    stop();
+    ::close(m_wake);
+}
+
+void X11EventThread::stop()
+{
+    if (!m_thread.joinable())
+        return;
     {
         QMutexLocker lock(&m_lock);
         m_stopping = true;
@@ -34,7 +42,6 @@ X11EventThread::~X11EventThread()
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t written = ::write(m_wake, &one, sizeof one);
     m_thread.join();
-    ::close(m_wake);
 }
 
 void X11EventThread::post(std::function<void()> task)

@@ -27,6 +27,11 @@ public:
     X11EventThread(const X11EventThread &) = delete;
     X11EventThread &operator=(const X11EventThread &) = delete;
 
+    // Ends the thread and waits for it; later calls do nothing. An owner whose handler reaches
+    // the thread through its own pointer stops it before that pointer is reset: `reset()` clears
+    // the pointer first, while the last events may still be handled.
+    void stop();
+
     X11Display &display() { return *m_display; }
     // Runs `task` on the thread, later.
     void post(std::function<void()> task);

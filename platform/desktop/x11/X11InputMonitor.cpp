@@ -73,7 +73,7 @@ X11InputMonitor::X11InputMonitor(std::unique_ptr<X11Display> display, int opcode
 
 X11InputMonitor::~X11InputMonitor()
 {
-    m_thread.reset();
+    m_thread->stop();
 }
 
 DesktopResult<void> X11InputMonitor::start()

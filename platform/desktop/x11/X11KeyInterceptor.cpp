@@ -20,7 +20,7 @@ X11KeyInterceptor::X11KeyInterceptor(std::unique_ptr<X11Display> display)
 X11KeyInterceptor::~X11KeyInterceptor()
 {
     release();
-    m_thread.reset();
+    m_thread->stop();
 }
 
 DesktopResult<void> X11KeyInterceptor::intercept(DesktopWindowId window, const QList<KeyChord> &keys, Decide decide)

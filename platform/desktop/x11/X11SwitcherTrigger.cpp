@@ -54,7 +54,7 @@ void X11SwitcherTrigger::handleProperty(XWindow window, XAtom property)
 X11SwitcherTrigger::~X11SwitcherTrigger()
 {
     stop();
-    m_thread.reset();
+    m_thread->stop();
 }
 
 DesktopResult<void> X11SwitcherTrigger::start(const KeyChord &chord)

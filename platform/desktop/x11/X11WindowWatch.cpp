@@ -23,7 +23,7 @@ X11WindowWatch::X11WindowWatch(std::unique_ptr<X11Display> display)
 
 X11WindowWatch::~X11WindowWatch()
 {
-    m_thread.reset();
+    m_thread->stop();
 }
 
 void X11WindowWatch::follow(const QList<XWindow> &clients)
