@@ -497,58 +497,6 @@ private slots:
         keyInterceptor().release();
     }
 
-    // A key that only a changed keyboard map makes printable, held by another program on the
-    // window, cannot be taken when the keys are grabbed again: the interceptor says so instead of
-    // passing over it.
-    void aKeyHeldElsewhereAfterAMapChangeIsSaid()
-    {
-        std::unique_ptr<X11Display> other = X11Display::open();
-        QVERIFY(other);
-        Display *display = other->get();
-        int first = 0, last = 0;
-        XDisplayKeycodes(display, &first, &last);
-        // A keycode that types nothing now.
-        KeyCode spare = 0;
-        for (int code = last; code >= first && !spare; --code) {
-            int perCode = 0;
-            KeySym *syms = XGetKeyboardMapping(display, KeyCode(code), 1, &perCode);
-            bool empty = true;
-            for (int i = 0; i < perCode; ++i)
-                empty = empty && syms[i] == NoSymbol;
-            XFree(syms);
-            if (empty)
-                spare = KeyCode(code);
-        }
-        QVERIFY(spare);
-        XGrabKey(display, spare, 0, Window(m_window.id), False, GrabModeAsync, GrabModeAsync);
-        XSync(display, False);
-        QVERIFY(keyInterceptor()
-                    .intercept(m_window.id, {printableKeys()}, [](const InterceptedKey &) { return KeyDecision::replay; })
-                    .ok());
-        QCOMPARE(keyInterceptor().grabProblem(), QString());
-        KeySym slash[] = {XK_slash, XK_slash};
-        XChangeKeyboardMapping(display, spare, 2, slash, 1);
-        XSync(display, False);
-        QVERIFY(test::waitUntil([&] { return !keyInterceptor().grabProblem().isEmpty(); }, 10s));
-        keyInterceptor().release();
-        KeySym none[] = {NoSymbol, NoSymbol};
-        XChangeKeyboardMapping(display, spare, 2, none, 1);
-        XUngrabKey(display, spare, 0, Window(m_window.id));
-        XSync(display, False);
-        // The window manager grabs its own keys again after a map change: until it holds Alt+Tab
-        // again, the tests after this one would find it free.
-        const KeyCode tab = XKeysymToKeycode(display, XK_Tab);
-        QVERIFY(test::waitUntil([&] {
-            X11ErrorTrap trap(display);
-            XGrabKey(display, tab, Mod1Mask, other->root(), False, GrabModeAsync, GrabModeAsync);
-            if (trap.sync() != 0)
-                return true;
-            XUngrabKey(display, tab, Mod1Mask, other->root());
-            XSync(display, False);
-            return false;
-        }));
-    }
-
     void theSwitcherChordSaysWhenTheWindowManagerOwnsIt()
     {
         SwitcherTrigger &trigger = switcherTrigger();
@@ -609,7 +557,7 @@ private slots:
     }
 
     // With Alt+Tab taken out of its settings, openbox reads them again when told to; the
-    // trigger says so, and the chord can be had. Last: the session's openbox keeps the change.
+    // trigger says so, and the chord can be had. Late: the session's openbox keeps the change.
     void aReloadedWindowManagerIsAnnounced()
     {
         SwitcherTrigger &trigger = switcherTrigger();
@@ -628,6 +576,47 @@ private slots:
         QVERIFY(test::waitUntil([&] { return !reloaded.isEmpty(); }));
         QVERIFY(test::waitUntil([&] { return trigger.start(chord).ok(); }));
         trigger.stop();
+    }
+
+    // A key that only a changed keyboard map makes printable, held by another program on the
+    // window, cannot be taken when the keys are grabbed again: the interceptor says so instead of
+    // passing over it. Last: after a key map change the window manager grabs its own keys again
+    // when it chooses, and a test after this one could find Alt+Tab free.
+    void aKeyHeldElsewhereAfterAMapChangeIsSaid()
+    {
+        std::unique_ptr<X11Display> other = X11Display::open();
+        QVERIFY(other);
+        Display *display = other->get();
+        int first = 0, last = 0;
+        XDisplayKeycodes(display, &first, &last);
+        // A keycode that types nothing now.
+        KeyCode spare = 0;
+        for (int code = last; code >= first && !spare; --code) {
+            int perCode = 0;
+            KeySym *syms = XGetKeyboardMapping(display, KeyCode(code), 1, &perCode);
+            bool empty = true;
+            for (int i = 0; i < perCode; ++i)
+                empty = empty && syms[i] == NoSymbol;
+            XFree(syms);
+            if (empty)
+                spare = KeyCode(code);
+        }
+        QVERIFY(spare);
+        XGrabKey(display, spare, 0, Window(m_window.id), False, GrabModeAsync, GrabModeAsync);
+        XSync(display, False);
+        QVERIFY(keyInterceptor()
+                    .intercept(m_window.id, {printableKeys()}, [](const InterceptedKey &) { return KeyDecision::replay; })
+                    .ok());
+        QCOMPARE(keyInterceptor().grabProblem(), QString());
+        KeySym slash[] = {XK_slash, XK_slash};
+        XChangeKeyboardMapping(display, spare, 2, slash, 1);
+        XSync(display, False);
+        QVERIFY(test::waitUntil([&] { return !keyInterceptor().grabProblem().isEmpty(); }, 10s));
+        keyInterceptor().release();
+        KeySym none[] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(display, spare, 2, none, 1);
+        XUngrabKey(display, spare, 0, Window(m_window.id));
+        XSync(display, False);
     }
 };
 
