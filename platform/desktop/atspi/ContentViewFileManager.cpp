@@ -7,7 +7,6 @@ namespace {
 
 using namespace gtktree;
 
-constexpr int kMaxTabs = 100;
 constexpr int kMaxLooked = 800;
 
 // Menus and the items of views are many and never hold what is looked for here: the walk

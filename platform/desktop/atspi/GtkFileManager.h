@@ -51,6 +51,8 @@ private:
 
 // What the back ends share in reading a GTK tree.
 namespace gtktree {
+// No window lists more tabs than this.
+constexpr int kMaxTabs = 100;
 bool hasRole(const AXElementRef &element, const QString &roleName);
 bool isShowing(const AXElementRef &element);
 QRect frameOf(const AXElementRef &element);

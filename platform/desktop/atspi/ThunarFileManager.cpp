@@ -5,8 +5,6 @@ namespace {
 
 using namespace gtktree;
 
-constexpr int kMaxTabs = 100;
-
 } // namespace
 
 ThunarFileManager::ThunarFileManager(AtspiElements &elements, WindowList *windows)
