@@ -207,6 +207,10 @@ bool DesktopSession::startServer()
         {QStringLiteral("GDK_BACKEND"), QStringLiteral("x11")},
         {QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1")},
         {QStringLiteral("GTK_A11Y"), QStringLiteral("atspi")},
+        // Xvfb has no GPU: GTK 4 would draw through the software GL driver, whose worker threads
+        // starve on a loaded machine and hold the program's main thread (and so its accessibility
+        // answers) for many seconds. Cairo draws the same pixels on the main thread.
+        {QStringLiteral("GSK_RENDERER"), QStringLiteral("cairo")},
         // No gvfs or dconf daemons: local files and in-memory settings are all the tests need.
         {QStringLiteral("GIO_USE_VFS"), QStringLiteral("local")},
         {QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory")},
