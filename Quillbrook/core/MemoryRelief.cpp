@@ -17,7 +17,7 @@ Scheduler *g_pendingScheduler = nullptr;
 std::atomic<bool> g_trimming = false;
 } // namespace
 
-void scheduleMemoryRelief(double delay)
+void scheduleMemoryRelief(Seconds delay)
 {
     // Always a later turn of the GUI thread, so the last request wins whatever its delay.
     postToMain([delay] {

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "Clock.h"
+
 #include <functional>
 #include <vector>
 
 namespace qb {
 
-// Asks the allocator to hand free pages back, `delay` seconds from now (the request is made on
+// Asks the allocator to hand free pages back, `delay` from now (the request is made on
 // the GUI thread, the allocator does its work on the worker pool).
 // A burst of requests ends in one relief, after the delay of the last request. Any thread.
-void scheduleMemoryRelief(double delay);
+void scheduleMemoryRelief(Seconds delay);
 
 // Empties the program's caches, releases hidden panels, then relieves at once. GUI thread.
 void purgeMemory();

@@ -14,14 +14,14 @@ MenuTrackingGate &MenuTrackingGate::shared()
     return instance;
 }
 
-double MenuTrackingGate::now() const
+Uptime MenuTrackingGate::now() const
 {
     return m_clock ? m_clock->uptime() : clock().uptime();
 }
 
 void MenuTrackingGate::began()
 {
-    const double t = now();
+    const Uptime t = now();
     QMutexLocker lock(&m_lock);
     m_since = t;
 }
@@ -34,7 +34,7 @@ void MenuTrackingGate::ended()
 
 bool MenuTrackingGate::isPaused()
 {
-    const double t = now();
+    const Uptime t = now();
     QMutexLocker lock(&m_lock);
     if (!m_since)
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Clock.h"
+
 #include <QMutex>
 #include <optional>
 
@@ -14,7 +16,7 @@ class MenuTrackingGate final
 {
     Q_DISABLE_COPY_MOVE(MenuTrackingGate)
 public:
-    static constexpr double kMaxPause = 90.0;
+    static constexpr Seconds kMaxPause = 90s;
 
     explicit MenuTrackingGate(const Clock *clock = nullptr); // nullptr: the process clock
     static MenuTrackingGate &shared();
@@ -25,11 +27,11 @@ public:
     bool isSet() const;
 
 private:
-    double now() const;
+    Uptime now() const;
 
     const Clock *m_clock;
     mutable QMutex m_lock;
-    std::optional<double> m_since;
+    std::optional<Uptime> m_since;
 };
 
 // The one rule every reader uses: true means skip the work now.

@@ -99,7 +99,7 @@ void Permissions::requestAutomation()
             setAutomation(status);
             {
                 QMutexLocker lock(&m_automationCacheLock);
-                m_automationCheckedAt = -100;
+                m_automationCheckedAt = kDistantPast;
             }
             if (status != AutomationStatus::granted)
                 openPrivacySettings(PrivacyPane::automation);
@@ -110,7 +110,7 @@ void Permissions::requestAutomation()
 bool Permissions::canAutomateFinder()
 {
     QMutexLocker lock(&m_automationCacheLock);
-    const double now = clock().uptime();
+    const Uptime now = clock().uptime();
     if (now - m_automationCheckedAt > kAutomationCacheLifetime) {
         m_automationCachedGranted = automationStatus(false) == AutomationStatus::granted;
         m_automationCheckedAt = now;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "MainThreadInbox.h"
 
 #include <QMetaType>
@@ -33,7 +34,7 @@ class Permissions final : public QObject
     Q_PROPERTY(bool fullDiskAccess READ fullDiskAccess NOTIFY fullDiskAccessChanged)
     Q_PROPERTY(qb::AutomationStatus automation READ automation NOTIFY automationChanged)
 public:
-    static constexpr double kAutomationCacheLifetime = 2.0;
+    static constexpr Seconds kAutomationCacheLifetime = 2s;
 
     static Permissions &shared();
     explicit Permissions(QObject *parent = nullptr);
@@ -83,7 +84,7 @@ private:
     AutomationStatus m_automation = AutomationStatus::unknown;
     bool m_announces = false;
     QMutex m_automationCacheLock;
-    double m_automationCheckedAt = -100;
+    Uptime m_automationCheckedAt = kDistantPast;
     bool m_automationCachedGranted = false;
     // Background checks report through this, so none reaches a destroyed Permissions.
     MainThreadInbox m_inbox;

@@ -64,8 +64,8 @@ void DockObserver::mouseMoved(QPoint position)
     if (isMenuTrackingPaused())
         return;
     m_pointer = position;
-    const double now = clock().uptime();
-    if (m_lastHitTest >= 0 && now - m_lastHitTest < kHitTestInterval)
+    const Uptime now = clock().uptime();
+    if (now - m_lastHitTest < kHitTestInterval)
         return;
     m_lastHitTest = now;
     if (panelContains(position)) {
@@ -153,7 +153,7 @@ void DockObserver::watchdogTick()
     // Where the pointer is now: some motion (absolute devices, warps) reaches no listener.
     if (inputMonitor().availability().available)
         m_pointer = inputMonitor().currentState().position;
-    const double now = clock().uptime();
+    const Uptime now = clock().uptime();
     if (panelContains(m_pointer) || (m_hovered && isInDockZone(m_pointer, m_zones, screenFrames()))) {
         m_lastInsideTime = now;
         return;

@@ -25,14 +25,14 @@ class DockObserver final : public QObject
     Q_DISABLE_COPY_MOVE(DockObserver)
 public:
     static inline const QString queueLabel = QStringLiteral("com.quillbrook.dock.hittest");
-    static constexpr double kDefaultHoverShowDelay = 0.18;
+    static constexpr Seconds kDefaultHoverShowDelay = 180ms;
     // Showing another button's previews while the panel is already up.
-    static constexpr double kSwitchDelay = 0.06;
+    static constexpr Seconds kSwitchDelay = 60ms;
     // How long the pointer may be away from the panel and the preview panel before the hover ends.
-    static constexpr double kHideGrace = 0.3;
-    static constexpr double kHitTestInterval = 0.05;
-    static constexpr double kWatchdogInterval = 0.1;
-    static constexpr double kWatchdogTolerance = 0.03;
+    static constexpr Seconds kHideGrace = 300ms;
+    static constexpr Seconds kHitTestInterval = 50ms;
+    static constexpr Seconds kWatchdogInterval = 100ms;
+    static constexpr Seconds kWatchdogTolerance = 30ms;
     // Pixels around a panel that still count as on it.
     static constexpr int kZoneMargin = 6;
     // With no panel on screen (hidden, sliding in), the band along the bottom, left and right
@@ -46,12 +46,12 @@ public:
     std::function<void()> onHoverEnd;
     // The preview panel's frame while it shows, none otherwise.
     std::function<std::optional<QRect>()> panelFrameProvider;
-    double hoverShowDelay = kDefaultHoverShowDelay;
+    Seconds hoverShowDelay = kDefaultHoverShowDelay;
 
     std::optional<DockItemInfo> hoveredDockItem() const { return m_hovered; }
     void setHoveredDockItem(const std::optional<DockItemInfo> &item) { m_hovered = item; }
-    double lastInsideTime() const { return m_lastInsideTime; }
-    void setLastInsideTime(double uptime) { m_lastInsideTime = uptime; }
+    Uptime lastInsideTime() const { return m_lastInsideTime; }
+    void setLastInsideTime(Uptime uptime) { m_lastInsideTime = uptime; }
     bool hasPendingShow() const { return m_showTask.isActive(); }
     bool isWatching() const { return m_watchdog.isActive(); }
 
@@ -86,8 +86,8 @@ private:
     bool panelContains(QPoint point) const;
 
     std::optional<DockItemInfo> m_hovered;
-    double m_lastHitTest = -1;
-    double m_lastInsideTime = 0;
+    Uptime m_lastHitTest = kDistantPast;
+    Uptime m_lastInsideTime{};
     QPoint m_pointer;
     QList<QRect> m_zones; // as the last hit test found them
     bool m_hitInFlight = false;

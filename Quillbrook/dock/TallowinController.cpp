@@ -79,7 +79,7 @@ QString TallowinController::blockedReason() const
 
 void TallowinController::applySettings()
 {
-    m_observer.hoverShowDelay = std::max(0.0, m_settings.value<double>(AppSettings::Key::tlHoverDelay));
+    m_observer.hoverShowDelay = Seconds{std::max(0.0, m_settings.value<double>(AppSettings::Key::tlHoverDelay))};
     if (m_panel)
         m_panel->setPeekEnabled(m_settings.value<bool>(AppSettings::Key::tlPeekEnabled));
     applySwitcher();

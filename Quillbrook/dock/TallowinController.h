@@ -29,9 +29,9 @@ public:
     // While the window manager holds Alt+Tab, the switcher asks for it again this often, so it
     // starts once the user frees the key there without switching it off and on here. Each ask
     // is a handful of round trips to the server, so it is rare.
-    static constexpr double kSwitcherRetryInterval = 30.0;
+    static constexpr Seconds kSwitcherRetryInterval = 30s;
     // After the window manager announced a reload, the time it takes to let go of its keys.
-    static constexpr double kReloadSettle = 0.5;
+    static constexpr Seconds kReloadSettle = 500ms;
 
     // GUI thread. Follows every change of the "tl." settings.
     explicit TallowinController(AppSettings &settings, QObject *parent = nullptr);

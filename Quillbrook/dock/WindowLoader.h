@@ -23,7 +23,7 @@ public:
     static inline const QString queueLabel = QStringLiteral("com.quillbrook.dock.windows");
     // A file manager tab is selected again this long after the first press, once its window has
     // come forward.
-    static constexpr double kTabPressAgain = 0.08;
+    static constexpr Seconds kTabPressAgain = 80ms;
 
     explicit WindowLoader(QObject *parent = nullptr);
     ~WindowLoader() override;

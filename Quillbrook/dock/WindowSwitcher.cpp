@@ -82,7 +82,7 @@ bool WindowSwitcher::altHeld() const
 
 void WindowSwitcher::advance(bool backward)
 {
-    const double now = clock().uptime();
+    const Uptime now = clock().uptime();
     if (m_active && now - m_lastActionTime > kStaleAfter && !altHeld())
         cancelSwitching();
     m_lastActionTime = now;

@@ -25,11 +25,11 @@ class WindowSwitcher final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WindowSwitcher)
 public:
-    static constexpr double kShowDelay = 0.18;
+    static constexpr Seconds kShowDelay = 180ms;
     // A session this old whose Alt is no longer held is dropped at the next press.
-    static constexpr double kStaleAfter = 1.5;
-    static constexpr double kWatchdogInterval = 0.5;
-    static constexpr double kWatchdogTolerance = 0.15;
+    static constexpr Seconds kStaleAfter = 1.5s;
+    static constexpr Seconds kWatchdogInterval = 500ms;
+    static constexpr Seconds kWatchdogTolerance = 150ms;
     static inline const KeyChord chord{Qt::Key_Tab, Qt::AltModifier};
 
     // The loader and the settings outlive the switcher.
@@ -83,7 +83,7 @@ private:
     bool m_active = false;
     WindowRecords m_windows;
     int m_selectedIndex = 0;
-    double m_lastActionTime = -1e9;
+    Uptime m_lastActionTime = kDistantPast;
     quint64 m_session = 0; // a listing for an earlier session is dropped
     bool m_listed = false; // the session's windows have arrived
     int m_stepsBeforeList = 0; // forward minus backward presses made before they arrived

@@ -42,12 +42,12 @@ class BrisknavState final : public QObject
     Q_PROPERTY(QString diagnostics READ diagnostics WRITE setDiagnostics NOTIFY changed)
 public:
     static inline const QString detectQueueLabel = QStringLiteral("com.quillbrook.brisknav.detect");
-    static constexpr double kPollInterval = 0.35;
+    static constexpr Seconds kPollInterval = 350ms;
     // After a click on a hidden tab: how often and how long the file manager is asked whether it
     // shows the tab, seconds.
-    static constexpr double kTabShowPoll = 0.05;
-    static constexpr double kTabShowWait = 3.0;
-    static constexpr double kPollTolerance = 0.05;
+    static constexpr Seconds kTabShowPoll = 50ms;
+    static constexpr Seconds kTabShowWait = 3s;
+    static constexpr Seconds kPollTolerance = 50ms;
     static constexpr std::chrono::milliseconds kDetectTimeout{250};
 
     static BrisknavState &shared();
@@ -156,7 +156,7 @@ private:
     MouseDownFacts clickFacts() const;
     void applyClick(const GatedClick &click, const MouseDownVerdict &verdict);
     void resolveClick(const ActiveDialog &dialog, DesktopWindowId window);
-    void followShownTab(const ActiveDialog &dialog, const FinderEntry &tab, double deadline);
+    void followShownTab(const ActiveDialog &dialog, const FinderEntry &tab, Uptime deadline);
     void storeFlag(AppSettings::Key key, bool value);
     void updatePoll();
     void setFinderGroups(const QList<FinderGroup> &groups);

@@ -166,7 +166,7 @@ void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId win
 
 // The click went on to the file manager, which shows the tab it reached: the tab's folder is read
 // once it is shown there, and the dialog moved to it.
-void BrisknavState::followShownTab(const ActiveDialog &dialog, const FinderEntry &tab, double deadline)
+void BrisknavState::followShownTab(const ActiveDialog &dialog, const FinderEntry &tab, Uptime deadline)
 {
     m_listing.list([this, dialog, tab, deadline](const FinderListOutcome &outcome) {
         const QPoint button = tab.tabFrame.value_or(QRect()).center();

@@ -9,7 +9,7 @@ namespace qb {
 
 // What the navigation cover shows: a panel laid over the dialog being moved (4 points larger on
 // every side) naming the folder, while its location field opens, fills and closes underneath.
-// `hide` fades it out over kFade seconds; a `show` during the fade keeps the newer cover up.
+// `hide` fades it out over kFade; a `show` during the fade keeps the newer cover up.
 class CoverModel final : public QObject
 {
     Q_OBJECT
@@ -20,7 +20,7 @@ class CoverModel final : public QObject
 public:
     enum class State { hidden, shown, fading };
     Q_ENUM(State)
-    static constexpr double kFade = 0.15;
+    static constexpr Seconds kFade = 150ms;
     static constexpr int kMargin = 4;
 
     explicit CoverModel(QObject *parent = nullptr);

@@ -81,7 +81,7 @@ std::optional<FileDialog> DialogDetector::findDialogOf(qint64 pid, std::chrono::
 
 std::optional<FileDialog> DialogDetector::isFileDialog(const AXElementRef &window, bool extended)
 {
-    const double now = clock().uptime();
+    const Uptime now = clock().uptime();
     {
         QMutexLocker lock(&m_lock);
         m_cache.removeIf([now](const CacheEntry &entry) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "FileDialogs.h"
 
 #include <QList>
@@ -19,8 +20,8 @@ class DialogDetector final
     Q_DISABLE_COPY_MOVE(DialogDetector)
 public:
     static constexpr int kCacheLimit = 40;
-    static constexpr double kDialogLifetime = 10.0; // a dialog's verdict, seconds
-    static constexpr double kOtherLifetime = 1.5; // any other window's
+    static constexpr Seconds kDialogLifetime = 10s; // a dialog's verdict
+    static constexpr Seconds kOtherLifetime = 1.5s; // any other window's
     static constexpr int kWalkLimit = 350; // elements looked at per window
     static constexpr int kWalkDepth = 9; // deepest level looked at
 
@@ -44,7 +45,7 @@ private:
     struct CacheEntry {
         AXElementRef element;
         std::optional<FileDialog> verdict;
-        double time = 0; // uptime when the walk began
+        Uptime time{}; // when the walk began
     };
     mutable QMutex m_lock; // never held across a call to the program
     std::pair<qint64, AXElementRef> m_application; // the program last looked at, and its tree

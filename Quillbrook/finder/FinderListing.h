@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "FinderBridge.h"
 #include "MainThreadInbox.h"
 
@@ -20,7 +21,7 @@ class FinderListing final : public QObject
     Q_OBJECT
 public:
     static inline const QString queueLabel = QStringLiteral("com.quillbrook.brisknav.finder");
-    static constexpr double kTimeout = 3.0;
+    static constexpr Seconds kTimeout = 3s;
 
     // With no bridge given, the desktop's own (fileManagerBridge()) at each listing. GUI thread.
     explicit FinderListing(FileManagerBridge *bridge = nullptr, QObject *parent = nullptr);

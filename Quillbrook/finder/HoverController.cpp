@@ -6,20 +6,14 @@
 #include "WindowList.h"
 
 #include <QPointer>
-#include <limits>
 
 namespace qb {
-namespace {
-
-constexpr double kLongAgo = -std::numeric_limits<double>::infinity();
-
-} // namespace
 
 HoverController::HoverController(BrisknavState &state, QObject *parent)
     : QObject(parent)
     , m_state(state)
-    , m_lastRun(kLongAgo)
-    , m_entriesTime(kLongAgo)
+    , m_lastRun(kDistantPast)
+    , m_entriesTime(kDistantPast)
 { }
 
 void HoverController::hoverMoved(QPoint point, Qt::KeyboardModifiers modifiers)
@@ -28,7 +22,7 @@ void HoverController::hoverMoved(QPoint point, Qt::KeyboardModifiers modifiers)
     m_pendingModifiers = modifiers;
     if (m_run.isActive())
         return; // the queued run takes the newest point
-    const double delay = qMax(0.0, kThrottle - age(m_lastRun));
+    const Seconds delay = std::max(Seconds::zero(), kThrottle - age(m_lastRun));
     m_run.start(scheduler(), delay, this, [this] { runPending(); });
 }
 
@@ -47,7 +41,7 @@ void HoverController::hide()
 void HoverController::resetCache()
 {
     m_cachedWindow.reset();
-    m_entriesTime = kLongAgo;
+    m_entriesTime = kDistantPast;
 }
 
 QSet<quint64> HoverController::ownWindowNumbers() const
@@ -57,7 +51,7 @@ QSet<quint64> HoverController::ownWindowNumbers() const
     return {};
 }
 
-double HoverController::age(double since) const
+Seconds HoverController::age(Uptime since) const
 {
     return clock().uptime() - since;
 }

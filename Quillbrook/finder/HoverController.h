@@ -16,7 +16,7 @@ class BrisknavState;
 
 // Lays the overlay over the file manager's window under the pointer while a dialog is tracked,
 // naming the folder (or the tab under the pointer) a click there would move the dialog to.
-// Pointer moves only store the point: the work runs at most once per kThrottle seconds on the GUI
+// Pointer moves only store the point: the work runs at most once per kThrottle on the GUI
 // thread, always with the newest point, and never waits on the file manager: windows and tabs come
 // from the file manager's listing, refreshed in the background when it is old and kept between
 // runs. GUI thread.
@@ -24,10 +24,10 @@ class HoverController final : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr double kThrottle = 0.033;
-    static constexpr double kListingAge = 3.0; // refreshed on one window when older
-    static constexpr double kTabsAge = 0.5; // over a window, not a tab: tabs and titles kept fresh
-    static constexpr double kUnmatchedAge = 1.5; // a window missing from the listing asks again
+    static constexpr Seconds kThrottle = 33ms;
+    static constexpr Seconds kListingAge = 3s; // refreshed on one window when older
+    static constexpr Seconds kTabsAge = 500ms; // over a window, not a tab: tabs and titles kept fresh
+    static constexpr Seconds kUnmatchedAge = 1.5s; // a window missing from the listing asks again
 
     explicit HoverController(BrisknavState &state, QObject *parent = nullptr);
 
@@ -51,7 +51,7 @@ private:
     void update(QPoint point, Qt::KeyboardModifiers modifiers);
     std::optional<HoverTarget> targetAt(QPoint point, quint64 window, const QRect &frame, const QString &title);
     void refreshListing();
-    double age(double since) const;
+    Seconds age(Uptime since) const;
     void setCurrent(const std::optional<HoverTarget> &target);
 
     BrisknavState &m_state;
@@ -59,13 +59,13 @@ private:
     std::optional<QPoint> m_pendingPoint;
     Qt::KeyboardModifiers m_pendingModifiers;
     ScheduledTask m_run;
-    double m_lastRun;
+    Uptime m_lastRun;
     std::optional<HoverTarget> m_current;
     std::optional<quint64> m_cachedWindow;
     QRect m_cachedFrame;
     QString m_cachedTitle;
     QList<FinderEntry> m_cachedEntries;
-    double m_entriesTime;
+    Uptime m_entriesTime;
     bool m_listing = false; // a listing is under way
 };
 

@@ -31,8 +31,8 @@ class PDFMergeModel final : public QObject
     Q_PROPERTY(double previewScale READ previewScale WRITE setPreviewScale NOTIFY previewScaleChanged)
 
 public:
-    static constexpr double previewDelay = 0.25;
-    static constexpr double messageDuration = 6.0;
+    static constexpr Seconds previewDelay = 250ms;
+    static constexpr Seconds messageDuration = 6s;
 
     explicit PDFMergeModel(QObject *parent = nullptr);
     ~PDFMergeModel() override;

@@ -30,7 +30,7 @@ class PDFSizeEstimator final : public QObject
     Q_PROPERTY(bool estimateApprox READ estimateApprox NOTIFY estimateApproxChanged)
 
 public:
-    static constexpr double delay = 1.2;
+    static constexpr Seconds delay = 1200ms;
 
     explicit PDFSizeEstimator(const PDFMergeDocument &document, QObject *parent = nullptr);
     ~PDFSizeEstimator() override;

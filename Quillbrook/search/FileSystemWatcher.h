@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Clock.h"
+
 #include <QObject>
 #include <QStringList>
 #include <atomic>
@@ -28,7 +30,7 @@ class FileSystemWatcher final : public QObject
 public:
     using ChangeHandler = std::function<void(const QStringList &paths)>;
     using LimitHandler = std::function<void(const QStringList &unwatchedFolders)>;
-    static constexpr double kLatency = 2.0;
+    static constexpr Seconds kLatency = 2s;
     static inline const QString queueLabel = QStringLiteral("com.quillbrook.quicksearch.fsevents");
 
     // `ignoredFolders` defaults to the index's own data folder.

@@ -461,7 +461,7 @@ void IndexManager::finishRun(bool cancelled, const QString &title, const QString
             text += QStringLiteral(" – ") + remarks.join(QStringLiteral("; "));
         setProgressText(text);
     });
-    scheduleMemoryRelief(1.5);
+    scheduleMemoryRelief(1.5s);
 }
 
 // --- Folders, events and timers --------------------------------------------------------------
@@ -512,7 +512,7 @@ void IndexManager::handleWatchLimit(const QStringList &unwatched)
     const QString text = localizedFormat(
         QStringLiteral(
             "Đã hết giới hạn theo dõi thư mục của hệ thống: %@ thư mục được đồng bộ mỗi %@ phút. Nâng giới hạn bằng lệnh: sudo sysctl fs.inotify.max_user_watches=1048576"),
-        {number(unwatched.size()), number(qint64(kUnwatchedSyncInterval / 60))});
+        {number(unwatched.size()), number(qint64(kUnwatchedSyncInterval / 1min))});
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     m_unwatchedTimer.startRepeating(
         scheduler(), kUnwatchedSyncInterval, this,
@@ -522,7 +522,7 @@ void IndexManager::handleWatchLimit(const QStringList &unwatched)
                 folders.append(QUrl::fromLocalFile(folder));
             sync(folders);
         },
-        30.0);
+        kUnwatchedSyncTolerance);
 }
 
 void IndexManager::handlePathChanges(const QStringList &paths, const QStringList &roots)
@@ -574,13 +574,13 @@ void IndexManager::schedulePeriodicSync()
         if (hours <= 0)
             return;
         m_periodicTimer.startRepeating(
-            scheduler(), double(hours) * 3600.0, this,
+            scheduler(), std::chrono::hours(hours), this,
             [this] {
                 const QList<QUrl> roots = m_folders.rootURLs();
                 if (!m_isIndexing && !roots.isEmpty())
                     sync(roots);
             },
-            300.0);
+            kRescanTolerance);
     });
 }
 

@@ -51,9 +51,12 @@ public:
     // purpose is told from one replaced by another, empty folder.
     static inline const QString rootIdentitiesKey = QStringLiteral("qs.rootIdentities");
     // Folders left without a watch when the inotify limit ran out are synced this often.
-    static constexpr double kUnwatchedSyncInterval = 600.0;
+    static constexpr Seconds kUnwatchedSyncInterval = 10min;
+    // How late the unwatched sync and the periodic rescan may run, so their wake-ups join others.
+    static constexpr Seconds kUnwatchedSyncTolerance = 30s;
+    static constexpr Seconds kRescanTolerance = 5min;
     // While the index's disk is full, it is looked at this often for room to sync again.
-    static constexpr double kRoomCheckInterval = 60.0;
+    static constexpr Seconds kRoomCheckInterval = 60s;
     // The device a path lies on; 0 when it cannot be read.
     using DeviceProbe = std::function<quint64(const QString &path)>;
 

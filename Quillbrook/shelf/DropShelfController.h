@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "DesktopAvailability.h"
 #include "MainThreadInbox.h"
 #include "ShakeDetector.h"
@@ -39,8 +40,8 @@ class DropShelfController final : public QObject
     Q_PROPERTY(int openCount READ openCount NOTIFY openCountChanged)
     Q_PROPERTY(bool shakeActive READ shakeActive NOTIFY shakeActiveChanged)
 public:
-    static constexpr double kFlashSeconds = 2.5;
-    static constexpr double kReliefDelay = 1.5;
+    static constexpr Seconds kFlashSeconds = 2.5s;
+    static constexpr Seconds kReliefDelay = 1.5s;
     static constexpr int kPreviewLimit = 20;
 
     // The program's controller, on the installed desktop's input monitor and drag probe.

@@ -97,9 +97,9 @@ void ShakeDetector::dragged(int x, int y)
     m_lastX = x;
     if (!longRun)
         return;
-    const double now = m_clock.uptime();
+    const Uptime now = m_clock.uptime();
     m_reversalTimes.append(now);
-    m_reversalTimes.removeIf([now](double t) { return now - t > kTimeWindow; });
+    m_reversalTimes.removeIf([now](Uptime t) { return now - t > kTimeWindow; });
     if (m_reversalTimes.size() >= reversalsNeeded)
         fire(x, y);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Clock.h"
+
 #include <QList>
 #include <QMetaObject>
 #include <QPoint>
@@ -19,7 +21,7 @@ class ShakeDetector final
 {
     Q_DISABLE_COPY_MOVE(ShakeDetector)
 public:
-    static constexpr double kTimeWindow = 0.8; // seconds a counted reversal stays counted
+    static constexpr Seconds kTimeWindow = 800ms; // how long a counted reversal stays counted
     static constexpr int kMinStep = 2; // smaller horizontal steps add up until they reach it
 
     ShakeDetector(InputMonitor &monitor, DragProbe &drag, Clock &clock);
@@ -52,7 +54,7 @@ private:
     int m_lastX = 0;
     int m_turnX = 0;
     int m_direction = 0;
-    QList<double> m_reversalTimes;
+    QList<Uptime> m_reversalTimes;
 };
 
 } // namespace qb

@@ -55,7 +55,7 @@ bool readOptional(const QJsonObject &object, QLatin1String key, std::optional<QS
 
 } // namespace
 
-HttpRequest request(const QUrl &url, double timeout)
+HttpRequest request(const QUrl &url, Seconds timeout)
 {
     HttpRequest out;
     out.url = url;
@@ -121,7 +121,7 @@ ManifestResult fromHttpResult(const HttpResult &result)
 } // namespace Manifest
 
 void fetchManifest(HttpClient &http, const QUrl &url, QObject *context,
-                   std::function<void(const ManifestResult &)> done, double timeout)
+                   std::function<void(const ManifestResult &)> done, Seconds timeout)
 {
     http.fetch(Manifest::request(url, timeout), context,
                [done = std::move(done)](const HttpResult &result) { done(Manifest::fromHttpResult(result)); });

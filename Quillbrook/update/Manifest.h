@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "HttpTypes.h"
 #include "ReleaseInfo.h"
 #include "UpdateError.h"
@@ -19,14 +20,14 @@ using ManifestResult = std::variant<ReleaseInfo, UpdateError>;
 // null or absent; other members are ignored.
 namespace Manifest {
 
-inline constexpr double kTimeout = 20;
+inline constexpr Seconds kTimeout = 20s;
 // The whole fetch, however steadily a server trickles bytes.
-inline constexpr double kDeadline = 60;
+inline constexpr Seconds kDeadline = 60s;
 // A manifest is a few hundred bytes; anything past this is not one.
 inline constexpr qint64 kMaxBytes = 1024 * 1024;
 
 // The GET request for the manifest at `url`.
-HttpRequest request(const QUrl &url, double timeout = kTimeout);
+HttpRequest request(const QUrl &url, Seconds timeout = kTimeout);
 // Reads a manifest document; a document of another shape is a decoding error.
 ManifestResult decode(const QByteArray &body);
 // Trims spaces and tabs from both ends, then drops one leading "v" or "V".
@@ -41,6 +42,6 @@ ManifestResult fromHttpResult(const HttpResult &result);
 
 // Loads the manifest at `url`; `done` runs on the GUI thread unless `context` is gone first.
 void fetchManifest(HttpClient &http, const QUrl &url, QObject *context,
-                   std::function<void(const ManifestResult &)> done, double timeout = Manifest::kTimeout);
+                   std::function<void(const ManifestResult &)> done, Seconds timeout = Manifest::kTimeout);
 
 } // namespace qb

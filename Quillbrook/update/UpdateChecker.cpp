@@ -80,7 +80,7 @@ void UpdateChecker::automaticCheck()
     const double last = m_store.doubleValue(lastCheckKey, 0);
     const double now = nowSeconds();
     // A last check in the future means the clock was set back: the check is due.
-    if (now < last || now - last > kMinimumCheckSpacing)
+    if (now < last || Seconds{now - last} > kMinimumCheckSpacing)
         checkForUpdates(false);
 }
 

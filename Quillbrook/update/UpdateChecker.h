@@ -27,11 +27,11 @@ public:
 
     static inline const QString lastCheckKey = QStringLiteral("UpdateChecker.lastCheck");
     static inline const QString skippedKey = QStringLiteral("UpdateChecker.skippedVersion");
-    static constexpr double kFirstCheckDelay = 5.0;
-    static constexpr double kCheckInterval = 3600;
-    static constexpr double kCheckTolerance = 300;
-    static constexpr double kWakeDelay = 20;
-    static constexpr double kMinimumCheckSpacing = 86400;
+    static constexpr Seconds kFirstCheckDelay = 5s;
+    static constexpr Seconds kCheckInterval = 1h;
+    static constexpr Seconds kCheckTolerance = 5min;
+    static constexpr Seconds kWakeDelay = 20s;
+    static constexpr Seconds kMinimumCheckSpacing = 24h;
 
     static UpdateChecker &shared();
     UpdateChecker(DefaultsStore &store, HttpClient &http, QObject *parent = nullptr);

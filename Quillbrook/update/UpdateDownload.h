@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "HttpTypes.h"
 #include "MainThreadInbox.h"
 #include "SerialQueue.h"
@@ -26,8 +27,8 @@ public:
     static constexpr qint64 kPieceBytes = 65536;
     static constexpr qint64 kRefusalBytes = 8192;
     static constexpr qint64 kMaxBytes = qint64(512) << 20;
-    static constexpr double kIdleTimeout = 120;
-    static constexpr double kDeadline = 3600;
+    static constexpr Seconds kIdleTimeout = 120s;
+    static constexpr Seconds kDeadline = 1h;
 
     using Done = std::function<void(const UpdateStatus &)>;
 

@@ -139,7 +139,7 @@ int main(int argc, char *argv[])
     print("panel: last key to first painted rows", bench::summarize(panel));
     print("index search alone", bench::summarize(alone));
     std::printf("the panel waits %.0f ms after the last key before it searches\n",
-                SearchController::kSearchDelay * 1000);
+                SearchController::kSearchDelay / 1ms);
 
     // A folder of 20,000 entries, scrolled one screenful per frame.
     const QString big = *folder + QStringLiteral("/HOME/big");

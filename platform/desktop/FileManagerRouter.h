@@ -12,8 +12,9 @@ class WindowList;
 // The desktop's file managers behind one bridge, each through a back end of its own: a call
 // about the front window goes to the back end of the file manager whose window the user had in
 // front last (the first file-manager window in the window list's stacking order), so a session
-// running two file managers follows whichever was used last. The windows of every back end are
-// listed together.
+// running two file managers follows whichever was used last. Telling which one that is reads
+// the window list alone, so following the user never opens a file manager's window. The
+// windows of every back end are listed together.
 class FileManagerRouter final : public FileManagerBridge
 {
 public:

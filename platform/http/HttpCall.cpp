@@ -86,7 +86,7 @@ void HttpCall::start()
     connect(m_reply, &QNetworkReply::downloadProgress, this, &HttpCall::restartTimeout);
     connect(m_reply, &QNetworkReply::encrypted, this, &HttpCall::restartTimeout);
     restartTimeout();
-    if (m_request.deadline > 0) {
+    if (m_request.deadline > Seconds::zero()) {
         m_deadline.start(scheduler(), m_request.deadline, this, [this] {
             fail(HttpError::Kind::timeout, localized(QStringLiteral("Hết thời gian chờ máy chủ phản hồi.")));
         });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Clock.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -15,12 +17,12 @@ struct HttpRequest {
     QByteArray method = QByteArrayLiteral("GET");
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    // Seconds without any sign of progress (connecting, sending, receiving) before the
-    // request fails as timed out.
-    double timeout = 60;
-    // Seconds the whole request may take, however steadily data arrives (0: no limit), so a
+    // Time without any sign of progress (connecting, sending, receiving) before the request
+    // fails as timed out.
+    Seconds timeout = 60s;
+    // Time the whole request may take, however steadily data arrives (zero: no limit), so a
     // server trickling bytes cannot keep a request alive for ever.
-    double deadline = 0;
+    Seconds deadline = Seconds::zero();
     // The collected body stops growing once it holds more than this many bytes (-1: no cap).
     qint64 maxBodyBytes = -1;
 };

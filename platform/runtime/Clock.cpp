@@ -4,11 +4,11 @@
 
 namespace qb {
 
-double SystemClock::uptime() const
+Uptime SystemClock::uptime() const
 {
     timespec ts{};
     clock_gettime(CLOCK_BOOTTIME, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    return Uptime{Seconds{double(ts.tv_sec) + double(ts.tv_nsec) / 1e9}};
 }
 
 QDateTime SystemClock::now() const
@@ -16,15 +16,15 @@ QDateTime SystemClock::now() const
     return QDateTime::currentDateTime();
 }
 
-ManualClock::ManualClock(double uptime, QDateTime now)
+ManualClock::ManualClock(Uptime uptime, QDateTime now)
     : m_uptime(uptime)
     , m_now(std::move(now))
 { }
 
-void ManualClock::advance(double seconds)
+void ManualClock::advance(Seconds by)
 {
-    m_uptime += seconds;
-    m_now = m_now.addMSecs(qint64(seconds * 1000.0));
+    m_uptime += by;
+    m_now = m_now.addMSecs(qint64(by.count() * 1000.0));
 }
 
 } // namespace qb

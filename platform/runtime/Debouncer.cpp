@@ -2,7 +2,7 @@
 
 namespace qb {
 
-Debouncer::Debouncer(Scheduler &scheduler, double delay, QObject *context, std::function<void()> action)
+Debouncer::Debouncer(Scheduler &scheduler, Seconds delay, QObject *context, std::function<void()> action)
     : m_scheduler(scheduler)
     , m_delay(delay)
     , m_context(context)
@@ -14,7 +14,7 @@ void Debouncer::trigger()
     trigger(m_delay);
 }
 
-void Debouncer::trigger(double delay)
+void Debouncer::trigger(Seconds delay)
 {
     m_task.start(m_scheduler, delay, m_context, m_action);
 }

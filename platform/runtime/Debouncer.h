@@ -10,15 +10,15 @@ class Debouncer final
 {
     Q_DISABLE_COPY_MOVE(Debouncer)
 public:
-    Debouncer(Scheduler &scheduler, double delay, QObject *context, std::function<void()> action);
+    Debouncer(Scheduler &scheduler, Seconds delay, QObject *context, std::function<void()> action);
     void trigger();
-    void trigger(double delay);
+    void trigger(Seconds delay);
     void cancel();
     bool isPending() const;
 
 private:
     Scheduler &m_scheduler;
-    double m_delay;
+    Seconds m_delay;
     QObject *m_context;
     std::function<void()> m_action;
     ScheduledTask m_task;

@@ -4,6 +4,7 @@
 #include "Scheduler.h"
 
 #include <map>
+#include <optional>
 
 namespace qb {
 
@@ -13,26 +14,26 @@ class ManualScheduler final : public Scheduler
 {
 public:
     explicit ManualScheduler(ManualClock &clock);
-    TaskId after(double seconds, QObject *context, std::function<void()> fn, double tolerance = 0) override;
-    TaskId every(double interval, QObject *context, std::function<void()> fn, double tolerance = 0) override;
+    TaskId after(Seconds delay, QObject *context, std::function<void()> fn, Seconds tolerance = {}) override;
+    TaskId every(Seconds interval, QObject *context, std::function<void()> fn, Seconds tolerance = {}) override;
     void cancel(TaskId id) override;
     bool isPending(TaskId id) const override;
 
     // Moves time forward, running every task that falls due on the way at its own time.
-    void advance(double seconds);
+    void advance(Seconds by);
     int pendingCount() const { return int(m_tasks.size()); }
-    // Seconds from now until the next task, or -1 with none.
-    double nextDueIn() const;
+    // Time from now until the next task; none with no task.
+    std::optional<Seconds> nextDueIn() const;
 
 private:
     struct Task {
-        double due;
-        double interval; // 0: one shot
+        Uptime due;
+        Seconds interval; // zero: one shot
         QPointer<QObject> context;
         bool hasContext;
         std::function<void()> fn;
     };
-    TaskId add(double seconds, double interval, QObject *context, std::function<void()> fn);
+    TaskId add(Seconds delay, Seconds interval, QObject *context, std::function<void()> fn);
     TaskId nextDue() const;
 
     ManualClock &m_clock;

@@ -2,16 +2,16 @@
 
 namespace qb {
 
-void ScheduledTask::start(Scheduler &scheduler, double seconds, QObject *context, std::function<void()> fn,
-                          double tolerance)
+void ScheduledTask::start(Scheduler &scheduler, Seconds delay, QObject *context, std::function<void()> fn,
+                          Seconds tolerance)
 {
     cancel();
     m_scheduler = &scheduler;
-    m_id = scheduler.after(seconds, context, std::move(fn), tolerance);
+    m_id = scheduler.after(delay, context, std::move(fn), tolerance);
 }
 
-void ScheduledTask::startRepeating(Scheduler &scheduler, double interval, QObject *context, std::function<void()> fn,
-                                   double tolerance)
+void ScheduledTask::startRepeating(Scheduler &scheduler, Seconds interval, QObject *context, std::function<void()> fn,
+                                   Seconds tolerance)
 {
     cancel();
     m_scheduler = &scheduler;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Clock.h"
+
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -14,10 +16,10 @@ public:
     using TaskId = quint64;
 
     virtual ~Scheduler() = default;
-    // One shot after `seconds`. `tolerance` lets the system coalesce the fire that much later.
-    virtual TaskId after(double seconds, QObject *context, std::function<void()> fn, double tolerance = 0) = 0;
-    // Every `interval` seconds, the first fire one interval from now.
-    virtual TaskId every(double interval, QObject *context, std::function<void()> fn, double tolerance = 0) = 0;
+    // One shot after `delay`. `tolerance` lets the system coalesce the fire that much later.
+    virtual TaskId after(Seconds delay, QObject *context, std::function<void()> fn, Seconds tolerance = {}) = 0;
+    // Every `interval`, the first fire one interval from now.
+    virtual TaskId every(Seconds interval, QObject *context, std::function<void()> fn, Seconds tolerance = {}) = 0;
     virtual void cancel(TaskId id) = 0;
     virtual bool isPending(TaskId id) const = 0;
 };
@@ -29,9 +31,9 @@ class ScheduledTask final
 public:
     ScheduledTask() = default;
     ~ScheduledTask() { cancel(); }
-    void start(Scheduler &scheduler, double seconds, QObject *context, std::function<void()> fn, double tolerance = 0);
-    void startRepeating(Scheduler &scheduler, double interval, QObject *context, std::function<void()> fn,
-                        double tolerance = 0);
+    void start(Scheduler &scheduler, Seconds delay, QObject *context, std::function<void()> fn, Seconds tolerance = {});
+    void startRepeating(Scheduler &scheduler, Seconds interval, QObject *context, std::function<void()> fn,
+                        Seconds tolerance = {});
     void cancel();
     bool isActive() const;
 

@@ -9,25 +9,25 @@ TimerScheduler::TimerScheduler(QObject *parent)
     : QObject(parent)
 { }
 
-Scheduler::TaskId TimerScheduler::after(double seconds, QObject *context, std::function<void()> fn, double tolerance)
+Scheduler::TaskId TimerScheduler::after(Seconds delay, QObject *context, std::function<void()> fn, Seconds tolerance)
 {
-    return add(seconds, false, context, std::move(fn), tolerance);
+    return add(delay, false, context, std::move(fn), tolerance);
 }
 
-Scheduler::TaskId TimerScheduler::every(double interval, QObject *context, std::function<void()> fn, double tolerance)
+Scheduler::TaskId TimerScheduler::every(Seconds interval, QObject *context, std::function<void()> fn, Seconds tolerance)
 {
     return add(interval, true, context, std::move(fn), tolerance);
 }
 
-Scheduler::TaskId TimerScheduler::add(double seconds, bool repeating, QObject *context, std::function<void()> fn,
-                                      double tolerance)
+Scheduler::TaskId TimerScheduler::add(Seconds delay, bool repeating, QObject *context, std::function<void()> fn,
+                                      Seconds tolerance)
 {
     const TaskId id = m_nextId++;
     auto *timer = new QTimer(this);
     timer->setSingleShot(!repeating);
-    timer->setInterval(int(std::lround(std::max(0.0, seconds) * 1000.0)));
+    timer->setInterval(int(std::lround(std::max(0.0, delay.count()) * 1000.0)));
     // A tolerance lets Qt coalesce the wake-up with others, saving power on idle machines.
-    timer->setTimerType(tolerance > 0 ? Qt::CoarseTimer : Qt::PreciseTimer);
+    timer->setTimerType(tolerance > Seconds::zero() ? Qt::CoarseTimer : Qt::PreciseTimer);
     QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
     connect(timer, &QTimer::timeout, this, [this, id, repeating, guard, hasContext, fn] {

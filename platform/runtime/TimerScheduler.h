@@ -14,13 +14,13 @@ class TimerScheduler final : public QObject, public Scheduler
     Q_OBJECT
 public:
     explicit TimerScheduler(QObject *parent = nullptr);
-    TaskId after(double seconds, QObject *context, std::function<void()> fn, double tolerance = 0) override;
-    TaskId every(double interval, QObject *context, std::function<void()> fn, double tolerance = 0) override;
+    TaskId after(Seconds delay, QObject *context, std::function<void()> fn, Seconds tolerance = {}) override;
+    TaskId every(Seconds interval, QObject *context, std::function<void()> fn, Seconds tolerance = {}) override;
     void cancel(TaskId id) override;
     bool isPending(TaskId id) const override;
 
 private:
-    TaskId add(double seconds, bool repeating, QObject *context, std::function<void()> fn, double tolerance);
+    TaskId add(Seconds delay, bool repeating, QObject *context, std::function<void()> fn, Seconds tolerance);
 
     TaskId m_nextId = 1;
     QHash<TaskId, QTimer *> m_timers;

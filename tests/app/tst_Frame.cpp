@@ -71,21 +71,21 @@ private slots:
     void grantReappliesOnceAndBothGrantsStopTheTimer()
     {
         Frame frame;
-        frame.scheduler.advance(2.0);
+        frame.scheduler.advance(2s);
         QCOMPARE(frame.hub.count("reapply"), 0);
         frame.granted.accessibility = true;
-        frame.scheduler.advance(2.0);
+        frame.scheduler.advance(2s);
         QCOMPARE(frame.hub.count("reapply"), 1);
-        frame.scheduler.advance(10.0);
+        frame.scheduler.advance(10s);
         QCOMPARE(frame.hub.count("reapply"), 1);
         // Revoked and granted again while the timer runs: re-applied again.
         frame.granted.accessibility = false;
-        frame.scheduler.advance(2.0);
+        frame.scheduler.advance(2s);
         frame.granted.accessibility = true;
-        frame.scheduler.advance(2.0);
+        frame.scheduler.advance(2s);
         QCOMPARE(frame.hub.count("reapply"), 2);
         frame.granted.screenRecording = true;
-        frame.scheduler.advance(2.0);
+        frame.scheduler.advance(2s);
         QVERIFY(!frame.delegate->isPermissionTimerRunning());
     }
 
@@ -95,7 +95,7 @@ private slots:
         Frame frame({}, true);
         QVERIFY(!frame.delegate->isPermissionTimerRunning());
         frame.granted.accessibility = true;
-        frame.scheduler.advance(10.0);
+        frame.scheduler.advance(10s);
         QCOMPARE(frame.hub.count("reapply"), 0); // nobody asked: nothing announced yet
         frame.permissions.refresh(); // what an announcement runs
         QCOMPARE(frame.hub.count("reapply"), 1);
@@ -117,7 +117,7 @@ private slots:
     {
         Frame frame({true, true, false});
         QVERIFY(frame.delegate->isPermissionTimerRunning());
-        frame.scheduler.advance(2.0);
+        frame.scheduler.advance(2s);
         QVERIFY(!frame.delegate->isPermissionTimerRunning());
         QCOMPARE(frame.hub.count("reapply"), 0);
     }
@@ -138,7 +138,7 @@ private slots:
         frame.hub.calls.clear();
         frame.delegate->menuTrackingBegan();
         frame.granted.accessibility = true; // a grant that only a tick can notice
-        frame.clock.advance(heldFor);
+        frame.clock.advance(Seconds{heldFor});
         frame.delegate->refreshStatusItem();
         frame.delegate->permissionTick();
         QCOMPARE(frame.hub.count("refreshStatusItem"), workDuringHold ? 1 : 0);
@@ -157,11 +157,11 @@ private slots:
         MenuTrackingGate gate(&clock);
         QVERIFY(!gate.isPaused());
         gate.began();
-        clock.advance(80);
+        clock.advance(80s);
         gate.began(); // a second begin restamps
-        clock.advance(80);
+        clock.advance(80s);
         QVERIFY(gate.isPaused());
-        clock.advance(10.5);
+        clock.advance(10.5s);
         QVERIFY(!gate.isPaused());
         QVERIFY(!gate.isSet()); // the reader emptied it
     }
@@ -183,22 +183,22 @@ private slots:
         ManualClock &clock = time.clock;
         ManualScheduler &scheduler = time.scheduler;
         QList<double> reliefs;
-        MemoryRelief::setReliefAction([&] { reliefs << clock.uptime() - 1000; });
-        scheduleMemoryRelief(first);
+        MemoryRelief::setReliefAction([&] { reliefs << (clock.uptime() - ManualClock::kStart).count(); });
+        scheduleMemoryRelief(Seconds{first});
         QCoreApplication::sendPostedEvents();
-        scheduler.advance(0.2);
-        scheduleMemoryRelief(second);
+        scheduler.advance(200ms);
+        scheduleMemoryRelief(Seconds{second});
         QCoreApplication::sendPostedEvents();
-        scheduler.advance(5);
+        scheduler.advance(5s);
         QCOMPARE(reliefs.size(), 1);
         QVERIFY(qAbs(reliefs[0] - reliefAt) < 1e-6);
         // Two requests further apart than their delay: two reliefs.
-        scheduleMemoryRelief(0.5);
+        scheduleMemoryRelief(500ms);
         QCoreApplication::sendPostedEvents();
-        scheduler.advance(1);
-        scheduleMemoryRelief(0.5);
+        scheduler.advance(1s);
+        scheduleMemoryRelief(500ms);
         QCoreApplication::sendPostedEvents();
-        scheduler.advance(1);
+        scheduler.advance(1s);
         QCOMPARE(reliefs.size(), 3);
         MemoryRelief::setReliefAction(nullptr);
     }
@@ -211,11 +211,11 @@ private slots:
         QStringList log;
         MemoryRelief::setReliefAction([&] { log << "relief"; });
         MemoryRelief::setPurgeSteps({[&] { log << "icons"; }, [&] { log << "hud"; }});
-        scheduleMemoryRelief(1.5);
+        scheduleMemoryRelief(1.5s);
         QCoreApplication::sendPostedEvents();
         purgeMemory();
         QCOMPARE(log, QStringList({"icons", "hud", "relief"}));
-        scheduler.advance(2); // the pending relief still runs at its time
+        scheduler.advance(2s); // the pending relief still runs at its time
         QCOMPARE(log.count("relief"), 2);
         MemoryRelief::setPurgeSteps({});
         MemoryRelief::setReliefAction(nullptr);

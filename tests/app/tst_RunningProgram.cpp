@@ -360,7 +360,7 @@ private slots:
         UpdateChecker::shared().showWindow();
         m_features->quickSearch().show(false);
         // The Dock preview: the pointer rests on the editor's taskbar button.
-        m_time.advance(DockObserver::kHitTestInterval + 0.001);
+        m_time.advance(DockObserver::kHitTestInterval + 1ms);
         InputEvent motion;
         motion.type = InputEvent::Type::motion;
         motion.position = kEditorButton.center();
@@ -372,7 +372,7 @@ private slots:
         holdAlt(true);
         m_keyboard.pressTrigger(false);
         settle();
-        m_time.advance(1.0);
+        m_time.advance(1s);
         settle();
         // The Donut ring over a dragged file, the result panel telling a finished conversion, and
         // an archive's password prompt.
@@ -419,7 +419,7 @@ private slots:
             return std::any_of(shown.cbegin(), shown.cend(), [](QWidget *w) { return w->inherits("qb::ShelfPanel"); });
         };
         for (int i = 0; i < 50 && shelfShown(); ++i) {
-            m_time.advance(0.1);
+            m_time.advance(100ms);
             QTest::qWait(10);
         }
         QVERIFY(!shelfShown());

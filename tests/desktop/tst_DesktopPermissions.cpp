@@ -65,12 +65,12 @@ private slots:
         m_desktop.setScreenCaptureAllowed(true);
         const int queries = m_desktop.automationQueries();
         MenuTrackingGate::shared().began();
-        m_time.clock.advance(30);
+        m_time.clock.advance(30s);
         perms.refresh();
         settle();
         QVERIFY(!perms.screenRecording());
         QCOMPARE(m_desktop.automationQueries(), queries); // no automation check either
-        m_time.clock.advance(90); // 120 s old: the gate is emptied and the refresh goes on
+        m_time.clock.advance(90s); // 120 s old: the gate is emptied and the refresh goes on
         perms.refresh();
         settle();
         QVERIFY(perms.screenRecording());
@@ -89,10 +89,10 @@ private slots:
         QVERIFY(perms.canAutomateFinder()); // the first call always measures
         QCOMPARE(m_desktop.automationQueries(), before + 1);
         m_desktop.setAutomation(DesktopAutomationAnswer::denied);
-        m_time.clock.advance(2.0);
+        m_time.clock.advance(2s);
         QVERIFY(perms.canAutomateFinder()); // exactly 2 s later: still cached
         QCOMPARE(m_desktop.automationQueries(), before + 1);
-        m_time.clock.advance(0.01);
+        m_time.clock.advance(10ms);
         QVERIFY(!perms.canAutomateFinder());
         QCOMPARE(m_desktop.automationQueries(), before + 2);
 
@@ -111,7 +111,7 @@ private slots:
         perms.refresh();
         settle();
         QCOMPARE(perms.automation(), AutomationStatus::finderNotRunning);
-        m_time.clock.advance(5);
+        m_time.clock.advance(5s);
         QVERIFY(!perms.canAutomateFinder());
         const int opened = int(m_desktop.openedSettings().size());
         perms.requestAutomation();

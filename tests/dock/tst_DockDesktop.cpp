@@ -315,7 +315,7 @@ private slots:
         // openbox lets go of its grabs once it has read the new configuration; the switcher takes
         // the key on its own, without being switched off and on.
         QVERIFY(test::waitUntil([&] { return controller.isSwitcherRunning(); },
-                                std::chrono::seconds(int(TallowinController::kSwitcherRetryInterval) + 30)));
+                                std::chrono::seconds(int(TallowinController::kSwitcherRetryInterval.count()) + 30)));
         QVERIFY(controller.switcherUnavailableReason().isEmpty());
         QCOMPARE(usageTexts(pane).first(), QStringLiteral("Nhấn nhả nhanh: về cửa sổ dùng gần nhất"));
 

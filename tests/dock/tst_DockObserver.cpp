@@ -28,7 +28,7 @@ class DockObserverTest : public QObject
 
     // One pointer move, a hit-test interval after the last one (a hair more, so sums of
     // intervals never round below it), with its hit test answered.
-    void move(QPoint point, double after = DockObserver::kHitTestInterval + 0.001)
+    void move(QPoint point, Seconds after = DockObserver::kHitTestInterval + 1ms)
     {
         m_dock->time.advance(after);
         m_dock->input.send({InputEvent::Type::motion, 0, Qt::Key(0), point, {}, {}}); // where the pointer is
@@ -93,33 +93,33 @@ private slots:
         QVERIFY(m_observer->hasPendingShow());
         QCOMPARE(m_observer->hoveredDockItem()->window, DesktopWindowId(11));
         QCOMPARE(m_observer->hoveredDockItem()->pid, qint64(100));
-        m_dock->time.advance(DockObserver::kDefaultHoverShowDelay - 0.01);
+        m_dock->time.advance(DockObserver::kDefaultHoverShowDelay - 10ms);
         QVERIFY(m_started.isEmpty());
-        m_dock->time.advance(0.02);
+        m_dock->time.advance(20ms);
         QCOMPARE(m_started, QList<DesktopWindowId>{11});
     }
 
     void movingAlongOneButtonSchedulesNothingNew()
     {
         move(kButtonA.center());
-        move(kButtonA.center() + QPoint(20, 0), 0.1);
+        move(kButtonA.center() + QPoint(20, 0), 100ms);
         // Still the first schedule: it fires 0.18 s after the first move, not after the second.
-        m_dock->time.advance(DockObserver::kDefaultHoverShowDelay - 0.1 + 0.001);
+        m_dock->time.advance(DockObserver::kDefaultHoverShowDelay - 100ms + 1ms);
         QCOMPARE(m_started, QList<DesktopWindowId>{11});
-        m_dock->time.advance(1);
+        m_dock->time.advance(1s);
         QCOMPARE(m_started.size(), 1);
     }
 
     void leavingAndComingBackStartsTheDelayAgain()
     {
         move(kButtonA.center());
-        move(kOffThePanel, 0.1);
+        move(kOffThePanel, 100ms);
         QVERIFY(!m_observer->hasPendingShow());
         QVERIFY(!m_observer->hoveredDockItem());
         move(kButtonA.center());
-        m_dock->time.advance(DockObserver::kDefaultHoverShowDelay - 0.01);
+        m_dock->time.advance(DockObserver::kDefaultHoverShowDelay - 10ms);
         QVERIFY(m_started.isEmpty());
-        m_dock->time.advance(0.02);
+        m_dock->time.advance(20ms);
         QCOMPARE(m_started, QList<DesktopWindowId>{11});
     }
 
@@ -130,9 +130,9 @@ private slots:
         m_panelFrame = QRect(10, 380, 400, 180);
         // The panel shows: the next button's previews come after the short switch delay.
         move(kButtonB.center());
-        m_dock->time.advance(DockObserver::kSwitchDelay - 0.01);
+        m_dock->time.advance(DockObserver::kSwitchDelay - 10ms);
         QCOMPARE(m_started, QList<DesktopWindowId>{11});
-        m_dock->time.advance(0.02);
+        m_dock->time.advance(20ms);
         QCOMPARE(m_started, (QList<DesktopWindowId>{11, 12}));
         move(kButtonC.center());
         m_dock->time.advance(DockObserver::kSwitchDelay);
@@ -143,7 +143,7 @@ private slots:
     {
         move(kButtonA.center());
         // Off the panel at once: dropped, so the pending show stays.
-        move(kOffThePanel, 0.01);
+        move(kOffThePanel, 10ms);
         QVERIFY(m_observer->hasPendingShow());
         m_dock->time.advance(DockObserver::kDefaultHoverShowDelay);
         QCOMPARE(m_started, QList<DesktopWindowId>{11});
@@ -157,7 +157,7 @@ private slots:
         move(kButtonA.center());
         const DockItemInfo other{QStringLiteral("Firefox"), QStringLiteral("Firefox"), 200, kButtonC, 13};
         m_observer->scheduleShow(other);
-        m_dock->time.advance(1);
+        m_dock->time.advance(1s);
         QVERIFY(m_started.isEmpty());
     }
 
@@ -165,12 +165,12 @@ private slots:
     {
         MenuTrackingGate::shared().began();
         move(kButtonA.center());
-        m_dock->time.advance(1);
+        m_dock->time.advance(1s);
         QVERIFY(m_started.isEmpty());
         m_panelFrame = QRect(10, 380, 400, 180);
         m_observer->setLastInsideTime(m_dock->time.clock.uptime());
         m_observer->startWatchdog();
-        m_dock->time.advance(2);
+        m_dock->time.advance(2s);
         QCOMPARE(m_ended, 0);
         MenuTrackingGate::shared().ended();
         move(kButtonA.center());
@@ -187,22 +187,22 @@ private slots:
         m_observer->startWatchdog();
         m_observer->startWatchdog(); // harmless
         // On the hovered button and then on the panel, the hover lasts.
-        m_dock->time.advance(1);
+        m_dock->time.advance(1s);
         move(m_panelFrame->center());
-        m_dock->time.advance(1);
+        m_dock->time.advance(1s);
         QCOMPARE(m_ended, 0);
         // Away from both: ended once the grace has passed.
         move(kOffThePanel);
-        m_dock->time.advance(DockObserver::kHideGrace - 0.1);
+        m_dock->time.advance(DockObserver::kHideGrace - 100ms);
         QCOMPARE(m_ended, 0);
-        m_dock->time.advance(0.2);
+        m_dock->time.advance(200ms);
         QVERIFY(m_ended >= 1);
         // The panel is gone: the watchdog stops itself and forgets the button.
         m_panelFrame.reset();
         m_dock->time.advance(DockObserver::kWatchdogInterval);
         QVERIFY(!m_observer->isWatching());
         const int ends = m_ended;
-        m_dock->time.advance(1);
+        m_dock->time.advance(1s);
         QCOMPARE(m_ended, ends);
     }
 
@@ -222,12 +222,12 @@ private slots:
 
     void stoppingDropsHitTestsOnTheirWay()
     {
-        m_dock->time.advance(1);
+        m_dock->time.advance(1s);
         m_observer->mouseMoved(kButtonA.center());
         m_observer->stop();
         m_observer->drain();
         QVERIFY(!m_observer->hoveredDockItem());
-        m_dock->time.advance(1);
+        m_dock->time.advance(1s);
         QVERIFY(m_started.isEmpty());
     }
 };

@@ -45,7 +45,7 @@ class PreviewPanelTest : public QObject
 
     void settle() { m_loader->drain(); }
 
-    void wait(double seconds)
+    void wait(Seconds seconds)
     {
         m_dock->time.advance(seconds);
         settle();
@@ -199,10 +199,10 @@ private slots:
         showAll();
         PreviewState &state = m_panel->state();
         state.cardEntered(m_records.at(0));
-        wait(0.2);
+        wait(200ms);
         state.cardLeft(m_records.at(0));
         state.cardEntered(m_records.at(1)); // swept across the first card
-        wait(0.2);
+        wait(200ms);
         QCOMPARE(m_dock->windows.activeWindow(), DesktopWindowId(4));
         wait(PreviewPanel::kPeekDelay);
         QCOMPARE(m_dock->windows.activeWindow(), DesktopWindowId(2));
@@ -242,7 +242,7 @@ private slots:
         m_panel->setPeekEnabled(false);
         showAll();
         m_panel->state().cardEntered(m_records.at(1));
-        wait(1);
+        wait(1s);
         QCOMPARE(m_dock->windows.activeWindow(), DesktopWindowId(4));
     }
 

@@ -31,7 +31,7 @@ class TallowinControllerTest : public QObject
     }
     void move(QPoint point)
     {
-        m_dock->time.advance(DockObserver::kHitTestInterval + 0.001);
+        m_dock->time.advance(DockObserver::kHitTestInterval + 1ms);
         m_dock->move(point);
         settle();
     }
@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(m_controller->observer().hoveredDockItem()->window, DesktopWindowId(24));
         // Moving along the same button lists nothing again.
         move(kLonelyButton.center() + QPoint(10, 0));
-        m_dock->time.advance(1);
+        m_dock->time.advance(1s);
         settle();
         QCOMPARE(m_panel->calls.size(), 2);
     }
@@ -169,10 +169,10 @@ private slots:
         m_dock->settings.setValue(AppSettings::Key::tlPeekEnabled, false);
         QVERIFY(!m_panel->peekEnabled);
         move(kThunarButton.center());
-        m_dock->time.advance(0.4);
+        m_dock->time.advance(400ms);
         settle();
         QVERIFY(m_panel->calls.isEmpty());
-        m_dock->time.advance(0.11);
+        m_dock->time.advance(110ms);
         settle();
         QCOMPARE(m_panel->calls, QStringList{QStringLiteral("show")});
     }
@@ -234,9 +234,9 @@ private slots:
 
         m_dock->keyboard.releaseOwnedElsewhere(WindowSwitcher::chord);
         m_dock->keyboard.reloadWindowManager();
-        m_dock->time.advance(TallowinController::kReloadSettle - 0.1);
+        m_dock->time.advance(TallowinController::kReloadSettle - 100ms);
         QVERIFY(!m_controller->isSwitcherRunning());
-        m_dock->time.advance(0.1);
+        m_dock->time.advance(100ms);
         QVERIFY(m_controller->isSwitcherRunning());
     }
 

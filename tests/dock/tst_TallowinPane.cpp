@@ -117,7 +117,7 @@ private slots:
 
         view->delaySlider()->setValue(6);
         QCOMPARE(m_dock->settings.value<double>(AppSettings::Key::tlHoverDelay), 0.30);
-        QCOMPARE(m_controller->observer().hoverShowDelay, 0.30);
+        QCOMPARE(m_controller->observer().hoverShowDelay.count(), 0.30);
         QCOMPARE(view->delayText()->text(), QString("0.30 giây"));
 
         QVERIFY(click(view->sizeButtons().at(2)));

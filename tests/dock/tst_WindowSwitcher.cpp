@@ -50,8 +50,8 @@ class WindowSwitcherTest : public QObject
             case '<': m_dock->keyboard.pressArrow(Qt::Key_Left); break;
             case '>': m_dock->keyboard.pressArrow(Qt::Key_Right); break;
             case 'L': m_loader->drain(); break;
-            case 'w': m_dock->time.advance(0.2); break;
-            case 'W': m_dock->time.advance(2.0); break;
+            case 'w': m_dock->time.advance(200ms); break;
+            case 'W': m_dock->time.advance(2s); break;
             case 'U': m_dock->holdAlt(false); break;
             default: QFAIL("unknown event");
             }
@@ -149,7 +149,7 @@ private slots:
         // Alt was let go where neither the trigger nor the watchdog saw it (both missed it).
         play(QStringLiteral("TLT"));
         m_dock->holdAlt(false);
-        m_dock->time.clock.advance(2.0);
+        m_dock->time.clock.advance(2s);
         // The next press is read with Alt up: the old session goes and a fresh one opens.
         m_dock->keyboard.pressTrigger(false);
         play(QStringLiteral("R"));

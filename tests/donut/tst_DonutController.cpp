@@ -144,18 +144,18 @@ private slots:
         QVERIFY(f.presetIndex(QStringLiteral("img.jpg")) >= 0);
 
         f.controller.dragEnded();
-        f.time.advance(0.2);
+        f.time.advance(200ms);
         QVERIFY(f.controller.isShown());
-        f.time.advance(0.06);
+        f.time.advance(60ms);
         QVERIFY(!f.controller.isShown());
         QCOMPARE(f.panel.orderedOut, 1);
         QVERIFY(f.controller.model().presets().isEmpty());
 
         // The hidden panel is kept 15 s, then released with an immediate relief.
-        f.time.advance(14.9);
+        f.time.advance(14.9s);
         QCOMPARE(f.panel.alive, 1);
         QCOMPARE(f.reliefs, 0);
-        f.time.advance(0.2);
+        f.time.advance(200ms);
         QCOMPARE(f.panel.alive, 0);
         QCOMPARE(f.reliefs, 1);
     }
@@ -165,13 +165,13 @@ private slots:
         Fixture f;
         f.controller.fire(f.images(1), DonutMode::keepOriginal);
         f.controller.hide();
-        f.time.advance(10);
+        f.time.advance(10s);
         f.controller.fire(f.images(1), DonutMode::keepOriginal);
-        f.time.advance(20); // shown: the pending release was cancelled
+        f.time.advance(20s); // shown: the pending release was cancelled
         QCOMPARE(f.panel.built, 1);
         QCOMPARE(f.panel.alive, 1);
         f.controller.hide();
-        f.time.advance(15.1);
+        f.time.advance(15.1s);
         f.controller.fire(f.images(1), DonutMode::keepOriginal);
         QCOMPARE(f.panel.built, 2);
     }
@@ -343,9 +343,9 @@ private slots:
         f.controller.fire(urls, DonutMode::keepOriginal);
         f.panel.actions.drop(0, urls); // the compress segment
         QVERIFY(!f.controller.isShown());
-        f.time.advance(0.1);
+        f.time.advance(100ms);
         QVERIFY(f.calls.isEmpty());
-        f.time.advance(0.06);
+        f.time.advance(60ms);
         QCOMPARE(f.calls, QStringList{QStringLiteral("compress 2 -")});
 
         f.controller.fire(urls, DonutMode::keepOriginal);

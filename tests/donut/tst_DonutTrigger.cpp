@@ -101,7 +101,7 @@ private slots:
             } else if (verb == QLatin1String("text")) {
                 input.beginDrag({QUrl(QStringLiteral("https://example.org/page"))});
             } else if (verb == QLatin1String("wait")) {
-                time.advance(step.value(1).toDouble());
+                time.advance(Seconds{step.value(1).toDouble()});
             } else if (verb == QLatin1String("stop")) {
                 trigger.stop();
             } else if (verb == QLatin1String("start")) {

@@ -115,7 +115,7 @@ private slots:
         f.settle();
         QCOMPARE(f.state.dialogAppName(), QStringLiteral("Zenity"));
         f.zenity.application->remove(ax::focusedWindow); // the dialog closes inside its program
-        f.time.advance(BrisknavState::kPollInterval + 0.01);
+        f.time.advance(BrisknavState::kPollInterval + 10ms);
         f.settle();
         QVERIFY(f.state.dialogAppName().isEmpty());
         QCOMPARE(f.time.scheduler.pendingCount(), 0);
@@ -249,10 +249,10 @@ private slots:
         Fixture f;
         MenuTrackingGate::shared().began();
         f.front(1, kZenity, QStringLiteral("Zenity"));
-        f.time.clock.advance(30);
+        f.time.clock.advance(30s);
         f.tick();
         QVERIFY(!f.state.activeDialog());
-        f.time.clock.advance(61); // a gate older than 90 s is cleared
+        f.time.clock.advance(61s); // a gate older than 90 s is cleared
         f.tick();
         QVERIFY(f.state.activeDialog());
         MenuTrackingGate::shared().ended();
@@ -264,10 +264,10 @@ private slots:
         f.front(1, kZenity, QStringLiteral("Zenity"));
         f.state.startPolling();
         f.state.startPolling(); // once
-        f.time.advance(BrisknavState::kPollInterval - 0.01);
+        f.time.advance(BrisknavState::kPollInterval - 10ms);
         f.settle();
         QVERIFY(!f.state.activeDialog());
-        f.time.advance(0.02);
+        f.time.advance(20ms);
         f.settle();
         QVERIFY(f.state.activeDialog());
     }
@@ -535,9 +535,9 @@ private slots:
         cover.show(QString(), QStringLiteral("/a"), QRect(100, 200, 600, 400));
         QCOMPARE(cover.name(), QStringLiteral("/a"));
         cover.hide();
-        time.advance(0.1);
+        time.advance(100ms);
         cover.show(QStringLiteral("b"), QStringLiteral("/b"), QRect(0, 0, 10, 10));
-        time.advance(1);
+        time.advance(1s);
         QCOMPARE(cover.state(), CoverModel::State::shown);
         QCOMPARE(cover.name(), QStringLiteral("b"));
     }

@@ -115,14 +115,14 @@ private slots:
         test::SimGtkChooser gtk;
         QVERIFY(detector.findDialog(gtk.application, false));
         gtk.window->removeChild(gtk.chooser); // the tree changes; the verdict stands a while
-        time.clock.advance(9.9);
+        time.clock.advance(9.9s);
         QVERIFY(detector.findDialog(gtk.application, false));
-        time.clock.advance(0.2);
+        time.clock.advance(200ms);
         QVERIFY(!detector.findDialog(gtk.application, false));
         gtk.window->addChild(gtk.chooser);
-        time.clock.advance(1.4);
+        time.clock.advance(1.4s);
         QVERIFY(!detector.findDialog(gtk.application, false));
-        time.clock.advance(0.2);
+        time.clock.advance(200ms);
         QVERIFY(detector.findDialog(gtk.application, false));
 
         gtk.application->remove(ax::focusedWindow);

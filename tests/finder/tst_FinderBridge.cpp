@@ -214,9 +214,9 @@ private slots:
         FinderListing listing(&stuck);
         QList<FinderListOutcome> answers;
         listing.list([&](const FinderListOutcome &outcome) { answers << outcome; });
-        time.advance(FinderListing::kTimeout - 0.01);
+        time.advance(FinderListing::kTimeout - 10ms);
         QVERIFY(answers.isEmpty());
-        time.advance(0.02);
+        time.advance(20ms);
         QCOMPARE(answers.size(), 1);
         QCOMPARE(answers[0].error(), FinderBridgeError::timedOut());
         stuck.answer.release();

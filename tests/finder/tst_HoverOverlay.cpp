@@ -174,12 +174,12 @@ private slots:
         QCOMPARE(changes.count(), 0);
 
         f.move({1100, 50});
-        f.time.advance(0); // the last run was 33 ms ago: this one runs at once
+        f.time.advance(0s); // the last run was 33 ms ago: this one runs at once
         QCOMPARE(f.hover().model().name(), QStringLiteral("D"));
         f.move({1010, 300});
-        f.time.advance(0.02);
+        f.time.advance(20ms);
         QCOMPARE(f.hover().model().name(), QStringLiteral("D")); // the last run was under 33 ms ago
-        f.time.advance(0.015);
+        f.time.advance(15ms);
         QCOMPARE(f.hover().model().name(), QStringLiteral("C"));
     }
 

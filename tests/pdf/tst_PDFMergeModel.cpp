@@ -518,16 +518,16 @@ private slots:
     {
         PDFMergeModel model;
         model.showMessage("one");
-        m_time->scheduler.advance(3);
+        m_time->scheduler.advance(3s);
         model.showMessage("two");
-        m_time->scheduler.advance(3.01);
+        m_time->scheduler.advance(3.01s);
         QCOMPARE(model.message(), QStringLiteral("two")); // the first timer leaves a newer text
-        m_time->scheduler.advance(3);
+        m_time->scheduler.advance(3s);
         QVERIFY(!model.message());
         model.showMessage("same");
-        m_time->scheduler.advance(4);
+        m_time->scheduler.advance(4s);
         model.showMessage("same");
-        m_time->scheduler.advance(2.01);
+        m_time->scheduler.advance(2.01s);
         QVERIFY(!model.message()); // the first timer clears the repeated text
     }
 
@@ -535,14 +535,14 @@ private slots:
     {
         PDFMergeModel model;
         addLetters(model, 5);
-        m_time->scheduler.advance(1);
+        m_time->scheduler.advance(1s);
         QSignalSpy built(&model, &PDFMergeModel::previewChanged);
         for (int i = 0; i < 5; ++i) {
             model.rotatePages(90);
-            m_time->scheduler.advance(0.2);
+            m_time->scheduler.advance(200ms);
         }
         QCOMPARE(built.count(), 0);
-        m_time->scheduler.advance(0.05);
+        m_time->scheduler.advance(50ms);
         QVERIFY(model.previewPending()); // built in the background
         QTRY_COMPARE(built.count(), 1);
         QCOMPARE(model.preview().pageCount, 5);
@@ -551,11 +551,11 @@ private slots:
         model.clickPage(model.document().pages().last().id, {});
         QCOMPARE(model.previewPage(), 4);
         model.deletePages({{model.document().pages()[3].id, model.document().pages()[4].id}});
-        m_time->scheduler.advance(0.25);
+        m_time->scheduler.advance(250ms);
         QCOMPARE(model.previewPage(), 2);
         model.selection().selectAll();
         model.deletePages();
-        m_time->scheduler.advance(0.25);
+        m_time->scheduler.advance(250ms);
         QVERIFY(model.preview().isNull());
         QCOMPARE(model.previewPage(), 0);
         QVERIFY(model.estimator().estimates().isEmpty());

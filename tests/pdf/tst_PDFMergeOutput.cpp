@@ -350,7 +350,7 @@ private slots:
         QCOMPARE(PdfDocument::open(a).pageCount(), 5);
 
         // The model still holds the file as it was when added.
-        m_time->scheduler.advance(0.25);
+        m_time->scheduler.advance(250ms);
         QTRY_COMPARE(model.preview().pageCount, 5);
         model.thumbnail(model.document().pages()[1]);
         QTRY_VERIFY(!model.thumbnail(model.document().pages()[1]).isNull());
@@ -429,14 +429,14 @@ private slots:
         const QString a = m_env->path("a.pdf");
         QVERIFY(writePdf(a, QList<QSizeF>(pages, QSizeF(100, 100))));
         model.addURLs({a});
-        m_time->scheduler.advance(0.25);
+        m_time->scheduler.advance(250ms);
         QVERIFY(estimator.estimating());
         QVERIFY(estimator.estimates().isEmpty());
         QTRY_VERIFY(!model.previewPending()); // the preview is in, the delay is not over
-        m_time->scheduler.advance(1.19);
+        m_time->scheduler.advance(1.19s);
         QCoreApplication::processEvents();
         QVERIFY(estimator.estimates().isEmpty());
-        m_time->scheduler.advance(0.01);
+        m_time->scheduler.advance(10ms);
         QCOMPARE(estimator.estimates().size(), 1);
         const PdfDocument full = model.document().buildMergedDocument();
         const QString fullPath = m_env->path("full.pdf");
@@ -463,21 +463,21 @@ private slots:
         const QString a = m_env->path("a.pdf");
         QVERIFY(writeImagePdf(a, 2));
         model.addURLs({a});
-        m_time->scheduler.advance(0.25);
+        m_time->scheduler.advance(250ms);
         QTRY_VERIFY(!model.previewPending());
-        m_time->scheduler.advance(1.2); // the run starts
+        m_time->scheduler.advance(1.2s); // the run starts
         QVERIFY(estimator.estimating());
         const auto started = estimator.estimates();
         QCOMPARE(started.size(), 1);
         model.deletePages({{model.document().pages().first().id}});
-        m_time->scheduler.advance(0.25); // a newer arrangement takes over before any figure arrives
+        m_time->scheduler.advance(250ms); // a newer arrangement takes over before any figure arrives
         QTRY_VERIFY(!model.previewPending());
         waitForBackgroundWork();
         QCoreApplication::processEvents();
         QCOMPARE(estimator.estimates(), started);
         QVERIFY(estimator.estimating());
         QCOMPARE(leftovers(*privateTempFolder()), QStringList{});
-        m_time->scheduler.advance(1.2);
+        m_time->scheduler.advance(1.2s);
         QTRY_VERIFY_WITH_TIMEOUT(!estimator.estimating(), 60000);
         QCOMPARE(estimator.estimates().size(), 5);
         QVERIFY(estimator.estimateSaving(PDFCompressLevel::tiny).value_or(0) > 0);
@@ -490,12 +490,12 @@ private slots:
         const QString a = m_env->path("a.pdf");
         QVERIFY(writePdf(a, {letter, letter}));
         model.addURLs({a});
-        m_time->scheduler.advance(1.45);
+        m_time->scheduler.advance(1.45s);
         QTRY_VERIFY_WITH_TIMEOUT(!estimator.estimating(), 60000);
         QCOMPARE(estimator.estimates().size(), 5);
         exposeTempFolder(true);
         model.rotatePages(90);
-        m_time->scheduler.advance(1.45);
+        m_time->scheduler.advance(1.45s);
         QTRY_VERIFY(!estimator.estimating()); // once the preview is in
         exposeTempFolder(false);
         QVERIFY(estimator.estimates().isEmpty());
@@ -554,9 +554,9 @@ private slots:
         const QString a = m_env->path("a.pdf");
         QVERIFY(writeImagePdf(a, 2));
         model->addURLs({a});
-        m_time->scheduler.advance(0.25);
+        m_time->scheduler.advance(250ms);
         QTRY_VERIFY(!model->previewPending());
-        m_time->scheduler.advance(1.2); // the estimate's job is under way
+        m_time->scheduler.advance(1.2s); // the estimate's job is under way
         QVERIFY(model->estimator().estimating());
         QCOMPARE(model->estimator().estimates().size(), 1);
         panels.saveAnswer = m_env->path("out.pdf");

@@ -18,6 +18,13 @@
 
 using namespace qb;
 
+namespace {
+double sinceStart(const ManualClock &clock)
+{
+    return (clock.uptime() - ManualClock::kStart).count();
+}
+} // namespace
+
 class RuntimeTest : public QObject
 {
     Q_OBJECT
@@ -27,14 +34,14 @@ private slots:
         ManualClock clock;
         ManualScheduler scheduler(clock);
         QStringList log;
-        scheduler.after(2.0, nullptr, [&] { log << "b@" + QString::number(clock.uptime() - 1000); });
-        scheduler.after(1.0, nullptr, [&] { log << "a@" + QString::number(clock.uptime() - 1000); });
-        scheduler.after(2.0, nullptr, [&] { log << "c"; });
-        scheduler.advance(1.5);
+        scheduler.after(2s, nullptr, [&] { log << "b@" + QString::number(sinceStart(clock)); });
+        scheduler.after(1s, nullptr, [&] { log << "a@" + QString::number(sinceStart(clock)); });
+        scheduler.after(2s, nullptr, [&] { log << "c"; });
+        scheduler.advance(1.5s);
         QCOMPARE(log, QStringList({"a@1"}));
-        scheduler.advance(0.5);
+        scheduler.advance(500ms);
         QCOMPARE(log, QStringList({"a@1", "b@2", "c"}));
-        QCOMPARE(clock.uptime(), 1002.0);
+        QCOMPARE(sinceStart(clock), 2.0);
         QCOMPARE(scheduler.pendingCount(), 0);
     }
 
@@ -43,12 +50,12 @@ private slots:
         ManualClock clock;
         ManualScheduler scheduler(clock);
         int fired = 0;
-        const auto id = scheduler.after(1.0, nullptr, [&] { ++fired; });
+        const auto id = scheduler.after(1s, nullptr, [&] { ++fired; });
         auto *context = new QObject;
-        scheduler.after(1.0, context, [&] { ++fired; });
+        scheduler.after(1s, context, [&] { ++fired; });
         scheduler.cancel(id);
         delete context;
-        scheduler.advance(5);
+        scheduler.advance(5s);
         QCOMPARE(fired, 0);
         scheduler.cancel(id); // cancelling a finished task is harmless
     }
@@ -59,22 +66,22 @@ private slots:
         ManualScheduler scheduler(clock);
         int ticks = 0;
         ScheduledTask task;
-        task.startRepeating(scheduler, 2.0, nullptr, [&] {
+        task.startRepeating(scheduler, 2s, nullptr, [&] {
             if (++ticks == 3)
                 task.cancel(); // a repeating task may stop itself
         });
-        scheduler.advance(1.9);
+        scheduler.advance(1.9s);
         QCOMPARE(ticks, 0);
-        scheduler.advance(10);
+        scheduler.advance(10s);
         QCOMPARE(ticks, 3);
         QVERIFY(!task.isActive());
         // Replacing a task cancels the old one.
         int which = 0;
-        task.start(scheduler, 1, nullptr, [&] { which = 1; });
-        task.start(scheduler, 3, nullptr, [&] { which = 2; });
-        scheduler.advance(2);
+        task.start(scheduler, 1s, nullptr, [&] { which = 1; });
+        task.start(scheduler, 3s, nullptr, [&] { which = 2; });
+        scheduler.advance(2s);
         QCOMPARE(which, 0);
-        scheduler.advance(1);
+        scheduler.advance(1s);
         QCOMPARE(which, 2);
     }
 
@@ -83,18 +90,18 @@ private slots:
         ManualClock clock;
         ManualScheduler scheduler(clock);
         QList<double> firedAt;
-        Debouncer debouncer(scheduler, 1.0, nullptr, [&] { firedAt << clock.uptime() - 1000; });
+        Debouncer debouncer(scheduler, 1s, nullptr, [&] { firedAt << sinceStart(clock); });
         debouncer.trigger();
-        scheduler.advance(0.6);
+        scheduler.advance(600ms);
         debouncer.trigger();
-        scheduler.advance(0.6);
+        scheduler.advance(600ms);
         QVERIFY(firedAt.isEmpty());
-        scheduler.advance(0.4);
+        scheduler.advance(400ms);
         QCOMPARE(firedAt.size(), 1);
         QVERIFY(qAbs(firedAt[0] - 1.6) < 1e-9);
-        debouncer.trigger(0.25); // its own delay replaces the default
+        debouncer.trigger(250ms); // its own delay replaces the default
         debouncer.cancel();
-        scheduler.advance(5);
+        scheduler.advance(5s);
         QCOMPARE(firedAt.size(), 1);
     }
 
@@ -102,8 +109,8 @@ private slots:
     {
         TimerScheduler scheduler;
         int fired = 0;
-        scheduler.after(0.01, nullptr, [&] { ++fired; });
-        const auto cancelled = scheduler.after(0.01, nullptr, [&] { fired += 100; });
+        scheduler.after(10ms, nullptr, [&] { ++fired; });
+        const auto cancelled = scheduler.after(10ms, nullptr, [&] { fired += 100; });
         scheduler.cancel(cancelled);
         QTRY_COMPARE(fired, 1);
         QVERIFY(!scheduler.isPending(cancelled));

@@ -103,7 +103,7 @@ struct SearchFixture {
         index.sync(folders.rootURLs());
         index.whenIdle([&done] { done = true; });
         QVERIFY(QTest::qWaitFor([&done] { return done; }, 20000));
-        time.advance(5); // the memory relief after the run
+        time.advance(5s); // the memory relief after the run
     }
     // Lets queued main-thread calls, finished loads and file-manager reads run.
     void settle()

@@ -80,13 +80,13 @@ private slots:
         f.tap.start();
         QVERIFY(!f.tap.isRunning());
         QVERIFY(f.tap.retryScheduled());
-        f.time.advance(1.9);
+        f.time.advance(1.9s);
         QVERIFY(!f.tap.isRunning());
-        f.time.advance(0.2); // the retry still finds no access and schedules the next
+        f.time.advance(200ms); // the retry still finds no access and schedules the next
         QVERIFY(!f.tap.isRunning());
         QVERIFY(f.tap.retryScheduled());
         f.keyboard.setUnavailable(QString());
-        f.time.advance(2.0);
+        f.time.advance(2s);
         QVERIFY(f.tap.isRunning());
         QVERIFY(!f.tap.retryScheduled());
         QCOMPARE(f.tap.tapThread()->objectName(), shortThreadName(EventTapManager::threadName));
@@ -121,13 +121,13 @@ private slots:
         QVERIFY(!tap.isRunning());
         QVERIFY(tap.retryScheduled());
 
-        f.time.advance(1.0);
+        f.time.advance(1s);
         f.keyboard.setUnavailable(QString());
         trusted = true;
         tap.start(); // the permission's announcement
         QVERIFY(tap.isRunning());
         QThread *thread = tap.tapThread();
-        f.time.advance(1.5); // the pending retry
+        f.time.advance(1.5s); // the pending retry
         QCOMPARE(tap.tapThread(), thread);
         QVERIFY(!tap.retryScheduled());
     }
@@ -139,15 +139,15 @@ private slots:
         TapFixture f;
         QCOMPARE(f.tap.classifyTarget(kFileManagerWindow), KeyTapTarget::fileManager);
         QCOMPARE(f.tap.classifyTarget(kEditorWindow), KeyTapTarget::otherApp);
-        f.time.advance(5.0);
+        f.time.advance(5s);
         QCOMPARE(f.tap.classifyTarget(kFileManagerWindow), KeyTapTarget::fileManager);
         QCOMPARE(f.tap.processLookups(), 1);
-        f.time.advance(0.1);
+        f.time.advance(100ms);
         QCOMPARE(f.tap.currentFileManagerPid(), kFileManagerPid);
         QCOMPARE(f.tap.processLookups(), 2);
 
         QVERIFY(f.windows.close(kFileManagerWindow).ok());
-        f.time.advance(6);
+        f.time.advance(6s);
         QCOMPARE(f.tap.currentFileManagerPid(), 0);
         QCOMPARE(f.tap.currentFileManagerPid(), 0);
         QCOMPARE(f.tap.processLookups(), 4);

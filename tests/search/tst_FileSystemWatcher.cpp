@@ -78,10 +78,10 @@ private slots:
 
         // The gathering window opened with the first change; nothing arrives before it ends.
         QTRY_COMPARE(time.scheduler.pendingCount(), 1);
-        time.scheduler.advance(FileSystemWatcher::kLatency - 0.1);
+        time.scheduler.advance(FileSystemWatcher::kLatency - 100ms);
         QCoreApplication::processEvents();
         QCOMPARE(recorder.count(), 0);
-        time.scheduler.advance(0.1);
+        time.scheduler.advance(100ms);
         QTRY_COMPARE(recorder.count(), 1);
         QCOMPARE(recorder.batch(0), (QStringList{root + "/sub", root + "/sub/a.txt", root + "/sub/b.txt"}));
         QCOMPARE(recorder.threads.value(0), FileSystemWatcher::queueLabel);

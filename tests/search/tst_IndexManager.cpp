@@ -57,7 +57,7 @@ struct Fixture {
     {
         manager->sync(folders.rootURLs());
         const bool done = idle();
-        scheduler.advance(5); // the memory relief after the run
+        scheduler.advance(5s); // the memory relief after the run
         return done;
     }
 
@@ -339,13 +339,13 @@ private slots:
         f.settings.setValue(AppSettings::Key::qsAutoRescanHours, 1);
         QVERIFY(f.idle());
         QVERIFY(f.manager->hasPeriodicTimer());
-        f.scheduler.advance(5); // past any pending memory relief
-        QCOMPARE(f.scheduler.nextDueIn(), 3600.0 - 5);
+        f.scheduler.advance(5s); // past any pending memory relief
+        QCOMPARE(f.scheduler.nextDueIn()->count(), 3600.0 - 5);
         f.settings.setValue(AppSettings::Key::qsAutoRescanHours, 6);
         QVERIFY(f.idle());
-        QCOMPARE(f.scheduler.nextDueIn(), 6 * 3600.0);
+        QCOMPARE(f.scheduler.nextDueIn()->count(), 6 * 3600.0);
         write(f.tree("A/later.txt"));
-        f.scheduler.advance(6 * 3600.0);
+        f.scheduler.advance(6h);
         QVERIFY(f.idle());
         QTRY_VERIFY(f.paths().contains(f.tree("A/later.txt")));
         f.settings.setValue(AppSettings::Key::qsAutoRescanHours, 0);

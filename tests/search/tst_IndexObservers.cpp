@@ -45,16 +45,16 @@ private slots:
         ManualScheduler scheduler(clock);
         QObject context;
         int actions = 0;
-        Throttle throttle(scheduler, 1.0, &context, [&actions] { ++actions; });
+        Throttle throttle(scheduler, 1s, &context, [&actions] { ++actions; });
         throttle.push();
         QCOMPARE(actions, 1);
         throttle.push();
         throttle.push();
-        scheduler.advance(0.5);
+        scheduler.advance(500ms);
         QCOMPARE(actions, 1);
-        scheduler.advance(0.5);
+        scheduler.advance(500ms);
         QCOMPARE(actions, 2); // the latest of the interval
-        scheduler.advance(1.0);
+        scheduler.advance(1s);
         QCOMPARE(actions, 2); // nothing new: the interval ends quietly
         throttle.push();
         QCOMPARE(actions, 3);
@@ -91,7 +91,7 @@ private slots:
         // of the launch's refresh, so it waits for the interval's end.
         QCOMPARE(index.fileCount(), 2100);
         QCOMPARE(hub.refreshes, 4);
-        scheduler.advance(1.0);
+        scheduler.advance(1s);
         QCOMPARE(hub.refreshes, 5);
 
         delegate.applicationWillTerminate();

@@ -38,14 +38,14 @@ private slots:
         QSignalSpy released(&f.controller, &SearchController::panelReleased);
         f.showAndSettle();
         f.controller.hide();
-        f.time.advance(10);
+        f.time.advance(10s);
         f.controller.hide(); // already hidden: the 20 s are not restarted
-        f.time.advance(hiddenFor - 10);
+        f.time.advance(Seconds{hiddenFor} - 10s);
         QCOMPARE(released.size(), panelsBuilt - 1);
         QCOMPARE(f.controller.panel() == nullptr, panelsBuilt == 2);
         f.showAndSettle();
         QCOMPARE(f.panelsBuilt, panelsBuilt);
-        f.time.advance(30); // shown: nothing is released
+        f.time.advance(30s); // shown: nothing is released
         QCOMPARE(released.size(), panelsBuilt - 1);
         QVERIFY(f.controller.panel());
     }
@@ -116,11 +116,11 @@ private slots:
         QCOMPARE(f.panel->key, keyboard);
         QCOMPARE(f.controller.tapOpenedFromFinder(), fromFinder);
         QVERIFY(f.controller.tapIsVisible());
-        f.time.advance(2.39); // polls of an unmoved file manager change nothing
+        f.time.advance(2.39s); // polls of an unmoved file manager change nothing
         f.settle();
         QCOMPARE(f.controller.notice().has_value(), notice);
         QCOMPARE(f.controller.currentFolder(), listed.isNull() ? std::nullopt : std::optional(f.home(listed)));
-        f.time.advance(0.2);
+        f.time.advance(200ms);
         QVERIFY(!f.controller.notice());
     }
 
@@ -128,11 +128,11 @@ private slots:
     {
         Fixture f;
         f.controller.showNotice(QStringLiteral("one"));
-        f.time.advance(2.0);
+        f.time.advance(2s);
         f.controller.showNotice(QStringLiteral("two"));
-        f.time.advance(2.4);
+        f.time.advance(2.4s);
         QCOMPARE(f.controller.notice(), QStringLiteral("two"));
-        f.time.advance(0.2);
+        f.time.advance(200ms);
         QVERIFY(!f.controller.notice());
     }
 
@@ -365,7 +365,7 @@ private slots:
         QVERIFY(f.controller.isLoading());
         f.controller.toggleScope();
         QVERIFY(!f.controller.isLoading());
-        f.time.advance(0.1);
+        f.time.advance(100ms);
         f.settle();
         QVERIFY(!f.controller.isLoading());
         QCOMPARE(f.names(), QStringList{"match.txt"}); // the folder's own filter
@@ -382,11 +382,11 @@ private slots:
         QSignalSpy results(&f.controller, &SearchController::resultsChanged);
         for (const char *key : {"a", "b", "c"}) {
             f.controller.typeText(QString::fromLatin1(key));
-            f.time.advance(0.05);
+            f.time.advance(50ms);
             f.settle();
         }
         QCOMPARE(results.size(), 0);
-        f.time.advance(0.05);
+        f.time.advance(50ms);
         f.settle();
         QCOMPARE(results.size(), 1);
         QCOMPARE(f.names(), QStringList{"abc.txt"});
@@ -407,7 +407,7 @@ private slots:
         QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::global));
         f.showAndSettle();
         f.controller.typeText(QStringLiteral("abc"));
-        f.time.advance(0.1); // the search runs on the load queue
+        f.time.advance(100ms); // the search runs on the load queue
         f.controller.hide();
         f.settle();
         QVERIFY(f.controller.results().isEmpty());
@@ -434,7 +434,7 @@ private slots:
         QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::global));
         f.showAndSettle();
         f.controller.typeText(name);
-        f.time.advance(0.1);
+        f.time.advance(100ms);
         f.settle();
         QCOMPARE(f.names(), QStringList{name});
         const FileItem hit = f.controller.results().first();
@@ -469,7 +469,7 @@ private slots:
         QVERIFY(!f.controller.notice());
         // A folder of the global results is listed in the folder scope with an empty query.
         f.controller.typeText(QStringLiteral("found"));
-        f.time.advance(0.1);
+        f.time.advance(100ms);
         f.settle();
         QCOMPARE(f.names(), QStringList{"Found"});
         f.controller.openSelected();
@@ -491,7 +491,7 @@ private slots:
         // Revealing hides the panel too; with no file manager on the bus its folder is opened.
         f.showAndSettle();
         f.controller.typeText(QStringLiteral("paper"));
-        f.time.advance(0.1);
+        f.time.advance(100ms);
         f.settle();
         f.controller.revealSelected();
         QVERIFY(!f.controller.isVisible());
@@ -666,19 +666,19 @@ private slots:
         } else {
             f.showAndSettle(); // with the sync on, the first row is revealed 0.15 s from here
             f.controller.applyFinderState(f.home(), {}, 0);
-            f.time.advance(0.15);
+            f.time.advance(150ms);
         }
         const int epoch = 0;
         if (after == QLatin1String("select") || after == QLatin1String("stale"))
             f.controller.select(f.indexOf(QStringLiteral("a.txt")));
         const int answerEpoch = after == QLatin1String("stale") ? epoch : (after == QLatin1String("select") ? 1 : 0);
-        f.time.advance(delay);
+        f.time.advance(Seconds{delay});
         const int before = f.controller.selectedIndex();
         f.controller.applyFinderState(f.home(), {f.home(QStringLiteral("c.txt"))}, answerEpoch);
         QCOMPARE(f.controller.selectedIndex(), taken ? f.indexOf(QStringLiteral("c.txt")) : before);
         // A selection taken from the file manager is not revealed back.
         const qsizetype opened = f.opened.urls.size();
-        f.time.advance(1);
+        f.time.advance(1s);
         QCOMPARE(f.opened.urls.size(), opened);
     }
 
@@ -690,7 +690,7 @@ private slots:
         f.showAndSettle();
         f.controller.applyFinderState(f.home(), {}, 0);
         f.controller.select(1);
-        f.time.advance(3);
+        f.time.advance(3s);
         f.controller.applyFinderState(f.home(), {QStringLiteral("/elsewhere/x.txt")}, 1);
         QCOMPARE(f.controller.selectedIndex(), 1);
     }
@@ -703,17 +703,17 @@ private slots:
         f.listInFileManager(QString());
         f.fileManager.show(f.home());
         f.showAndSettle();
-        f.time.advance(1); // the first row's reveal
+        f.time.advance(1s); // the first row's reveal
         f.settle();
         const QStringList first{f.home(QStringLiteral("a.txt"))};
         QCOMPARE(f.fileManager.selection(), first);
         for (int i = 0; i < 3; ++i) {
             f.controller.moveSelection(1);
-            f.time.advance(0.1);
+            f.time.advance(100ms);
             f.settle();
             QCOMPARE(f.fileManager.selection(), first);
         }
-        f.time.advance(0.05);
+        f.time.advance(50ms);
         f.settle();
         QCOMPARE(f.fileManager.selection(), QStringList{f.home(QStringLiteral("d.txt"))});
         QVERIFY(f.opened.urls.isEmpty());
@@ -745,19 +745,19 @@ private slots:
         f.showAndSettle();
         QCOMPARE(f.controller.currentFolder(), f.home(QStringLiteral("A")));
         f.fileManager.show(f.home(QStringLiteral("B")));
-        f.time.advance(0.39);
+        f.time.advance(390ms);
         f.settle();
         QCOMPARE(f.controller.currentFolder(), f.home(QStringLiteral("A")));
-        f.time.advance(0.02);
+        f.time.advance(20ms);
         f.settle();
         QCOMPARE(f.controller.currentFolder(), f.home(QStringLiteral("B")));
         QCOMPARE(f.names(), QStringList{"b.txt"});
         // A file selected there 3 s later is selected in the panel.
-        f.time.advance(3);
+        f.time.advance(3s);
         QVERIFY(f.fileManager.selectItem(QStringLiteral("b.txt")));
         f.fileManager.goToFolder(f.home(QStringLiteral("B")));
         QVERIFY(f.fileManager.selectItem(QStringLiteral("b.txt")));
-        f.time.advance(0.4);
+        f.time.advance(400ms);
         f.settle();
         QCOMPARE(f.controller.selectedPath(), f.home(QStringLiteral("B/b.txt")));
     }
@@ -796,10 +796,10 @@ private slots:
         f.fileManager.listLater(listedAfter);
         const int focus = f.controller.focusRequest();
         f.controller.select(1);
-        f.time.advance(0.14);
+        f.time.advance(140ms);
         f.settle();
         QCOMPARE(f.fileManager.selection(), QStringList());
-        f.time.advance(0.01); // the reveal
+        f.time.advance(10ms); // the reveal
         f.settle();
         f.time.advance(FinderContext::kRetargetDelay);
         f.settle();

@@ -165,7 +165,7 @@ private slots:
         QVERIFY(!f.controller.isVisible()); // opening a file hides the panel
 
         f.showAndSettle();
-        f.time.advance(kSubmitAfterReturn + 0.01);
+        f.time.advance(kSubmitAfterReturn + 10ms);
         f.view().submit();
         f.run();
         QCOMPARE(f.opened.urls.size(), 2);
@@ -321,7 +321,7 @@ private slots:
         QVERIFY(panel.windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(panel.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(panel.minimumSize(), QSize(520, 340));
-        f.time.advance(1);
+        f.time.advance(1s);
         QVERIFY(!f.store.contains(SearchPanel::frameKey));
 
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -332,7 +332,7 @@ private slots:
         QCOMPARE(SearchPanel::savedFrame(f.store), moved);
         f.controller.hide();
         panel.move(panel.pos() + QPoint(5, 5)); // hidden: not remembered
-        f.time.advance(1);
+        f.time.advance(1s);
         QCOMPARE(SearchPanel::savedFrame(f.store), moved);
         f.showAndSettle();
         QCOMPARE(panel.geometry(), moved);
@@ -378,7 +378,7 @@ private slots:
         QVERIFY(IconCache::shared().count() > 0);
         QVERIFY(keptShadowKiB() > 0);
         f.controller.hide();
-        f.time.advance(SearchController::kTeardownDelay + 1);
+        f.time.advance(SearchController::kTeardownDelay + 1s);
         QVERIFY(!f.controller.panel());
         QCOMPARE(IconCache::shared().count(), 0);
         QCOMPARE(keptShadowKiB(), 0);

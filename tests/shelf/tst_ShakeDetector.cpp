@@ -40,7 +40,7 @@ class ShakeDetectorTest final : public QObject
             detector.start();
         }
         // Moves to each x in turn, `seconds` apart.
-        void moveThrough(const QList<int> &xs, double seconds = 0.05)
+        void moveThrough(const QList<int> &xs, Seconds seconds = 50ms)
         {
             for (int x : xs) {
                 time.advance(seconds);
@@ -78,7 +78,7 @@ private slots:
         rig.input.send(press(500));
         if (dragging)
             rig.input.beginDrag({QUrl::fromLocalFile("/tmp/a.txt")});
-        rig.moveThrough(path, step);
+        rig.moveThrough(path, Seconds{step});
         QCOMPARE(rig.shakes.size(), shakes);
     }
 
@@ -89,10 +89,10 @@ private slots:
         rig.input.beginDrag({QUrl::fromLocalFile("/tmp/a.txt")});
         rig.moveThrough({540, 500});
         rig.moveThrough({460, 500});
-        rig.time.advance(0.05);
+        rig.time.advance(50ms);
         rig.input.send(drag(540, 333));
         QVERIFY(rig.shakes.isEmpty());
-        rig.time.advance(0.05);
+        rig.time.advance(50ms);
         rig.input.send(drag(500, 321)); // the third turn
         QCOMPARE(rig.shakes, QList<QPoint>{QPoint(500, 321)});
     }

@@ -217,7 +217,7 @@ private slots:
         m_input->send({InputEvent::Type::buttonPress, 1, Qt::Key(0), {500, 300}, {}, Qt::LeftButton});
         m_input->beginDrag({QUrl::fromLocalFile(file("a.txt"))});
         for (int x : {540, 460, 540, 460}) {
-            m_time->advance(0.05);
+            m_time->advance(50ms);
             m_input->send({InputEvent::Type::motion, 0, Qt::Key(0), {x, 300}, {}, Qt::LeftButton});
         }
         QCOMPARE(m_controller->openCount(), 1);
@@ -353,11 +353,11 @@ private slots:
         m_controller->copyPaths(model->items(), model);
         QCOMPARE(QGuiApplication::clipboard()->text(), model->items()[0].path() + "\n" + model->items()[1].path());
         QCOMPARE(model->busyText(), std::optional<QString>("Đã sao chép 2 đường dẫn"));
-        m_time->advance(2.0);
+        m_time->advance(2s);
         m_controller->copyPaths(model->items(), model); // the same text again: its own 2.5 s
-        m_time->advance(1.0);
+        m_time->advance(1s);
         QCOMPARE(model->busyText(), std::optional<QString>("Đã sao chép 2 đường dẫn"));
-        m_time->advance(1.5);
+        m_time->advance(1.5s);
         QVERIFY(!model->busyText());
     }
 

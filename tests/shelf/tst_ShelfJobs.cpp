@@ -146,7 +146,7 @@ private slots:
         m_controller->shutdown();
         m_controller->start();
         QVERIFY(QFile::exists(model->items()[0].path()));
-        m_time->advance(2.5);
+        m_time->advance(2.5s);
         QVERIFY(!model->busyText());
 
         // A cancelled chooser does nothing.

@@ -11,7 +11,7 @@ class ManualTime final
 {
     Q_DISABLE_COPY_MOVE(ManualTime)
 public:
-    explicit ManualTime(double uptime = 1000.0)
+    explicit ManualTime(Uptime uptime = ManualClock::kStart)
         : clock(uptime)
         , scheduler(clock)
     {
@@ -23,7 +23,7 @@ public:
         setScheduler(nullptr);
         setClock(nullptr);
     }
-    void advance(double seconds) { scheduler.advance(seconds); }
+    void advance(Seconds by) { scheduler.advance(by); }
 
     ManualClock clock;
     ManualScheduler scheduler;

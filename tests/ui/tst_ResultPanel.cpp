@@ -68,7 +68,7 @@ private slots:
         QVERIFY(!view().showsProgress);
         QVERIFY(!view().showsClose);
         QVERIFY(!m_hud->isHidePending());
-        m_time.scheduler.advance(60);
+        m_time.scheduler.advance(60s);
         QVERIFY(shown());
     }
 
@@ -139,9 +139,9 @@ private slots:
                            .replace(QLatin1Char(' '), QLatin1Char('-'))
                            .remove(QLatin1Char(','));
         savePng(name);
-        m_time.scheduler.advance(hideAfter - 0.01);
+        m_time.scheduler.advance(Seconds{hideAfter} - 10ms);
         QVERIFY(shown());
-        m_time.scheduler.advance(0.02);
+        m_time.scheduler.advance(20ms);
         QVERIFY(!shown());
         QVERIFY(m_hud->panel()); // only ordered out
     }
@@ -231,9 +231,9 @@ private slots:
     {
         m_hud->begin(1, QStringLiteral("PNG"), QStringLiteral("a"));
         m_hud->finish(files({"a.png"}), {}, 0, 1, QStringLiteral("PNG"));
-        m_time.scheduler.advance(3);
+        m_time.scheduler.advance(3s);
         m_hud->begin(2, QStringLiteral("JPEG"), QStringLiteral("b"));
-        m_time.scheduler.advance(10);
+        m_time.scheduler.advance(10s);
         QVERIFY(shown());
         QCOMPARE(m_hud->model().title(), QStringLiteral("Đang chuyển sang JPEG…"));
     }
@@ -244,9 +244,9 @@ private slots:
         QCOMPARE(m_hud->model().state(), HUDModel::State::info);
         QCOMPARE(view().symbol, QStringLiteral("info"));
         savePng(QStringLiteral("info"));
-        m_time.scheduler.advance(3.99);
+        m_time.scheduler.advance(3.99s);
         QVERIFY(shown());
-        m_time.scheduler.advance(0.02);
+        m_time.scheduler.advance(20ms);
         QVERIFY(!shown());
     }
 

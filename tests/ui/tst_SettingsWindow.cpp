@@ -184,9 +184,9 @@ private slots:
         controller().show();
         Sidebar *sidebar = controller().rootView()->sidebar();
         QVERIFY(test::writeFile(status, "Name:\tx\nRssAnon:\t  10240 kB\n"));
-        m_time.scheduler.advance(2.9);
+        m_time.scheduler.advance(2.9s);
         QVERIFY(!sidebar->memoryText().startsWith(QStringLiteral("10")));
-        m_time.scheduler.advance(0.2);
+        m_time.scheduler.advance(200ms);
         QCOMPARE(sidebar->memoryText(), memoryCountText(10 * 1024 * 1024));
         QVERIFY(sidebar->memoryLabel()->text().contains(sidebar->memoryText()));
         MemoryFootprint::setStatusFile(m_env.path(QStringLiteral("missing")));
@@ -211,11 +211,11 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), versionSummaryText());
         QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Quillbrook v1.0.0 (1) · Linux ")));
         QCOMPARE(about->copyButton()->text(), QStringLiteral("Đã sao chép"));
-        m_time.scheduler.advance(1.5);
+        m_time.scheduler.advance(1.5s);
         QVERIFY(click(about->copyButton()));
-        m_time.scheduler.advance(0.51); // the first press's reset still runs at 2 s
+        m_time.scheduler.advance(510ms); // the first press's reset still runs at 2 s
         QCOMPARE(about->copyButton()->text(), QStringLiteral("Sao chép thông tin phiên bản"));
-        m_time.scheduler.advance(2);
+        m_time.scheduler.advance(2s);
 
         QVERIFY(scrollTo(about->moduleButton(SettingsPane::donut)));
         QVERIFY(click(about->moduleButton(SettingsPane::donut)));

@@ -28,7 +28,7 @@ class ManifestFetchTest : public QObject
 {
     Q_OBJECT
 private:
-    std::optional<ManifestResult> fetch(const QUrl &url, double timeout = Manifest::kTimeout)
+    std::optional<ManifestResult> fetch(const QUrl &url, Seconds timeout = Manifest::kTimeout)
     {
         std::optional<ManifestResult> out;
         fetchManifest(
@@ -325,11 +325,11 @@ private slots:
         std::optional<ManifestResult> result;
         fetchManifest(
             m_http, server.url(QString::fromLatin1(kPath)), this, [&result](const ManifestResult &r) { result = r; },
-            2.0);
+            2s);
         QTRY_COMPARE(server.received().size(), 1);
-        manual.advance(1.9);
+        manual.advance(1.9s);
         QVERIFY(!result);
-        manual.advance(0.2);
+        manual.advance(200ms);
         QTRY_VERIFY(result.has_value());
         const UpdateError *error = errorOf(result);
         QVERIFY(error);
@@ -365,12 +365,12 @@ private slots:
         m_http.stream(request, this, handlers);
         QTRY_COMPARE(pieces, 1);
         for (int second = 10; second < 60; second += 10) {
-            manual.advance(10);
+            manual.advance(10s);
             QVERIFY(!finished);
             server.trickle(" ");
             QTRY_COMPARE(pieces, second / 10 + 1);
         }
-        manual.advance(10);
+        manual.advance(10s);
         QTRY_VERIFY(finished);
         QVERIFY(failure);
         QCOMPARE(failure->kind, HttpError::Kind::timeout);

@@ -100,10 +100,10 @@ private slots:
         Fixture f;
         QSignalSpy changes(&f.checker, &UpdateChecker::phaseChanged);
         f.checker.start();
-        f.scheduler.advance(4.9);
+        f.scheduler.advance(4.9s);
         QCOMPARE(f.kind(), Kind::idle);
         QCOMPARE(f.requests(), 0);
-        f.scheduler.advance(0.1);
+        f.scheduler.advance(100ms);
         QCOMPARE(f.kind(), Kind::checking);
         QVERIFY(f.settle());
         QCOMPARE(f.requests(), 1);
@@ -151,15 +151,15 @@ private slots:
     {
         Fixture f;
         f.checker.start();
-        f.scheduler.advance(5);
+        f.scheduler.advance(5s);
         QVERIFY(f.settle());
         QCOMPARE(f.requests(), 1);
         for (int hour = 1; hour <= 24; ++hour) {
-            f.scheduler.advance(3600);
+            f.scheduler.advance(3600s);
             QVERIFY(f.settle());
         }
         QCOMPARE(f.requests(), 1); // the 24th hourly trigger comes 5 s short of a day
-        f.scheduler.advance(3600);
+        f.scheduler.advance(3600s);
         QVERIFY(f.settle());
         QCOMPARE(f.requests(), 2);
     }
@@ -169,7 +169,7 @@ private slots:
         Fixture f;
         f.serve("9.0.0", 404);
         f.checker.start();
-        f.scheduler.advance(5);
+        f.scheduler.advance(5s);
         QVERIFY(f.settle());
         QCOMPARE(f.kind(), Kind::idle);
         QCOMPARE(f.window.presented, 0);
@@ -184,9 +184,9 @@ private slots:
     {
         Fixture f;
         f.checker.systemDidWake();
-        f.scheduler.advance(19.9);
+        f.scheduler.advance(19.9s);
         QCOMPARE(f.kind(), Kind::idle);
-        f.scheduler.advance(0.1);
+        f.scheduler.advance(100ms);
         QCOMPARE(f.kind(), Kind::checking);
         QVERIFY(f.settle());
         QCOMPARE(f.requests(), 1);
@@ -211,7 +211,7 @@ private slots:
         f.window.open = true;
         f.checker.automaticCheck();
         f.checker.systemDidWake();
-        f.scheduler.advance(20);
+        f.scheduler.advance(20s);
         QCOMPARE(f.kind(), Kind::idle);
         f.checker.checkFromMenu();
         QCOMPARE(f.window.presented, 1);

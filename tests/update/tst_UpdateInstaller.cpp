@@ -361,15 +361,15 @@ private slots:
         f.checker->installUpdate(release);
         QTRY_COMPARE(f.server.received().size(), 1);
         int steps = 0;
-        for (double elapsed = 0; elapsed + 100 < UpdateDownload::kDeadline; elapsed += 100) {
+        for (Seconds elapsed{}; elapsed + 100s < UpdateDownload::kDeadline; elapsed += 100s) {
             // One piece a step: its progress shows it arrived before the clock moves on.
             f.server.trickle(QByteArray(UpdateDownload::kPieceBytes, 'q'));
             ++steps;
             QTRY_COMPARE(f.fractions().size(), steps + 1);
-            time.advance(100);
+            time.advance(100s);
             QCOMPARE(f.checker->phase().kind(), Kind::downloading);
         }
-        time.advance(100);
+        time.advance(100s);
         QTRY_COMPARE(f.checker->phase().kind(), Kind::failed);
         QCOMPARE(f.failure(), installFailed("Hết thời gian chờ máy chủ phản hồi."));
         waitForBackgroundWork();

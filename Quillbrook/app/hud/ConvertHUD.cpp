@@ -60,7 +60,7 @@ void ConvertHUD::begin(int total, const LiveText &targetName, const QString &det
          detail);
     m_model.setProgress(0, qMax(total, 1));
     m_model.setOutputs({});
-    show(0, true);
+    show(0s, true);
 }
 
 void ConvertHUD::update(int done, int total, const QString &detail)
@@ -73,7 +73,7 @@ void ConvertHUD::update(int done, int total, const QString &detail)
     // The free-now relief may have released the panel while this job ran; its next report
     // brings the panel back rather than leaving the job invisible.
     if (!m_panel)
-        show(0, true);
+        show(0s, true);
 }
 
 void ConvertHUD::finish(const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int movedToTrash,
@@ -169,7 +169,7 @@ void ConvertHUD::closePressed()
         dismiss();
 }
 
-void ConvertHUD::show(double hideDelay, bool stay)
+void ConvertHUD::show(Seconds hideDelay, bool stay)
 {
     m_hideWork.cancel();
     if (!m_panel && panelFactory()) {

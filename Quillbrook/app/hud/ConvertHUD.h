@@ -23,9 +23,9 @@ class ConvertHUD final : public QObject, public ConvertProgress
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ConvertHUD)
 public:
-    static constexpr double kSuccessDelay = 5.0;
-    static constexpr double kFailureDelay = 9.0;
-    static constexpr double kInfoDelay = 4.0;
+    static constexpr Seconds kSuccessDelay = 5s;
+    static constexpr Seconds kFailureDelay = 9s;
+    static constexpr Seconds kInfoDelay = 4s;
 
     static ConvertHUD &shared();
     explicit ConvertHUD(QObject *parent = nullptr);
@@ -57,7 +57,7 @@ public:
     void cancelJob();
 
 private:
-    void show(double hideDelay, bool stay);
+    void show(Seconds hideDelay, bool stay);
     void closePressed();
     // The model's title and detail made from what the panel was told, in the language of the moment.
     void tell(LiveText title, LiveText detail);

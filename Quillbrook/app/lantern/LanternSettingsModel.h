@@ -19,7 +19,7 @@ class LanternSettingsModel final : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr double kRefreshDelay = 1.0;
+    static constexpr Seconds kRefreshDelay = 1s;
     // Starts the plug-in's program with a path; the system's reason when it cannot start.
     using Launcher = std::function<std::optional<QString>(const QString &program, const QStringList &arguments)>;
 

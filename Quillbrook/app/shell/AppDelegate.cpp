@@ -16,7 +16,7 @@ AppDelegate::AppDelegate(FeatureHub &features, Permissions &permissions, MenuTra
     , m_permissions(permissions)
     , m_gate(gate)
     , m_scheduler(scheduler)
-    , m_fileCountThrottle(scheduler, 1.0, this, [this] { refreshStatusItem(); })
+    , m_fileCountThrottle(scheduler, kFileCountInterval, this, [this] { refreshStatusItem(); })
 { }
 
 void AppDelegate::applicationDidFinishLaunching()

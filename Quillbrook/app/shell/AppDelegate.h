@@ -37,7 +37,9 @@ public:
     bool isPermissionTimerRunning() const { return m_permissionTimer.isActive(); }
     bool statusRefreshPending() const { return m_statusRefreshPending; }
 
-    static constexpr double kPermissionInterval = 2.0;
+    static constexpr Seconds kPermissionInterval = 2s;
+    // The status item's file count changes at most this often while the index grows.
+    static constexpr Seconds kFileCountInterval = 1s;
 
 signals:
     void launchFinished();

@@ -2,7 +2,7 @@
 
 namespace qb {
 
-Throttle::Throttle(Scheduler &scheduler, double interval, QObject *context, std::function<void()> action)
+Throttle::Throttle(Scheduler &scheduler, Seconds interval, QObject *context, std::function<void()> action)
     : m_scheduler(scheduler)
     , m_interval(interval)
     , m_context(context)

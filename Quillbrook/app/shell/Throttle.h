@@ -10,14 +10,14 @@ class Throttle final
 {
     Q_DISABLE_COPY_MOVE(Throttle)
 public:
-    Throttle(Scheduler &scheduler, double interval, QObject *context, std::function<void()> action);
+    Throttle(Scheduler &scheduler, Seconds interval, QObject *context, std::function<void()> action);
     void push();
 
 private:
     void openInterval();
 
     Scheduler &m_scheduler;
-    double m_interval;
+    Seconds m_interval;
     QObject *m_context;
     std::function<void()> m_action;
     ScheduledTask m_window;

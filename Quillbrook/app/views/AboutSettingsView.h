@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "SettingsPane.h"
 
 #include <QMap>
@@ -20,7 +21,7 @@ class AboutSettingsView final : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr double kCopiedDuration = 2.0;
+    static constexpr Seconds kCopiedDuration = 2s;
     explicit AboutSettingsView(QWidget *parent = nullptr);
 
     bool isCopied() const { return m_copied; }

@@ -25,8 +25,8 @@ class GeneralSettingsView final : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr double kTickInterval = 2.0;
-    static constexpr double kPurgeReportDelay = 0.6;
+    static constexpr Seconds kTickInterval = 2s;
+    static constexpr Seconds kPurgeReportDelay = 600ms;
     explicit GeneralSettingsView(QWidget *parent = nullptr);
 
     QList<FeatureTileView *> tiles() const { return m_tiles; }

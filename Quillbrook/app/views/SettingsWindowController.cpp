@@ -84,7 +84,7 @@ void SettingsWindowController::releaseWindow()
     if (!m_window || m_window->isVisible())
         return;
     delete m_window;
-    scheduleMemoryRelief(0.5);
+    scheduleMemoryRelief(500ms);
     emit windowReleased();
 }
 

@@ -21,7 +21,7 @@ class Sidebar final : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr double kMemoryInterval = 3.0;
+    static constexpr Seconds kMemoryInterval = 3s;
     explicit Sidebar(SettingsRouter &router, QWidget *parent = nullptr);
 
     std::optional<SettingsPane> hoveredPane() const { return m_hoveredPane; }

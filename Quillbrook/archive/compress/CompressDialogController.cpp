@@ -160,7 +160,7 @@ void CompressDialogController::report(const CompressJobOutcome &outcome, const Q
         m_panel.finish(urlsOf(outcome.moved), outcome.failures, outcome.okCount, label, outcome.notes);
     if (reveal && !outcome.moved.isEmpty() && m_reveal)
         m_reveal(urlsOf(outcome.moved));
-    scheduleMemoryRelief(1.5);
+    scheduleMemoryRelief(1.5s);
     emit jobFinished(outcome);
 }
 

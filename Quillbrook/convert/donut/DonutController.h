@@ -41,10 +41,10 @@ class DonutController final : public QObject
     Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)
     Q_PROPERTY(bool isShown READ isShown NOTIFY isShownChanged)
 public:
-    static constexpr double kHideDelay = 0.25;
-    static constexpr double kTeardownDelay = 15.0;
-    static constexpr double kCompressDelay = 0.15;
-    static constexpr double kReliefDelay = 1.5;
+    static constexpr Seconds kHideDelay = 250ms;
+    static constexpr Seconds kTeardownDelay = 15s;
+    static constexpr Seconds kCompressDelay = 150ms;
+    static constexpr Seconds kReliefDelay = 1.5s;
 
     static DonutController &shared();
     DonutController(AppSettings &settings, Engines &engines, InputMonitor &monitor, DragProbe &probe,

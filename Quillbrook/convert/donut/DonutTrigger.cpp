@@ -102,7 +102,7 @@ void DonutTrigger::dragged(const InputEvent &event)
     }
     if (!mode)
         return;
-    const double now = clock().uptime();
+    const Uptime now = clock().uptime();
     if (now - m_lastCheck < kCheckInterval)
         return;
     m_lastCheck = now;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "ConvertAction.h"
 #include "DesktopAvailability.h"
 
@@ -27,7 +28,7 @@ class DonutTrigger final : public QObject
     Q_DISABLE_COPY_MOVE(DonutTrigger)
 public:
     // The drag is looked at no more often than this (seconds).
-    static constexpr double kCheckInterval = 0.08;
+    static constexpr Seconds kCheckInterval = 80ms;
 
     DonutTrigger(InputMonitor &monitor, DragProbe &probe, QObject *parent = nullptr);
     ~DonutTrigger() override;
@@ -60,7 +61,7 @@ private:
     bool m_isDown = false;
     bool m_fired = false;
     quint64 m_changeAtDown = 0;
-    double m_lastCheck = -1.0e9;
+    Uptime m_lastCheck = kDistantPast;
 };
 
 // The mode the held modifiers select, if any: Shift keeps, else Alt replaces.

@@ -23,7 +23,7 @@ class PreviewPanel final : public QObject, public PreviewPanelHost
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PreviewPanel)
 public:
-    static constexpr double kPeekDelay = 0.45;
+    static constexpr Seconds kPeekDelay = 450ms;
     static constexpr int kCornerRadius = 28;
 
     // The loader runs the window calls; both outlive the panel.

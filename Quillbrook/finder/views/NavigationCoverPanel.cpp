@@ -49,7 +49,7 @@ void NavigationCoverPanel::follow()
         m_fade->stop();
     if (m_model.state() == CoverModel::State::fading) {
         m_fade = new QPropertyAnimation(m_window, "windowOpacity", m_window);
-        m_fade->setDuration(int(CoverModel::kFade * 1000));
+        m_fade->setDuration(int(CoverModel::kFade / 1ms));
         m_fade->setEndValue(0.0);
         m_fade->start(QAbstractAnimation::DeleteWhenStopped);
         return;

@@ -17,6 +17,18 @@
 
 namespace qb {
 
+namespace {
+// The columns' least widths, the source list's greatest, and the widths a new window opens with;
+// the page column takes what the window gains.
+constexpr int kSourcesMinWidth = 220;
+constexpr int kSourcesMaxWidth = 420;
+constexpr int kPagesMinWidth = 380;
+constexpr int kPreviewMinWidth = 320;
+constexpr int kSourcesStartWidth = 270;
+constexpr int kPagesStartWidth = 670;
+constexpr int kPreviewStartWidth = 420;
+} // namespace
+
 PDFMergeView::PDFMergeView(PDFMergeModel &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
@@ -33,19 +45,19 @@ PDFMergeView::PDFMergeView(PDFMergeModel &model, QWidget *parent)
     sidebarLayout->setContentsMargins(0, 0, 0, 0);
     m_sources = new SourceListPane(model, sidebar);
     sidebarLayout->addWidget(m_sources);
-    sidebar->setMinimumWidth(220);
-    sidebar->setMaximumWidth(420);
+    sidebar->setMinimumWidth(kSourcesMinWidth);
+    sidebar->setMaximumWidth(kSourcesMaxWidth);
 
     m_pages = new PageGridPane(model, m_splitter);
-    m_pages->setMinimumWidth(380);
+    m_pages->setMinimumWidth(kPagesMinWidth);
     m_preview = new PreviewPane(model, m_splitter);
-    m_preview->setMinimumWidth(320);
+    m_preview->setMinimumWidth(kPreviewMinWidth);
 
     m_splitter->addWidget(sidebar);
     m_splitter->addWidget(m_pages);
     m_splitter->addWidget(m_preview);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({270, 670, 420});
+    m_splitter->setSizes({kSourcesStartWidth, kPagesStartWidth, kPreviewStartWidth});
     layout->addWidget(m_splitter);
     addShortcuts();
 }

@@ -103,7 +103,7 @@ void PDFMergeWindowController::releaseWindow()
     }
     m_model.reset();
     m_panels.reset();
-    scheduleMemoryRelief(0.5);
+    scheduleMemoryRelief(500ms);
     emit windowReleased();
 }
 

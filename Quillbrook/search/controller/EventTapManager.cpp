@@ -212,7 +212,7 @@ qint64 EventTapManager::currentFileManagerPid()
 QList<qint64> EventTapManager::fileManagerPids(bool fresh)
 {
     QMutexLocker lock(&m_pidLock);
-    const double now = clock().uptime();
+    const Uptime now = clock().uptime();
     if (!fresh && !m_fileManagerPids.isEmpty() && now - m_pidCheckedAt <= kProcessCacheSeconds)
         return m_fileManagerPids;
     ++m_processLookups;

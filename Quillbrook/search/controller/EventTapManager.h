@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActivationWatcher.h"
+#include "Clock.h"
 #include "FileManagerPrograms.h"
 #include "KeyInterceptor.h"
 #include "KeyTapRouting.h"
@@ -29,8 +30,8 @@ class EventTapManager final : public QObject
     Q_OBJECT
 public:
     static inline const QString threadName = QStringLiteral("com.quillbrook.quicksearch.eventtap");
-    static constexpr double kRetryInterval = 2.0; // while input access is missing
-    static constexpr double kProcessCacheSeconds = 5.0;
+    static constexpr Seconds kRetryInterval = 2s; // while input access is missing
+    static constexpr Seconds kProcessCacheSeconds = 5s;
     static constexpr int kFocusTimeoutMs = 150;
     // How often the front window is looked at where the window manager does not announce
     // activations.
@@ -114,7 +115,7 @@ private:
     // The process cache, used by the interceptor's thread and the tap thread.
     QMutex m_pidLock;
     QList<qint64> m_fileManagerPids; // of every file manager running, front first
-    double m_pidCheckedAt = 0;
+    Uptime m_pidCheckedAt{};
     std::atomic<int> m_processLookups{0};
     DesktopWindowId m_lastFront = 0;
     QMutex m_frontLock; // m_front is written on the tap thread, read on the interceptor's

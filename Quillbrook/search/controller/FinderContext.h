@@ -25,7 +25,7 @@ class FinderContext final
 public:
     static inline const QString queueLabel = QStringLiteral("com.quillbrook.quicksearch.ax");
     // Between making the window show a folder and selecting the revealed file in it.
-    static constexpr double kRetargetDelay = 0.12;
+    static constexpr Seconds kRetargetDelay = 120ms;
     // A folder the window has just moved to lists its items a moment later: how long a reveal
     // waits for the file to be listed there.
     static constexpr int kSelectPatienceMs = 1000;

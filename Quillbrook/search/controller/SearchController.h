@@ -12,7 +12,6 @@
 #include <QObject>
 #include <atomic>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -46,17 +45,18 @@ class SearchController final : public QObject
 public:
     static inline const QString loadQueueLabel = QStringLiteral("com.quillbrook.quicksearch.load");
     static inline const QString detailQueueLabel = QStringLiteral("com.quillbrook.quicksearch.detail");
-    static constexpr double kTeardownDelay = 20.0;
-    static constexpr double kNoticeDuration = 2.5;
-    static constexpr double kSearchDelay = 0.08;
-    static constexpr double kPollInterval = 0.4;
-    static constexpr double kRevealDelay = 0.15;
-    static constexpr double kRefocusDelay = 0.08;
+    static constexpr Seconds kTeardownDelay = 20s;
+    static constexpr Seconds kNoticeDuration = 2.5s;
+    static constexpr Seconds kSearchDelay = 80ms;
+    static constexpr Seconds kPollInterval = 400ms;
+    static constexpr Seconds kPollTolerance = 100ms;
+    static constexpr Seconds kRevealDelay = 150ms;
+    static constexpr Seconds kRefocusDelay = 80ms;
     // No selection of the file manager is taken this long after the panel moved its folder,
     // after the panel selected there, and after the user selected a row in the panel.
-    static constexpr double kAfterMoveQuiet = 1.0;
-    static constexpr double kAfterRevealQuiet = 1.2;
-    static constexpr double kAfterPanelSelectQuiet = 2.0;
+    static constexpr Seconds kAfterMoveQuiet = 1s;
+    static constexpr Seconds kAfterRevealQuiet = 1200ms;
+    static constexpr Seconds kAfterPanelSelectQuiet = 2s;
 
     using PanelFactory = std::function<std::unique_ptr<SearchPanelHandle>()>;
 
@@ -211,8 +211,7 @@ private:
     std::unique_ptr<SearchPanelHandle> m_panel;
     ScheduledTask m_pollTask;
     bool m_pollInFlight = false;
-    static constexpr double kDistantPast = -std::numeric_limits<double>::infinity();
-    double m_suppressSelectionPollUntil = kDistantPast; // uptime
+    Uptime m_suppressSelectionPollUntil = kDistantPast;
     bool m_finderBaselineSet = false;
     std::optional<QString> m_lastFinderFolderPath;
     std::atomic<int> m_loadToken{0}; // read by the listing's cancellation test
@@ -227,7 +226,7 @@ private:
     ScheduledTask m_refocusTask;
     std::optional<QString> m_lastRevealedPath;
     int m_panelSelectionEpoch = 0;
-    double m_lastPanelInteraction = kDistantPast; // uptime
+    Uptime m_lastPanelInteraction = kDistantPast;
     std::optional<QString> m_lastPolledFinderSelection;
     bool m_revealPending = false;
 

@@ -13,7 +13,7 @@ void SearchController::startFinderPoll()
 {
     stopFinderPoll();
     m_pollTask.startRepeating(
-        scheduler(), kPollInterval, this, [this] { pollFinder(); }, 0.1);
+        scheduler(), kPollInterval, this, [this] { pollFinder(); }, kPollTolerance);
 }
 
 void SearchController::stopFinderPoll()

@@ -152,7 +152,7 @@ QString QuickSearchSettingsModel::watchLimitNotice() const
     return localizedFormat(
         QStringLiteral(
             "Đã hết giới hạn theo dõi thư mục của hệ thống: %@ thư mục được đồng bộ mỗi %@ phút. Nâng giới hạn bằng lệnh: sudo sysctl fs.inotify.max_user_watches=1048576"),
-        {QString::number(unwatched.size()), QString::number(qint64(IndexManager::kUnwatchedSyncInterval / 60))});
+        {QString::number(unwatched.size()), QString::number(qint64(IndexManager::kUnwatchedSyncInterval / 1min))});
 }
 
 std::optional<QSizeF> QuickSearchSettingsModel::savedFrameSize() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "SearchScope.h"
 
 #include <Qt>
@@ -36,6 +37,6 @@ struct SearchKeyDecision {
 SearchKeyDecision decideSearchKey(int key, Qt::KeyboardModifiers modifiers, const SearchKeyState &state);
 
 // The field's submit action opens the selection only this long after a handled Return.
-inline constexpr double kSubmitAfterReturn = 0.25;
+inline constexpr Seconds kSubmitAfterReturn = 250ms;
 
 } // namespace qb

@@ -22,7 +22,7 @@ class SearchPanel final : public QWidget
 public:
     static inline const QString frameKey = QStringLiteral("qs.panelFrame");
     // Saves wait this long after the last move or resize, so a drag writes once.
-    static constexpr double kSaveDelay = 0.3;
+    static constexpr Seconds kSaveDelay = 300ms;
     static constexpr int kEdgeGrip = 5;
 
     SearchPanel(QWidget *content, DefaultsStore &store, QWidget *parent = nullptr);

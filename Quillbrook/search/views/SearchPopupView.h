@@ -4,7 +4,6 @@
 
 #include <QWidget>
 #include <functional>
-#include <limits>
 
 class QLineEdit;
 
@@ -70,7 +69,7 @@ private:
     DetailBar *m_detail;
     SearchFooter *m_footer;
     bool m_fieldFocused = false;
-    double m_lastKeyReturn = -std::numeric_limits<double>::infinity(); // uptime
+    Uptime m_lastKeyReturn = kDistantPast;
 };
 
 } // namespace qb

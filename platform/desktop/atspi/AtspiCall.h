@@ -12,6 +12,11 @@ namespace qb {
 // its time-out), so every call into it holds this lock, with the caller's time-out set for the
 // calls it makes. The first call connects to the accessibility bus.
 //
+// Every connection libatspi opens, to the bus or straight to a program, is dispatched on a main
+// context of its own that only its calls iterate: on glib's default context the GUI thread's
+// event loop would run libatspi's handlers over its shared caches while a worker's call holds
+// the lock.
+//
 // Hold it for one request (or a few that belong together), never around a walk over a tree: the
 // lock goes to waiting callers in the order they came, so a short question asked during a long
 // walk is answered at the walk's next request.
