@@ -6,6 +6,7 @@
 #include "DesktopOpen.h"
 #include "ElidedLabel.h"
 #include "FileDialogFolder.h"
+#include "FileDialogLanguage.h"
 #include "FileManagerPrograms.h"
 #include "IconCache.h"
 #include "IndexedFolderListModel.h"
@@ -50,6 +51,7 @@ QStringList chooseFolders(QWidget *parent)
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setLabelText(QFileDialog::Accept, localized(QStringLiteral("Thêm vào index")));
     FileDialogFolder::attach(&dialog);
+    FileDialogLanguage::attach(&dialog);
     // The dialog's own views pick several folders at once.
     for (auto *view : dialog.findChildren<QAbstractItemView *>())
         if (qobject_cast<QListView *>(view) || qobject_cast<QTreeView *>(view))
