@@ -79,9 +79,9 @@ void FileDialogLanguage::widenColumns()
         if (section == kDateColumn) {
             const QDateTime late(QDate(2026, 12, 28), QTime(23, 58));
             const int margins = 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 8;
-            needed = qMax(needed, view->fontMetrics().horizontalAdvance(
-                                      m_dialog->locale().toString(late, QLocale::ShortFormat))
-                                      + margins);
+            needed = qMax(needed,
+                          view->fontMetrics().horizontalAdvance(m_dialog->locale().toString(late, QLocale::ShortFormat))
+                              + margins);
         }
         if (header->sectionSize(section) < needed)
             header->resizeSection(section, needed);
