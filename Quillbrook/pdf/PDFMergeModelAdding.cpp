@@ -28,8 +28,8 @@ void PDFMergeModel::presentOpenPanel()
     // The panel answers on the GUI thread, at once or later: a pointer that clears with this
     // object is enough there.
     QPointer<PDFMergeModel> self(this);
-    m_panels->chooseFilesToAdd(localized(QStringLiteral("Chọn các file PDF (hoặc thư mục chứa PDF) cần hợp nhất")),
-                               localized(QStringLiteral("Thêm")), [self](const QStringList &paths) {
+    m_panels->chooseFilesToAdd(LocalizedText{QStringLiteral("Chọn các file PDF (hoặc thư mục chứa PDF) cần hợp nhất")},
+                               LocalizedText{QStringLiteral("Thêm")}, [self](const QStringList &paths) {
                                    if (self && !paths.isEmpty())
                                        self->addURLs(paths);
                                });

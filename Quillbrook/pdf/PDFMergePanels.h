@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LiveText.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -14,8 +16,9 @@ class PDFMergePanels
 {
 public:
     virtual ~PDFMergePanels() = default;
-    // PDFs and folders, several at once; `done` gets the chosen paths, empty when cancelled.
-    virtual void chooseFilesToAdd(const QString &message, const QString &buttonTitle,
+    // PDFs and folders, several at once; `done` gets the chosen paths, empty when cancelled. The
+    // texts follow a change of language while the panel is open.
+    virtual void chooseFilesToAdd(const LiveText &message, const LiveText &buttonTitle,
                                   std::function<void(const QStringList &)> done)
         = 0;
     // A PDF destination; `startFolder` may be empty. `done` gets nothing when cancelled.

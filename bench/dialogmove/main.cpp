@@ -10,6 +10,7 @@
 #include "BrisknavState.h"
 #include "DefaultsStore.h"
 #include "DesktopSession.h"
+#include "DialogMoveProbes.h"
 #include "FileDialogs.h"
 #include "FileManagerBridge.h"
 #include "FinderBridge.h"
@@ -47,19 +48,6 @@ struct Bench {
         return session.run(QStringLiteral("xdotool"), arguments).succeeded();
     }
 
-    std::optional<FinderEntry> listedEntry(const QString &path)
-    {
-        FinderListing listing(thunar.get());
-        std::optional<FinderListOutcome> answer;
-        listing.list([&](const FinderListOutcome &outcome) { answer = outcome; });
-        if (!test::waitUntil([&] { return answer.has_value(); }) || !*answer)
-            return std::nullopt;
-        for (const FinderEntry &entry : (*answer)->entries)
-            if (entry.path == path)
-                return entry;
-        return std::nullopt;
-    }
-
     std::optional<DesktopWindow> thunarWindowTitled(const QString &name)
     {
         for (const DesktopWindow &window : windowList().freshWindows())
@@ -68,18 +56,6 @@ struct Bench {
         return std::nullopt;
     }
 };
-
-bool tracks(BrisknavState &state, qint64 pid)
-{
-    return test::waitUntil(
-        [&] {
-            state.tick();
-            state.drainDetection();
-            QCoreApplication::sendPostedEvents();
-            return state.activeDialog() && state.activeDialog()->pid == pid;
-        },
-        60s);
-}
 
 double percentile(QList<double> values, double p)
 {
@@ -107,7 +83,7 @@ void run(Bench &bench, const char *kind, qint64 pid, int clicks, const char *bef
     AppSettings settings(store);
     BrisknavState state(settings);
     state.startPolling();
-    if (!tracks(state, pid)) {
+    if (!test::tracksDialogOf(state, pid, 60s)) {
         std::printf("\n%s: the dialog was never tracked\n%s\n", kind, qPrintable(bench.session.log(pid)));
         return;
     }
@@ -227,9 +203,11 @@ int main(int argc, char **argv)
     setFileManagerBridge(bench.thunar.get());
 
     const qint64 thunar = bench.session.start(QStringLiteral("thunar"), {bench.home(QStringLiteral("C"))});
-    test::waitUntil([&] { return bench.listedEntry(bench.home(QStringLiteral("C"))).has_value(); }, 60s);
+    test::waitUntil([&] { return test::listedEntry(bench.thunar.get(), bench.home(QStringLiteral("C"))).has_value(); },
+                    60s);
     bench.session.start(QStringLiteral("thunar"), {bench.home(QStringLiteral("D"))});
-    if (!test::waitUntil([&] { return bench.listedEntry(bench.home(QStringLiteral("D"))).has_value(); }, 60s)) {
+    if (!test::waitUntil(
+            [&] { return test::listedEntry(bench.thunar.get(), bench.home(QStringLiteral("D"))).has_value(); }, 60s)) {
         std::fprintf(stderr, "Thunar did not show its windows\n%s\n", qPrintable(bench.session.log(thunar)));
         return 1;
     }

@@ -24,7 +24,7 @@ public:
     explicit PresetPanels(QString destination)
         : m_destination(std::move(destination))
     { }
-    void chooseFilesToAdd(const QString &, const QString &, std::function<void(const QStringList &)>) override { }
+    void chooseFilesToAdd(const LiveText &, const LiveText &, std::function<void(const QStringList &)>) override { }
     void chooseSaveDestination(const QString &, const QString &,
                                std::function<void(const std::optional<QString> &)> done) override
     {

@@ -11,7 +11,7 @@
 #include "DesktopSession.h"
 #include "DockPanel.h"
 #include "PlatformDesktop.h"
-#include "PreviewPanelHost.h"
+#include "StandInPreviewPanel.h"
 #include "TallowinController.h"
 #include "TestEnvironment.h"
 #include "WindowList.h"
@@ -29,45 +29,25 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The preview panel's stand-in: when it was first asked to show, and with how many cards last.
-class TimedPanel final : public PreviewPanelHost
-{
-public:
-    void show(const DockItemInfo &, const WindowRecords &windows) override
+// When the preview was first asked to show, and when with all the cards wanted.
+struct ShowTimes {
+    void reset(int cardsWanted)
     {
-        cards = int(windows.size());
+        wanted = cardsWanted;
+        firstShown = allShown = -1;
+        clock.start();
+    }
+    void shown(qsizetype cards)
+    {
         if (firstShown < 0)
             firstShown = clock.elapsed();
         if (cards >= wanted && allShown < 0)
             allShown = clock.elapsed();
-        if (!std::exchange(visible, true) && onShown)
-            onShown();
-    }
-    void hide() override
-    {
-        if (std::exchange(visible, false) && onHidden)
-            onHidden();
-    }
-    void teardown() override { hide(); }
-    std::optional<QRect> visibleFrame() const override
-    {
-        return visible ? std::optional<QRect>(QRect(0, 0, 10, 10)) : std::nullopt;
-    }
-    void setPeekEnabled(bool) override { }
-
-    void reset(int cardsWanted)
-    {
-        wanted = cardsWanted;
-        cards = 0;
-        firstShown = allShown = -1;
-        clock.start();
     }
     QElapsedTimer clock;
     int wanted = 1;
-    int cards = 0;
     qint64 firstShown = -1;
     qint64 allShown = -1;
-    bool visible = false;
 };
 
 double percentile(QList<double> values, double p)
@@ -158,7 +138,9 @@ int main(int argc, char **argv)
 
     DefaultsStore store(QDir(home).filePath(QStringLiteral("settings/previews.plist")));
     AppSettings settings(store);
-    TimedPanel panel;
+    test::StandInPreviewPanel panel;
+    ShowTimes times;
+    panel.onShow = [&] { times.shown(panel.windows.size()); };
     TallowinController controller(settings);
     controller.setPanel(&panel);
     controller.applySettings();
@@ -193,24 +175,24 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             const QPoint centre = button->center();
             xdotool({QStringLiteral("mousemove"), QString::number(button->left() - 4), QString::number(centre.y())});
-            panel.reset(program.cards);
+            times.reset(program.cards);
             std::thread reach([&] {
                 xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("8"),
                          QStringLiteral("0")});
             });
-            while (panel.clock.elapsed() < 10000 && panel.allShown < 0) {
+            while (times.clock.elapsed() < 10000 && times.allShown < 0) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 QThread::msleep(1);
             }
             reach.join();
-            if (panel.allShown < 0) {
+            if (times.allShown < 0) {
                 ++failed;
                 std::printf("  hover %d: %s\n", hover + 1,
-                            panel.firstShown < 0 ? "no preview" : "the tabs' cards never came");
+                            times.firstShown < 0 ? "no preview" : "the tabs' cards never came");
                 continue;
             }
-            first << panel.firstShown / 1000.0;
-            complete << panel.allShown / 1000.0;
+            first << times.firstShown / 1000.0;
+            complete << times.allShown / 1000.0;
         }
         std::printf("\n%s: %lld hovers, %d without the full preview\n", program.name, qsizetype(first.size()), failed);
         std::printf("  to the first cards:  median %.3f s, worst %.3f s (goal <= 0.3 s); before: %s\n",

@@ -9,11 +9,14 @@
 #include "DonutController.h"
 #include "DropShelfController.h"
 #include "FeatureOverview.h"
+#include "FileDialogFolder.h"
 #include "GeneralSettingsView.h"
 #include "Loc.h"
+#include "Localized.h"
 #include "ManualTime.h"
 #include "PDFMergeWindowController.h"
 #include "PasswordPromptDialog.h"
+#include "QtOwnTexts.h"
 #include "Permissions.h"
 #include "SettingsRootView.h"
 #include "SettingsRouter.h"
@@ -27,6 +30,7 @@
 #include "TallowinController.h"
 #include "TestEnvironment.h"
 #include "TranslationTable.h"
+#include "UserInput.h"
 #include "UpdateChecker.h"
 #include "WindowLoader.h"
 #include "WorkerPool.h"
@@ -34,10 +38,20 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QTreeView>
 
 using namespace qb;
 
@@ -74,11 +88,32 @@ const QSet<QString> &englishOnly()
     return texts;
 }
 
+// Qt's own texts as the program's catalogue of them says them in Vietnamese, where that differs.
+const QSet<QString> &qtVietnamese()
+{
+    static const QSet<QString> texts = [] {
+        QSet<QString> all;
+        QFile file(QStringLiteral(":/i18n/qt-texts.vi.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return all;
+        const QJsonObject contexts = QJsonDocument::fromJson(file.readAll()).object();
+        for (const QJsonValue &context : contexts) {
+            const QJsonObject texts = context.toObject();
+            for (auto it = texts.begin(); it != texts.end(); ++it)
+                if (it.value().toString() != it.key())
+                    all.insert(it.value().toString().remove(u'&'));
+        }
+        return all;
+    }();
+    return texts;
+}
+
 bool inLanguage(const QString &text, AppLanguage language)
 {
     if (text.isEmpty())
         return true;
-    return language == AppLanguage::en ? !looksVietnamese(text) : !englishOnly().contains(text);
+    return language == AppLanguage::en ? !looksVietnamese(text) && !qtVietnamese().contains(text)
+                                       : !englishOnly().contains(text);
 }
 
 // Every text a user can read or a screen reader can say in the window: titles, labels, buttons,
@@ -123,6 +158,7 @@ class RunningProgramTest : public QObject
     SimKeyboard m_keyboard;
     SimElements m_elements;
     SimDesktop m_permissions;
+    std::unique_ptr<QtOwnTexts> m_qtTexts; // as the program has it: Qt's own words in the language
     std::unique_ptr<AppFeatures> m_features;
 
     void installSimDesktop()
@@ -192,11 +228,23 @@ class RunningProgramTest : public QObject
         return shown;
     }
     // Texts of the open windows shown shorter than their lines need: a wrapped text gets the
-    // height its width needs, any other text the height of its line.
+    // height its width needs, any other text the height of its line, a column's title the width
+    // its header asks for.
     QStringList cutTexts() const
     {
         QStringList cut;
         for (QWidget *window : openWindows()) {
+            for (QHeaderView *header : window->findChildren<QHeaderView *>()) {
+                if (header->window() != window || !header->isVisibleTo(window) || !header->model())
+                    continue;
+                for (int section = 0; section < header->count(); ++section)
+                    if (!header->isSectionHidden(section) && header->sectionSize(section) < header->sectionSizeHint(section))
+                        cut << QStringLiteral("%1: column %2 < %3: %4")
+                                   .arg(QString::fromLatin1(window->metaObject()->className()))
+                                   .arg(header->sectionSize(section))
+                                   .arg(header->sectionSizeHint(section))
+                                   .arg(header->model()->headerData(section, header->orientation()).toString());
+            }
             for (QLabel *label : window->findChildren<QLabel *>()) {
                 const int needed
                     = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
@@ -210,6 +258,40 @@ class RunningProgramTest : public QObject
         }
         return cut;
     }
+    // The program's own file chooser, when one is open.
+    static QFileDialog *openChooser()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+    // The date the chooser's detail view shows for `name`, once its listing has come in.
+    static QString shownDate(QFileDialog *chooser, const QString &name)
+    {
+        const auto *view = chooser->findChild<QTreeView *>(QStringLiteral("treeView"));
+        const QAbstractItemModel *model = view->model();
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+            if (model->index(row, 0, view->rootIndex()).data().toString() == name)
+                return model->index(row, 3, view->rootIndex()).data().toString();
+        return {};
+    }
+    // The text of the chooser's accept button.
+    static QString acceptText(QFileDialog *chooser)
+    {
+        const auto *buttons = chooser->findChild<QDialogButtonBox *>();
+        for (QAbstractButton *button : buttons->buttons())
+            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                return button->text();
+        return {};
+    }
+    // The date of the chooser's file as the interface language writes it.
+    QString dateInLanguage() const
+    {
+        const QDateTime modified = QFileInfo(m_env.path(QStringLiteral("papers/plan.pdf"))).lastModified();
+        return interfaceLocale().toString(modified, QLocale::ShortFormat);
+    }
+
     // Every open window's texts that are not in `language`, named by window; the Donut ring
     // paints its words, so its model tells them.
     QStringList strayTexts(AppLanguage language) const
@@ -243,9 +325,13 @@ private slots:
                        content);
         m_windows.setTaskbarButton(31, kEditorButton);
         QVERIFY(test::writeFile(m_env.path(QStringLiteral("notes.txt")), "notes"));
+        // A folder of its own for the file chooser: the search panel lists the home folder.
+        QVERIFY(test::writeFile(m_env.path(QStringLiteral("papers/plan.pdf")), "%PDF-1.4"));
+        FileDialogFolder::remember(m_env.path(QStringLiteral("papers")));
         m_permissions.setAccessibilityTrusted(true);
         m_permissions.setScreenCaptureAllowed(true);
         installSimDesktop();
+        m_qtTexts = std::make_unique<QtOwnTexts>();
         DonutController::shared(); // keeps the input it is made with: the simulated one
         m_features = std::make_unique<AppFeatures>();
         installSimDesktop(); // the program installed what this session offers (none): back to the simulated desktop
@@ -263,6 +349,7 @@ private slots:
         m_features->stopFeatures();
         settle();
         m_features.reset();
+        m_qtTexts.reset();
         FeatureOverview::setSource({});
         setDesktopPermissions(nullptr);
         setDesktopElements(nullptr);
@@ -374,6 +461,17 @@ private slots:
         settle();
         m_time.advance(1s);
         settle();
+        // The merge window's chooser: Qt's own file dialog, dates and columns included.
+        QPushButton *add = nullptr;
+        for (QPushButton *button : PDFMergeWindowController::shared().window()->findChildren<QPushButton *>())
+            if (button->isVisible() && button->text() == QStringLiteral("Thêm file"))
+                add = button;
+        QVERIFY(add);
+        QVERIFY(test::click(add));
+        settle();
+        QFileDialog *chooser = openChooser();
+        QVERIFY(chooser);
+        QTRY_COMPARE(shownDate(chooser, QStringLiteral("plan.pdf")), dateInLanguage());
         // The Donut ring over a dragged file, the result panel telling a finished conversion, and
         // an archive's password prompt.
         const QList<QUrl> notes{QUrl::fromLocalFile(m_env.path(QStringLiteral("notes.txt")))};
@@ -399,11 +497,16 @@ private slots:
         setLanguage(AppLanguage::en);
         QVERIFY2(strayTexts(AppLanguage::en).isEmpty(), qPrintable(strayTexts(AppLanguage::en).join(u'\n')));
         QVERIFY2(cutTexts().isEmpty(), qPrintable(cutTexts().join(u'\n')));
+        QCOMPARE(shownDate(chooser, QStringLiteral("plan.pdf")), dateInLanguage());
+        QCOMPARE(acceptText(chooser), localized(QStringLiteral("Thêm")));
         saveWindows(QStringLiteral("en"));
         setLanguage(AppLanguage::vi);
         QVERIFY2(strayTexts(AppLanguage::vi).isEmpty(), qPrintable(strayTexts(AppLanguage::vi).join(u'\n')));
         QVERIFY2(cutTexts().isEmpty(), qPrintable(cutTexts().join(u'\n')));
+        QCOMPARE(shownDate(chooser, QStringLiteral("plan.pdf")), dateInLanguage());
+        QCOMPARE(acceptText(chooser), localized(QStringLiteral("Thêm")));
 
+        chooser->reject();
         prompt.close();
         DonutController::shared().hide();
         ConvertHUD::shared().dismiss();

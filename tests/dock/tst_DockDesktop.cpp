@@ -9,6 +9,7 @@
 #include "PreviewContentView.h"
 #include "PreviewPanel.h"
 #include "PreviewPanelHost.h"
+#include "StandInPreviewPanel.h"
 #include "SwitcherContentView.h"
 #include "SwitcherPanel.h"
 #include "TallowinController.h"
@@ -29,36 +30,6 @@ using namespace qb;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The preview panel's stand-in: keeps what the controller asked it to show.
-class ShownPreviews final : public PreviewPanelHost
-{
-public:
-    void show(const DockItemInfo &shownItem, const WindowRecords &shownWindows) override
-    {
-        item = shownItem;
-        windows = shownWindows;
-        ++shows;
-        if (!std::exchange(visible, true) && onShown)
-            onShown();
-    }
-    void hide() override
-    {
-        if (std::exchange(visible, false) && onHidden)
-            onHidden();
-    }
-    void teardown() override { hide(); }
-    std::optional<QRect> visibleFrame() const override
-    {
-        return visible ? std::optional<QRect>(QRect(0, 0, 10, 10)) : std::nullopt;
-    }
-    void setPeekEnabled(bool) override { }
-
-    DockItemInfo item;
-    WindowRecords windows;
-    int shows = 0;
-    bool visible = false;
-};
 
 bool showsSomething(const QImage &image)
 {
@@ -172,7 +143,7 @@ private slots:
 
         DefaultsStore store(QDir(m_session->home()).filePath(QStringLiteral("settings/defaults.plist")));
         AppSettings settings(store);
-        ShownPreviews panel;
+        test::StandInPreviewPanel panel;
         TallowinController controller(settings);
         controller.setPanel(&panel);
         controller.applySettings();

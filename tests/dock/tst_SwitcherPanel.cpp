@@ -1,4 +1,5 @@
 #include "Loc.h"
+#include "SampleWindows.h"
 #include "SwitcherCard.h"
 #include "SwitcherContentView.h"
 #include "SwitcherLayout.h"
@@ -17,21 +18,6 @@ using namespace qb;
 using namespace qb::test;
 
 namespace {
-
-WindowRecords records(int count)
-{
-    WindowRecords windows;
-    for (int i = 0; i < count; ++i)
-        windows << WindowInfo::make({DesktopWindowId(i + 1),
-                                     DesktopWindowId(i + 1),
-                                     {},
-                                     {},
-                                     100 + i,
-                                     QStringLiteral("Mousepad"),
-                                     QStringLiteral("tệp %1.txt").arg(i + 1),
-                                     false});
-    return windows;
-}
 
 QImage filled(QColor color)
 {
@@ -92,7 +78,7 @@ private slots:
         QFETCH(QSize, cardSize);
         QFETCH(int, columns);
         QFETCH(int, rows);
-        SwitcherContentView &view = shown(records(windows), 0, cardSize);
+        SwitcherContentView &view = shown(sampleWindows(windows), 0, cardSize);
         QCOMPARE(view.columnCount(), columns);
         QCOMPARE(view.cards().size(), windows);
         int lastRowTop = -1;
@@ -157,7 +143,7 @@ private slots:
         QFETCH(QString, shownApp);
         QFETCH(QString, shownTitle);
         QFETCH(QString, counter);
-        WindowRecords windows = records(3);
+        WindowRecords windows = sampleWindows(3);
         windows.insert(selected == 3 ? 3 : 0, WindowInfo::make({9, 9, {}, {}, 9, appName, title, false}));
         SwitcherContentView &view = shown(windows, selected);
         QCOMPARE(view.header()->isVisible(), !counter.isEmpty());
@@ -175,7 +161,7 @@ private slots:
     void aClickPicksItsCardOnce()
     {
         QList<int> picks;
-        SwitcherContentView &view = shown(records(3), 0);
+        SwitcherContentView &view = shown(sampleWindows(3), 0);
         QVERIFY(click(view.cards().at(2))); // no callback yet: nothing
         m_state->onPick = [&](int index) { picks << index; };
         QVERIFY(click(view.cards().at(2)));
@@ -184,7 +170,7 @@ private slots:
 
     void theSelectionIsScrolledIntoView()
     {
-        SwitcherContentView &view = shown(records(20), 0, {260, 166});
+        SwitcherContentView &view = shown(sampleWindows(20), 0, {260, 166});
         QScrollBar *bar = view.scrollArea()->verticalScrollBar();
         QVERIFY(view.scrollArea()->height() <= SwitcherLayout::kMaxGridHeight);
         QCOMPARE(bar->value(), 0);
@@ -201,7 +187,7 @@ private slots:
 
     void aThumbnailArrivingRepaintsItsCard()
     {
-        WindowRecords windows = records(2);
+        WindowRecords windows = sampleWindows(2);
         SwitcherContentView &view = shown(windows, 1);
         SwitcherCard *card = view.cards().at(0);
         const QPoint middle(card->width() / 2, SwitcherCard::kPadding + 64);
@@ -213,7 +199,7 @@ private slots:
 
     void thePanelIsCentredAndReleasedOnHide()
     {
-        shown(records(2), 1);
+        shown(sampleWindows(2), 1);
         QVERIFY(m_panel->isVisible());
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QCOMPARE(m_panel->view()->geometry().center(), screen.center());
@@ -241,7 +227,7 @@ private slots:
         QFETCH(QStringList, meanings);
         QFETCH(QString, release);
         Loc::shared().setLanguage(AppLanguage(language));
-        WindowRecords windows = records(6);
+        WindowRecords windows = sampleWindows(6);
         const QList<QColor> colors{QColor(70, 130, 180), QColor(46, 139, 87), QColor(205, 92, 92), QColor(218, 165, 32),
                                    QColor(106, 90, 205)};
         for (int i = 0; i < colors.size(); ++i)

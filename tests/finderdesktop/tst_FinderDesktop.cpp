@@ -5,6 +5,7 @@
 #include "NautilusFileManager.h"
 #include "DefaultsStore.h"
 #include "DesktopSession.h"
+#include "DialogMoveProbes.h"
 #include "FileDialogs.h"
 #include "FileManagerBridge.h"
 #include "FileManagerRouter.h"
@@ -44,27 +45,10 @@ class FinderDesktopTest : public QObject
 
     std::optional<FinderEntry> listedEntry(const QString &path)
     {
-        FinderListing listing(m_fileManagers.get());
-        std::optional<FinderListOutcome> answer;
-        listing.list([&](const FinderListOutcome &outcome) { answer = outcome; });
-        if (!test::waitUntil([&] { return answer.has_value(); }) || !*answer)
-            return std::nullopt;
-        for (const FinderEntry &entry : (*answer)->entries)
-            if (entry.path == path)
-                return entry;
-        return std::nullopt;
+        return test::listedEntry(m_fileManagers.get(), path);
     }
 
-    // Ticks until the controller tracks a dialog of `pid`.
-    bool tracks(BrisknavState &state, qint64 pid)
-    {
-        return test::waitUntil([&] {
-            state.tick();
-            state.drainDetection();
-            QCoreApplication::sendPostedEvents();
-            return state.activeDialog() && state.activeDialog()->pid == pid;
-        });
-    }
+    static bool tracks(BrisknavState &state, qint64 pid) { return test::tracksDialogOf(state, pid); }
 
     bool navigate(BrisknavState &state, const FinderEntry &entry)
     {

@@ -17,6 +17,7 @@
 #include "PlatformDesktop.h"
 #include "PreviewContentView.h"
 #include "PreviewState.h"
+#include "SampleWindows.h"
 #include "ScreenFit.h"
 #include "SearchFixture.h"
 #include "SearchPanel.h"
@@ -60,21 +61,6 @@ void announce(QWidget *window)
         say("translucent " + QByteArray::number(floating->isTranslucent()));
         say("shown");
     });
-}
-
-WindowRecords records(int count)
-{
-    WindowRecords windows;
-    for (int i = 0; i < count; ++i)
-        windows << WindowInfo::make({DesktopWindowId(i + 1),
-                                     DesktopWindowId(i + 1),
-                                     {},
-                                     {},
-                                     100 + i,
-                                     QStringLiteral("Mousepad"),
-                                     QStringLiteral("tệp %1.txt").arg(i + 1),
-                                     false});
-    return windows;
 }
 
 QRect centred(QSize size)
@@ -177,14 +163,14 @@ int main(int argc, char **argv)
     } else if (name == QLatin1String("preview")) {
         auto *state = keep(std::make_unique<PreviewState>());
         state->setApp(QStringLiteral("Mousepad"), QIcon());
-        state->setWindows(records(3));
+        state->setWindows(test::sampleWindows(3));
         auto *view = keep(std::make_unique<PreviewContentView>(*state, 28));
         view->setGeometry(centred(view->sizeHint()));
         view->show();
         shown = view;
     } else if (name == QLatin1String("switcher")) {
         auto *state = keep(std::make_unique<SwitcherState>());
-        state->setWindows(records(4));
+        state->setWindows(test::sampleWindows(4));
         state->setSelectedIndex(1);
         auto *view = keep(std::make_unique<SwitcherContentView>(*state, 32));
         view->setGeometry(centred(view->sizeHint()));

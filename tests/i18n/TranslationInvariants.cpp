@@ -124,6 +124,9 @@ QStringList pairDefects(const TranslationPair &pair)
     }
     if (hasVietnameseLetter(en))
         defect(QStringLiteral("Vietnamese left in the English text"));
+    // One wording for the file manager across the program, search included.
+    if (vi.contains(QStringLiteral("trình quản lý tệp"), Qt::CaseInsensitive))
+        defect(QStringLiteral("wording: say “trình quản lý file”"));
     return defects;
 }
 

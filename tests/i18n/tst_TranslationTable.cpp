@@ -175,6 +175,10 @@ private slots:
         QTest::newRow("pictograph kept") << u"Kệ đã ghim (📌)"_s << u"Pinned (📌)"_s << u"pictograph"_s;
         QTest::newRow("feature renamed") << u"Bật Brisknav"_s << u"Enable navigation"_s << u"name Brisknav"_s;
         QTest::newRow("quick search") << u"Tìm kiếm nhanh"_s << u"Fast search"_s << u"name Quick Search"_s;
+        QTest::newRow("file manager wording") << u"Hiện trong trình quản lý tệp"_s << u"Show in the file manager"_s
+                                              << u"wording"_s;
+        QTest::newRow("file manager wording, capital")
+            << u"Trình quản lý tệp chưa chạy"_s << u"The file manager is not running"_s << u"wording"_s;
         QTest::newRow("untranslated") << u"Đóng kệ"_s << u"Đóng kệ"_s << u"Vietnamese left"_s;
         QTest::newRow("decomposed") << u"Đóng"_s << u"Close"_s.append(QChar(0x0301)) << u"English not NFC"_s;
         QTest::newRow("empty") << u"Đóng"_s << QString() << u"no English"_s;
@@ -207,6 +211,7 @@ private slots:
             {u"Đã lưu %@: %@ → %@ (giảm %@%)"_s, u"Saved %@: %@ → %@ (%@% smaller)"_s},
             {u"Kệ đã ghim (📌) sẽ không tự đóng"_s, u"Pinned shelves (pin icon) won’t close automatically"_s},
             {u"%@ kệ đang mở"_s, u"%@ shelves open"_s, u"%@ shelf open"_s},
+            {u"Hiện trong trình quản lý file"_s, u"Show in the file manager"_s},
             {u"Hiển thị %@/%@ mục"_s, u"Showing %@/%@ items"_s, u"Showing %@/%@ item"_s},
             {u"Chưa cho phép điều khiển Finder: Cài đặt hệ thống › Tự động hóa."_s,
              u"Finder control is not allowed: System Settings › Automation."_s},

@@ -24,7 +24,7 @@ namespace {
 class FakePanels final : public PDFMergePanels
 {
 public:
-    void chooseFilesToAdd(const QString &, const QString &, std::function<void(const QStringList &)> done) override
+    void chooseFilesToAdd(const LiveText &, const LiveText &, std::function<void(const QStringList &)> done) override
     {
         done(openAnswer);
     }

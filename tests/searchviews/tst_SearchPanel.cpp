@@ -213,7 +213,7 @@ private slots:
                     items << action->text();
             return true;
         }));
-        QCOMPARE(items, (QStringList{"Mở", "Hiện trong trình quản lý tệp", "", "Sao chép đường dẫn"}));
+        QCOMPARE(items, (QStringList{"Mở", "Hiện trong trình quản lý file", "", "Sao chép đường dẫn"}));
         f.run();
         QCOMPARE(f.opened.urls, QList<QUrl>{QUrl::fromLocalFile(f.home("c.txt"))});
     }

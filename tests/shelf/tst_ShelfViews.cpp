@@ -547,6 +547,35 @@ private slots:
         m_input.setUnavailable(QString());
     }
 
+    void theTrayDropRowSaysWhyItCannotRun_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored on") << true;
+        QTest::newRow("stored off") << false;
+    }
+    // Tray hosts here deliver no drops to their icons: the row offers no switch, says why in
+    // either language, and a click on it leaves the stored choice as it was.
+    void theTrayDropRowSaysWhyItCannotRun()
+    {
+        QFETCH(bool, stored);
+        AppSettings::shared().setValue(Key::dsStatusItemDrop, stored);
+        for (AppLanguage language : {AppLanguage::vi, AppLanguage::en}) {
+            Loc::shared().setLanguage(language);
+            DropShelfSettingsView pane(*m_controller);
+            QVERIFY(showWindow(&pane));
+            SettingsRow *row = pane.statusDropRow();
+            QVERIFY(row->isVisibleTo(&pane));
+            QVERIFY(row->findChildren<QAbstractButton *>().isEmpty());
+            QVERIFY(row->subtitleLabel());
+            QCOMPARE(row->subtitleLabel()->text(),
+                     localized(QStringLiteral("Không dùng được trên Linux: khay hệ thống không nhận file thả lên biểu "
+                                              "tượng. Hãy lắc chuột khi đang kéo file để mở kệ.")));
+            QVERIFY(click(row));
+            QCOMPARE(AppSettings::shared().value<bool>(Key::dsStatusItemDrop), stored);
+        }
+        Loc::shared().setLanguage(AppLanguage::vi);
+    }
+
     void thePaneShowsEveryLineOfItsTexts_data()
     {
         QTest::addColumn<AppLanguage>("language");

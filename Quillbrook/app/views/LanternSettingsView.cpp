@@ -4,6 +4,7 @@
 #include "Colors.h"
 #include "Controls.h"
 #include "FileDialogFolder.h"
+#include "FileDialogLanguage.h"
 #include "FlowLayout.h"
 #include "InfoRow.h"
 #include "KeyCap.h"
@@ -39,6 +40,7 @@ public:
         setFileMode(QFileDialog::ExistingFile);
         setLabelText(QFileDialog::Accept, localized(QStringLiteral("Xem trước")));
         FileDialogFolder::attach(this);
+        FileDialogLanguage::attach(this);
     }
     QString chosen() const { return m_chosen; }
 

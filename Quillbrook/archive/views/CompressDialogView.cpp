@@ -6,6 +6,7 @@
 #include "CompressDialogViewState.h"
 #include "Engines.h"
 #include "FileDialogFolder.h"
+#include "FileDialogLanguage.h"
 #include "FormatCell.h"
 #include "Loc.h"
 #include "Shapes.h"
@@ -42,6 +43,7 @@ CompressDialogView::FolderChooser &folderChooser()
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
         FileDialogFolder::attach(&dialog, start);
+        FileDialogLanguage::attach(&dialog);
         dialog.setLabelText(QFileDialog::Accept, localized(QStringLiteral("Lưu vào đây")));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::optional<QString>();

@@ -1,7 +1,9 @@
 #include "DesktopMergePanels.h"
 
 #include "FileDialogFolder.h"
+#include "FileDialogLanguage.h"
 #include "FileReveal.h"
+#include "Loc.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -13,18 +15,26 @@ DesktopMergePanels::DesktopMergePanels(QWidget *window)
     : m_window(window)
 { }
 
-void DesktopMergePanels::chooseFilesToAdd(const QString &message, const QString &buttonTitle,
+void DesktopMergePanels::chooseFilesToAdd(const LiveText &message, const LiveText &buttonTitle,
                                           std::function<void(const QStringList &)> done)
 {
     // Qt's own dialog: it lets files and folders be chosen together.
-    auto *dialog = new QFileDialog(m_window, message);
+    auto *dialog = new QFileDialog(m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilter(QStringLiteral("PDF (*.pdf *.PDF)"));
-    dialog->setLabelText(QFileDialog::Accept, buttonTitle);
+    // Window-modal: the settings window stays usable, and its language with it. Qt puts its own
+    // words back on the buttons when the language changes; ours follow once it has.
+    const auto tell = [dialog, message, buttonTitle] {
+        dialog->setWindowTitle(message.text());
+        dialog->setLabelText(QFileDialog::Accept, buttonTitle.text());
+    };
+    tell();
+    QObject::connect(&Loc::shared(), &Loc::languageChanged, dialog, tell, Qt::QueuedConnection);
     dialog->setWindowModality(Qt::WindowModal);
     FileDialogFolder::attach(dialog);
+    FileDialogLanguage::attach(dialog);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
         done(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
     });
@@ -37,6 +47,7 @@ void DesktopMergePanels::chooseSaveDestination(const QString &proposedName, cons
     auto *dialog = new QFileDialog(m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     FileDialogFolder::attach(dialog, startFolder);
+    FileDialogLanguage::attach(dialog);
     dialog->selectFile(proposedName);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));

@@ -13,7 +13,7 @@ class DesktopMergePanels final : public PDFMergePanels
 {
 public:
     explicit DesktopMergePanels(QWidget *window);
-    void chooseFilesToAdd(const QString &message, const QString &buttonTitle,
+    void chooseFilesToAdd(const LiveText &message, const LiveText &buttonTitle,
                           std::function<void(const QStringList &)> done) override;
     void chooseSaveDestination(const QString &proposedName, const QString &startFolder,
                                std::function<void(const std::optional<QString> &)> done) override;

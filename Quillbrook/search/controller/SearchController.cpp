@@ -201,7 +201,7 @@ void SearchController::finishShow(int showing, const std::optional<QString> &fol
     if (fromFinder && !folder && !unsupported.isEmpty())
         showNotice(unsupported);
     else if (fromFinder && !folder)
-        showNotice(localized(QStringLiteral("Không đọc được thư mục của trình quản lý tệp – đang ở Thư mục chính")));
+        showNotice(localized(QStringLiteral("Không đọc được thư mục của trình quản lý file – đang ở Thư mục chính")));
     loadFolder(folder.value_or(AppPaths::home()), false, false);
     startFinderPoll();
 }

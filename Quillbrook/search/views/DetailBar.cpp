@@ -43,7 +43,7 @@ DetailBar::DetailBar(SearchController &controller, QWidget *parent)
 {
     m_icon->setFixedSize(30, 30);
     m_icon->setScaledContents(true);
-    m_reveal->setToolTip(localized(QStringLiteral("Hiện trong trình quản lý tệp (Ctrl+Enter)")));
+    m_reveal->setToolTip(localized(QStringLiteral("Hiện trong trình quản lý file (Ctrl+Enter)")));
     m_copy->setToolTip(localized(QStringLiteral("Sao chép đường dẫn")));
 
     auto *texts = new QVBoxLayout;

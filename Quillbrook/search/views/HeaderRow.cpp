@@ -41,7 +41,7 @@ HeaderRow::HeaderRow(SearchController &controller, IndexManager &index, QWidget 
 {
     setFixedHeight(34);
     m_parent->setToolTip(localized(QStringLiteral("Lên thư mục cha (← khi ô tìm trống, hoặc Ctrl+↑)")));
-    m_openFolder->setToolTip(localized(QStringLiteral("Mở thư mục này trong trình quản lý tệp")));
+    m_openFolder->setToolTip(localized(QStringLiteral("Mở thư mục này trong trình quản lý file")));
     m_globalSymbol->setPixmap(symbolPixmap(QStringLiteral("externaldrive.fill"), 11, Colors::secondary()));
 
     auto *row = new QHBoxLayout(this);

@@ -6,6 +6,7 @@
 #include "DesktopOpen.h"
 #include "ElidedLabel.h"
 #include "FileDialogFolder.h"
+#include "FileDialogLanguage.h"
 #include "FileManagerPrograms.h"
 #include "IconCache.h"
 #include "IndexedFolderListModel.h"
@@ -50,6 +51,7 @@ QStringList chooseFolders(QWidget *parent)
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setLabelText(QFileDialog::Accept, localized(QStringLiteral("Thêm vào index")));
     FileDialogFolder::attach(&dialog);
+    FileDialogLanguage::attach(&dialog);
     // The dialog's own views pick several folders at once.
     for (auto *view : dialog.findChildren<QAbstractItemView *>())
         if (qobject_cast<QListView *>(view) || qobject_cast<QTreeView *>(view))
@@ -160,13 +162,13 @@ QWidget *QuickSearchSettingsView::makeOpenCard()
                                  new StatusPill(true, localized(QStringLiteral("Luôn bật")), card), card));
     card->addRow(new RowDivider(card));
     m_typeInFinder = boundToggle(
-        s, AppSettings::Key::qsTypeInFinder, localized(QStringLiteral("Gõ phím trong trình quản lý tệp để mở bảng")),
-        localized(QStringLiteral("Đang ở trình quản lý tệp, gõ chữ/số bất kỳ là bảng hiện ra và tìm luôn")),
+        s, AppSettings::Key::qsTypeInFinder, localized(QStringLiteral("Gõ phím trong trình quản lý file để mở bảng")),
+        localized(QStringLiteral("Đang ở trình quản lý file, gõ chữ/số bất kỳ là bảng hiện ra và tìm luôn")),
         QStringLiteral("keyboard"), card);
     card->addRow(m_typeInFinder);
     card->addRow(new RowDivider(card));
     QComboBox *start = makePicker(250, card);
-    start->addItem(localized(QStringLiteral("Thư mục của cửa sổ trình quản lý tệp phía trước")), qint64(0));
+    start->addItem(localized(QStringLiteral("Thư mục của cửa sổ trình quản lý file phía trước")), qint64(0));
     start->addItem(localized(QStringLiteral("Thư mục chính (~)")), qint64(1));
     start->addItem(localized(QStringLiteral("Toàn bộ index")), qint64(2));
     fitToItems(start, 250);
@@ -176,7 +178,7 @@ QWidget *QuickSearchSettingsView::makeOpenCard()
             [&s, start](int row) { s.setValue(AppSettings::Key::qsStartLocation, start->itemData(row)); });
     card->addRow(
         new SettingsRow(localized(QStringLiteral("Khi mở từ khay hệ thống, bắt đầu tại")),
-                        localized(QStringLiteral("Nếu không đọc được trình quản lý tệp sẽ dùng Thư mục chính")),
+                        localized(QStringLiteral("Nếu không đọc được trình quản lý file sẽ dùng Thư mục chính")),
                         QStringLiteral("flag"), start, card));
     card->addRow(new RowDivider(card));
     card->addRow(boundToggle(s, AppSettings::Key::qsIncludeSubfolders,
@@ -205,27 +207,27 @@ QWidget *QuickSearchSettingsView::makeFollowCard()
 {
     AppSettings &s = m_model->settings();
     auto *card = new SettingsCard(
-        localized(QStringLiteral("Đồng bộ với trình quản lý tệp")), QStringLiteral("arrow.triangle.2.circlepath"),
+        localized(QStringLiteral("Đồng bộ với trình quản lý file")), QStringLiteral("arrow.triangle.2.circlepath"),
         localized(QStringLiteral(
-            "Bảng tìm kiếm là cửa sổ độc lập, không còn dính vào cửa sổ trình quản lý tệp. Các tuỳ chọn dưới đây chỉ giữ cho thư mục giữa hai bên khớp nhau.")),
+            "Bảng tìm kiếm là cửa sổ độc lập, không còn dính vào cửa sổ trình quản lý file. Các tuỳ chọn dưới đây chỉ giữ cho thư mục giữa hai bên khớp nhau.")),
         this);
     card->addRow(boundToggle(
         s, AppSettings::Key::qsPanelFollowsFinder,
-        localized(QStringLiteral("Bảng đi theo khi bạn chuyển thư mục trong trình quản lý tệp")),
-        localized(QStringLiteral("Vào thư mục con trong trình quản lý tệp -> bảng tự hiện danh sách thư mục con")),
+        localized(QStringLiteral("Bảng đi theo khi bạn chuyển thư mục trong trình quản lý file")),
+        localized(QStringLiteral("Vào thư mục con trong trình quản lý file -> bảng tự hiện danh sách thư mục con")),
         QStringLiteral("arrow.down.right.and.arrow.up.left"), card));
     card->addRow(new RowDivider(card));
     card->addRow(
         boundToggle(s, AppSettings::Key::qsFinderFollowsPanel,
                     localized(QStringLiteral("Trình quản lý file đi theo khi vào/ra thư mục trong bảng")),
-                    localized(QStringLiteral("Khi bảng và trình quản lý tệp đang cùng thư mục · cần quyền Trợ năng")),
+                    localized(QStringLiteral("Khi bảng và trình quản lý file đang cùng thư mục · cần quyền Trợ năng")),
                     QStringLiteral("arrow.up.left.and.arrow.down.right"), card));
     card->addRow(new RowDivider(card));
     card->addRow(boundToggle(
         s, AppSettings::Key::qsSyncFinderSelection,
         localized(QStringLiteral("Trình quản lý file chọn + cuộn tới file đang chọn trong bảng")),
         localized(QStringLiteral(
-            "Di chuyển ↑↓ hoặc bấm 1 kết quả -> cửa sổ trình quản lý tệp phía trước chuyển tới thư mục chứa file, chọn và cuộn tới file đó (cả file trong thư mục con và kết quả Toàn bộ index)")),
+            "Di chuyển ↑↓ hoặc bấm 1 kết quả -> cửa sổ trình quản lý file phía trước chuyển tới thư mục chứa file, chọn và cuộn tới file đó (cả file trong thư mục con và kết quả Toàn bộ index)")),
         QStringLiteral("checkmark.rectangle.stack"), card));
     card->addRow(new RowDivider(card));
     card->addRow(new SettingsRow(fileManagerSupportTitle(), fileManagerSupportText(), QStringLiteral("info.circle"),
@@ -338,7 +340,7 @@ QWidget *QuickSearchSettingsView::makeShortcutCard()
         {{QStringLiteral("⏎")}, QStringLiteral("Thư mục: vào bên trong · File: mở bằng app mặc định")},
         {{QStringLiteral("→")}, QStringLiteral("Vào thư mục đang chọn (khi ô tìm trống)")},
         {{QStringLiteral("←")}, QStringLiteral("Lên thư mục cha (khi ô tìm trống) – cũng có thể dùng Ctrl+↑")},
-        {{QStringLiteral("Ctrl"), QStringLiteral("⏎")}, QStringLiteral("Hiện mục trong trình quản lý tệp")},
+        {{QStringLiteral("Ctrl"), QStringLiteral("⏎")}, QStringLiteral("Hiện mục trong trình quản lý file")},
         {{QStringLiteral("Tab")}, QStringLiteral("Đổi phạm vi: Thư mục này ⇄ Toàn bộ index")},
         {{QStringLiteral("esc")}, QStringLiteral("Xoá nội dung tìm, nhấn lần nữa để đóng")}};
     for (const auto &[keys, text] : rows)
@@ -368,7 +370,7 @@ QWidget *QuickSearchSettingsView::makeFolderRow(const QString &path, const QStri
     if (!exists)
         layout->addWidget(new StatusPill(false, localized(QStringLiteral("Không tồn tại")), row));
     QPushButton *open = makeSymbolButton(QStringLiteral("arrow.up.forward.square"), 13, Colors::secondary(), row);
-    open->setToolTip(localized(QStringLiteral("Mở trong trình quản lý tệp")));
+    open->setToolTip(localized(QStringLiteral("Mở trong trình quản lý file")));
     open->setObjectName(QStringLiteral("openFolder"));
     // A folder that did not open says why where it was asked for.
     connect(open, &QPushButton::clicked, this, [open, path] {

@@ -150,7 +150,7 @@ void ResultArea::showRowMenu(const QModelIndex &index, const QPoint &globalPos)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(SearchViewTexts::openTitle(folder), this,
                     [this, id] { selectRow(id, &SearchController::openSelected); });
-    menu->addAction(localized(QStringLiteral("Hiện trong trình quản lý tệp")), this,
+    menu->addAction(localized(QStringLiteral("Hiện trong trình quản lý file")), this,
                     [this, id] { selectRow(id, &SearchController::revealSelected); });
     menu->addSeparator();
     menu->addAction(localized(QStringLiteral("Sao chép đường dẫn")), this,

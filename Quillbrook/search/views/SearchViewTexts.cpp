@@ -76,7 +76,7 @@ QList<KeyHint> fullKeyHints()
     return {{QStringLiteral("↑↓"), localized(QStringLiteral("chọn"))},
             {QStringLiteral("Enter"), localized(QStringLiteral("mở / vào"))},
             {QStringLiteral("←"), localized(QStringLiteral("lên"))},
-            {QStringLiteral("Ctrl+Enter"), localized(QStringLiteral("trình quản lý tệp"))},
+            {QStringLiteral("Ctrl+Enter"), localized(QStringLiteral("trình quản lý file"))},
             {QStringLiteral("Tab"), localized(QStringLiteral("phạm vi"))},
             {QStringLiteral("Esc"), localized(QStringLiteral("đóng"))}};
 }

@@ -127,12 +127,13 @@ SettingsCard *DropShelfSettingsView::makeOpeningCard()
         = new SettingsRow(localized(QStringLiteral("Độ nhạy khi lắc")),
                           localized(QStringLiteral("Cao = chỉ cần lắc nhẹ; Thấp = phải lắc mạnh hơn (tránh mở nhầm)")),
                           QStringLiteral("dial.medium"), m_sensitivity);
-    // Tray hosts on Linux deliver no drops to their icons: the row says so instead of promising.
-    m_statusDrop
-        = toggle(localized(QStringLiteral("Thả file lên biểu tượng trên khay hệ thống")),
-                 localized(QStringLiteral(
-                     "Khay hệ thống trên Linux chưa nhận file thả lên biểu tượng; chỉ có tác dụng với khay nhận được")),
-                 QStringLiteral("menubar.arrow.down.rectangle"), int(Key::dsStatusItemDrop));
+    // Tray hosts on Linux deliver no drops to their icons, so there is nothing to switch: the row
+    // only says why, and the stored choice stays as it was.
+    m_statusDrop = new SettingsRow(
+        localized(QStringLiteral("Thả file lên biểu tượng trên khay hệ thống")),
+        localized(QStringLiteral(
+            "Không dùng được trên Linux: khay hệ thống không nhận file thả lên biểu tượng. Hãy lắc chuột khi đang kéo file để mở kệ.")),
+        QStringLiteral("menubar.arrow.down.rectangle"), nullptr);
     m_pillHolder = new QWidget;
     auto *holder = new QHBoxLayout(m_pillHolder);
     holder->setContentsMargins(0, 0, 0, 0);
@@ -213,10 +214,9 @@ void DropShelfSettingsView::refresh()
     const bool shake = setting(Key::dsShakeEnabled);
     m_enabled->setOn(enabled);
     m_shake->setOn(shake);
-    m_statusDrop->setOn(setting(Key::dsStatusItemDrop));
     m_removeAfterDrag->setOn(setting(Key::dsRemoveAfterDragOut));
     m_closeWhenEmpty->setOn(setting(Key::dsCloseWhenEmpty));
-    for (ToggleRow *row : {m_shake, m_statusDrop, m_removeAfterDrag, m_closeWhenEmpty}) {
+    for (ToggleRow *row : {m_shake, m_removeAfterDrag, m_closeWhenEmpty}) {
         row->toggle()->setEnabled(enabled);
         row->setEnabled(enabled);
     }

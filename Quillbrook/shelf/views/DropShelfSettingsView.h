@@ -15,7 +15,7 @@ class StatusPill;
 class ToggleRow;
 
 // The Drop Shelf pane: the feature on or off, the open shelves, how shelves open (the shake and
-// its sensitivity, drops on the tray icon), what new shelves start with, and the steps of use.
+// its sensitivity, why drops on the tray icon do nothing here), what new shelves start with, and the steps of use.
 class DropShelfSettingsView final : public QWidget
 {
     Q_OBJECT
@@ -24,7 +24,7 @@ public:
 
     ToggleRow *enabledRow() const { return m_enabled; }
     ToggleRow *shakeRow() const { return m_shake; }
-    ToggleRow *statusDropRow() const { return m_statusDrop; }
+    SettingsRow *statusDropRow() const { return m_statusDrop; }
     ToggleRow *removeAfterDragRow() const { return m_removeAfterDrag; }
     ToggleRow *closeWhenEmptyRow() const { return m_closeWhenEmpty; }
     SegmentedPicker *sensitivityPicker() const { return m_sensitivity; }
@@ -47,7 +47,7 @@ private:
     DropShelfController &m_controller;
     ToggleRow *m_enabled = nullptr;
     ToggleRow *m_shake = nullptr;
-    ToggleRow *m_statusDrop = nullptr;
+    SettingsRow *m_statusDrop = nullptr; // a notice: tray hosts here deliver no drops
     ToggleRow *m_removeAfterDrag = nullptr;
     ToggleRow *m_closeWhenEmpty = nullptr;
     SegmentedPicker *m_sensitivity = nullptr;

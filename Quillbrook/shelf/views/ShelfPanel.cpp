@@ -4,6 +4,7 @@
 #include "DropShelfSettingsView.h"
 #include "DropShelfView.h"
 #include "FileDialogFolder.h"
+#include "FileDialogLanguage.h"
 #include "FloatingWindow.h"
 #include "Loc.h"
 #include "PaneViewRegistry.h"
@@ -144,6 +145,7 @@ void installShelfViews(DropShelfController &controller)
               dialog->setOption(QFileDialog::ShowDirsOnly);
               dialog->setLabelText(QFileDialog::Accept, prompt);
               FileDialogFolder::attach(dialog);
+              FileDialogLanguage::attach(dialog);
               auto answered = std::make_shared<bool>(false);
               QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen, answered](const QString &folder) {
                   *answered = true;
