@@ -5,6 +5,7 @@
 #include "ArchiveMemory.h"
 #include "ArchivePasswordPrompt.h"
 #include "ArchiveTree.h"
+#include "ExtractionDelivery.h"
 #include "ExtractionJob.h"
 #include "FileTree.h"
 #include "Loc.h"
@@ -14,8 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qb::ArchiveCompressor {
 namespace {
@@ -23,19 +22,6 @@ namespace {
 // Given to 7-Zip when the caller has no password, so an encrypted archive fails at once
 // instead of waiting for one.
 const QString dummyPassword = QStringLiteral("Harbin-Quotive-Selmark");
-
-ArchiveError cannotExtract(const QString &name)
-{
-    return ArchiveError::message(localized(QStringLiteral("Không giải nén được file")) + QStringLiteral(": ")
-                                 + displayName(name));
-}
-
-ArchiveError unsafeName(const QString &name)
-{
-    return ArchiveError::message(
-        localizedFormat(QStringLiteral("File nén có mục ghi ra ngoài thư mục giải nén, nên không được giải nén: %@"),
-                        {displayName(name)}));
-}
 
 ArchiveError needsSevenZip()
 {
@@ -145,98 +131,6 @@ ArchiveStatus unpackTar(const ExtractionJob &job, const QString &tar, const QStr
     if (const auto name = firstUnsafeName(listing))
         return unsafeName(*name);
     return summarized(runIn(job, SystemTools::bsdtar(), bsdtarExtractArguments(tar, into)));
-}
-
-// Files a tool wrote as empty regular files for entries libarchive reads as device nodes,
-// FIFOs or sockets (7-Zip and unar do, and bsdtar as an ordinary user cannot make devices, so
-// another tool runs): removed, their names returned for the notes. The long listing is asked
-// for only when an empty file carries a listed name.
-QStringList dropSpecialStandIns(const ExtractionJob &job, const QString &archive, const EntryListing &listing)
-{
-    QList<QByteArray> empty;
-    const QByteArray root = bytesOfName(job.output()) + '/';
-    for (const QByteArray &name : listing.names) {
-        struct stat st { };
-        if (!name.isEmpty() && lstat((root + name).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
-            empty.append(name);
-    }
-    QStringList dropped;
-    if (empty.isEmpty())
-        return dropped;
-    for (const QByteArray &name : specialEntriesWithBsdtar(SystemTools::bsdtar(), archive, empty, job.limits())) {
-        if (unlink((root + name).constData()) == 0)
-            dropped.append(nameFromBytes(name));
-    }
-    return dropped;
-}
-
-// The entries a zip's central directory promises that are not in what the tool delivered:
-// tools read what they find at each entry's offset, so a crafted zip with one body under many
-// names delivers one file. Names not flagged UTF-8 are left out of the comparison (tools
-// translate them), and so are folders and the special entries already dropped.
-QStringList missingPromised(const ExtractionJob &job, const std::optional<QList<ZipEntry>> &promised,
-                            const QStringList &dropped)
-{
-    QStringList missing;
-    if (!promised)
-        return missing;
-    const QByteArray root = bytesOfName(job.output()) + '/';
-    for (const ZipEntry &entry : *promised) {
-        QByteArray name = entry.name;
-        while (name.startsWith("./"))
-            name.remove(0, 2);
-        const bool plain
-            = entry.utf8 || std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
-        if (name.isEmpty() || name.endsWith('/') || !plain || !isValidUtf8(name)
-            || dropped.contains(nameFromBytes(name)))
-            continue;
-        struct stat st { };
-        if (lstat((root + name).constData(), &st) != 0 && !missing.contains(nameFromBytes(name)))
-            missing.append(nameFromBytes(name));
-    }
-    return missing;
-}
-
-// One sentence for the entries that did not arrive: the first few named, the rest counted.
-QStringList missingNotes(const QStringList &missing)
-{
-    constexpr int named = 5;
-    QStringList notes;
-    for (const QString &name : missing.mid(0, named))
-        notes.append(localizedFormat(QStringLiteral("Không nhận được mục có trong danh sách của file nén: %@"),
-                                     {displayName(name)}));
-    if (missing.size() > named) {
-        const qsizetype more = missing.size() - named;
-        notes.append(localizedCount(QStringLiteral("Và %@ mục khác trong danh sách của file nén cũng không nhận được"),
-                                    more, {QString::number(more)}));
-    }
-    return notes;
-}
-
-// Checks what a tool unpacked and moves it into the destination. `dropped` names entries
-// already left out, `missing` promised entries that did not arrive.
-ArchiveStatus deliver(const ExtractionJob &job, const QString &destination, bool sweep, QStringList dropped = {},
-                      const QStringList &missing = {})
-{
-    const TreeCheck check = checkTree(job.output(), sweep);
-    if (check.unsafeName)
-        return unsafeName(*check.unsafeName);
-    if (check.unreadable)
-        return cannotExtract(*check.unreadable);
-    if (check.outwardLink)
-        return cannotExtract(*check.outwardLink);
-    if (QStringList *notes = job.settings().notes) {
-        notes->append(missingNotes(missing));
-        for (const QString &name : dropped + check.droppedSpecial) {
-            notes->append(localizedFormat(QStringLiteral("Đã bỏ qua tệp đặc biệt (thiết bị, FIFO hoặc socket): %@"),
-                                          {displayName(name)}));
-        }
-        for (const QString &name : check.clearedSetId) {
-            notes->append(
-                localizedFormat(QStringLiteral("Đã bỏ quyền set-uid/set-gid của tệp: %@"), {displayName(name)}));
-        }
-    }
-    return moveContents(job.output(), destination);
 }
 
 enum class Attempt { unrar, unar, sevenZip, bsdtar };
