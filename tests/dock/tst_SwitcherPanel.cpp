@@ -25,7 +25,6 @@ WindowRecords records(int count)
         windows << WindowInfo::make({DesktopWindowId(i + 1),
                                      DesktopWindowId(i + 1),
                                      {},
-                                     {},
                                      100 + i,
                                      QStringLiteral("Mousepad"),
                                      QStringLiteral("tệp %1.txt").arg(i + 1),
@@ -158,7 +157,7 @@ private slots:
         QFETCH(QString, shownTitle);
         QFETCH(QString, counter);
         WindowRecords windows = records(3);
-        windows.insert(selected == 3 ? 3 : 0, WindowInfo::make({9, 9, {}, {}, 9, appName, title, false}));
+        windows.insert(selected == 3 ? 3 : 0, WindowInfo::make({9, 9, {}, 9, appName, title, false}));
         SwitcherContentView &view = shown(windows, selected);
         QCOMPARE(view.header()->isVisible(), !counter.isEmpty());
         if (counter.isEmpty()) {

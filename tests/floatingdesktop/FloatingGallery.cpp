@@ -69,7 +69,6 @@ WindowRecords records(int count)
         windows << WindowInfo::make({DesktopWindowId(i + 1),
                                      DesktopWindowId(i + 1),
                                      {},
-                                     {},
                                      100 + i,
                                      QStringLiteral("Mousepad"),
                                      QStringLiteral("tệp %1.txt").arg(i + 1),
