@@ -16,7 +16,6 @@ namespace qb {
 struct WindowFields {
     DesktopWindowId windowID = 0; // 0 for a tab that is not its window's selected tab
     DesktopWindowId ownerWindow = 0; // the window itself, or the window holding the tab
-    AXElementRef axElement; // the window's interface element; none when its tree cannot be read
     AXElementRef tabElement; // the tab's button, for a tab record
     qint64 pid = 0;
     QString appName;
@@ -39,7 +38,6 @@ public:
     QUuid id() const { return m_id; }
     DesktopWindowId windowID() const { return m_fields.windowID; }
     DesktopWindowId ownerWindow() const { return m_fields.ownerWindow; }
-    const AXElementRef &axElement() const { return m_fields.axElement; }
     const AXElementRef &tabElement() const { return m_fields.tabElement; }
     qint64 pid() const { return m_fields.pid; }
     QString appName() const { return m_fields.appName; }

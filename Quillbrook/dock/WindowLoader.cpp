@@ -20,8 +20,8 @@ WindowLoader::~WindowLoader() = default;
 
 WindowFields WindowLoader::fieldsOf(const WindowInfo &record)
 {
-    return {record.windowID(), record.ownerWindow(), record.axElement(), record.tabElement(),
-            record.pid(),      record.appName(),     record.title(),     record.isMinimized()};
+    return {record.windowID(), record.ownerWindow(), record.tabElement(), record.pid(),
+            record.appName(),  record.title(),       record.isMinimized()};
 }
 
 void WindowLoader::list(const DockItemInfo &item, std::function<void(DesktopResult<WindowRecords>)> done)

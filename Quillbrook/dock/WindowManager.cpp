@@ -1,25 +1,17 @@
 #include "WindowManager.h"
 
-#include "DesktopElements.h"
+#include "FileManagerBridge.h"
+#include "FileManagerPrograms.h"
 #include "Localized.h"
 #include "WindowCapture.h"
 #include "WindowList.h"
 
 #include <QCoreApplication>
 
+#include <limits>
+
 namespace qb {
 namespace {
-
-// Content the tab strip never sits in; searching them would walk every item of a folder.
-const QStringList &containerRoles()
-{
-    static const QStringList roles{
-        QStringLiteral("AXScrollArea"), QStringLiteral("AXOutline"),    QStringLiteral("AXTable"),
-        QStringLiteral("AXBrowser"),    QStringLiteral("AXList"),       QStringLiteral("AXWebArea"),
-        QStringLiteral("AXTextArea"),   QStringLiteral("AXCollection"), QStringLiteral("AXGrid"),
-    };
-    return roles;
-}
 
 bool belongsTo(const DesktopWindow &window, const DockItemInfo &item)
 {
@@ -29,47 +21,41 @@ bool belongsTo(const DesktopWindow &window, const DockItemInfo &item)
     return window.pid == 0 && !item.bundleIdentifier.isEmpty() && window.program == item.bundleIdentifier;
 }
 
-bool hasRole(const AXElementRef &element, const QString &role)
+// The file manager's own view of one of its windows: the one of the same title, the one nearest
+// to the window's place when several share it.
+const FileManagerWindow *matchingWindow(const QList<FileManagerWindow> &windows, const DesktopWindow &window)
 {
-    return axString(element, ax::role) == role;
-}
-
-// The interface element of one window of the program: the window of the same title, the one
-// nearest to the window's place when several share it.
-AXElementRef windowElement(const QList<AXElementRef> &elements, const DesktopWindow &window)
-{
-    AXElementRef best;
-    qreal bestDistance = 0;
-    for (const AXElementRef &element : elements) {
-        if (!hasRole(element, QStringLiteral("AXWindow")) || axString(element, ax::title) != window.title)
+    const FileManagerWindow *best = nullptr;
+    int bestDistance = 0;
+    for (const FileManagerWindow &candidate : windows) {
+        if (candidate.title != window.title)
             continue;
-        const std::optional<QPointF> position = axPosition(element);
-        const qreal distance = position ? (*position - QPointF(window.frame.topLeft())).manhattanLength() : 1e9;
+        // A window the tree gives no place for (GTK 4) is matched by its title alone.
+        const int distance = candidate.frame.isValid()
+            ? (candidate.frame.topLeft() - window.frame.topLeft()).manhattanLength()
+            : std::numeric_limits<int>::max();
         if (!best || distance < bestDistance) {
-            best = element;
+            best = &candidate;
             bestDistance = distance;
         }
     }
     return best;
 }
 
-QList<WindowFields> fieldsFor(const DesktopWindow &window, const AXElementRef &element)
+QList<WindowFields> fieldsFor(const DesktopWindow &window, const FileManagerWindow *seen)
 {
     WindowFields fields;
     fields.windowID = window.id;
     fields.ownerWindow = window.id;
-    fields.axElement = element;
     fields.pid = window.pid;
     fields.appName = window.program;
     // The window list cannot tell an unreadable title from a missing one: both are untitled.
     fields.title = window.title.isEmpty() ? localized(QStringLiteral("Không tiêu đề")) : window.title;
     fields.isMinimized = window.minimized;
-    const QList<WindowManager::TabInfo> tabs
-        = element && !window.minimized ? WindowManager::tabs(element) : QList<WindowManager::TabInfo>{};
-    if (tabs.size() < 2)
+    if (!seen || window.minimized || seen->tabs.size() < 2)
         return {fields};
     QList<WindowFields> records;
-    for (const WindowManager::TabInfo &tab : tabs) {
+    for (const FileManagerTab &tab : seen->tabs) {
         WindowFields record = fields;
         record.windowID = tab.selected ? window.id : 0;
         record.tabElement = tab.element;
@@ -91,24 +77,23 @@ WindowManager::Listing WindowManager::windowsForApp(const DockItemInfo &item, Ta
     for (const DesktopWindow &window : list.windows())
         if (belongsTo(window, item) && window.pid != self)
             windows.append(window);
-    QList<AXElementRef> elements;
-    const bool fileManager = !windows.isEmpty() && windows.first().program == fileManagerClass;
-    if (tabs == Tabs::read && fileManager && windows.first().pid != 0) {
-        // Tabs are looked for in the file manager only, through its interface tree; elements
-        // reached from the application wait for it as long as it does.
-        if (const AXElementRef application = desktopElements().application(windows.first().pid, kApplicationTimeout))
-            elements = axElements(application, ax::windows);
+    QList<FileManagerWindow> seen;
+    if (tabs == Tabs::read && !windows.isEmpty() && isReadableFileManager(windows.first().program)) {
+        // A file manager's tabs are read by its own back end, which knows how its program lays
+        // them out; a window it cannot read stays one record.
+        if (const auto listed = fileManagerBridge().windowsOf(windows.first().program); listed.ok())
+            seen = *listed;
     }
     QList<WindowFields> records;
     for (const DesktopWindow &window : std::as_const(windows))
-        records.append(fieldsFor(window, window.minimized ? nullptr : windowElement(elements, window)));
+        records.append(fieldsFor(window, matchingWindow(seen, window)));
     return records;
 }
 
 bool WindowManager::mayHaveTabs(const WindowRecords &records)
 {
     return std::any_of(records.cbegin(), records.cend(), [](const std::shared_ptr<WindowInfo> &record) {
-        return record->appName() == fileManagerClass && !record->isMinimized();
+        return isReadableFileManager(record->appName()) && !record->isMinimized();
     });
 }
 
@@ -134,47 +119,6 @@ WindowManager::Listing WindowManager::allWindows()
         records.append(fields);
     }
     return records;
-}
-
-QList<WindowManager::TabInfo> WindowManager::tabs(const AXElementRef &window)
-{
-    const AXElementRef group = findTabGroup(window, 0);
-    if (!group)
-        return {};
-    QList<TabInfo> result;
-    for (const AXElementRef &child : axElements(group, ax::children)) {
-        if (!hasRole(child, QStringLiteral("AXRadioButton")))
-            continue;
-        const std::optional<AXAttributeValue> value = child->copyAttributeValue(ax::value);
-        const bool selectedByValue
-            = value && std::holds_alternative<double>(*value) && int(std::get<double>(*value)) == 1;
-        result.append({axString(child, ax::title).value_or(QString()), child,
-                       axBool(child, ax::selected).value_or(false) || selectedByValue});
-    }
-    return result;
-}
-
-AXElementRef WindowManager::findTabGroup(const AXElementRef &element, int depth)
-{
-    if (depth > kTabGroupDepth)
-        return nullptr;
-    const QList<AXElementRef> children = axElements(element, ax::children);
-    for (const AXElementRef &child : children) {
-        if (!hasRole(child, QStringLiteral("AXTabGroup")))
-            continue;
-        const QList<AXElementRef> tabs = axElements(child, ax::children);
-        if (std::any_of(tabs.cbegin(), tabs.cend(),
-                        [](const AXElementRef &tab) { return hasRole(tab, QStringLiteral("AXRadioButton")); }))
-            return child;
-    }
-    for (const AXElementRef &child : children) {
-        const QString role = axString(child, ax::role).value_or(QString());
-        if (role == QLatin1String("AXTabGroup") || containerRoles().contains(role))
-            continue;
-        if (AXElementRef found = findTabGroup(child, depth + 1))
-            return found;
-    }
-    return nullptr;
 }
 
 void WindowManager::pressTab(const AXElementRef &tab)

@@ -10,47 +10,33 @@
 namespace qb {
 
 // Finds, describes and drives other programs' windows through the desktop's window list, its
-// capture and, for the file manager's tabs, the program's interface tree. Holds no state. Every
+// capture and, for a file manager's tabs, the file manager's back end. Holds no state. Every
 // call may wait on the display server or on the program, so none is made on the GUI thread: the
 // WindowLoader runs them on its queue.
 class WindowManager final
 {
 public:
-    // One tab of a file manager window.
-    struct TabInfo {
-        QString title;
-        AXElementRef element;
-        bool selected = false;
-    };
     // The window list could not be read (no back end, the server gone): not the same as a
     // program that has no window to show.
     using Listing = DesktopResult<QList<WindowFields>>;
 
-    // The file manager whose windows are listed tab by tab (its window class).
-    static inline const QString fileManagerClass = QStringLiteral("Thunar");
-    // How long one request to the file manager may take before its tabs are given up.
-    static constexpr std::chrono::milliseconds kApplicationTimeout{500};
-    // How far below a window the tab strip is looked for: toolkits nest it in boxes (Thunar's
-    // sits five boxes down).
-    static constexpr int kTabGroupDepth = 6;
     // Smaller windows (splash screens, tool strips) are not worth switching to.
     static constexpr int kMinSwitcherSide = 80;
 
-    // Whether a file manager window's tabs are read (through the program, which may be slow) or
-    // each window is one record, from the window list alone.
+    // Whether a file manager window's tabs are read (through the file manager's back end, which
+    // asks the program and may be slow) or each window is one record, from the window list alone.
     enum class Tabs { skipped, read };
     // The windows of the program the item stands for, front to back, this program's own left
     // out; with Tabs::read, a file manager window showing two or more tabs gives one record per
     // tab.
     static Listing windowsForApp(const DockItemInfo &item, Tabs tabs = Tabs::read);
-    // Whether listed windows may have tabs to read: they are the file manager's.
+    // Whether listed windows may have tabs to read: they are a file manager's that the program
+    // reads, and not minimized.
     static bool mayHaveTabs(const WindowRecords &records);
     // Every window the switcher offers, front to back: on screen (not minimized), at least
     // kMinSwitcherSide wide and high, this program's own left out; one record per window, titled
     // with its program when it has no title of its own.
     static Listing allWindows();
-    static QList<TabInfo> tabs(const AXElementRef &window);
-    static AXElementRef findTabGroup(const AXElementRef &element, int depth);
     // Brings the record's window to the front with the focus (restoring it when minimized) and
     // selects its tab.
     static DesktopResult<void> focus(const WindowFields &record);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AXElement.h"
 #include "DesktopAvailability.h"
 
 #include <QList>
@@ -17,6 +18,7 @@ struct FileManagerTab {
     QRect frame; // global coordinates, origin top-left
     bool selected = false;
     QString folder; // the absolute path it shows; "" when the tree does not say
+    AXElementRef element; // the tab itself, pressed to bring it to the front
 };
 
 // One window of the file manager, as its interface tree shows it. Names are kept as they are
@@ -52,6 +54,13 @@ public:
     // Every window of the file manager; an empty list when it does not run, the reason when its
     // windows cannot be read.
     virtual DesktopResult<QList<FileManagerWindow>> windows() { return DesktopError{unavailableReason()}; }
+    // The windows of the file manager whose windows carry `windowClass`; a bridge serving one
+    // file manager lists all of its own.
+    virtual DesktopResult<QList<FileManagerWindow>> windowsOf(const QString &windowClass)
+    {
+        Q_UNUSED(windowClass);
+        return windows();
+    }
 };
 
 // The file manager of the desktop the program runs on; with none installed nothing is known.

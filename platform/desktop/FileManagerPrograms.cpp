@@ -54,7 +54,7 @@ QString fileManagerSupportTitle()
 QString fileManagerSupportText()
 {
     return localized(QStringLiteral(
-        "Thunar, Nemo và Caja khi cửa sổ hiện ô địa chỉ (Ctrl+L), và Nautilus. Mục đang chọn: Thunar chỉ ở dạng xem chi tiết, Nemo và Caja ở mọi dạng xem, Nautilus thì không. Chưa đọc được Dolphin và PCManFM."));
+        "Thunar khi cửa sổ hiện ô địa chỉ (Ctrl+L); Nemo và Caja với ô địa chỉ hoặc thanh nút đường dẫn (trừ khi thanh nút bắt đầu từ ổ gắn ngoài hay vị trí mạng: khi đó bấm Ctrl+L); và Nautilus. Mục đang chọn: Thunar chỉ ở dạng xem chi tiết, Nemo và Caja ở mọi dạng xem, Nautilus thì không. Chưa đọc được Dolphin và PCManFM."));
 }
 
 } // namespace qb

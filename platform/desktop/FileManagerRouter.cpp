@@ -91,7 +91,12 @@ DesktopResult<QList<FileManagerWindow>> FileManagerRouter::windows()
     QList<FileManagerWindow> all;
     std::optional<DesktopError> failure;
     bool read = false;
+    const std::optional<QSet<QString>> shown = shownClasses();
     for (const BackEnd &backEnd : std::as_const(m_backEnds)) {
+        // Each back end walks the accessibility bus for its program: not for a program with
+        // no window open.
+        if (shown && !shown->contains(backEnd.windowClass.toLower()))
+            continue;
         const DesktopResult<QList<FileManagerWindow>> windows = backEnd.bridge->windows();
         if (!windows) {
             failure = failure.value_or(windows.error());
@@ -106,6 +111,25 @@ DesktopResult<QList<FileManagerWindow>> FileManagerRouter::windows()
     if (const std::optional<FileManagerProgram> program = frontProgram(); all.isEmpty() && program && !program->readable)
         return DesktopError{unreadableFileManagerReason(*program)};
     return all;
+}
+
+DesktopResult<QList<FileManagerWindow>> FileManagerRouter::windowsOf(const QString &windowClass)
+{
+    for (const BackEnd &backEnd : std::as_const(m_backEnds))
+        if (backEnd.windowClass.compare(windowClass, Qt::CaseInsensitive) == 0)
+            return backEnd.bridge->windows();
+    return QList<FileManagerWindow>{};
+}
+
+std::optional<QSet<QString>> FileManagerRouter::shownClasses() const
+{
+    WindowList &list = windowList();
+    if (!list.availability().available)
+        return std::nullopt;
+    QSet<QString> classes;
+    for (const DesktopWindow &window : list.windows())
+        classes.insert(window.program.toLower());
+    return classes;
 }
 
 QString unreadableFileManagerReason(const FileManagerProgram &program)

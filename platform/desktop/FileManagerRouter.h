@@ -4,6 +4,7 @@
 #include "FileManagerPrograms.h"
 
 #include <QList>
+#include <QSet>
 
 namespace qb {
 
@@ -12,9 +13,10 @@ class WindowList;
 // The desktop's file managers behind one bridge, each through a back end of its own: a call
 // about the front window goes to the back end of the file manager whose window the user had in
 // front last (the first file-manager window in the window list's stacking order), so a session
-// running two file managers follows whichever was used last. Telling which one that is reads
-// the window list alone, so following the user never opens a file manager's window. The
-// windows of every back end are listed together.
+// running two file managers follows whichever was used last. The windows of every back end whose
+// program shows a window in the window list are listed together; the others are not asked.
+// Telling which one is in front reads the window list alone, so following the user never
+// opens a file manager's window.
 class FileManagerRouter final : public FileManagerBridge
 {
 public:
@@ -37,11 +39,14 @@ public:
     bool selectItem(const QString &name) override;
     bool goToFolder(const QString &folder) override;
     DesktopResult<QList<FileManagerWindow>> windows() override;
+    DesktopResult<QList<FileManagerWindow>> windowsOf(const QString &windowClass) override;
 
 private:
     // The back end of the front file manager; none when that one has no back end.
     FileManagerBridge *front() const;
     WindowList &windowList() const;
+    // The window classes in the window list (in lower case); none when no list can be read.
+    std::optional<QSet<QString>> shownClasses() const;
 
     WindowList *m_windows;
     QList<BackEnd> m_backEnds;

@@ -82,11 +82,14 @@ private slots:
         QCOMPARE(router.unavailableReason().isEmpty(), unsupported.isEmpty());
     }
 
-    // Every back end's windows are listed together; with none readable and a file manager
-    // without a back end in front, the listing says which one it is.
+    // The windows of every back end whose program shows a window are listed together; with
+    // none readable and a file manager without a back end in front, the listing says which one
+    // it is.
     void listsTheWindowsOfEveryBackEnd()
     {
         SimWindows list;
+        list.open({1, 1, QStringLiteral("Thunar"), QStringLiteral("c - Thunar"), QRect(0, 0, 400, 300)});
+        list.open({2, 2, QStringLiteral("nemo"), QStringLiteral("d"), QRect(0, 0, 400, 300)});
         SimFileManager thunar, nemo;
         FileManagerWindow c, d;
         c.folder = QStringLiteral("/c");
@@ -98,14 +101,46 @@ private slots:
         QVERIFY(both.ok());
         QCOMPARE(both->size(), 2);
         QCOMPARE(both->at(1).folder, QStringLiteral("/d"));
+        // One file manager's windows alone.
+        const auto nemos = router.windowsOf(QStringLiteral("Nemo"));
+        QVERIFY(nemos.ok());
+        QCOMPARE(nemos->size(), 1);
+        QCOMPARE(nemos->first().folder, QStringLiteral("/d"));
+        QVERIFY(router.windowsOf(QStringLiteral("Pcmanfm"))->isEmpty());
 
         thunar.setWindows({});
         nemo.setWindows({});
+        QVERIFY(list.close(1).ok());
+        QVERIFY(list.close(2).ok());
         list.open({7, 7, QStringLiteral("dolphin"), QStringLiteral("Home — Dolphin"), QRect(0, 0, 400, 300)});
         const auto none = router.windows();
         QVERIFY(!none.ok());
         QVERIFY2(none.error().message.contains(QStringLiteral("Dolphin")), qPrintable(none.error().message));
         QVERIFY(none.error().message.contains(QStringLiteral("Thunar, Nemo, Caja, Nautilus")));
+    }
+
+    // A file manager with no window in the window list is not asked for its windows (asking
+    // walks the accessibility bus); without a window list every one is.
+    void asksOnlyTheFileManagersShowingAWindow()
+    {
+        SimWindows list;
+        list.open({1, 1, QStringLiteral("Thunar"), QStringLiteral("c - Thunar"), QRect(0, 0, 400, 300), true});
+        list.open({2, 2, QStringLiteral("Gedit"), QStringLiteral("Nemo"), QRect(0, 0, 400, 300)});
+        SimFileManager thunar, nemo;
+        FileManagerWindow c;
+        c.folder = QStringLiteral("/c");
+        thunar.setWindows({c});
+        FileManagerRouter router({{QStringLiteral("Thunar"), &thunar}, {QStringLiteral("Nemo"), &nemo}}, &list);
+        const auto listed = router.windows();
+        QVERIFY(listed.ok());
+        QCOMPARE(listed->size(), 1);
+        QCOMPARE(thunar.windowListings(), 1);
+        QCOMPARE(nemo.windowListings(), 0);
+
+        list.setUnavailable(QStringLiteral("Wayland"));
+        QVERIFY(router.windows().ok());
+        QCOMPARE(thunar.windowListings(), 2);
+        QCOMPARE(nemo.windowListings(), 1);
     }
 };
 

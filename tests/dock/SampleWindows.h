@@ -13,7 +13,6 @@ inline WindowRecords sampleWindows(int count)
         windows << WindowInfo::make({DesktopWindowId(i + 1),
                                      DesktopWindowId(i + 1),
                                      {},
-                                     {},
                                      100 + i,
                                      QStringLiteral("Mousepad"),
                                      QStringLiteral("tệp %1.txt").arg(i + 1),

@@ -1,6 +1,7 @@
 #include "SimDock.h"
 
 #include "DesktopServices.h"
+#include "FileManagerBridge.h"
 
 namespace qb::test {
 
@@ -13,10 +14,12 @@ SimDock::SimDock()
     services.switcher = &keyboard;
     installDesktopServices(services);
     setDesktopElements(&elements);
+    setFileManagerBridge(&fileManager);
 }
 
 SimDock::~SimDock()
 {
+    setFileManagerBridge(nullptr);
     setDesktopElements(nullptr);
     resetDesktopServices();
 }

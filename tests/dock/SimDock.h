@@ -5,6 +5,7 @@
 #include "ManualTime.h"
 #include "PreviewPanelHost.h"
 #include "SimElements.h"
+#include "SimFileManager.h"
 #include "SimInput.h"
 #include "SimKeyboard.h"
 #include "SimWindows.h"
@@ -16,8 +17,9 @@
 namespace qb::test {
 
 // The simulated desktop the dock tests stand on: windows, a panel along the bottom of the
-// 800 × 600 offscreen screen, the pointer, the keyboard and the programs' interface trees, installed as the
-// desktop's services, with manual time and settings of their own.
+// 800 × 600 offscreen screen, the pointer, the keyboard, the programs' interface trees and the
+// file manager's windows, installed as the desktop's services, with manual time and settings of
+// their own.
 struct SimDock {
     static constexpr QRect kPanel{0, 570, 800, 30};
 
@@ -39,6 +41,7 @@ struct SimDock {
     SimInput input;
     SimKeyboard keyboard;
     SimElements elements;
+    SimFileManager fileManager;
 };
 
 // The preview panel's stand-in: records what the controller asked of it and reports shown and

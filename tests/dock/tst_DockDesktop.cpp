@@ -1,8 +1,10 @@
 #include "AppSettings.h"
 #include "AtspiElements.h"
+#include "ContentViewFileManager.h"
 #include "DefaultsStore.h"
 #include "DesktopSession.h"
 #include "DockPanel.h"
+#include "FileManagerRouter.h"
 #include "InputMonitor.h"
 #include "Permissions.h"
 #include "PlatformDesktop.h"
@@ -14,6 +16,7 @@
 #include "SwitcherPanel.h"
 #include "TallowinController.h"
 #include "TallowinSettingsView.h"
+#include "ThunarFileManager.h"
 #include "WindowCard.h"
 #include "WindowList.h"
 #include "WindowLoader.h"
@@ -31,6 +34,26 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The file managers whose tabs the Dock previews split into cards, behind one bridge as the
+// program has them.
+struct TabbedFileManagers {
+    explicit TabbedFileManagers(AtspiElements &elements)
+        : thunar(elements)
+        , nemo(ContentViewFileManager::nemo(), elements)
+        , caja(ContentViewFileManager::caja(), elements)
+        , router({{thunar.program().windowClass, &thunar},
+                  {nemo.program().windowClass, &nemo},
+                  {caja.program().windowClass, &caja}})
+    {
+        setFileManagerBridge(&router);
+    }
+    ~TabbedFileManagers() { setFileManagerBridge(nullptr); }
+    ThunarFileManager thunar;
+    ContentViewFileManager nemo;
+    ContentViewFileManager caja;
+    FileManagerRouter router;
+};
+
 bool showsSomething(const QImage &image)
 {
     QSet<QRgb> colours;
@@ -42,9 +65,10 @@ bool showsSomething(const QImage &image)
 
 } // namespace
 
-// The Dock previews against a real panel (tint2) and file manager (Thunar) in a headless
-// session: resting the pointer on Thunar's taskbar button asks for a preview of Thunar's
-// windows, the window's thumbnail shows its content, and a second tab gives a record of its own.
+// The Dock previews against a real panel (tint2) and file managers in a headless session:
+// resting the pointer on Thunar's taskbar button asks for a preview of Thunar's windows, the
+// window's thumbnail shows its content, and in each file manager whose tabs are read a second
+// tab gives a record of its own.
 // The Alt+Tab switcher against openbox: refused while openbox binds Alt+Tab, working once it no
 // longer does.
 class DockDesktopTest : public QObject
@@ -112,7 +136,7 @@ private slots:
         m_session.reset();
     }
 
-    void hoveringThunarsButtonPreviewsItsWindowAndTabs()
+    void hoveringThunarsButtonPreviewsItsWindow()
     {
         AtspiElements elements;
         setDesktopElements(&elements);
@@ -172,28 +196,63 @@ private slots:
         QVERIFY(test::waitUntil([&] { return showsSomething(record->image()); }, 10s));
         QVERIFY(record->image().width() <= 420 && record->image().height() <= 420);
         controller.stop();
+        m_session->end(thunar);
+    }
 
-        // A second tab: Thunar's tree shows both, and only the selected one carries the window.
+    void aFileManagerWindowsTabsAreCardsOfTheirOwn_data()
+    {
+        QTest::addColumn<test::SessionFileManager>("fileManager");
+        for (const test::SessionFileManager &fileManager : test::sessionFileManagers())
+            if (fileManager.readsTabs)
+                QTest::newRow(qPrintable(fileManager.name)) << fileManager;
+    }
+    // A second tab: the file manager's tree shows both, each becomes a record of its own, only
+    // the selected one carries the window, and focusing the other record brings its tab to the
+    // front.
+    void aFileManagerWindowsTabsAreCardsOfTheirOwn()
+    {
+        QFETCH(test::SessionFileManager, fileManager);
+        AtspiElements elements;
+        setDesktopElements(&elements);
+        TabbedFileManagers fileManagers(elements);
+        const QString folder = QDir(m_session->home()).filePath(QStringLiteral("Ảnh"));
+        QVERIFY(QDir().mkpath(folder));
+        const qint64 pid = m_session->startFileManager(fileManager, folder);
+        const auto endFileManager = qScopeGuard([&] { m_session->end(pid); });
+        const std::optional<DesktopWindow> window = windowOf(pid);
+        QVERIFY2(window, qPrintable(m_session->log(pid)));
+        const DockItemInfo item{window->program, fileManager.name, pid, QRect(300, 560, 120, 30), window->id};
+
         QVERIFY(windowList().activate(window->id).ok());
         QVERIFY(test::waitUntil([&] { return windowList().activeWindow() == window->id; }, 10s));
-        // The keys go where the keyboard focus is: wait until Thunar has it.
+        // The keys go where the keyboard focus is: wait until the file manager has it.
         QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window->id),
                          QStringLiteral("key"), QStringLiteral("ctrl+t")})
                     .succeeded());
         WindowManager::Listing listing = QList<WindowFields>{};
         QVERIFY(test::waitUntil([&] {
-            listing = WindowManager::windowsForApp(panel.item);
+            listing = WindowManager::windowsForApp(item);
             return listing.ok() && listing->size() == 2;
         }));
-        int carrying = 0;
-        for (const WindowFields &tab : *listing) {
+        QList<int> carrying;
+        for (int i = 0; i < listing->size(); ++i) {
+            const WindowFields &tab = listing->at(i);
             QVERIFY(tab.tabElement);
             QCOMPARE(tab.ownerWindow, window->id);
             QCOMPARE(tab.title, QStringLiteral("Ảnh"));
-            carrying += tab.windowID == window->id;
+            if (tab.windowID == window->id)
+                carrying << i;
         }
-        QCOMPARE(carrying, 1);
-        m_session->end(thunar);
+        QCOMPARE(carrying.size(), 1);
+
+        // The card of the tab in the back brings that tab to the front.
+        const int back = 1 - carrying.first();
+        QVERIFY(WindowManager::focus(listing->at(back)).ok());
+        QVERIFY(test::waitUntil([&] {
+            listing = WindowManager::windowsForApp(item);
+            return listing.ok() && listing->size() == 2 && listing->at(back).windowID == window->id;
+        }));
+        setDesktopElements(nullptr);
     }
 
     // The real preview panel: a card for Thunar's window, and clicking it brings that window to

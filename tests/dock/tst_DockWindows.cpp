@@ -13,6 +13,7 @@ using namespace qb;
 namespace {
 
 constexpr qint64 kThunarPid = 4100;
+const QString kThunar = QStringLiteral("Thunar");
 
 std::shared_ptr<SimElement> role(const QString &axRole, const QString &title = {})
 {
@@ -21,28 +22,20 @@ std::shared_ptr<SimElement> role(const QString &axRole, const QString &title = {
     return element;
 }
 
-// A file manager window's tree: the tab strip sits `boxes` boxes below the window (five in
-// Thunar); `selected` is the index of the selected tab.
-std::shared_ptr<SimElement> fileManagerWindow(const QString &title, const QStringList &tabs, int selected,
-                                              QPoint position, int boxes = 5)
+// A file manager window as its back end reads it: one tab per title, `selected` the index of the
+// selected tab, each tab with an element to press.
+FileManagerWindow fileManagerWindow(const QString &title, const QStringList &tabs, int selected, QPoint position)
 {
-    auto window = role(QStringLiteral("AXWindow"), title);
-    window->set(ax::position, QPointF(position));
-    auto strip = role(QStringLiteral("AXTabGroup"));
+    FileManagerWindow window;
+    window.title = title;
+    window.frame = QRect(position, QSize(400, 300));
     for (int i = 0; i < tabs.size(); ++i) {
-        auto tab = role(QStringLiteral("AXRadioButton"), tabs.at(i));
-        if (tabs.at(i).isEmpty())
-            tab->set(ax::title, QString());
-        tab->set(ax::selected, i == selected);
-        strip->addChild(tab);
+        FileManagerTab tab;
+        tab.title = tabs.at(i);
+        tab.selected = i == selected;
+        tab.element = role(QStringLiteral("AXRadioButton"), tabs.at(i));
+        window.tabs << tab;
     }
-    std::shared_ptr<SimElement> box = window;
-    for (int i = 0; i < boxes; ++i) {
-        auto inner = role(QStringLiteral("AXGroup"));
-        box->addChild(inner);
-        box = inner;
-    }
-    box->addChild(strip);
     return window;
 }
 
@@ -68,15 +61,7 @@ class DockWindowsTest : public QObject
     Q_OBJECT
     std::unique_ptr<test::SimDock> m_dock;
 
-    void addThunar(const QList<std::shared_ptr<SimElement>> &windowElements)
-    {
-        auto application = role(QStringLiteral("AXApplication"), QStringLiteral("Thunar"));
-        QList<AXElementRef> list;
-        for (const auto &element : windowElements)
-            list << element;
-        application->set(ax::windows, list);
-        m_dock->elements.setApplication(kThunarPid, application);
-    }
+    void addThunar(const QList<FileManagerWindow> &windows) { m_dock->fileManager.setWindows(windows); }
 
 private slots:
     void init()
@@ -138,8 +123,9 @@ private slots:
         QFETCH(QStringList, expectedTitles);
         QFETCH(QList<bool>, carriesWindow);
         const DesktopWindow window
-            = m_dock->open(21, kThunarPid, WindowManager::fileManagerClass, QStringLiteral("Tài liệu - Thunar"));
-        // A second window of the same title elsewhere: the tree's window at the window's place wins.
+            = m_dock->open(21, kThunarPid, kThunar, QStringLiteral("Tài liệu - Thunar"));
+        // A second window of the same title elsewhere: the back end's window at the window's place
+        // wins.
         auto decoy = fileManagerWindow(window.title, {QStringLiteral("x"), QStringLiteral("y")}, 0, {700, 500});
         auto element = fileManagerWindow(window.title, tabs, selected, window.frame.topLeft());
         addThunar({decoy, element});
@@ -151,8 +137,7 @@ private slots:
             const WindowFields &record = listing->at(i);
             QCOMPARE(record.windowID, carriesWindow.at(i) ? window.id : DesktopWindowId(0));
             QCOMPARE(record.ownerWindow, window.id);
-            QVERIFY(record.axElement == element);
-            QCOMPARE(bool(record.tabElement), tabs.size() > 1);
+            QCOMPARE(record.tabElement, tabs.size() > 1 ? element.tabs.at(i).element : AXElementRef());
             QVERIFY(!record.isMinimized);
         }
     }
@@ -160,7 +145,7 @@ private slots:
     void aMinimizedFileManagerWindowIsNotSearchedForTabs()
     {
         const DesktopWindow window
-            = m_dock->open(21, kThunarPid, WindowManager::fileManagerClass, QStringLiteral("Ảnh - Thunar"), {}, true);
+            = m_dock->open(21, kThunarPid, kThunar, QStringLiteral("Ảnh - Thunar"), {}, true);
         addThunar({fileManagerWindow(window.title, {QStringLiteral("a"), QStringLiteral("b")}, 0, {40, 40})});
         const WindowManager::Listing listing = WindowManager::windowsForApp(itemOf(kThunarPid));
         QVERIFY(listing.ok());
@@ -170,46 +155,30 @@ private slots:
         QCOMPARE(listing->first().windowID, window.id);
     }
 
-    void tabsAreSearchedInTheFileManagerOnly()
+    // Tabs are read only for the file managers the program reads, through their back end: a
+    // window of another program (or of an unreadable file manager) is one record, and the back
+    // end is not asked.
+    void tabsAreReadForReadableFileManagersOnly_data()
     {
-        const qint64 editorPid = 5200;
-        const DesktopWindow window = m_dock->open(22, editorPid, QStringLiteral("Mousepad"), QStringLiteral("a.txt"));
-        auto application = role(QStringLiteral("AXApplication"));
-        application->set(ax::windows,
-                         QList<AXElementRef>{fileManagerWindow(
-                             window.title, {QStringLiteral("a.txt"), QStringLiteral("b.txt")}, 0, {})});
-        m_dock->elements.setApplication(editorPid, application);
-        const WindowManager::Listing listing = WindowManager::windowsForApp(itemOf(editorPid));
-        QVERIFY(listing.ok());
-        QCOMPARE(titles(*listing), QStringList{QStringLiteral("a.txt")});
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<int>("records");
+        QTest::newRow("Thunar") << kThunar << 2;
+        QTest::newRow("Nemo") << QStringLiteral("Nemo") << 2;
+        QTest::newRow("Caja") << QStringLiteral("Caja") << 2;
+        QTest::newRow("an editor") << QStringLiteral("Mousepad") << 1;
+        QTest::newRow("PCManFM") << QStringLiteral("Pcmanfm") << 1;
     }
-
-    void theTabSearchNeverEntersContent()
+    void tabsAreReadForReadableFileManagersOnly()
     {
-        // Nor does it go deeper than any toolkit nests its tab strip.
-        QVERIFY(WindowManager::findTabGroup(
-            fileManagerWindow({}, {QStringLiteral("a"), QStringLiteral("b")}, 0, {}, WindowManager::kTabGroupDepth),
-            0));
-        QVERIFY(!WindowManager::findTabGroup(
-            fileManagerWindow({}, {QStringLiteral("a"), QStringLiteral("b")}, 0, {}, WindowManager::kTabGroupDepth + 1),
-            0));
-
-        auto window = role(QStringLiteral("AXWindow"));
-        auto list = role(QStringLiteral("AXList"));
-        auto strip = role(QStringLiteral("AXTabGroup"));
-        strip->addChild(role(QStringLiteral("AXRadioButton"), QStringLiteral("a")));
-        list->addChild(strip);
-        window->addChild(list);
-        QVERIFY(!WindowManager::findTabGroup(window, 0));
-        // A tab group without tabs is passed over for one further down.
-        auto empty = role(QStringLiteral("AXTabGroup"));
-        auto box = role(QStringLiteral("AXGroup"));
-        auto real = role(QStringLiteral("AXTabGroup"));
-        real->addChild(role(QStringLiteral("AXRadioButton"), QStringLiteral("b")));
-        box->addChild(real);
-        window->addChild(empty);
-        window->addChild(box);
-        QVERIFY(WindowManager::findTabGroup(window, 0) == real);
+        QFETCH(QString, program);
+        QFETCH(int, records);
+        const qint64 pid = 5200;
+        const DesktopWindow window = m_dock->open(22, pid, program, QStringLiteral("a"));
+        addThunar({fileManagerWindow(window.title, {QStringLiteral("a"), QStringLiteral("b")}, 0, window.frame.topLeft())});
+        const WindowManager::Listing listing = WindowManager::windowsForApp(itemOf(pid));
+        QVERIFY(listing.ok());
+        QCOMPARE(listing->size(), records);
+        QCOMPARE(m_dock->fileManager.windowListings(), records > 1 ? 1 : 0);
     }
 
     void listingKeepsTheProgramsWindowsFrontToBack()
@@ -250,7 +219,7 @@ private slots:
     void fileManagerWindowsComeFirstAndTheirTabsAfter()
     {
         const DesktopWindow window
-            = m_dock->open(21, kThunarPid, WindowManager::fileManagerClass, QStringLiteral("Tài liệu - Thunar"));
+            = m_dock->open(21, kThunarPid, kThunar, QStringLiteral("Tài liệu - Thunar"));
         addThunar(
             {fileManagerWindow(window.title, {QStringLiteral("a"), QStringLiteral("b")}, 1, window.frame.topLeft())});
         WindowLoader loader;
@@ -294,9 +263,9 @@ private slots:
 
     void thumbnailsReachEveryViewOfTheRecord()
     {
-        m_dock->open(22, kThunarPid, WindowManager::fileManagerClass, QStringLiteral("Ẩn"), {}, true);
+        m_dock->open(22, kThunarPid, kThunar, QStringLiteral("Ẩn"), {}, true);
         const DesktopWindow window
-            = m_dock->open(21, kThunarPid, WindowManager::fileManagerClass, QStringLiteral("Tài liệu - Thunar"));
+            = m_dock->open(21, kThunarPid, kThunar, QStringLiteral("Tài liệu - Thunar"));
         addThunar(
             {fileManagerWindow(window.title, {QStringLiteral("a"), QStringLiteral("b")}, 1, window.frame.topLeft())});
         WindowLoader loader;
@@ -350,7 +319,7 @@ private slots:
 
     void focusingATabBringsItsWindowAndPressesTheTab()
     {
-        const DesktopWindow window = m_dock->open(21, kThunarPid, WindowManager::fileManagerClass,
+        const DesktopWindow window = m_dock->open(21, kThunarPid, kThunar,
                                                   QStringLiteral("Tài liệu - Thunar"), {}, true);
         m_dock->open(30, 300, QStringLiteral("Mousepad"), QStringLiteral("b.txt"));
         auto tab = role(QStringLiteral("AXRadioButton"), QStringLiteral("Ảnh"));

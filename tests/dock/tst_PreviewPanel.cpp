@@ -85,10 +85,10 @@ private slots:
         m_firstTab = tabButton(QStringLiteral("Documents"));
         m_secondTab = tabButton(QStringLiteral("Music"));
         m_records = {
-            WindowInfo::make({1, 1, {}, {}, 11, QStringLiteral("Mousepad"), QStringLiteral("notes.txt"), false}),
-            WindowInfo::make({2, 2, {}, {}, 11, QStringLiteral("Mousepad"), QStringLiteral("todo.txt"), false}),
-            WindowInfo::make({3, 3, {}, m_firstTab, 12, QStringLiteral("Thunar"), QStringLiteral("Documents"), false}),
-            WindowInfo::make({0, 3, {}, m_secondTab, 12, QStringLiteral("Thunar"), QStringLiteral("Music"), false}),
+            WindowInfo::make({1, 1, {}, 11, QStringLiteral("Mousepad"), QStringLiteral("notes.txt"), false}),
+            WindowInfo::make({2, 2, {}, 11, QStringLiteral("Mousepad"), QStringLiteral("todo.txt"), false}),
+            WindowInfo::make({3, 3, m_firstTab, 12, QStringLiteral("Thunar"), QStringLiteral("Documents"), false}),
+            WindowInfo::make({0, 3, m_secondTab, 12, QStringLiteral("Thunar"), QStringLiteral("Music"), false}),
         };
         m_loader = std::make_unique<WindowLoader>();
         m_panel = std::make_unique<PreviewPanel>(*m_loader, m_dock->settings);
@@ -274,7 +274,7 @@ private slots:
         QImage thumbnail(400, 300, QImage::Format_RGB32);
         thumbnail.fill(QColor(70, 130, 180));
         m_records.at(0)->setImage(thumbnail);
-        m_records.replace(1, WindowInfo::make({2, 2, {}, {}, 11, "Mousepad", "todo.txt", true}));
+        m_records.replace(1, WindowInfo::make({2, 2, {}, 11, "Mousepad", "todo.txt", true}));
         showAll();
         m_panel->state().cardEntered(m_records.at(0));
         QCOMPARE(m_panel->view()->hintText(), hint);

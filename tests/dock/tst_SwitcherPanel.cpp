@@ -144,7 +144,7 @@ private slots:
         QFETCH(QString, shownTitle);
         QFETCH(QString, counter);
         WindowRecords windows = sampleWindows(3);
-        windows.insert(selected == 3 ? 3 : 0, WindowInfo::make({9, 9, {}, {}, 9, appName, title, false}));
+        windows.insert(selected == 3 ? 3 : 0, WindowInfo::make({9, 9, {}, 9, appName, title, false}));
         SwitcherContentView &view = shown(windows, selected);
         QCOMPARE(view.header()->isVisible(), !counter.isEmpty());
         if (counter.isEmpty()) {

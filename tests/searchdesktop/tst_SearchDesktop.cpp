@@ -174,18 +174,25 @@ private slots:
     {
         QTest::addColumn<test::SessionFileManager>("fileManager");
         QTest::addColumn<QString>("view"); // "" for the list view
+        QTest::addColumn<bool>("locationEntry"); // shown, or the path bar of buttons instead
         for (const test::SessionFileManager &fileManager : test::sessionFileManagers()) {
-            QTest::newRow(qPrintable(fileManager.name)) << fileManager << QString();
+            QTest::newRow(qPrintable(fileManager.name)) << fileManager << QString() << true;
             // Thunar's other views expose no items; the others' views offer their selection.
             for (const QString &view : fileManager.otherViews)
-                QTest::newRow(qPrintable(fileManager.name + QLatin1Char(' ') + view)) << fileManager << view;
+                QTest::newRow(qPrintable(fileManager.name + QLatin1Char(' ') + view)) << fileManager << view << true;
+            // The folder named by the path bar's buttons, and a move through the entry the
+            // program keeps for typing.
+            if (fileManager.readsPathBar)
+                QTest::newRow(qPrintable(fileManager.name + QStringLiteral(" path bar"))) << fileManager << QString()
+                                                                                         << false;
         }
     }
     void panelAndFileManagerFollowEachOther()
     {
         QFETCH(test::SessionFileManager, fileManager);
         QFETCH(QString, view);
-        QVERIFY(m_session->useView(fileManager, view.isEmpty() ? QStringLiteral("list-view") : view)
+        QFETCH(bool, locationEntry);
+        QVERIFY(m_session->useView(fileManager, view.isEmpty() ? QStringLiteral("list-view") : view, locationEntry)
                 || !fileManager.keyFileSettings);
         const auto listAgain = qScopeGuard([&] { m_session->useListView(fileManager); });
         const std::unique_ptr<PlatformDesktop> desktop = PlatformDesktop::installX11();
@@ -198,7 +205,7 @@ private slots:
                  qPrintable(m_session->log(pid)));
 
         test::ManualTime time;
-        DefaultsStore store(home(QStringLiteral("settings/%1%2.plist").arg(fileManager.name, view)));
+        DefaultsStore store(home(QStringLiteral("settings/%1%2%3.plist").arg(fileManager.name, view).arg(locationEntry)));
         IndexSettings folders(store);
         AppSettings settings(store);
         IndexManager index(folders, settings, store);
@@ -244,6 +251,19 @@ private slots:
             settle();
             return thunar.currentFolder() == home(QStringLiteral("B")) && thunar.selection() == selected;
         }));
+        if (!locationEntry) {
+            // The folder came from the path bar: the window shows no location entry, before the
+            // move or after it.
+            const AXElementRef application = elements.applicationNamed(fileManager.command, 2s);
+            QVERIFY(application);
+            QVERIFY(!axFind(
+                application,
+                [](const AXElementRef &e) {
+                    return axString(e, ax::roleName) == QLatin1String("text") && axBool(e, ax::showing).value_or(false)
+                        && axString(e, ax::value).value_or(QString()).startsWith(QLatin1Char('/'));
+                },
+                16, 5000));
+        }
         controller.hide();
     }
 

@@ -546,16 +546,17 @@ bool DesktopSession::useListView(const SessionFileManager &fileManager, bool fol
     return useView(fileManager, QStringLiteral("list-view"));
 }
 
-bool DesktopSession::useView(const SessionFileManager &fileManager, const QString &view) const
+bool DesktopSession::useView(const SessionFileManager &fileManager, const QString &view, bool locationEntry) const
 {
     // Read by GLib's key-file settings back end, which startFileManager() gives these two.
     QByteArray group, keys = "default-folder-viewer='" + view.toLatin1() + "'\n";
+    const QByteArray entry = locationEntry ? "true\n" : "false\n";
     if (fileManager.command == QLatin1String("nemo")) {
         group = "[org/nemo/preferences]\n";
-        keys += "show-location-entry=true\n";
+        keys += "show-location-entry=" + entry;
     } else if (fileManager.command == QLatin1String("caja")) {
         group = "[org/mate/caja/preferences]\n";
-        keys += "always-use-location-entry=true\n";
+        keys += "always-use-location-entry=" + entry;
     } else if (fileManager.command == QLatin1String("nautilus")) {
         group = "[org/gnome/nautilus/preferences]\n";
     } else {
@@ -585,13 +586,13 @@ QList<SessionFileManager> sessionFileManagers()
     return {
         {QStringLiteral("Thunar"), QStringLiteral("thunar"), {}, QStringLiteral("Thunar"), false, {}, true},
         {QStringLiteral("Nemo"), QStringLiteral("nemo"), {}, QStringLiteral("Nemo"), true,
-         {QStringLiteral("icon-view"), QStringLiteral("compact-view")}, true},
+         {QStringLiteral("icon-view"), QStringLiteral("compact-view")}, true, true, true},
         // Caja draws the desktop too unless told not to.
         {QStringLiteral("Caja"), QStringLiteral("caja"), {QStringLiteral("--no-desktop")}, QStringLiteral("Caja"), true,
-         {QStringLiteral("icon-view"), QStringLiteral("compact-view")}, true},
+         {QStringLiteral("icon-view"), QStringLiteral("compact-view")}, true, true, true},
         // A second Nautilus started with a folder hands it to the first as a window.
         {QStringLiteral("Nautilus"), QStringLiteral("nautilus"), {QStringLiteral("--new-window")},
-         QStringLiteral("org.gnome.Nautilus"), true, {}, false},
+         QStringLiteral("org.gnome.Nautilus"), true, {}, false, false},
     };
 }
 

@@ -26,6 +26,8 @@ struct SessionFileManager {
     bool keyFileSettings = false;
     QStringList otherViews; // the views besides its list view that useView() can set
     bool readsItems = true; // whether its selection is read and set
+    bool readsTabs = true; // whether its tabs are read (each becomes a Dock preview card)
+    bool readsPathBar = false; // whether its folder is read from its path bar of buttons too
 };
 // The file managers the program reads: Thunar, Nemo, Caja, Nautilus.
 QList<SessionFileManager> sessionFileManagers();
@@ -82,8 +84,9 @@ public:
     // which this writes into the session's GLib settings file).
     bool useListView(const SessionFileManager &fileManager, bool folderAsTab = false) const;
     // Makes Nemo, Caja or Nautilus, started after this, open in `view` ("list-view" or one of
-    // its otherViews), with the location entry where the program has a setting for it.
-    bool useView(const SessionFileManager &fileManager, const QString &view) const;
+    // its otherViews), with the location entry or (without `locationEntry`) the path bar of
+    // buttons where the program has a setting for it.
+    bool useView(const SessionFileManager &fileManager, const QString &view, bool locationEntry = true) const;
     // Opens a window of `fileManager` on `folder`; the pid as start() gives it.
     qint64 startFileManager(const SessionFileManager &fileManager, const QString &folder);
 

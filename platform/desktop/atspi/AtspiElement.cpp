@@ -275,12 +275,12 @@ std::optional<AXAttributeValue> AtspiElement::read(const QString &attribute) con
 bool AtspiElement::performAction(AXAction action) const
 {
     AtspiCall call(m_timeout);
-    AtspiAction *actions = call.connected() ? atspi_accessible_get_action_iface(m_accessible) : nullptr;
-    if (!actions)
+    if (!call.connected())
         return false;
+    AtspiAction *actions = atspi_accessible_get_action_iface(m_accessible);
     GError *error = nullptr;
     const QStringList wanted = actionNames(action);
-    const int count = atspi_action_get_n_actions(actions, &error);
+    const int count = actions ? atspi_action_get_n_actions(actions, &error) : 0;
     g_clear_error(&error);
     bool done = false;
     for (int i = 0; i < count && !done; ++i) {
@@ -288,7 +288,21 @@ bool AtspiElement::performAction(AXAction action) const
             done = atspi_action_do_action(actions, i, &error);
         g_clear_error(&error);
     }
-    g_object_unref(actions);
+    if (actions)
+        g_object_unref(actions);
+    // GTK 3's notebook tabs have no action: a tab is pressed by selecting it in its tab list.
+    if (!done && action == AXAction::press && atspi_accessible_get_role(m_accessible, nullptr) == ATSPI_ROLE_PAGE_TAB) {
+        const AtspiRef parent(atspi_accessible_get_parent(m_accessible, &error));
+        g_clear_error(&error);
+        const int index = atspi_accessible_get_index_in_parent(m_accessible, &error);
+        g_clear_error(&error);
+        AtspiSelection *selection = parent && index >= 0 ? atspi_accessible_get_selection_iface(parent.get()) : nullptr;
+        if (selection) {
+            done = atspi_selection_select_child(selection, index, &error);
+            g_clear_error(&error);
+            g_object_unref(selection);
+        }
+    }
     return done;
 }
 

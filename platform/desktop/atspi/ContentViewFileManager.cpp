@@ -1,6 +1,9 @@
 #include "ContentViewFileManager.h"
 
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QQueue>
+#include <QThread>
 
 namespace qb {
 namespace {
@@ -8,6 +11,9 @@ namespace {
 using namespace gtktree;
 
 constexpr int kMaxLooked = 800;
+constexpr auto kEntryDeadline = std::chrono::milliseconds(1500);
+// No path is deeper than this many buttons.
+constexpr int kMaxButtons = 256;
 
 // Menus and the items of views are many and never hold what is looked for here: the walk
 // passes them by, and whatever is not shown.
@@ -46,6 +52,82 @@ bool isItemView(const AXElementRef &element)
         && !axString(element, ax::title).value_or(QString()).isEmpty();
 }
 
+bool isPathText(const AXElementRef &element)
+{
+    return hasRole(element, QStringLiteral("text"))
+        && axString(element, ax::value).value_or(QString()).startsWith(QLatin1Char('/'));
+}
+
+// The path bar: a row of toggle buttons, one per folder from the shown one's deepest
+// descendant seen up to the first folder the bar starts from, the shown one checked, and the
+// two scroll arrows. Other toggle buttons (the view switches, the side pane's) carry a
+// description, or share their row with other kinds of element.
+bool isPathBar(const AXElementRef &element)
+{
+    if (!hasRole(element, QStringLiteral("panel")))
+        return false;
+    int buttons = 0, checked = 0;
+    for (const AXElementRef &child : axElements(element, ax::children)) {
+        if (hasRole(child, QStringLiteral("toggle button"))) {
+            if (!axString(child, ax::description).value_or(QString()).isEmpty())
+                return false;
+            ++buttons;
+            checked += axBool(child, ax::checked).value_or(false);
+        } else if (!hasRole(child, QStringLiteral("push button"))) {
+            return false;
+        }
+    }
+    return buttons > 0 && checked == 1;
+}
+
+AXElementRef pathBarOf(const AXElementRef &window)
+{
+    return findShown(window, isPathBar).value(0);
+}
+
+// The path the bar's buttons name: from the checked button up to the last, which must be the
+// root ("/", or unnamed in Nemo). A bar starting elsewhere (a mount, a network place) names no
+// path, and neither does one whose names are not the folders' own (a name shown translated):
+// the path must lead to a folder.
+QString pathNamedBy(const AXElementRef &bar)
+{
+    QStringList names;
+    bool fromChecked = false;
+    for (const AXElementRef &child : axElements(bar, ax::children)) {
+        if (!hasRole(child, QStringLiteral("toggle button")) || names.size() >= kMaxButtons)
+            continue;
+        fromChecked = fromChecked || axBool(child, ax::checked).value_or(false);
+        if (fromChecked)
+            names << axString(child, ax::title).value_or(QString());
+    }
+    if (names.isEmpty() || (names.last() != QLatin1String("/") && !names.last().isEmpty()))
+        return {};
+    names.removeLast();
+    QString path;
+    for (auto name = names.crbegin(); name != names.crend(); ++name) {
+        if (name->isEmpty() || name->contains(QLatin1Char('/')) || *name == QLatin1String(".")
+            || *name == QLatin1String(".."))
+            return {};
+        path += QLatin1Char('/') + *name;
+    }
+    if (path.isEmpty())
+        path = QStringLiteral("/");
+    return QFileInfo(path).isDir() ? path : QString();
+}
+
+// The element of `bar`'s ancestors that sits in the tool bar.
+AXElementRef toolItemOf(const AXElementRef &bar)
+{
+    AXElementRef current = bar;
+    for (int depth = 0; depth < 8 && current; ++depth) {
+        const AXElementRef parent = axElement(current, ax::parent).value_or(nullptr);
+        if (hasRole(parent, QStringLiteral("tool bar")))
+            return current;
+        current = parent;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 GtkFileManager::Program ContentViewFileManager::nemo()
@@ -60,14 +142,54 @@ GtkFileManager::Program ContentViewFileManager::caja()
 
 ContentViewFileManager::ContentViewFileManager(const Program &program, AtspiElements &elements, WindowList *windows)
     : GtkFileManager(program, elements, windows)
+    , m_hiddenEntry(program.application == QLatin1String("nemo") ? HiddenEntry::shownByItsButton
+                                                                  : HiddenEntry::keptInTheTree)
 { }
 
 AXElementRef ContentViewFileManager::locationEntry(const AXElementRef &window) const
 {
-    return findShown(window, [](const AXElementRef &e) {
-               return hasRole(e, QStringLiteral("text"))
-                   && axString(e, ax::value).value_or(QString()).startsWith(QLatin1Char('/'));
-           }).value(0);
+    return findShown(window, isPathText).value(0);
+}
+
+QString ContentViewFileManager::pathBarFolder(const AXElementRef &window) const
+{
+    const AXElementRef bar = pathBarOf(window);
+    return bar ? pathNamedBy(bar) : QString();
+}
+
+AXElementRef ContentViewFileManager::entryToType(const AXElementRef &window) const
+{
+    if (const AXElementRef entry = locationEntry(window))
+        return entry;
+    const AXElementRef bar = pathBarOf(window);
+    if (!bar)
+        return nullptr;
+    if (m_hiddenEntry == HiddenEntry::keptInTheTree) {
+        // Beside the bar, in the location bar holding both.
+        const AXElementRef locationBar = axElement(bar, ax::parent).value_or(nullptr);
+        return axFind(locationBar, isPathText, 4, 40);
+    }
+    // The first button of the tool item after the path bar's shows the entry.
+    const AXElementRef item = toolItemOf(bar);
+    const AXElementRef toolbar = axElement(item, ax::parent).value_or(nullptr);
+    const QList<AXElementRef> items = axElements(toolbar, ax::children);
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < items.size() && at < 0; ++i)
+        if (axEqual(items.at(i), item))
+            at = i;
+    const AXElementRef toggle = at >= 0 && at + 1 < items.size()
+        ? axFind(items.at(at + 1),
+                 [](const AXElementRef &e) { return hasRole(e, QStringLiteral("push button")) && isShowing(e); }, 3, 20)
+        : nullptr;
+    if (!toggle || !axString(toggle, ax::title).value_or(QString()).isEmpty() || !toggle->performAction(AXAction::press))
+        return nullptr;
+    const QDeadlineTimer deadline(kEntryDeadline);
+    while (!deadline.hasExpired()) {
+        if (const AXElementRef entry = locationEntry(window))
+            return entry;
+        QThread::msleep(30);
+    }
+    return nullptr;
 }
 
 AXElementRef ContentViewFileManager::itemView(const AXElementRef &window) const
@@ -92,6 +214,7 @@ QList<FileManagerTab> ContentViewFileManager::tabsOf(const AXElementRef &window)
                 continue;
             tab.title = axString(page, ax::title).value_or(QString());
             tab.selected = axBool(page, ax::selected).value_or(false);
+            tab.element = page;
             tabs << tab;
         }
         if (!tabs.isEmpty())

@@ -229,7 +229,7 @@ QString GtkFileManager::unavailableReason() const
     const AXElementRef window = frontWindow();
     if (!window)
         return localizedFormat(QStringLiteral("Trình quản lý file (%@) không mở cửa sổ nào"), {m_program.name});
-    if (!locationEntry(window))
+    if (folderOf(window).isEmpty())
         return localizedFormat(
             QStringLiteral("%@ đang hiện đường dẫn dạng nút nên không đọc được thư mục: bấm Ctrl+L để hiện ô địa chỉ."),
             {m_program.name});
@@ -261,19 +261,26 @@ AXElementRef GtkFileManager::frontWindow() const
     return frames.first();
 }
 
+QString GtkFileManager::folderOf(const AXElementRef &window) const
+{
+    if (const AXElementRef entry = locationEntry(window))
+        return absoluteOrEmpty(axString(entry, ax::value));
+    return window ? pathBarFolder(window) : QString();
+}
+
 std::optional<QString> GtkFileManager::currentFolder()
 {
-    const std::optional<QString> text = axString(locationEntry(frontWindow()), ax::value);
-    if (!text || text->isEmpty())
+    const QString folder = folderOf(frontWindow());
+    if (folder.isEmpty())
         return std::nullopt;
-    return withoutTrailingSlash(*text);
+    return folder;
 }
 
 QStringList GtkFileManager::selection()
 {
     const AXElementRef window = frontWindow();
-    const std::optional<QString> folder = axString(locationEntry(window), ax::value);
-    const AXElementRef view = folder ? itemView(window) : nullptr;
+    const QString folder = folderOf(window);
+    const AXElementRef view = folder.isEmpty() ? nullptr : itemView(window);
     if (!view)
         return {};
     QStringList names;
@@ -287,7 +294,7 @@ QStringList GtkFileManager::selection()
         release(selection);
     }
     QStringList paths;
-    const QDir dir(withoutTrailingSlash(*folder));
+    const QDir dir(folder);
     for (const QString &name : std::as_const(names))
         paths << dir.filePath(name);
     return paths;
@@ -318,7 +325,7 @@ bool GtkFileManager::goToFolder(const QString &folder)
 {
     const QString target = withoutTrailingSlash(QDir::cleanPath(folder));
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const AXElementRef entry = locationEntry(frontWindow());
+        const AXElementRef entry = entryToType(frontWindow());
         if (!entry || !entry->setText(target + QLatin1Char('/')) || !entry->performAction(AXAction::activate))
             return false;
         const QDeadlineTimer deadline(kMoveDeadline);
@@ -343,7 +350,7 @@ DesktopResult<QList<FileManagerWindow>> GtkFileManager::windows()
         FileManagerWindow window;
         window.title = titleOf(element);
         window.frame = frameOf(element);
-        window.folder = absoluteOrEmpty(axString(locationEntry(element), ax::value));
+        window.folder = folderOf(element);
         window.tabs = tabsOf(element);
         windows << window;
     }

@@ -8,7 +8,7 @@ namespace qb {
 
 // A GTK 3 file manager's front window through its interface tree: the front one is the first of
 // the program's windows in the window list's stacking order (the one the user had in front
-// last); the folder is the text of its location entry; the items are the rows of its list
+// last); the folder is the text of its location entry, or what its path bar names; the items are the rows of its list
 // view's table or the children of a view that offers selection. How each program lays these
 // out is said by the back end of each (ThunarFileManager, ContentViewFileManager).
 class GtkFileManager : public FileManagerBridge
@@ -36,6 +36,16 @@ protected:
 
     // The entry holding the path of the folder `window` shows; none while it shows buttons.
     virtual AXElementRef locationEntry(const AXElementRef &window) const = 0;
+    // The folder `window` shows as its path bar of buttons names it; "" where the bar does not
+    // name one path for certain.
+    virtual QString pathBarFolder(const AXElementRef &window) const
+    {
+        Q_UNUSED(window);
+        return {};
+    }
+    // An entry to type a folder into, for a move: the location entry, or one the program shows
+    // or keeps hidden while it shows buttons; none when there is no such entry.
+    virtual AXElementRef entryToType(const AXElementRef &window) const { return locationEntry(window); }
     // The element listing the shown folder's items: a table of rows, or a view whose children
     // are the items and which offers selection.
     virtual AXElementRef itemView(const AXElementRef &window) const = 0;
@@ -43,6 +53,8 @@ protected:
 
 private:
     AXElementRef frontWindow() const;
+    // The folder `window` shows: its location entry's path, else its path bar's; "" for none.
+    QString folderOf(const AXElementRef &window) const;
 
     Program m_program;
     AtspiElements &m_elements;

@@ -40,6 +40,7 @@ QList<FileManagerTab> ThunarFileManager::tabsOf(const AXElementRef &window) cons
         tab.title = axString(page, ax::title).value_or(QString());
         tab.frame = frameOf(page);
         tab.selected = axBool(page, ax::selected).value_or(false);
+        tab.element = page;
         const AXElementRef described = axFind(
             page,
             [](const AXElementRef &e) {
