@@ -17,6 +17,9 @@ protected:
     AXElementRef locationEntry(const AXElementRef &window) const override;
     AXElementRef itemView(const AXElementRef &window) const override;
     QList<FileManagerTab> tabsOf(const AXElementRef &window) const override;
+
+private:
+    mutable WindowParts m_tabBars;
 };
 
 } // namespace qb
