@@ -34,6 +34,9 @@ class Permissions final : public QObject
     Q_PROPERTY(qb::AutomationStatus automation READ automation NOTIFY automationChanged)
 public:
     static constexpr double kAutomationCacheLifetime = 2.0;
+    // While the desktop's automation signature stays the same, a refresh asks the file managers
+    // again only this long after the last answer.
+    static constexpr double kAutomationRecheck = 30.0;
 
     static Permissions &shared();
     explicit Permissions(QObject *parent = nullptr);
@@ -46,7 +49,7 @@ public:
     // Where the three flags come from; by default the desktop layer.
     void setSource(std::function<PermissionState()> source) { m_source = std::move(source); }
     // GUI thread. Measures again and publishes what changed; then checks automation in the
-    // background.
+    // background when what it depends on changed (see kAutomationRecheck).
     void refresh();
     void refreshAutomation(bool prompt);
     // Asks the user for automation of the file manager; opens the settings when refused.
@@ -82,6 +85,8 @@ private:
     PermissionState m_state;
     AutomationStatus m_automation = AutomationStatus::unknown;
     bool m_announces = false;
+    QString m_automationSignature;
+    double m_automationRefreshedAt = -100;
     QMutex m_automationCacheLock;
     double m_automationCheckedAt = -100;
     bool m_automationCachedGranted = false;
