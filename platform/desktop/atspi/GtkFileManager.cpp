@@ -229,7 +229,7 @@ QString GtkFileManager::unavailableReason() const
     const AXElementRef window = frontWindow();
     if (!window)
         return localizedFormat(QStringLiteral("Trình quản lý file (%@) không mở cửa sổ nào"), {m_program.name});
-    if (!entryOf(window))
+    if (!locationEntry(window))
         return localizedFormat(
             QStringLiteral("%@ đang hiện đường dẫn dạng nút nên không đọc được thư mục: bấm Ctrl+L để hiện ô địa chỉ."),
             {m_program.name});
@@ -261,18 +261,9 @@ AXElementRef GtkFileManager::frontWindow() const
     return frames.first();
 }
 
-AXElementRef GtkFileManager::entryOf(const AXElementRef &window) const
-{
-    return m_entries.find(
-        window, [&] { return locationEntry(window); },
-        [](const AXElementRef &entry) {
-            return isShowing(entry) && !absoluteOrEmpty(axString(entry, ax::value)).isEmpty();
-        });
-}
-
 std::optional<QString> GtkFileManager::currentFolder()
 {
-    const std::optional<QString> text = axString(entryOf(frontWindow()), ax::value);
+    const std::optional<QString> text = axString(locationEntry(frontWindow()), ax::value);
     if (!text || text->isEmpty())
         return std::nullopt;
     return withoutTrailingSlash(*text);
@@ -281,7 +272,7 @@ std::optional<QString> GtkFileManager::currentFolder()
 QStringList GtkFileManager::selection()
 {
     const AXElementRef window = frontWindow();
-    const std::optional<QString> folder = axString(entryOf(window), ax::value);
+    const std::optional<QString> folder = axString(locationEntry(window), ax::value);
     const AXElementRef view = folder ? itemView(window) : nullptr;
     if (!view)
         return {};
@@ -327,7 +318,7 @@ bool GtkFileManager::goToFolder(const QString &folder)
 {
     const QString target = withoutTrailingSlash(QDir::cleanPath(folder));
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const AXElementRef entry = entryOf(frontWindow());
+        const AXElementRef entry = locationEntry(frontWindow());
         if (!entry || !entry->setText(target + QLatin1Char('/')) || !entry->performAction(AXAction::activate))
             return false;
         const QDeadlineTimer deadline(kMoveDeadline);
@@ -352,7 +343,7 @@ DesktopResult<QList<FileManagerWindow>> GtkFileManager::windows()
         FileManagerWindow window;
         window.title = titleOf(element);
         window.frame = frameOf(element);
-        window.folder = absoluteOrEmpty(axString(entryOf(element), ax::value));
+        window.folder = absoluteOrEmpty(axString(locationEntry(element), ax::value));
         window.tabs = tabsOf(element);
         windows << window;
     }

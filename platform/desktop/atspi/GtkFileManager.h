@@ -3,7 +3,6 @@
 #include "AtspiElements.h"
 #include "FileManagerBridge.h"
 #include "WindowList.h"
-#include "WindowParts.h"
 
 namespace qb {
 
@@ -44,13 +43,10 @@ protected:
 
 private:
     AXElementRef frontWindow() const;
-    // The window's location entry: the one found before while it still shows a folder.
-    AXElementRef entryOf(const AXElementRef &window) const;
 
     Program m_program;
     AtspiElements &m_elements;
     WindowList *m_windows;
-    mutable WindowParts m_entries;
 };
 
 // What the back ends share in reading a GTK tree.

@@ -13,10 +13,16 @@ ThunarFileManager::ThunarFileManager(AtspiElements &elements, WindowList *window
 
 AXElementRef ThunarFileManager::locationEntry(const AXElementRef &window) const
 {
-    return axFindControl(window, [](const AXElementRef &e) {
-        return hasRole(e, QStringLiteral("text")) && isShowing(e)
-            && axString(e, ax::value).value_or(QString()).startsWith(QLatin1Char('/'));
-    });
+    const auto showsFolder = [](const AXElementRef &e) {
+        return isShowing(e) && axString(e, ax::value).value_or(QString()).startsWith(QLatin1Char('/'));
+    };
+    return m_entries.find(
+        window,
+        [&] {
+            return axFindControl(window,
+                                 [&](const AXElementRef &e) { return hasRole(e, QStringLiteral("text")) && showsFolder(e); });
+        },
+        showsFolder);
 }
 
 AXElementRef ThunarFileManager::itemView(const AXElementRef &window) const
