@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kBigFolderFiles = 5000;
+constexpr int kBigFolderFiles = 2000;
 
 struct Bench {
     test::DesktopSession session;
@@ -266,7 +266,7 @@ int main(int argc, char **argv)
     const qint64 big = bench.session.start(
         QStringLiteral("zenity"),
         {QStringLiteral("--file-selection"), QStringLiteral("--filename=") + bench.home(QStringLiteral("B/"))});
-    run(bench, "GTK chooser (zenity), 5,000 files in every folder", big, clicks, "not measured",
+    run(bench, "GTK chooser (zenity), 2,000 files in every folder", big, clicks, "not measured",
         {QStringLiteral("E"), QStringLiteral("F")});
     bench.session.end(big);
 
