@@ -62,7 +62,16 @@ void Permissions::refresh()
         emit screenRecordingChanged(next.screenRecording);
     if (old.fullDiskAccess != next.fullDiskAccess)
         emit fullDiskAccessChanged(next.fullDiskAccess);
-    refreshAutomation(false);
+    // Asking the file managers wakes a worker and each of them; the settings window refreshes
+    // every 2 s, and the answer changes only with what the signature follows.
+    const QString signature = desktopPermissions().automationSignature();
+    const Uptime now = clock().uptime();
+    if (signature.isEmpty() || signature != m_automationSignature
+        || now - m_automationRefreshedAt >= kAutomationRecheck) {
+        m_automationSignature = signature;
+        m_automationRefreshedAt = now;
+        refreshAutomation(false);
+    }
 }
 
 AutomationStatus Permissions::automationStatus(bool prompt)

@@ -35,6 +35,9 @@ class Permissions final : public QObject
     Q_PROPERTY(qb::AutomationStatus automation READ automation NOTIFY automationChanged)
 public:
     static constexpr Seconds kAutomationCacheLifetime = 2s;
+    // While the desktop's automation signature stays the same, a refresh asks the file managers
+    // again only this long after the last answer.
+    static constexpr Seconds kAutomationRecheck = 30s;
 
     static Permissions &shared();
     explicit Permissions(QObject *parent = nullptr);
@@ -47,7 +50,7 @@ public:
     // Where the three flags come from; by default the desktop layer.
     void setSource(std::function<PermissionState()> source) { m_source = std::move(source); }
     // GUI thread. Measures again and publishes what changed; then checks automation in the
-    // background.
+    // background when what it depends on changed (see kAutomationRecheck).
     void refresh();
     void refreshAutomation(bool prompt);
     // Asks the user for automation of the file manager; opens the settings when refused.
@@ -83,6 +86,8 @@ private:
     PermissionState m_state;
     AutomationStatus m_automation = AutomationStatus::unknown;
     bool m_announces = false;
+    QString m_automationSignature;
+    Uptime m_automationRefreshedAt = kDistantPast;
     QMutex m_automationCacheLock;
     Uptime m_automationCheckedAt = kDistantPast;
     bool m_automationCachedGranted = false;

@@ -114,7 +114,8 @@ std::optional<FileDialog> DialogDetector::looksLikeDialog(const AXElementRef &wi
             return FileDialog{FileDialog::Kind::gtk, window, walk.gtkChooser};
         if (walk.qtNameField && dialogWindow)
             return FileDialog{FileDialog::Kind::qt, window, walk.qtNameField};
-        if (depth < kWalkDepth)
+        // A file view is seen, but its rows are not read: a big folder has thousands.
+        if (depth < kWalkDepth && !axIsCrowded(element))
             for (const AXElementRef &child : axElements(element, ax::children))
                 queue.enqueue({child, depth + 1});
     }

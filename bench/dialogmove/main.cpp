@@ -35,6 +35,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+constexpr int kBigFolderFiles = 2000;
+
 struct Bench {
     test::DesktopSession session;
     std::unique_ptr<PlatformDesktop> desktop;
@@ -76,8 +78,9 @@ void report(const char *kind, const QList<double> &shown, const QList<double> &c
     std::fflush(stdout);
 }
 
-// Clicks alternately on the two Thunar windows and times each move.
-void run(Bench &bench, const char *kind, qint64 pid, int clicks, const char *before)
+// Clicks alternately on the Thunar windows showing `folders` and times each move.
+void run(Bench &bench, const char *kind, qint64 pid, int clicks, const char *before,
+         const QStringList &folders = {QStringLiteral("C"), QStringLiteral("D")})
 {
     DefaultsStore store(bench.home(QStringLiteral("config/%1.plist").arg(pid)));
     AppSettings settings(store);
@@ -92,7 +95,6 @@ void run(Bench &bench, const char *kind, qint64 pid, int clicks, const char *bef
     bench.xdotool({QStringLiteral("windowsize"), dialogWindow, QStringLiteral("560"), QStringLiteral("420")});
     bench.xdotool({QStringLiteral("windowmove"), dialogWindow, QStringLiteral("0"), QStringLiteral("0")});
     QList<QPoint> points;
-    QStringList folders{QStringLiteral("C"), QStringLiteral("D")};
     for (int i = 0; i < 2; ++i) {
         const std::optional<DesktopWindow> window = bench.thunarWindowTitled(folders[i]);
         if (!window) {
@@ -226,6 +228,25 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", platform);
     run(bench, "Qt dialog", qt, clicks, "not measured");
     bench.session.end(qt);
+
+    // Thousands of files on both sides: in the folder each Thunar window shows and in the one the
+    // chooser starts in. Thunar's windows on C and D are closed first, to leave room.
+    for (const QString &small : {QStringLiteral("C"), QStringLiteral("D")})
+        if (const std::optional<DesktopWindow> window = bench.thunarWindowTitled(small))
+            (void)windowList().close(window->id);
+    for (const QString &folder : {QStringLiteral("B"), QStringLiteral("E"), QStringLiteral("F")})
+        for (int i = 0; i < kBigFolderFiles; ++i)
+            test::writeFile(bench.home(QStringLiteral("%1/file %2.txt").arg(folder).arg(i)), "x");
+    for (const QString &folder : {QStringLiteral("E"), QStringLiteral("F")}) {
+        bench.session.start(QStringLiteral("thunar"), {bench.home(folder)});
+        test::waitUntil([&] { return bench.listedEntry(bench.home(folder)).has_value(); }, 60s);
+    }
+    const qint64 big = bench.session.start(
+        QStringLiteral("zenity"),
+        {QStringLiteral("--file-selection"), QStringLiteral("--filename=") + bench.home(QStringLiteral("B/"))});
+    run(bench, "GTK chooser (zenity), 2,000 files in every folder", big, clicks, "not measured",
+        {QStringLiteral("E"), QStringLiteral("F")});
+    bench.session.end(big);
 
     setFileManagerBridge(nullptr);
     setDesktopPermissions(nullptr);

@@ -1,6 +1,7 @@
 #include "AXElement.h"
 
 #include <QQueue>
+#include <QStringList>
 
 namespace qb {
 namespace {
@@ -74,8 +75,10 @@ bool axEqual(const AXElementRef &a, const AXElementRef &b)
     return a && b && a->isEqual(*b);
 }
 
-AXElementRef axFind(const AXElementRef &root, const std::function<bool(const AXElementRef &)> &match, int maxDepth,
-                    int limit)
+namespace {
+
+AXElementRef findBelow(const AXElementRef &root, const std::function<bool(const AXElementRef &)> &match, int maxDepth,
+                       int limit, bool passCrowded)
 {
     QQueue<std::pair<AXElementRef, int>> queue;
     if (root)
@@ -84,11 +87,35 @@ AXElementRef axFind(const AXElementRef &root, const std::function<bool(const AXE
         const auto [element, depth] = queue.dequeue();
         if (match(element))
             return element;
-        if (depth < maxDepth)
+        if (depth < maxDepth && !(passCrowded && axIsCrowded(element)))
             for (const AXElementRef &child : axElements(element, ax::children))
                 queue.enqueue({child, depth + 1});
     }
     return nullptr;
+}
+
+} // namespace
+
+AXElementRef axFind(const AXElementRef &root, const std::function<bool(const AXElementRef &)> &match, int maxDepth,
+                    int limit)
+{
+    return findBelow(root, match, maxDepth, limit, false);
+}
+
+bool axIsCrowded(const AXElementRef &element)
+{
+    static const QStringList crowded{
+        QStringLiteral("table"), QStringLiteral("tree table"), QStringLiteral("tree"),
+        QStringLiteral("list"), QStringLiteral("list box"), QStringLiteral("layered pane"),
+        QStringLiteral("menu bar"), QStringLiteral("menu"),
+    };
+    return crowded.contains(axString(element, ax::roleName).value_or(QString()));
+}
+
+AXElementRef axFindControl(const AXElementRef &root, const std::function<bool(const AXElementRef &)> &match,
+                           int maxDepth, int limit)
+{
+    return findBelow(root, match, maxDepth, limit, true);
 }
 
 } // namespace qb

@@ -99,4 +99,12 @@ bool axEqual(const AXElementRef &a, const AXElementRef &b);
 AXElementRef axFind(const AXElementRef &root, const std::function<bool(const AXElementRef &)> &match, int maxDepth = 12,
                     int limit = 600);
 
+// Whether `element` holds many children and none of a window's own controls: a view of items (a
+// table, tree, list or icon view) or a menu. A program may build an object for each row of a
+// view only when asked for it, thousands for a big folder, and answers nothing else meanwhile.
+bool axIsCrowded(const AXElementRef &element);
+// As axFind, for a window's own controls: crowded elements are looked at but not inside.
+AXElementRef axFindControl(const AXElementRef &root, const std::function<bool(const AXElementRef &)> &match,
+                           int maxDepth = 12, int limit = 600);
+
 } // namespace qb

@@ -18,6 +18,11 @@ public:
     virtual bool fullDiskAccess() const = 0;
     // May block; never called on the GUI thread. `prompt` asks the user when not yet asked.
     virtual DesktopAutomationAnswer fileManagerAutomation(bool prompt) = 0;
+    // What fileManagerAutomation's answer depends on, as far as the desktop tells it without
+    // asking the file managers (which file managers show windows): while it stays the same the
+    // answer is taken to stay too. Empty when the desktop cannot tell; then every refresh asks.
+    // GUI thread.
+    virtual QString automationSignature() const { return {}; }
     // Opens the desktop's settings for one privacy area; false when the desktop has none.
     virtual bool openPrivacySettings(const QString &area) = 0;
     // Whether the desktop has settings to open for the area (else no button offers them).

@@ -15,7 +15,7 @@ constexpr int kMaxWindows = 8;
 constexpr int kNameSteadyPolls = 20;
 // How often a request the program may have dropped is made again. A repeated request is
 // harmless (see enterTyped), so it is short: a dropped Enter costs no more than this.
-constexpr std::chrono::milliseconds kRepeatInterval{150};
+constexpr std::chrono::milliseconds kRepeatInterval{50};
 // While the location field hides a GTK chooser's path bar, the whole chooser is walked for a new
 // bar only at every this many looks; the others read the known bar alone.
 constexpr int kBarWalkEvery = 5;
@@ -100,7 +100,7 @@ QList<AXElementRef> windowsOf(const AXElementRef &application)
 std::optional<FileDialog> dialogIn(const AXElementRef &window)
 {
     // A GTK chooser widget sits inside its dialog window, which may carry the same role.
-    const AXElementRef chooser = axFind(window, [&](const AXElementRef &e) {
+    const AXElementRef chooser = axFindControl(window, [&](const AXElementRef &e) {
         return hasRole(e, QStringLiteral("file chooser")) && !axEqual(e, window);
     });
     if (chooser)
@@ -108,7 +108,7 @@ std::optional<FileDialog> dialogIn(const AXElementRef &window)
     // Qt names its location field after the label beside it (the English text: a Qt program in
     // another language is not recognised).
     if (hasRole(window, QStringLiteral("dialog")) || hasRole(window, QStringLiteral("file chooser"))) {
-        const AXElementRef field = axFind(window, [](const AXElementRef &e) {
+        const AXElementRef field = axFindControl(window, [](const AXElementRef &e) {
             return hasRole(e, QStringLiteral("text")) && axString(e, ax::title) == QStringLiteral("File name:");
         });
         if (field)
@@ -173,7 +173,7 @@ private:
                 return std::nullopt;
         }
         // Not read yet, or the chooser built its bar anew.
-        const AXElementRef pressed = axFind(m_dialog.chooser, isPressedFolder);
+        const AXElementRef pressed = axFindControl(m_dialog.chooser, isPressedFolder);
         if (!pressed)
             return std::nullopt;
         m_pathBar = axElement(pressed, ax::parent).value_or(nullptr);
@@ -208,7 +208,7 @@ void keepName(const std::function<AXElementRef()> &field, const QString &name)
 
 AXElementRef gtkLocationField(const FileDialog &dialog)
 {
-    return axFind(dialog.chooser,
+    return axFindControl(dialog.chooser,
                   [](const AXElementRef &e) { return hasRole(e, QStringLiteral("text")) && isShowing(e); });
 }
 
@@ -264,7 +264,7 @@ FileDialogMove moveQt(const FileDialog &dialog, const QString &folder, const std
 {
     FolderWatch watch(dialog);
     const std::optional<QString> name = typedName(dialog.chooser);
-    const AXElementRef accept = axFind(dialog.window, [](const AXElementRef &e) {
+    const AXElementRef accept = axFindControl(dialog.window, [](const AXElementRef &e) {
         return hasRole(e, QStringLiteral("push button")) && axBool(e, ax::isDefault).value_or(false);
     });
     if (!accept)
@@ -303,7 +303,7 @@ std::optional<QString> fileDialogFolder(const FileDialog &dialog)
 {
     if (dialog.kind == FileDialog::Kind::gtk) {
         // The path bar: one toggle button per folder of the path, the one shown pressed.
-        const AXElementRef current = axFind(dialog.chooser, [](const AXElementRef &e) {
+        const AXElementRef current = axFindControl(dialog.chooser, [](const AXElementRef &e) {
             return hasRole(e, QStringLiteral("toggle button")) && axBool(e, ax::checked).value_or(false)
                 && isShowing(e);
         });
@@ -316,7 +316,7 @@ std::optional<QString> fileDialogFolder(const FileDialog &dialog)
                 return text;
         return std::nullopt;
     };
-    const AXElementRef lookIn = axFind(dialog.window, [&](const AXElementRef &e) {
+    const AXElementRef lookIn = axFindControl(dialog.window, [&](const AXElementRef &e) {
         return hasRole(e, QStringLiteral("combo box")) && pathOf(e);
     });
     return lookIn ? pathOf(lookIn) : std::nullopt;

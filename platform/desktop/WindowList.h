@@ -34,6 +34,9 @@ public:
     // another source (a focus announcement, a click) named before the list's own announcement
     // was seen.
     virtual QList<DesktopWindow> freshWindows() { return windows(); }
+    // A count that moves whenever the desktop announces a change of the list (a window opened,
+    // closed, retitled, moved); none when the list cannot tell. Reads nothing from the server.
+    virtual std::optional<quint64> changeCount() const { return std::nullopt; }
     // The window with the keyboard focus, 0 when none or unknown.
     virtual DesktopWindowId activeWindow() = 0;
     // Brings the window to the front with the focus, restoring it when minimized.

@@ -8,6 +8,7 @@
 #include "TestEnvironment.h"
 #include "WorkerPool.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -103,6 +104,46 @@ private slots:
         QCOMPARE(perms.automation(), AutomationStatus::granted);
         QVERIFY(perms.canAutomateFinder());
         m_desktop.removeProgram(QString::fromLatin1(SimDesktop::kFileManagerId));
+    }
+
+    // The settings window refreshes every 2 s; the file managers are asked again only when
+    // what their answer depends on changed, or long after the last answer.
+    void automationIsAskedAgainWhenItsSignatureChanges()
+    {
+        m_desktop.setAutomationSignature(QStringLiteral("on"));
+        const auto unset = qScopeGuard([&] { m_desktop.setAutomationSignature({}); });
+        Permissions perms;
+        perms.refresh();
+        settle();
+        const int asked = m_desktop.automationQueries();
+        QCOMPARE(perms.automation(), AutomationStatus::finderNotRunning);
+        for (int tick = 0; tick < 5; ++tick) {
+            m_time.clock.advance(2);
+            perms.refresh();
+            settle();
+        }
+        QCOMPARE(m_desktop.automationQueries(), asked);
+
+        // A file manager's window opened.
+        m_desktop.addProgram(
+            {QString::fromLatin1(SimDesktop::kFileManagerId), QStringLiteral("Files"), SimElement::make()});
+        const auto remove = qScopeGuard([&] { m_desktop.removeProgram(QString::fromLatin1(SimDesktop::kFileManagerId)); });
+        m_desktop.setAutomation(DesktopAutomationAnswer::granted);
+        m_desktop.setAutomationSignature(QStringLiteral("on 4194311"));
+        perms.refresh();
+        settle();
+        QCOMPARE(m_desktop.automationQueries(), asked + 1);
+        QCOMPARE(perms.automation(), AutomationStatus::granted);
+
+        // Nothing told: asked again once the last answer is old.
+        m_time.clock.advance(Permissions::kAutomationRecheck - 1);
+        perms.refresh();
+        settle();
+        QCOMPARE(m_desktop.automationQueries(), asked + 1);
+        m_time.clock.advance(1);
+        perms.refresh();
+        settle();
+        QCOMPARE(m_desktop.automationQueries(), asked + 2);
     }
 
     void fileManagerNotRunning()

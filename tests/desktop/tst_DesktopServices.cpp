@@ -4,6 +4,7 @@
 #include "SimElements.h"
 #include "SimFileManager.h"
 #include "SimWindows.h"
+#include "WindowParts.h"
 
 #include <QTest>
 
@@ -247,6 +248,99 @@ private slots:
         QVERIFY(axFind(root, isLast, 20));
         QVERIFY(!axFind(root, isLast, 19));
         QVERIFY(!axFind(root, isLast, 30, 20)); // 21 elements to look at, 20 allowed
+    }
+
+    // A chooser listing a big folder: in a walk's order its table's rows come before the path
+    // bar, which lies a level deeper. Walks for the chooser's controls pass the rows by, so the
+    // folder shown is found and the move ends.
+    void bigFolderInTheChooserLeavesItsPathBarFound()
+    {
+        GtkChooser gtk(0, true);
+        gtk.chooser->removeChild(gtk.pathBar);
+        gtk.chooser->removeChild(gtk.field);
+        Sim files = SimElement::make(QStringLiteral("scroll pane"));
+        Sim table = SimElement::make(QStringLiteral("table"), QStringLiteral("Files"));
+        Sim header = SimElement::make(QStringLiteral("panel"));
+        Sim bar = SimElement::make(QStringLiteral("panel"));
+        for (int i = 0; i < 1000; ++i) {
+            Sim row = SimElement::make(QStringLiteral("table cell"));
+            row->addChild(SimElement::make(QStringLiteral("table cell"), QStringLiteral("file %1.txt").arg(i)));
+            table->addChild(row);
+        }
+        for (const Sim &child : {files, header, gtk.field})
+            gtk.chooser->addChild(child);
+        files->addChild(table);
+        header->addChild(bar);
+        bar->addChild(gtk.pathBar);
+
+        const std::optional<FileDialog> dialog = findFileDialog(gtk.application);
+        QVERIFY(dialog);
+        QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("start")));
+        QCOMPARE(moveFileDialog(*dialog, QStringLiteral("/home/u/Reports")), FileDialogMove::moved);
+        QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("Reports")));
+    }
+
+    void crowdedElementsAreLookedAtButNotInside_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<bool>("entered");
+        for (const char *role : {"table", "tree table", "tree", "list", "list box", "layered pane", "menu bar", "menu"})
+            QTest::newRow(role) << QString::fromLatin1(role) << false;
+        for (const char *role : {"panel", "filler", "scroll pane", "page tab", "tool bar"})
+            QTest::newRow(role) << QString::fromLatin1(role) << true;
+    }
+    void crowdedElementsAreLookedAtButNotInside()
+    {
+        QFETCH(QString, holder);
+        QFETCH(bool, entered);
+        Sim root = SimElement::make(QStringLiteral("panel"));
+        Sim element = SimElement::make(holder, QStringLiteral("holder"));
+        Sim inside = SimElement::make(QStringLiteral("text"), QStringLiteral("inside"));
+        root->addChild(element);
+        element->addChild(inside);
+        const auto titled = [](const QString &title) {
+            return [title](const AXElementRef &e) { return axString(e, ax::title) == title; };
+        };
+        QVERIFY(axFindControl(root, titled(QStringLiteral("holder"))) == element);
+        QCOMPARE(axFindControl(root, titled(QStringLiteral("inside"))) == inside, entered);
+        QVERIFY(axFind(root, titled(QStringLiteral("inside"))) == inside); // a plain walk enters all
+    }
+
+    // A window's part is walked for once and kept while it stays good; each window keeps its own.
+    void windowPartsAreKeptWhileGood()
+    {
+        WindowParts parts;
+        Sim first = SimElement::make(QStringLiteral("frame"));
+        Sim second = SimElement::make(QStringLiteral("frame"));
+        Sim entry = SimElement::make(QStringLiteral("text"));
+        Sim other = SimElement::make(QStringLiteral("text"));
+        int walks = 0;
+        bool good = true;
+        const auto stillGood = [&](const AXElementRef &) { return good; };
+        const auto walkTo = [&](const Sim &found) {
+            return [&walks, found]() -> AXElementRef {
+                ++walks;
+                return found;
+            };
+        };
+        QVERIFY(parts.find(first, walkTo(entry), stillGood) == entry);
+        QVERIFY(parts.find(first, walkTo(other), stillGood) == entry);
+        QCOMPARE(walks, 1);
+        QVERIFY(parts.find(second, walkTo(other), stillGood) == other);
+        QCOMPARE(walks, 2);
+        good = false; // the kept part no longer shows what it did: walked for again
+        QVERIFY(parts.find(first, walkTo(other), stillGood) == other);
+        QCOMPARE(walks, 3);
+        good = true;
+        parts.forget(first);
+        QVERIFY(parts.find(first, walkTo(entry), stillGood) == entry);
+        QCOMPARE(walks, 4);
+        // Nothing found is not kept: the next look walks again.
+        Sim third = SimElement::make(QStringLiteral("frame"));
+        QVERIFY(!parts.find(third, walkTo(nullptr), stillGood));
+        QVERIFY(parts.find(third, walkTo(entry), stillGood) == entry);
+        QCOMPARE(walks, 6);
+        QVERIFY(!parts.find(nullptr, walkTo(entry), stillGood));
     }
 
     void elementEquality()

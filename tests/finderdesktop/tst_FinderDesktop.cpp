@@ -370,6 +370,60 @@ private slots:
         QCOMPARE(state.hover().model().name(), QStringLiteral("C"));
     }
 
+    // Thousands of files in the folder Thunar shows and in the one the chooser shows: Thunar's
+    // window is still listed with its folder, the chooser still tracked, and a click moves it.
+    void bigFoldersOnBothSidesStillMove()
+    {
+        for (const QString &folder : {QStringLiteral("Big"), QStringLiteral("Many")}) {
+            QDir().mkpath(home(folder));
+            for (int i = 0; i < 3000; ++i)
+                QVERIFY(test::writeFile(home(QStringLiteral("%1/file %2.txt").arg(folder).arg(i)), "x"));
+        }
+        const qint64 thunar = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("Big"))});
+        const auto endThunar = qScopeGuard([&] { m_session->end(thunar); });
+        QVERIFY2(test::waitUntil([&] { return listedEntry(home(QStringLiteral("Big"))).has_value(); }),
+                 qPrintable(m_session->log(thunar)));
+        const qint64 zenity = m_session->start(
+            QStringLiteral("zenity"),
+            {QStringLiteral("--file-selection"), QStringLiteral("--filename=") + home(QStringLiteral("Many/"))});
+        const auto endZenity = qScopeGuard([&] { m_session->end(zenity); });
+        setFileManagerBridge(m_fileManagers.get());
+        const auto unbridge = qScopeGuard([] { setFileManagerBridge(nullptr); });
+        DefaultsStore store(home(QStringLiteral("config/big.plist")));
+        AppSettings settings(store);
+        BrisknavState state(settings);
+        QVERIFY2(tracks(state, zenity), qPrintable(m_session->log(zenity)));
+        QVERIFY(test::waitUntil([&] {
+            return fileDialogFolder(state.activeDialog()->dialog) == std::optional<QString>(QStringLiteral("Many"));
+        }));
+        const std::optional<QPoint> point = sideBySide(state);
+        QVERIFY(point);
+        // Busy with its files, Thunar may tell its window's new place late; the click is matched
+        // to the window by that place.
+        QVERIFY(test::waitUntil([&] {
+            const std::optional<FinderEntry> entry = listedEntry(home(QStringLiteral("Big")));
+            return entry && entry->frame && entry->frame->contains(*point);
+        }));
+        state.tick();
+        QVERIFY2(state.tapActive(), qPrintable(state.clickProblem()));
+        QVERIFY(m_session
+                    ->run(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QString::number(point->x()), QString::number(point->y()),
+                           QStringLiteral("click"), QStringLiteral("1")})
+                    .succeeded());
+        const QString moved
+            = QStringLiteral("Đã chuyển %1 tới: %2").arg(state.dialogAppName(), home(QStringLiteral("Big")));
+        QVERIFY2(test::waitUntil([&] {
+                     QCoreApplication::processEvents();
+                     state.navigator().drain();
+                     QCoreApplication::processEvents();
+                     return state.lastMessage() == moved && !state.isNavigating();
+                 }),
+                 qPrintable(state.lastDownReason() + QLatin1Char('\n') + state.lastClickInfo() + QLatin1Char('\n')
+                            + state.lastMessage()));
+        QCOMPARE(fileDialogFolder(state.activeDialog()->dialog), std::optional<QString>(QStringLiteral("Big")));
+    }
+
     void saveChooserKeepsItsName()
     {
         const qint64 zenity

@@ -277,9 +277,13 @@ QStringList Sidebar::sectionTitles() const
     return titles;
 }
 
+// A reading that says what the label says already repaints nothing.
 void Sidebar::refreshMemory()
 {
-    m_memory = footprintText();
+    const QString memory = footprintText();
+    if (memory == m_memory)
+        return;
+    m_memory = memory;
     m_memoryLabel->setText(localizedFormat(QStringLiteral("RAM đang dùng: %@"), {m_memory}));
 }
 

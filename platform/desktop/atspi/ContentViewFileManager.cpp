@@ -19,9 +19,7 @@ constexpr int kMaxButtons = 256;
 // passes them by, and whatever is not shown.
 bool worthEntering(const AXElementRef &element)
 {
-    static const QStringList crowded{QStringLiteral("menu bar"), QStringLiteral("menu"), QStringLiteral("table"),
-                                     QStringLiteral("tree table"), QStringLiteral("layered pane")};
-    return isShowing(element) && !crowded.contains(axString(element, ax::roleName).value_or(QString()));
+    return isShowing(element) && !axIsCrowded(element);
 }
 
 // Every shown element below `root` that `match` accepts, breadth first.

@@ -3,6 +3,7 @@
 #include "AtspiElements.h"
 #include "FileManagerPrograms.h"
 #include "Loc.h"
+#include "WindowList.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -69,6 +70,23 @@ DesktopAutomationAnswer SessionPermissions::fileManagerAutomation(bool)
             && m_elements.applicationNamed(program.windowClass.toLower(), std::chrono::milliseconds(500)))
             return DesktopAutomationAnswer::granted;
     return DesktopAutomationAnswer::targetNotRunning;
+}
+
+QString SessionPermissions::automationSignature() const
+{
+    WindowList &list = windowList();
+    if (!list.availability().available)
+        return {};
+    // The list is read again only after the desktop announced a change of it.
+    const std::optional<quint64> changes = list.changeCount();
+    if (!changes || changes != m_windowChanges) {
+        m_windowChanges = changes;
+        m_fileManagerWindows.clear();
+        for (const DesktopWindow &window : list.windows())
+            if (isReadableFileManager(window.program))
+                m_fileManagerWindows << QString::number(window.id);
+    }
+    return (accessibilityTrusted() ? QStringLiteral("on ") : QStringLiteral("off ")) + m_fileManagerWindows.join(QLatin1Char(' '));
 }
 
 bool SessionPermissions::openPrivacySettings(const QString &)

@@ -27,6 +27,8 @@ public:
     bool screenCaptureAllowed() const override;
     bool fullDiskAccess() const override;
     DesktopAutomationAnswer fileManagerAutomation(bool prompt) override;
+    // The accessibility switch and the windows of the readable file managers.
+    QString automationSignature() const override;
     bool openPrivacySettings(const QString &area) override;
     bool hasPrivacySettings(const QString &area) const override;
     bool canRequest(const QString &area) const override;
@@ -43,6 +45,8 @@ private:
     std::function<QStringList()> m_indexedFolders;
     AccessibilityBus m_bus;
     bool m_switchedOnHere = false;
+    mutable std::optional<quint64> m_windowChanges; // the window list's change count last read
+    mutable QStringList m_fileManagerWindows; // their ids, as read then
 };
 
 } // namespace qb

@@ -13,27 +13,42 @@ ThunarFileManager::ThunarFileManager(AtspiElements &elements, WindowList *window
 
 AXElementRef ThunarFileManager::locationEntry(const AXElementRef &window) const
 {
-    return axFind(window, [](const AXElementRef &e) {
-        return hasRole(e, QStringLiteral("text")) && isShowing(e)
-            && axString(e, ax::value).value_or(QString()).startsWith(QLatin1Char('/'));
-    });
+    const auto showsFolder = [](const AXElementRef &e) {
+        return isShowing(e) && axString(e, ax::value).value_or(QString()).startsWith(QLatin1Char('/'));
+    };
+    return m_entries.find(
+        window,
+        [&] {
+            return axFindControl(window,
+                                 [&](const AXElementRef &e) { return hasRole(e, QStringLiteral("text")) && showsFolder(e); });
+        },
+        showsFolder);
 }
 
 AXElementRef ThunarFileManager::itemView(const AXElementRef &window) const
 {
-    const AXElementRef pane = axFind(window, [](const AXElementRef &e) {
+    const AXElementRef pane = axFindControl(window, [](const AXElementRef &e) {
         return hasRole(e, QStringLiteral("directory pane")) && isShowing(e);
     });
-    return axFind(
+    return axFindControl(
         pane, [](const AXElementRef &e) { return hasRole(e, QStringLiteral("table")); }, 3, 40);
 }
 
 QList<FileManagerTab> ThunarFileManager::tabsOf(const AXElementRef &window) const
 {
-    const AXElementRef bar = axFind(
-        window, [](const AXElementRef &e) { return hasRole(e, QStringLiteral("page tab list")); }, 10, 300);
+    const auto walk = [&] {
+        return axFindControl(
+            window, [](const AXElementRef &e) { return hasRole(e, QStringLiteral("page tab list")); }, 10, 300);
+    };
+    const auto kept = [](const AXElementRef &) { return true; };
+    // A bar always holds its window's tab: one that answers none is gone, and looked for again.
+    QList<AXElementRef> pages = axElements(m_tabBars.find(window, walk, kept), ax::children);
+    if (pages.isEmpty()) {
+        m_tabBars.forget(window);
+        pages = axElements(m_tabBars.find(window, walk, kept), ax::children);
+    }
     QList<FileManagerTab> tabs;
-    for (const AXElementRef &page : axElements(bar, ax::children)) {
+    for (const AXElementRef &page : std::as_const(pages)) {
         if (!hasRole(page, QStringLiteral("page tab")) || tabs.size() >= kMaxTabs)
             continue;
         FileManagerTab tab;
@@ -41,7 +56,7 @@ QList<FileManagerTab> ThunarFileManager::tabsOf(const AXElementRef &window) cons
         tab.frame = frameOf(page);
         tab.selected = axBool(page, ax::selected).value_or(false);
         tab.element = page;
-        const AXElementRef described = axFind(
+        const AXElementRef described = axFindControl(
             page,
             [](const AXElementRef &e) {
                 return axString(e, ax::description).value_or(QString()).startsWith(QLatin1Char('/'));

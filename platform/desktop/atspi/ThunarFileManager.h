@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GtkFileManager.h"
+#include "WindowParts.h"
 
 namespace qb {
 
@@ -17,6 +18,11 @@ protected:
     AXElementRef locationEntry(const AXElementRef &window) const override;
     AXElementRef itemView(const AXElementRef &window) const override;
     QList<FileManagerTab> tabsOf(const AXElementRef &window) const override;
+
+private:
+    // Thunar keeps a window's location entry and tab bar while the window lives.
+    mutable WindowParts m_entries;
+    mutable WindowParts m_tabBars;
 };
 
 } // namespace qb

@@ -71,6 +71,18 @@ QString SimDesktop::note(const QString &area) const
     return m_offers.value(area).note;
 }
 
+void SimDesktop::setAutomationSignature(const QString &signature)
+{
+    QMutexLocker lock(&m_lock);
+    m_automationSignature = signature;
+}
+
+QString SimDesktop::automationSignature() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_automationSignature;
+}
+
 int SimDesktop::automationQueries() const
 {
     QMutexLocker lock(&m_lock);

@@ -26,6 +26,8 @@ public:
     void setFullDiskAccess(bool granted);
     // What the file manager's automation answer is once the user has been asked.
     void setAutomation(DesktopAutomationAnswer answer);
+    // What automationSignature() says; empty (the start): nothing to tell.
+    void setAutomationSignature(const QString &signature);
     void addProgram(const SimProgram &program);
     void removeProgram(const QString &bundleIdentifier);
     std::optional<SimProgram> program(const QString &bundleIdentifier) const;
@@ -41,6 +43,7 @@ public:
     bool screenCaptureAllowed() const override;
     bool fullDiskAccess() const override;
     DesktopAutomationAnswer fileManagerAutomation(bool prompt) override;
+    QString automationSignature() const override;
     bool openPrivacySettings(const QString &area) override;
     bool hasPrivacySettings(const QString &area) const override;
     bool canRequest(const QString &area) const override;
@@ -56,6 +59,7 @@ private:
     DesktopAutomationAnswer m_automation = DesktopAutomationAnswer::notDetermined;
     QList<SimProgram> m_programs;
     int m_automationQueries = 0;
+    QString m_automationSignature;
     QStringList m_openedSettings;
     struct Offer {
         bool hasSettings = true;

@@ -83,6 +83,11 @@ QList<DesktopWindow> X11Windows::windows()
     return readWindows();
 }
 
+std::optional<quint64> X11Windows::changeCount() const
+{
+    return m_watch ? std::optional<quint64>(m_watch->changes()) : std::nullopt;
+}
+
 QList<DesktopWindow> X11Windows::freshWindows()
 {
     if (m_watch)

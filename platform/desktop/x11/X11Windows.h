@@ -26,6 +26,7 @@ public:
     DesktopAvailability availability() const override { return DesktopAvailability::yes(); }
     QList<DesktopWindow> windows() override;
     QList<DesktopWindow> freshWindows() override;
+    std::optional<quint64> changeCount() const override;
     // A window found missing after taking in the changes stays missing, without asking again,
     // until the next change: a poll asking for an unlisted front window costs nothing.
     std::optional<DesktopWindow> windowWithId(DesktopWindowId id) override;
