@@ -239,7 +239,7 @@ int main(int argc, char **argv)
             test::writeFile(bench.home(QStringLiteral("%1/file %2.txt").arg(folder).arg(i)), "x");
     for (const QString &folder : {QStringLiteral("E"), QStringLiteral("F")}) {
         bench.session.start(QStringLiteral("thunar"), {bench.home(folder)});
-        test::waitUntil([&] { return bench.listedEntry(bench.home(folder)).has_value(); }, 60s);
+        test::waitUntil([&] { return test::listedEntry(bench.thunar.get(), bench.home(folder)).has_value(); }, 60s);
     }
     const qint64 big = bench.session.start(
         QStringLiteral("zenity"),

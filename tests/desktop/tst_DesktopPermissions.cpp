@@ -118,7 +118,7 @@ private slots:
         const int asked = m_desktop.automationQueries();
         QCOMPARE(perms.automation(), AutomationStatus::finderNotRunning);
         for (int tick = 0; tick < 5; ++tick) {
-            m_time.clock.advance(2);
+            m_time.clock.advance(2s);
             perms.refresh();
             settle();
         }
@@ -136,11 +136,11 @@ private slots:
         QCOMPARE(perms.automation(), AutomationStatus::granted);
 
         // Nothing told: asked again once the last answer is old.
-        m_time.clock.advance(Permissions::kAutomationRecheck - 1);
+        m_time.clock.advance(Permissions::kAutomationRecheck - 1s);
         perms.refresh();
         settle();
         QCOMPARE(m_desktop.automationQueries(), asked + 1);
-        m_time.clock.advance(1);
+        m_time.clock.advance(1s);
         perms.refresh();
         settle();
         QCOMPARE(m_desktop.automationQueries(), asked + 2);
