@@ -92,5 +92,7 @@ inline constexpr char kPdfEngineFolder[] = "../lib/quillbrook";
 PdfEngine *pdfEngine();
 // Why the engine cannot be loaded (loading it if not tried yet); empty when it loads.
 QString pdfEngineProblem();
+// The folder the engine's library is (or would be) loaded from; its helpers lie there too.
+QString pdfEngineFolder();
 
 } // namespace qb

@@ -1,0 +1,226 @@
+#include "CancelToken.h"
+#include "PdfDocument.h"
+#include "PdfFixtures.h"
+#include "PdfPageDrawer.h"
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QTest>
+#include <csignal>
+#include <future>
+
+using namespace qb;
+using namespace qb::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray stream(const QByteArray &dictionary, const QByteArray &data, bool packed = false)
+{
+    const QByteArray bytes = packed ? qCompress(data, 9).mid(4) : data;
+    return "<< " + dictionary + (packed ? " /Filter /FlateDecode" : "") + " /Length " + QByteArray::number(bytes.size())
+        + " >>\nstream\n" + bytes + "\nendstream";
+}
+
+// One 100 x 100 pt page drawing `content` with `resources`, followed by `objects` (numbered from 5).
+QByteArray onePage(const QByteArray &content, const QByteArray &resources, const QList<QByteArray> &objects = {},
+                   bool packed = false)
+{
+    QList<QByteArray> all{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources "
+                              + resources + " >>",
+                          stream("", content, packed)};
+    return rawPdf(all + objects);
+}
+
+// A page that stays small and within the drawing limit (each form counted once) but never ends:
+// every form draws the next one sixteen times, ten levels deep, so the last form's square is
+// drawn 16^10 times.
+QByteArray endlessPage()
+{
+    QList<QByteArray> forms;
+    constexpr int depth = 10;
+    for (int level = 0; level < depth; ++level) {
+        const QByteArray form = "/Type /XObject /Subtype /Form /BBox [0 0 100 100]";
+        if (level == depth - 1) {
+            forms << stream(form, "0 g 10 10 80 80 re f\n");
+            continue;
+        }
+        QByteArray draws;
+        for (int i = 0; i < 16; ++i)
+            draws += "q 0.99 0 0 0.99 0.1 0.1 cm /F Do Q\n";
+        forms << stream(form + " /Resources << /XObject << /F " + QByteArray::number(6 + level) + " 0 R >> >>", draws);
+    }
+    return onePage("/F Do", "<< /XObject << /F 5 0 R >> >>", forms);
+}
+
+} // namespace
+
+class PdfPageDrawerTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_env = std::make_unique<TestEnvironment>(); }
+    void cleanup()
+    {
+        PdfPageDrawer::setPageTimeLimit(20s);
+        PdfPageDrawer::setProgram({});
+        m_env.reset();
+    }
+
+    void drawsPagesAsTheEngineDoes()
+    {
+        const QString path = m_env->path("pages.pdf");
+        QVERIFY(writePdf(path, {letter, landscape}));
+        const PdfDocument document = PdfDocument::open(path);
+        PdfPageDrawer drawer(path);
+        for (int page = 0; page < 2; ++page) {
+            const QSize pixels = document.displayedSize(page).scaled(QSizeF(240, 320), Qt::KeepAspectRatio).toSize();
+            const PageDrawing drawing = drawer.draw(page, pixels);
+            QCOMPARE(int(drawing.status), int(PageDrawStatus::drawn));
+            QCOMPARE(drawing.image, document.renderPage(page, pixels));
+        }
+        // One helper answered both.
+        QVERIFY(drawer.helperProcess() > 0);
+    }
+
+    void drawsBytesHeldInMemory()
+    {
+        const QString path = m_env->path("page.pdf");
+        QVERIFY(writePdf(path, {letter}));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        auto drawer = PdfPageDrawer::forBytes(file.readAll());
+        QVERIFY(drawer);
+        const QString copy = drawer->path();
+        QVERIFY(QFile::exists(copy));
+        QCOMPARE(drawer->draw(0, QSize(61, 79)).image, PdfDocument::open(path).renderPage(0, QSize(61, 79)));
+        drawer.reset();
+        QVERIFY(!QFile::exists(copy));
+    }
+
+    void saysWhyAPageIsNotDrawn()
+    {
+        const qint64 saved = PdfDocument::drawnContentLimit();
+        PdfDocument::setDrawnContentLimit(1 << 20);
+        const auto restore = qScopeGuard([saved] { PdfDocument::setDrawnContentLimit(saved); });
+        const QString inflating = m_env->path("inflating.pdf");
+        QVERIFY(writeFile(inflating, onePage(QByteArray(3 << 20, ' ') + "0 g 10 10 80 80 re f\n", "<< >>", {}, true)));
+        QVERIFY(QFileInfo(inflating).size() < 100000);
+        QCOMPARE(int(PdfPageDrawer(inflating).draw(0, QSize(50, 50)).status), int(PageDrawStatus::tooComplex));
+
+        const QString text = m_env->path("text.pdf");
+        QVERIFY(writeFile(text, "not a PDF at all"));
+        QCOMPARE(int(PdfPageDrawer(text).draw(0, QSize(50, 50)).status), int(PageDrawStatus::unreadable));
+
+        const QString pages = m_env->path("pages.pdf");
+        QVERIFY(writePdf(pages, {letter}));
+        QCOMPARE(int(PdfPageDrawer(pages).draw(1, QSize(50, 50)).status), int(PageDrawStatus::failed));
+        for (const PageDrawStatus status : {PageDrawStatus::tooComplex, PageDrawStatus::timedOut,
+                                            PageDrawStatus::helperFailed, PageDrawStatus::unreadable})
+            QVERIFY(!pageDrawProblem(status).isEmpty());
+    }
+
+    // The forced limit is far below what the page needs on any machine, and far above a
+    // normal page's drawing, which the same helper does after it.
+    void aPageOverTheTimeLimitIsStoppedAndTheNextIsDrawn()
+    {
+        const QString path = m_env->path("endless.pdf");
+        QVERIFY(writeFile(path, endlessPage()));
+        QVERIFY(PdfDocument::open(path).contentWithin(0, PdfDocument::drawnContentLimit()));
+        PdfPageDrawer::setPageTimeLimit(1500ms);
+        PdfPageDrawer drawer(path);
+        // Whether the helper was still starting or already drawing when the time was up.
+        const PageDrawing drawing = drawer.draw(0, QSize(100, 100));
+        QCOMPARE(int(drawing.status), int(PageDrawStatus::timedOut));
+        QVERIFY(drawing.image.isNull());
+        QCOMPARE(drawer.helperProcess(), 0);
+
+        const QString normal = m_env->path("normal.pdf");
+        QVERIFY(writePdf(normal, {letter}));
+        PdfPageDrawer::setPageTimeLimit(10min);
+        PdfPageDrawer next(normal);
+        QVERIFY(next.draw(0, QSize(61, 79)).isDrawn());
+    }
+
+    void cancelEndsTheDrawAtOnce_data()
+    {
+        QTest::addColumn<bool>("token");
+        QTest::newRow("the drawer's cancel") << false;
+        QTest::newRow("a cancel token") << true;
+    }
+    void cancelEndsTheDrawAtOnce()
+    {
+        QFETCH(bool, token);
+        const QString path = m_env->path("endless.pdf");
+        QVERIFY(writeFile(path, endlessPage()));
+        PdfPageDrawer drawer(path);
+        CancelToken cancel;
+        auto drawing = std::async(std::launch::async, [&] {
+            return drawer.draw(0, QSize(100, 100), {10min, token ? &cancel : nullptr, {}});
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(drawer.helperProcess() > 0, 60000);
+        if (token)
+            cancel.cancel();
+        else
+            drawer.cancel();
+        // Far below the time limit: only the cancel can have ended it.
+        QCOMPARE(drawing.wait_for(5min), std::future_status::ready);
+        QCOMPARE(int(drawing.get().status), int(PageDrawStatus::cancelled));
+        QCOMPARE(drawer.helperProcess(), 0);
+    }
+
+    void aHelperThatDiedIsStartedAgain()
+    {
+        const QString path = m_env->path("pages.pdf");
+        QVERIFY(writePdf(path, {letter}));
+        PdfPageDrawer drawer(path);
+        QVERIFY(drawer.draw(0, QSize(61, 79)).isDrawn());
+        const qint64 first = drawer.helperProcess();
+        QVERIFY(first > 0);
+        QCOMPARE(::kill(pid_t(first), SIGKILL), 0);
+        QVERIFY(drawer.draw(0, QSize(61, 79)).isDrawn());
+        QVERIFY(drawer.helperProcess() != first);
+        drawer.stop();
+        QCOMPARE(drawer.helperProcess(), 0);
+        QVERIFY(drawer.draw(0, QSize(61, 79)).isDrawn());
+    }
+
+    void aHelperThatCannotRunIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("exits at once") << QByteArray("exit 1\n");
+        QTest::newRow("dies after the greeting") << QByteArray("printf '\\0\\0\\0\\0\\1\\0\\0\\0\\0\\0\\0\\0'\nkill -9 $$\n");
+    }
+    void aHelperThatCannotRunIsReported()
+    {
+        QFETCH(QByteArray, script);
+        const QString path = m_env->path("pages.pdf");
+        QVERIFY(writePdf(path, {letter}));
+        const QString helper = m_env->path("helper.sh");
+        if (!script.isEmpty())
+            QVERIFY(writeScript(helper, script));
+        PdfPageDrawer::setProgram(helper);
+        PdfPageDrawer drawer(path);
+        const PageDrawing drawing = drawer.draw(0, QSize(61, 79));
+        QCOMPARE(int(drawing.status), int(PageDrawStatus::helperFailed));
+        QVERIFY(drawing.image.isNull());
+        PdfPageDrawer::setProgram({});
+        QVERIFY(drawer.draw(0, QSize(61, 79)).isDrawn());
+    }
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+};
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    PdfPageDrawerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_PdfPageDrawer.moc"
