@@ -15,48 +15,6 @@ using namespace qb;
 using namespace qb::test;
 using namespace std::chrono_literals;
 
-namespace {
-
-QByteArray stream(const QByteArray &dictionary, const QByteArray &data, bool packed = false)
-{
-    const QByteArray bytes = packed ? qCompress(data, 9).mid(4) : data;
-    return "<< " + dictionary + (packed ? " /Filter /FlateDecode" : "") + " /Length " + QByteArray::number(bytes.size())
-        + " >>\nstream\n" + bytes + "\nendstream";
-}
-
-// One 100 x 100 pt page drawing `content` with `resources`, followed by `objects` (numbered from 5).
-QByteArray onePage(const QByteArray &content, const QByteArray &resources, const QList<QByteArray> &objects = {},
-                   bool packed = false)
-{
-    QList<QByteArray> all{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources "
-                              + resources + " >>",
-                          stream("", content, packed)};
-    return rawPdf(all + objects);
-}
-
-// A page that stays small and within the drawing limit (each form counted once) but never ends:
-// every form draws the next one sixteen times, ten levels deep, so the last form's square is
-// drawn 16^10 times.
-QByteArray endlessPage()
-{
-    QList<QByteArray> forms;
-    constexpr int depth = 10;
-    for (int level = 0; level < depth; ++level) {
-        const QByteArray form = "/Type /XObject /Subtype /Form /BBox [0 0 100 100]";
-        if (level == depth - 1) {
-            forms << stream(form, "0 g 10 10 80 80 re f\n");
-            continue;
-        }
-        QByteArray draws;
-        for (int i = 0; i < 16; ++i)
-            draws += "q 0.99 0 0 0.99 0.1 0.1 cm /F Do Q\n";
-        forms << stream(form + " /Resources << /XObject << /F " + QByteArray::number(6 + level) + " 0 R >> >>", draws);
-    }
-    return onePage("/F Do", "<< /XObject << /F 5 0 R >> >>", forms);
-}
-
-} // namespace
 
 class PdfPageDrawerTest : public QObject
 {
@@ -107,7 +65,7 @@ private slots:
         PdfDocument::setDrawnContentLimit(1 << 20);
         const auto restore = qScopeGuard([saved] { PdfDocument::setDrawnContentLimit(saved); });
         const QString inflating = m_env->path("inflating.pdf");
-        QVERIFY(writeFile(inflating, onePage(QByteArray(3 << 20, ' ') + "0 g 10 10 80 80 re f\n", "<< >>", {}, true)));
+        QVERIFY(writeFile(inflating, inflatingPage(3 << 20)));
         QVERIFY(QFileInfo(inflating).size() < 100000);
         QCOMPARE(int(PdfPageDrawer(inflating).draw(0, QSize(50, 50)).status), int(PageDrawStatus::tooComplex));
 

@@ -50,6 +50,10 @@ public:
     const PreviewPageLayout &pageLayout() const { return m_layout; }
     // True when every page in sight is drawn at the size it is shown.
     bool visiblePagesDrawn() const;
+    // While a page is being drawn.
+    bool isDrawing() const { return m_drawing; }
+    // Why the page is shown blank, in words ready to show; empty when it is drawn.
+    QString pageProblem(int page) const { return m_problems.value(page); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -69,7 +73,7 @@ private:
     std::pair<int, int> visiblePages() const;
     QSize pixelsFor(int page) const;
     void drawNext();
-    void drawn(int generation, int page, const QImage &image);
+    void drawn(int generation, int page, const QImage &image, const QString &problem);
     static void letGo(SharedOpened opened);
 
     SharedOpened m_opened; // null: nothing shown
@@ -77,6 +81,7 @@ private:
     PreviewPageLayout m_layout;
     std::optional<double> m_zoom; // none: fitting
     QHash<int, QImage> m_images;
+    QHash<int, QString> m_problems;
     int m_generation = 0; // the document shown, so drawings of an older one are dropped
     int m_loads = 0; // the newest showDocument(), so older loads are dropped
     bool m_loading = false;
