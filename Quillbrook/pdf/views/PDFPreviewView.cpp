@@ -1,5 +1,6 @@
 #include "PDFPreviewView.h"
 
+#include "CancelToken.h"
 #include "MainThread.h"
 #include "PdfPageDrawer.h"
 #include "PdfRenderer.h"
@@ -33,10 +34,11 @@ struct PDFPreviewView::Opened {
 
     PageDrawing draw(int page, QSize pixels)
     {
-        return drawer ? drawer->draw(page, pixels) : PageDrawing{};
+        return drawer ? drawer->draw(page, pixels, {std::nullopt, &closing, {}}) : PageDrawing{};
     }
 
     std::unique_ptr<PdfPageDrawer> drawer; // none when its file could not be written
+    CancelToken closing; // ends drawings once the result is no longer shown
     ThreadlessPtr<QBuffer> device;
     std::unique_ptr<PdfRenderer> renderer;
 };
@@ -60,8 +62,7 @@ void PDFPreviewView::letGo(SharedOpened opened)
     if (!opened)
         return;
     // A page being drawn of a result no longer shown is not waited for.
-    if (opened->drawer)
-        opened->drawer->cancel();
+    opened->closing.cancel();
     runInBackground([opened = std::move(opened)] {});
 }
 
