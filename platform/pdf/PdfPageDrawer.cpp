@@ -32,7 +32,7 @@ using namespace std::chrono;
 using pdfrender::Reply;
 using pdfrender::Request;
 
-std::atomic<qint64> g_pageTimeLimit{20000};
+std::atomic<qint64> g_pageTimeLimit{PdfPageDrawer::defaultPageTimeLimit.count()};
 QMutex g_programLock;
 QString g_program;
 

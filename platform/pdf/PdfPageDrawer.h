@@ -68,6 +68,7 @@ public:
 
     // How long one page may take, the time to start the helper included, unless a draw says
     // otherwise. Tests shorten it.
+    static constexpr std::chrono::milliseconds defaultPageTimeLimit{30000};
     static std::chrono::milliseconds pageTimeLimit();
     static void setPageTimeLimit(std::chrono::milliseconds limit);
     // How long a helper waits for another request before it ends.

@@ -157,7 +157,7 @@ private slots:
         QVERIFY(test::writeFile(env.path("endless.pdf"), test::endlessPage()));
         PdfPageDrawer::setPageTimeLimit(cancel ? std::chrono::milliseconds(std::chrono::minutes(10))
                                                : std::chrono::milliseconds(1500));
-        const auto restore = qScopeGuard([] { PdfPageDrawer::setPageTimeLimit(std::chrono::seconds(20)); });
+        const auto restore = qScopeGuard([] { PdfPageDrawer::setPageTimeLimit(PdfPageDrawer::defaultPageTimeLimit); });
         QDir().mkpath(env.path("job"));
         ConvertOptions options;
         options.cancel = std::make_shared<CancelToken>();

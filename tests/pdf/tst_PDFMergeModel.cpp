@@ -644,7 +644,7 @@ private slots:
     void thumbnailOverTheTimeLimitSaysSo()
     {
         PdfPageDrawer::setPageTimeLimit(std::chrono::milliseconds(1500));
-        const auto restore = qScopeGuard([] { PdfPageDrawer::setPageTimeLimit(std::chrono::seconds(20)); });
+        const auto restore = qScopeGuard([] { PdfPageDrawer::setPageTimeLimit(PdfPageDrawer::defaultPageTimeLimit); });
         const QString path = m_env->path("endless.pdf");
         QVERIFY(writeFile(path, endlessPage()));
         PDFMergeModel model;

@@ -235,7 +235,7 @@ private slots:
     void pageOverTheTimeLimitSaysSo()
     {
         PdfPageDrawer::setPageTimeLimit(std::chrono::milliseconds(1500));
-        const auto restore = qScopeGuard([] { PdfPageDrawer::setPageTimeLimit(std::chrono::seconds(20)); });
+        const auto restore = qScopeGuard([] { PdfPageDrawer::setPageTimeLimit(PdfPageDrawer::defaultPageTimeLimit); });
         PDFPreviewView &view = makeView();
         view.showDocument(endlessPage());
         QTRY_VERIFY(!view.isLoading());
@@ -247,7 +247,7 @@ private slots:
     void closingEndsTheDrawing()
     {
         PdfPageDrawer::setPageTimeLimit(std::chrono::minutes(10));
-        const auto restore = qScopeGuard([] { PdfPageDrawer::setPageTimeLimit(std::chrono::seconds(20)); });
+        const auto restore = qScopeGuard([] { PdfPageDrawer::setPageTimeLimit(PdfPageDrawer::defaultPageTimeLimit); });
         PDFPreviewView &view = makeView();
         view.showDocument(endlessPage());
         QTRY_VERIFY(!view.isLoading());

@@ -23,7 +23,7 @@ private slots:
     void init() { m_env = std::make_unique<TestEnvironment>(); }
     void cleanup()
     {
-        PdfPageDrawer::setPageTimeLimit(20s);
+        PdfPageDrawer::setPageTimeLimit(PdfPageDrawer::defaultPageTimeLimit);
         PdfPageDrawer::setProgram({});
         m_env.reset();
     }

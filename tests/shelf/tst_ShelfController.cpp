@@ -312,7 +312,7 @@ private slots:
     void closingEndsAThumbnailBeingDrawn()
     {
         PdfPageDrawer::setPageTimeLimit(std::chrono::minutes(10));
-        const auto restore = qScopeGuard([] { PdfPageDrawer::setPageTimeLimit(std::chrono::seconds(20)); });
+        const auto restore = qScopeGuard([] { PdfPageDrawer::setPageTimeLimit(PdfPageDrawer::defaultPageTimeLimit); });
         QVERIFY(test::writeFile(m_env.path("files/endless.pdf"), test::endlessPage()));
         ShelfModel *model = m_controller->openShelf(QPoint(300, 300), {QUrl::fromLocalFile(m_env.path("files/endless.pdf"))});
         QCOMPARE(m_controller->runningJobs(), 1);
