@@ -271,14 +271,12 @@ PageDrawing PdfPageDrawer::attempt(int index, QSize pixels, Wait &wait, bool &di
     QImage image(pixels, QImage::Format_RGB32);
     if (image.isNull())
         return stop(PageDrawStatus::failed);
-    const size_t row = size_t(pixels.width()) * 4;
-    for (int y = 0; y < pixels.height(); ++y) {
-        if (!wait.read(socket, image.scanLine(y), row, stopped)) {
-            if (stopped)
-                return stop(*stopped);
-            died = true;
-            return {};
-        }
+    // Rows of 32-bit pixels need no padding: the image's rows are one block, read as it comes.
+    if (!wait.read(socket, image.bits(), size_t(image.sizeInBytes()), stopped)) {
+        if (stopped)
+            return stop(*stopped);
+        died = true;
+        return {};
     }
     return {image, PageDrawStatus::drawn};
 }
@@ -291,10 +289,18 @@ bool PdfPageDrawer::start(Wait &wait, PageDrawStatus &failure)
     int sockets[2]{-1, -1};
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
         return false;
+    // A thumbnail passes in one or two turns instead of dozens.
+    const int buffer = 1 << 20;
+    setsockopt(sockets[0], SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    setsockopt(sockets[1], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     ProcessRequest request;
     request.program = helper;
     request.arguments = {QString::number(PdfDocument::drawnContentLimit()), QString::number(idleTime.count()), m_path};
+    // A sanitizer's shadow memory takes terabytes of address space: a helper built with one
+    // (as this program then is) runs without the limit.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     request.memoryLimit = kMemoryLimit;
+#endif
     request.keepInGroup = true;
     // Each thread's own allocation arena would reserve 64 MiB of address space for nothing.
     request.environment = {{QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("2")}};

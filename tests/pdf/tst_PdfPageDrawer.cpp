@@ -40,8 +40,15 @@ private slots:
             QCOMPARE(int(drawing.status), int(PageDrawStatus::drawn));
             QCOMPARE(drawing.image, document.renderPage(page, pixels));
         }
-        // One helper answered both.
+        // One helper answered both, under a limit of its address space.
         QVERIFY(drawer.helperProcess() > 0);
+        QFile limits(QStringLiteral("/proc/%1/limits").arg(drawer.helperProcess()));
+        QVERIFY(limits.open(QIODevice::ReadOnly));
+        QByteArray line;
+        for (const QByteArray &limit : limits.readAll().split('\n'))
+            line = limit.startsWith("Max address space") ? limit : line;
+        QVERIFY(!line.isEmpty());
+        QVERIFY2(!line.contains("unlimited"), line.constData());
     }
 
     void drawsBytesHeldInMemory()

@@ -82,12 +82,8 @@ bool answer(const qb::PdfDocument &document, const Request &request)
     const Reply reply{drawn, request.width, request.height};
     if (!writeAll(&reply, sizeof reply))
         return false;
-    const size_t row = size_t(request.width) * 4;
-    for (int y = 0; y < page.height(); ++y) {
-        if (!writeAll(page.constScanLine(y), row))
-            return false;
-    }
-    return true;
+    // 32-bit rows need no padding: the pixels are one block.
+    return writeAll(page.constBits(), size_t(page.sizeInBytes()));
 }
 
 } // namespace
