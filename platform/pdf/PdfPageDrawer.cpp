@@ -103,9 +103,20 @@ struct PdfPageDrawer::Helper {
             close(socket);
         if (pid > 0) {
             ::kill(pid, SIGKILL);
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+            reap();
         }
+    }
+
+    // Waits for the helper, which has closed its end, to be gone: its exit status, or -1 when a
+    // signal ended it.
+    int reap()
+    {
+        if (pid <= 0)
+            return -1;
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 };
 
@@ -224,21 +235,25 @@ PageDrawing PdfPageDrawer::draw(int index, QSize pixels, const PageDrawBounds &b
     }
     const Wait wait{steady_clock::now() + bounds.time.value_or(pageTimeLimit()), bounds, *own};
     PageDrawing result;
-    // A helper that ended on its own while idle, or died, is started again once.
+    // A helper that ended on its own while idle, or died between draws, is started again once;
+    // one that ended while drawing this page would only end again.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        bool died = false;
-        result = this->attempt(index, pixels, const_cast<Wait &>(wait), died);
-        if (!died)
+        Loss loss = Loss::none;
+        result = this->attempt(index, pixels, wait, loss);
+        if (loss == Loss::none)
             break;
+        const bool quiet = m_helper && m_helper->reap() == 0;
         end();
         result.status = PageDrawStatus::helperFailed;
+        if (loss == Loss::whileDrawing && !quiet)
+            break;
     }
     const std::lock_guard lock(m_state);
     m_current.reset();
     return result;
 }
 
-PageDrawing PdfPageDrawer::attempt(int index, QSize pixels, Wait &wait, bool &died)
+PageDrawing PdfPageDrawer::attempt(int index, QSize pixels, const Wait &wait, Loss &loss)
 {
     if (!m_helper) {
         PageDrawStatus failure = PageDrawStatus::helperFailed;
@@ -248,7 +263,7 @@ PageDrawing PdfPageDrawer::attempt(int index, QSize pixels, Wait &wait, bool &di
     const int socket = m_helper->socket;
     const Request request{index, pixels.width(), pixels.height()};
     if (send(socket, &request, sizeof request, MSG_NOSIGNAL) != ssize_t(sizeof request)) {
-        died = true;
+        loss = Loss::beforeRequest;
         return {};
     }
     std::optional<PageDrawStatus> stopped;
@@ -261,7 +276,7 @@ PageDrawing PdfPageDrawer::attempt(int index, QSize pixels, Wait &wait, bool &di
     if (!wait.read(socket, &reply, sizeof reply, stopped)) {
         if (stopped)
             return stop(*stopped);
-        died = true;
+        loss = Loss::whileDrawing;
         return {};
     }
     if (reply.status == pdfrender::tooComplex)
@@ -275,13 +290,13 @@ PageDrawing PdfPageDrawer::attempt(int index, QSize pixels, Wait &wait, bool &di
     if (!wait.read(socket, image.bits(), size_t(image.sizeInBytes()), stopped)) {
         if (stopped)
             return stop(*stopped);
-        died = true;
+        loss = Loss::whileDrawing;
         return {};
     }
     return {image, PageDrawStatus::drawn};
 }
 
-bool PdfPageDrawer::start(Wait &wait, PageDrawStatus &failure)
+bool PdfPageDrawer::start(const Wait &wait, PageDrawStatus &failure)
 {
     const QString helper = program();
     if (!QFileInfo(helper).isExecutable())

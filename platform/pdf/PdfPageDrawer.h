@@ -43,7 +43,8 @@ struct PageDrawBounds {
 // wanted, and a renderer that runs out of memory or crashes takes only the helper with it. The
 // helper is started on the first draw and kept for the next ones (starting it costs more than a
 // thumbnail); it ends when this object goes, when stop() is called, and on its own after a while
-// without requests. A helper that ended or died is started again by the next draw.
+// without requests. A helper that ended or died is started again by the next draw; one that dies
+// while drawing a page is not asked to draw that page again (`helperFailed`).
 //
 // One draw runs at a time (others wait); cancel() and stop() may be called from any thread.
 class PdfPageDrawer final
@@ -81,8 +82,10 @@ private:
     struct Helper;
     struct Wait;
     explicit PdfPageDrawer(const QString &path, std::unique_ptr<QTemporaryFile> file);
-    PageDrawing attempt(int index, QSize pixels, Wait &wait, bool &died);
-    bool start(Wait &wait, PageDrawStatus &failure);
+    // How an attempt ended when the helper closed its end instead of answering.
+    enum class Loss { none, beforeRequest, whileDrawing };
+    PageDrawing attempt(int index, QSize pixels, const Wait &wait, Loss &loss);
+    bool start(const Wait &wait, PageDrawStatus &failure);
     void end();
 
     QString m_path;

@@ -16,6 +16,21 @@ using namespace qb::test;
 using namespace std::chrono_literals;
 
 
+namespace {
+
+// The state letter the kernel gives a process ('R', 'S', 'Z' for one ended but not collected).
+char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
+} // namespace
+
 class PdfPageDrawerTest : public QObject
 {
     Q_OBJECT
@@ -146,11 +161,33 @@ private slots:
         const qint64 first = drawer.helperProcess();
         QVERIFY(first > 0);
         QCOMPARE(::kill(pid_t(first), SIGKILL), 0);
+        // Gone, its streams closed, and not yet collected.
+        QTRY_VERIFY(processState(first) == 'Z');
         QVERIFY(drawer.draw(0, QSize(61, 79)).isDrawn());
         QVERIFY(drawer.helperProcess() != first);
         drawer.stop();
         QCOMPARE(drawer.helperProcess(), 0);
         QVERIFY(drawer.draw(0, QSize(61, 79)).isDrawn());
+    }
+
+    // A helper that dies while drawing a page (as one past its memory limit does) is not asked to
+    // draw the page again; the next page starts another.
+    void aHelperThatDiesWhileDrawingIsNotAskedAgain()
+    {
+        const QString path = m_env->path("pages.pdf");
+        QVERIFY(writePdf(path, {letter}));
+        const QString helper = m_env->path("helper.sh");
+        const QString count = m_env->path("starts");
+        // Greets, then dies on the first request.
+        QVERIFY(writeScript(helper, "echo started >> '" + count.toUtf8()
+                                        + "'\nprintf '\\0\\0\\0\\0\\1\\0\\0\\0\\0\\0\\0\\0'\n"
+                                          "head -c 12 > /dev/null\nkill -9 $$\n"));
+        PdfPageDrawer::setProgram(helper);
+        PdfPageDrawer drawer(path);
+        QCOMPARE(int(drawer.draw(0, QSize(61, 79)).status), int(PageDrawStatus::helperFailed));
+        QFile starts(count);
+        QVERIFY(starts.open(QIODevice::ReadOnly));
+        QCOMPARE(starts.readAll().count('\n'), 1);
     }
 
     void aHelperThatCannotRunIsReported_data()
