@@ -197,7 +197,9 @@ void EntryPreviewPanel::drawPdfPages(const QString &path, const QList<std::pair<
             if (drawing.status == PageDrawStatus::cancelled)
                 return;
             const QString problem = pageDrawProblem(drawing.status);
-            sender.post([this, shown, n, image = std::move(drawing.image), problem] { pdfPageDrawn(shown, n, image, problem); });
+            sender.post([this, shown, n, image = std::move(drawing.image), problem] {
+                pdfPageDrawn(shown, n, image, problem);
+            });
         }
     });
 }

@@ -237,7 +237,8 @@ bool PDFCompressor::rasterizePDF(const QString &input, const QString &output, PD
         // A page that cannot be drawn or encoded fails the whole run, so the caller keeps the
         // original instead of a document with pages missing.
         const auto left = std::chrono::milliseconds(std::max<qint64>(1, deadline - elapsed.elapsed()));
-        const PageDrawing drawing = drawer.draw(i, pixels, {std::min(left, PdfPageDrawer::pageTimeLimit()), nullptr, keepGoing});
+        const auto limit = std::min(left, PdfPageDrawer::pageTimeLimit());
+        const PageDrawing drawing = drawer.draw(i, pixels, {limit, nullptr, keepGoing});
         if (!drawing.isDrawn())
             return false;
         const QImage &bitmap = drawing.image;

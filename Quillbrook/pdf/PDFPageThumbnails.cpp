@@ -92,7 +92,8 @@ void PDFPageThumbnails::startNext()
 
 std::shared_ptr<PdfPageDrawer> PDFPageThumbnails::drawerFor(const QUuid &sourceID, const QString &path)
 {
-    const auto found = std::find_if(m_drawers.begin(), m_drawers.end(), [&](const auto &d) { return d.first == sourceID; });
+    const auto found
+        = std::find_if(m_drawers.begin(), m_drawers.end(), [&](const auto &d) { return d.first == sourceID; });
     std::shared_ptr<PdfPageDrawer> drawer;
     if (found != m_drawers.end()) {
         drawer = found->second;

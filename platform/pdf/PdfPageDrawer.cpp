@@ -137,7 +137,8 @@ struct PdfPageDrawer::Wait {
             const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
             if (left <= milliseconds(0))
                 return PageDrawStatus::timedOut;
-            pollfd fds[3]{{socket, POLLIN, 0}, {own.descriptor(), POLLIN, 0},
+            pollfd fds[3]{{socket, POLLIN, 0},
+                          {own.descriptor(), POLLIN, 0},
                           {bounds.cancel ? bounds.cancel->descriptor() : -1, POLLIN, 0}};
             const milliseconds slice = bounds.keepGoing ? std::min(left, kCheckEvery) : left;
             const int ready = poll(fds, 3, int(std::min<qint64>(slice.count() + 1, 1 << 30)));
@@ -333,8 +334,9 @@ bool PdfPageDrawer::start(const Wait &wait, PageDrawStatus &failure)
     std::optional<PageDrawStatus> stopped;
     Reply opened;
     if (!wait.read(m_helper->socket, &opened, sizeof opened, stopped) || opened.status != pdfrender::ready) {
-        failure = stopped ? *stopped : opened.status == pdfrender::unreadable ? PageDrawStatus::unreadable
-                                                                               : PageDrawStatus::helperFailed;
+        failure = stopped                            ? *stopped
+            : opened.status == pdfrender::unreadable ? PageDrawStatus::unreadable
+                                                     : PageDrawStatus::helperFailed;
         end();
         return false;
     }

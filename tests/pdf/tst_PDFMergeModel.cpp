@@ -10,8 +10,8 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QSignalSpy>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace qb;

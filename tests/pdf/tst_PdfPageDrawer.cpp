@@ -15,7 +15,6 @@ using namespace qb;
 using namespace qb::test;
 using namespace std::chrono_literals;
 
-
 namespace {
 
 // The state letter the kernel gives a process ('R', 'S', 'Z' for one ended but not collected).
@@ -179,9 +178,10 @@ private slots:
         const QString helper = m_env->path("helper.sh");
         const QString count = m_env->path("starts");
         // Greets, then dies on the first request.
-        QVERIFY(writeScript(helper, "echo started >> '" + count.toUtf8()
-                                        + "'\nprintf '\\0\\0\\0\\0\\1\\0\\0\\0\\0\\0\\0\\0'\n"
-                                          "head -c 12 > /dev/null\nkill -9 $$\n"));
+        QVERIFY(writeScript(helper,
+                            "echo started >> '" + count.toUtf8()
+                                + "'\nprintf '\\0\\0\\0\\0\\1\\0\\0\\0\\0\\0\\0\\0'\n"
+                                  "head -c 12 > /dev/null\nkill -9 $$\n"));
         PdfPageDrawer::setProgram(helper);
         PdfPageDrawer drawer(path);
         QCOMPARE(int(drawer.draw(0, QSize(61, 79)).status), int(PageDrawStatus::helperFailed));
@@ -195,7 +195,8 @@ private slots:
         QTest::addColumn<QByteArray>("script");
         QTest::newRow("missing") << QByteArray();
         QTest::newRow("exits at once") << QByteArray("exit 1\n");
-        QTest::newRow("dies after the greeting") << QByteArray("printf '\\0\\0\\0\\0\\1\\0\\0\\0\\0\\0\\0\\0'\nkill -9 $$\n");
+        QTest::newRow("dies after the greeting")
+            << QByteArray("printf '\\0\\0\\0\\0\\1\\0\\0\\0\\0\\0\\0\\0'\nkill -9 $$\n");
     }
     void aHelperThatCannotRunIsReported()
     {

@@ -314,7 +314,8 @@ private slots:
         PdfPageDrawer::setPageTimeLimit(std::chrono::minutes(10));
         const auto restore = qScopeGuard([] { PdfPageDrawer::setPageTimeLimit(PdfPageDrawer::defaultPageTimeLimit); });
         QVERIFY(test::writeFile(m_env.path("files/endless.pdf"), test::endlessPage()));
-        ShelfModel *model = m_controller->openShelf(QPoint(300, 300), {QUrl::fromLocalFile(m_env.path("files/endless.pdf"))});
+        ShelfModel *model
+            = m_controller->openShelf(QPoint(300, 300), {QUrl::fromLocalFile(m_env.path("files/endless.pdf"))});
         QCOMPARE(m_controller->runningJobs(), 1);
         m_controller->shutdown();
         settle(); // not ten minutes

@@ -21,7 +21,9 @@ namespace qb {
 // Nothing about a document's pages is read on the GUI thread: a new result is opened on the
 // worker pool with its page sizes, and shown once opened unless a newer one came meanwhile; the
 // pages are laid out from those sizes and drawn on the worker pool one at a time, the visible
-// ones first, and shown as they are ready. A document is let go on the worker pool too.
+// ones first, by a page helper that checks each page and stops it at the time limit (the page
+// then says why it is blank), and shown as they are ready. A document is let go on the worker
+// pool too, ending a drawing of it under way.
 class PDFPreviewView final : public QAbstractScrollArea
 {
     Q_OBJECT

@@ -1,8 +1,8 @@
 #include "PdfDocument.h"
 #include "PdfRenderProtocol.h"
 
-#include <QImage>
 #include <QFile>
+#include <QImage>
 #include <QString>
 
 #include <cerrno>
@@ -64,14 +64,12 @@ bool readRequest(Request &request, int idleMs)
 
 bool answer(const qb::PdfDocument &document, const Request &request)
 {
-    if (request.width <= 0 || request.height <= 0
-        || std::int64_t(request.width) * request.height > kMaxPixels) {
+    if (request.width <= 0 || request.height <= 0 || std::int64_t(request.width) * request.height > kMaxPixels) {
         const Reply reply{failed, 0, 0};
         return writeAll(&reply, sizeof reply);
     }
     const QImage page = document.renderPage(request.page, QSize(request.width, request.height));
-    if (page.isNull() || page.size() != QSize(request.width, request.height)
-        || page.format() != QImage::Format_RGB32) {
+    if (page.isNull() || page.size() != QSize(request.width, request.height) || page.format() != QImage::Format_RGB32) {
         // Told apart only now: the check already ran once inside renderPage, and pages that draw
         // need no second look.
         const bool refused = request.page >= 0 && request.page < document.pageCount()
