@@ -76,8 +76,8 @@ void PDFPageThumbnails::startNext()
         m_rendering = true;
         m_active = std::make_shared<CancelToken>();
         runInBackground([sender = m_inbox.sender(), generation = m_generation, key = next.key,
-                         drawer = drawerFor(next.sourceID, s->document.path()), cancel = m_active,
-                         index = next.pageIndex, pixels, this]() mutable {
+                         drawer = drawerFor(next.sourceID, s->document), cancel = m_active, index = next.pageIndex,
+                         pixels, this]() mutable {
             PageDrawing drawing = drawer->draw(index, pixels, {std::nullopt, cancel.get(), {}});
             // Let go here, before the result is told: this may be the last holder, which waits
             // for its helper to end.
@@ -90,7 +90,7 @@ void PDFPageThumbnails::startNext()
     }
 }
 
-std::shared_ptr<PdfPageDrawer> PDFPageThumbnails::drawerFor(const QUuid &sourceID, const QString &path)
+std::shared_ptr<PdfPageDrawer> PDFPageThumbnails::drawerFor(const QUuid &sourceID, const PdfDocument &document)
 {
     const auto found
         = std::find_if(m_drawers.begin(), m_drawers.end(), [&](const auto &d) { return d.first == sourceID; });
@@ -99,7 +99,8 @@ std::shared_ptr<PdfPageDrawer> PDFPageThumbnails::drawerFor(const QUuid &sourceI
         drawer = found->second;
         m_drawers.erase(found);
     } else {
-        drawer = std::make_shared<PdfPageDrawer>(path);
+        // The very file the source opened: not another saved over it since.
+        drawer = std::make_shared<PdfPageDrawer>(document.path(), document.fileIdentity());
     }
     m_drawers.emplace_front(sourceID, drawer);
     // The helper of a source not drawn lately ends with its drawer; a draw of it under way

@@ -63,7 +63,7 @@ private:
     };
     void startNext();
     void finish(int generation, const QString &key, const QImage &image, const QString &problem);
-    std::shared_ptr<PdfPageDrawer> drawerFor(const QUuid &sourceID, const QString &path);
+    std::shared_ptr<PdfPageDrawer> drawerFor(const QUuid &sourceID, const PdfDocument &document);
 
     const PDFMergeDocument &m_document;
     ThumbnailCache m_cache;

@@ -23,6 +23,7 @@ class PdfDocumentBackend
 public:
     virtual ~PdfDocumentBackend() = default;
     virtual QString path() const = 0;
+    virtual QString fileIdentity() const = 0;
     virtual int pageCount() = 0;
     virtual QRectF mediaBox(int index) = 0;
     virtual QRectF cropBox(int index) = 0;

@@ -170,8 +170,9 @@ struct PdfPageDrawer::Wait {
     }
 };
 
-PdfPageDrawer::PdfPageDrawer(const QString &path)
+PdfPageDrawer::PdfPageDrawer(const QString &path, const QString &identity)
     : m_path(path)
+    , m_identity(identity)
 { }
 
 PdfPageDrawer::PdfPageDrawer(const QString &path, std::unique_ptr<QTemporaryFile> file)
@@ -312,8 +313,10 @@ bool PdfPageDrawer::start(const Wait &wait, PageDrawStatus &failure)
     ProcessRequest request;
     request.program = helper;
     request.arguments = {QString::number(PdfDocument::drawnContentLimit()), QString::number(idleTime.count()), m_path};
-    // A sanitizer's shadow memory takes terabytes of address space: a helper built with one
-    // (as this program then is) runs without the limit.
+    if (!m_identity.isEmpty())
+        request.arguments.append(m_identity);
+        // A sanitizer's shadow memory takes terabytes of address space: a helper built with one
+        // (as this program then is) runs without the limit.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     request.memoryLimit = kMemoryLimit;
 #endif

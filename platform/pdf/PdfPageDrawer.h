@@ -52,7 +52,9 @@ class PdfPageDrawer final
 {
     Q_DISABLE_COPY_MOVE(PdfPageDrawer)
 public:
-    explicit PdfPageDrawer(const QString &path);
+    // With `identity` (PdfDocument::fileIdentity()), only that very file is drawn: another put
+    // at the path since (a merge saved over one of its inputs) is `unreadable`.
+    explicit PdfPageDrawer(const QString &path, const QString &identity = {});
     // For a document held in memory (a merge being built): its bytes go to a private temporary
     // file, removed with this object. A null pointer when that file cannot be written.
     static std::unique_ptr<PdfPageDrawer> forBytes(const QByteArray &bytes);
@@ -90,6 +92,7 @@ private:
     void end();
 
     QString m_path;
+    QString m_identity;
     std::unique_ptr<QTemporaryFile> m_file;
     std::mutex m_drawing; // one draw at a time
     mutable std::mutex m_state; // the helper and the cancel of the draw under way

@@ -6,9 +6,10 @@
 // on. Qt Pdf's drawing can be neither stopped nor asked how far it got, so pages are drawn in
 // a process of its own, one per open document, that the program can end at once.
 //
-//   quillbrook-pdf-render CONTENT_LIMIT IDLE_MS PATH
+//   quillbrook-pdf-render CONTENT_LIMIT IDLE_MS PATH [IDENTITY]
 //       opens PATH and answers with a Reply: `ready` with the page count in `width`, or
-//       `unreadable`. It then reads Requests from standard input and answers each on standard
+//       `unreadable`, also when IDENTITY is given and the file opened is another
+//       (PdfDocument::fileIdentity()). It then reads Requests from standard input and answers each on standard
 //       output; a drawn page is followed by width × height × 4 bytes of 32-bit RGB pixels
 //       (0xffRRGGBB in the machine's byte order), rows packed. Pages whose drawing instructions
 //       unpack beyond CONTENT_LIMIT bytes are refused as `tooComplex` (see

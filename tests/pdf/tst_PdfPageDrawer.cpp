@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <csignal>
+#include <cstdio>
 #include <future>
 
 using namespace qb;
@@ -78,6 +79,23 @@ private slots:
         QCOMPARE(drawer->draw(0, QSize(61, 79)).image, PdfDocument::open(path).renderPage(0, QSize(61, 79)));
         drawer.reset();
         QVERIFY(!QFile::exists(copy));
+    }
+
+    // A drawer told which file its document opened draws that file only: another saved over it
+    // since (as a merge saved over one of its inputs) is not drawn as if it were the same.
+    void drawsOnlyTheFileTheDocumentOpened()
+    {
+        const QString path = m_env->path("input.pdf"), other = m_env->path("other.pdf");
+        QVERIFY(writePdf(path, {letter}));
+        const PdfDocument document = PdfDocument::open(path);
+        QVERIFY(!document.fileIdentity().isEmpty());
+        QVERIFY(PdfPageDrawer(path, document.fileIdentity()).draw(0, QSize(61, 79)).isDrawn());
+        QVERIFY(writePdf(other, {landscape}));
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        QCOMPARE(int(PdfPageDrawer(path, document.fileIdentity()).draw(0, QSize(61, 79)).status),
+                 int(PageDrawStatus::unreadable));
+        QCOMPARE(PdfPageDrawer(path, PdfDocument::open(path).fileIdentity()).draw(0, QSize(79, 61)).image,
+                 PdfDocument::open(path).renderPage(0, QSize(79, 61)));
     }
 
     void saysWhyAPageIsNotDrawn()

@@ -90,12 +90,14 @@ int main(int argc, char *argv[])
 {
     qint64 contentLimit = 0;
     int idleMs = 0;
-    if (argc != 4 || !parse(argv[1], contentLimit) || !parse(argv[2], idleMs) || contentLimit <= 0 || idleMs <= 0)
+    if ((argc != 4 && argc != 5) || !parse(argv[1], contentLimit) || !parse(argv[2], idleMs) || contentLimit <= 0
+        || idleMs <= 0)
         return 2;
     qb::PdfDocument::setDrawnContentLimit(contentLimit);
     const qb::PdfDocument document = qb::PdfDocument::open(QFile::decodeName(argv[3]));
-    const Reply opened = document.isNull() ? Reply{unreadable, 0, 0} : Reply{ready, document.pageCount(), 0};
-    if (!writeAll(&opened, sizeof opened) || document.isNull())
+    const bool another = argc == 5 && document.fileIdentity() != QString::fromLatin1(argv[4]);
+    const Reply opened = document.isNull() || another ? Reply{unreadable, 0, 0} : Reply{ready, document.pageCount(), 0};
+    if (!writeAll(&opened, sizeof opened) || opened.status != ready)
         return 0;
     Request request;
     while (readRequest(request, idleMs)) {
