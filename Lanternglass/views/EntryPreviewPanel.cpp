@@ -6,7 +6,9 @@
 #include "Loc.h"
 #include "Material.h"
 #include "PdfDocument.h"
+#include "PdfPageDrawer.h"
 #include "Symbols.h"
+#include "WorkerPool.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -77,6 +79,11 @@ EntryPreviewPanel::EntryPreviewPanel(QWidget *parent)
     setAutoFillBackground(false);
 }
 
+EntryPreviewPanel::~EntryPreviewPanel()
+{
+    m_drawing->cancel();
+}
+
 void EntryPreviewPanel::showFile(const QUrl &url)
 {
     m_url = url;
@@ -84,6 +91,11 @@ void EntryPreviewPanel::showFile(const QUrl &url)
     const QString name = QFileInfo(path).fileName();
     m_title->setText(m_title->fontMetrics().elidedText(name, Qt::ElideMiddle, qMax(200, width() - 160)));
     m_title->setToolTip(name);
+    // Pages of the file shown before are not drawn any more.
+    m_drawing->cancel();
+    m_drawing = std::make_shared<CancelToken>();
+    ++m_shown;
+    m_pdfPages.clear();
     delete m_content;
     m_content = nullptr;
     m_kind = entryPreviewKind(path);
@@ -136,6 +148,8 @@ QWidget *EntryPreviewPanel::makeText(const QString &path)
     return text;
 }
 
+// The pages are laid out at once, blank, and drawn one after another by a page helper in the
+// background; a page that cannot be drawn in time says why in its place.
 QWidget *EntryPreviewPanel::makePdf(const QString &path)
 {
     const PdfDocument document = PdfDocument::open(path);
@@ -146,18 +160,21 @@ QWidget *EntryPreviewPanel::makePdf(const QString &path)
     column->setSpacing(12);
     column->setContentsMargins(12, 12, 12, 12);
     const int count = qMin(document.pageCount(), kPdfPages);
+    QList<std::pair<int, QSize>> wanted;
     for (int i = 0; i < count; ++i) {
         const QSizeF points = document.displayedSize(i);
         if (points.isEmpty())
             continue;
         const QSize pixels(kPdfWidth, qBound(1, int(kPdfWidth * points.height() / points.width()), 4 * kPdfWidth));
-        const QImage image = document.renderPage(i, pixels);
-        if (image.isNull())
-            continue;
         auto *page = new QLabel(pages);
-        page->setPixmap(QPixmap::fromImage(image));
-        page->setAlignment(Qt::AlignHCenter);
-        column->addWidget(page);
+        page->setObjectName(QStringLiteral("pdfPage"));
+        page->setFixedSize(pixels);
+        page->setAlignment(Qt::AlignCenter);
+        page->setWordWrap(true);
+        page->setStyleSheet(QStringLiteral("background: white; color: rgba(0,0,0,140);"));
+        column->addWidget(page, 0, Qt::AlignHCenter);
+        m_pdfPages.append(page);
+        wanted.append({i, pixels});
     }
     if (document.pageCount() > count) {
         auto *more = new QLabel(localizedCount(QStringLiteral("%@ trang đầu trong %@ trang"), document.pageCount(),
@@ -166,7 +183,35 @@ QWidget *EntryPreviewPanel::makePdf(const QString &path)
         more->setAlignment(Qt::AlignHCenter);
         column->addWidget(more);
     }
+    drawPdfPages(path, wanted);
     return scrolled(pages, this);
+}
+
+void EntryPreviewPanel::drawPdfPages(const QString &path, const QList<std::pair<int, QSize>> &pages)
+{
+    // `this` is used only in the calls the inbox delivers, which never outlive this panel.
+    runInBackground([this, sender = m_inbox.sender(), cancel = m_drawing, shown = m_shown, path, pages] {
+        PdfPageDrawer drawer(path);
+        for (int n = 0; n < pages.size(); ++n) {
+            PageDrawing drawing = drawer.draw(pages[n].first, pages[n].second, {std::nullopt, cancel.get(), {}});
+            if (drawing.status == PageDrawStatus::cancelled)
+                return;
+            const QString problem = pageDrawProblem(drawing.status);
+            sender.post([this, shown, n, image = std::move(drawing.image), problem] {
+                pdfPageDrawn(shown, n, image, problem);
+            });
+        }
+    });
+}
+
+void EntryPreviewPanel::pdfPageDrawn(int shown, int n, const QImage &image, const QString &problem)
+{
+    if (shown != m_shown || n >= m_pdfPages.size() || !m_pdfPages[n])
+        return;
+    if (image.isNull())
+        m_pdfPages[n]->setText(problem);
+    else
+        m_pdfPages[n]->setPixmap(QPixmap::fromImage(image));
 }
 
 QWidget *EntryPreviewPanel::makeDescription(const QString &path)

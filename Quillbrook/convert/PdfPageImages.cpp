@@ -4,6 +4,7 @@
 #include "ImageTypes.h"
 #include "Loc.h"
 #include "PdfDocument.h"
+#include "PdfPageDrawer.h"
 #include "RouteSupport.h"
 
 #include <QDir>
@@ -62,14 +63,24 @@ ConvertResult<QList<Produced>> renderPDFPagesToImages(const QString &source, con
     const QString base = fileBaseName(source);
     const double quality = qMax(0.05, qMin(options.jpegQuality, 1.0));
     QList<Produced> produced;
+    // One helper draws every page; a page over its time limit or a cancel ends the run, a page
+    // that cannot be drawn (or is over the drawing limit) is left out as before.
+    PdfPageDrawer drawer(source);
+    PageDrawStatus skipped = PageDrawStatus::failed;
     for (int index = 0; index < count; ++index) {
         // The size the page is shown at: a page turned by 90° comes out landscape, not cropped.
         const QSizeF points = document.displayedSize(index);
         if (points.width() <= 0 || points.height() <= 0)
             continue;
-        const QImage image = document.renderPage(index, pixelSize(points));
-        if (image.isNull())
+        const PageDrawing drawing = drawer.draw(index, pixelSize(points), {std::nullopt, options.cancel.get(), {}});
+        if (drawing.status == PageDrawStatus::timedOut || drawing.status == PageDrawStatus::cancelled
+            || drawing.status == PageDrawStatus::helperFailed)
+            return ConvertError{pageDrawProblem(drawing.status)};
+        if (!drawing.isDrawn()) {
+            skipped = drawing.status;
             continue;
+        }
+        const QImage &image = drawing.image;
         const QString name
             = base + (count > 1 ? QLatin1Char('-') + QString::number(index + 1) : QString()) + QLatin1Char('.') + ext;
         const QString path = QDir(jobFolder).filePath(name);
@@ -78,7 +89,7 @@ ConvertResult<QList<Produced>> renderPDFPagesToImages(const QString &source, con
         produced.append({path, name});
     }
     if (produced.isEmpty())
-        return error("Không vẽ được trang PDF");
+        return ConvertError{pageDrawProblem(skipped)};
     return produced;
 }
 

@@ -3,6 +3,7 @@
 #include "ImagePageWriter.h"
 #include "PdfDocument.h"
 #include "PdfForms.h"
+#include "PdfPageDrawer.h"
 #include "ProcessRunner.h"
 
 #include <QBuffer>
@@ -149,6 +150,12 @@ std::chrono::milliseconds PDFCompressor::ghostscriptTimeout(qint64 inputBytes)
     return std::chrono::minutes(2 + perTenMB);
 }
 
+std::chrono::milliseconds PDFCompressor::rasterTimeout(qint64 inputBytes)
+{
+    const qint64 perTenMB = std::max<qint64>(0, inputBytes) / (10 * 1024 * 1024);
+    return std::chrono::minutes(2 + perTenMB);
+}
+
 bool PDFCompressor::runGhostscript(const QString &program, const QString &input, const QString &output,
                                    PDFCompressLevel level, bool keepForm, const KeepGoing &keepGoing)
 {
@@ -207,12 +214,15 @@ bool PDFCompressor::rasterizePDF(const QString &input, const QString &output, PD
     const PdfDocument document = PdfDocument::open(input);
     if (document.isNull() || document.pageCount() < 1)
         return false;
-    const qint64 deadline = qint64(ghostscriptTimeout(fileSize(input)).count());
+    const qint64 deadline = qint64(rasterTimeout(fileSize(input)).count());
     QElapsedTimer elapsed;
     elapsed.start();
     const auto &s = PDFCompressLevels::settings(level);
     const double scale = s.rasterResolution / 72.0;
     ImagePageWriter writer;
+    // One helper draws every page, each within what is left of the run's time, and stops as
+    // soon as the run is no longer wanted.
+    PdfPageDrawer drawer(input);
     for (int i = 0; i < document.pageCount(); ++i) {
         // Pictures already larger than the input, a run past its time or a cancel: nothing
         // this run makes would be kept.
@@ -226,9 +236,12 @@ bool PDFCompressor::rasterizePDF(const QString &input, const QString &output, PD
         const QSize pixels = rasterSize(points, scale);
         // A page that cannot be drawn or encoded fails the whole run, so the caller keeps the
         // original instead of a document with pages missing.
-        const QImage bitmap = document.renderPage(i, pixels);
-        if (bitmap.isNull())
+        const auto left = std::chrono::milliseconds(std::max<qint64>(1, deadline - elapsed.elapsed()));
+        const auto limit = std::min(left, PdfPageDrawer::pageTimeLimit());
+        const PageDrawing drawing = drawer.draw(i, pixels, {limit, nullptr, keepGoing});
+        if (!drawing.isDrawn())
             return false;
+        const QImage &bitmap = drawing.image;
         const auto jpeg = encodeJPEG(bitmap, s.jpegQuality);
         if (!jpeg || !writer.addJpegPage(*jpeg, pixels, points))
             return false;

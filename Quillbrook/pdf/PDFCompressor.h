@@ -39,7 +39,8 @@ public:
     // With `keepForm`, the pages are written for restorePdfForm to put the form back on.
     static bool runGhostscript(const QString &program, const QString &input, const QString &output,
                                PDFCompressLevel level, bool keepForm = false, const KeepGoing &keepGoing = {});
-    // Fails as soon as the pictures made pass `stopAbove` bytes (when not negative).
+    // Fails as soon as the pictures made pass `stopAbove` bytes (when not negative), when a page
+    // takes longer than PdfPageDrawer::pageTimeLimit() or the run longer than rasterTimeout().
     static bool rasterizePDF(const QString &input, const QString &output, PDFCompressLevel level,
                              const KeepGoing &keepGoing = {}, qint64 stopAbove = -1);
     // A page is drawn with at most this many pixels; its resolution is lowered to fit.
@@ -58,7 +59,9 @@ public:
                                             bool keepForm = false);
     // How long Ghostscript may take on an input of this size before it is stopped.
     static std::chrono::milliseconds ghostscriptTimeout(qint64 inputBytes);
-    // Tests shorten the time-out; nothing restores the scaled one.
+    // How long redrawing the pages of an input of this size may take, all pages together.
+    static std::chrono::milliseconds rasterTimeout(qint64 inputBytes);
+    // Tests shorten Ghostscript's time-out; nothing restores the scaled one.
     static void setGhostscriptTimeoutOverride(std::optional<std::chrono::milliseconds> timeout);
 
     // The places searched for Ghostscript, in order; tests replace them (empty list: none).

@@ -98,6 +98,8 @@ public:
     // thumbnailReady() follows.
     QImage thumbnail(const MergePage &page) { return m_thumbnails.thumbnail(page); }
     bool thumbnailPending(const MergePage &page) const { return m_thumbnails.isPending(page); }
+    // Why a source page shows no image; empty otherwise.
+    QString thumbnailProblem(const MergePage &page) const { return m_thumbnails.problem(page); }
 
     // Preview zoom steps.
     void zoomIn();

@@ -1,6 +1,8 @@
 #include "PDFPageThumbnails.h"
 
+#include "CancelToken.h"
 #include "PDFMergeDocument.h"
+#include "PdfPageDrawer.h"
 #include "WorkerPool.h"
 
 namespace qb {
@@ -10,6 +12,12 @@ PDFPageThumbnails::PDFPageThumbnails(const PDFMergeDocument &document, QObject *
     , m_document(document)
 { }
 
+PDFPageThumbnails::~PDFPageThumbnails()
+{
+    if (m_active)
+        m_active->cancel();
+}
+
 QImage PDFPageThumbnails::thumbnail(const MergePage &page)
 {
     if (page.isBlank())
@@ -17,7 +25,7 @@ QImage PDFPageThumbnails::thumbnail(const MergePage &page)
     const QString key = thumbnailKey(page);
     if (QImage cached = m_cache.object(key); !cached.isNull())
         return cached;
-    if (m_failed.contains(key))
+    if (m_problems.contains(key))
         return {};
     if (m_queued.contains(key)) {
         // Asked for again: it is on screen, so it moves to the front.
@@ -45,7 +53,10 @@ ThumbnailCache PDFPageThumbnails::takeAll()
     ++m_generation;
     m_waiting.clear();
     m_queued.clear();
-    m_failed.clear();
+    m_problems.clear();
+    if (m_active)
+        m_active->cancel();
+    m_drawers.clear();
     return std::exchange(m_cache, ThumbnailCache());
 }
 
@@ -63,24 +74,50 @@ void PDFPageThumbnails::startNext()
         }
         const QSize pixels = shown.scaled(QSizeF(240, 320), Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
         m_rendering = true;
-        runInBackground([sender = m_inbox.sender(), generation = m_generation, key = next.key, document = s->document,
-                         index = next.pageIndex, pixels, this]() mutable {
-            const QImage image = document.renderPage(index, pixels);
-            // Let go here, before the result is told: this may be the last copy, and freeing a
-            // document is slow.
-            document = {};
-            sender.post([this, generation, key, image] { finish(generation, key, image); });
+        m_active = std::make_shared<CancelToken>();
+        runInBackground([sender = m_inbox.sender(), generation = m_generation, key = next.key,
+                         drawer = drawerFor(next.sourceID, s->document), cancel = m_active, index = next.pageIndex,
+                         pixels, this]() mutable {
+            PageDrawing drawing = drawer->draw(index, pixels, {std::nullopt, cancel.get(), {}});
+            // Let go here, before the result is told: this may be the last holder, which waits
+            // for its helper to end.
+            drawer.reset();
+            const QString problem = pageDrawProblem(drawing.status);
+            sender.post([this, generation, key, image = std::move(drawing.image), problem] {
+                finish(generation, key, image, problem);
+            });
         });
     }
 }
 
-void PDFPageThumbnails::finish(int generation, const QString &key, const QImage &image)
+std::shared_ptr<PdfPageDrawer> PDFPageThumbnails::drawerFor(const QUuid &sourceID, const PdfDocument &document)
+{
+    const auto found
+        = std::find_if(m_drawers.begin(), m_drawers.end(), [&](const auto &d) { return d.first == sourceID; });
+    std::shared_ptr<PdfPageDrawer> drawer;
+    if (found != m_drawers.end()) {
+        drawer = found->second;
+        m_drawers.erase(found);
+    } else {
+        // The very file the source opened: not another saved over it since.
+        drawer = std::make_shared<PdfPageDrawer>(document.path(), document.fileIdentity());
+    }
+    m_drawers.emplace_front(sourceID, drawer);
+    // The helper of a source not drawn lately ends with its drawer; a draw of it under way
+    // holds it until done.
+    while (m_drawers.size() > size_t(helperLimit))
+        m_drawers.pop_back();
+    return drawer;
+}
+
+void PDFPageThumbnails::finish(int generation, const QString &key, const QImage &image, const QString &problem)
 {
     m_rendering = false;
+    m_active.reset();
     if (generation == m_generation) {
         m_queued.remove(key);
         if (image.isNull()) {
-            m_failed.insert(key);
+            m_problems.insert(key, problem.isEmpty() ? pageDrawProblem(PageDrawStatus::failed) : problem);
         } else {
             m_cache.insert(key, image);
             emit thumbnailReady(key);

@@ -56,6 +56,7 @@ DropShelfController::DropShelfController(InputMonitor &monitor, DragProbe &drag,
 
 DropShelfController::~DropShelfController()
 {
+    m_closing->cancel();
     m_shake.stop();
 }
 
@@ -67,6 +68,8 @@ void DropShelfController::start()
 
 void DropShelfController::shutdown()
 {
+    m_closing->cancel();
+    m_closing = std::make_shared<CancelToken>();
     closeAllShelves();
     m_shake.stop();
     setShakeActive(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CancelToken.h"
 #include "Clock.h"
 #include "DesktopAvailability.h"
 #include "MainThreadInbox.h"
@@ -136,6 +137,8 @@ private:
     std::vector<Shelf> m_shelves;
     bool m_shakeActive = false;
     int m_runningJobs = 0;
+    // Ends thumbnails being drawn when the shelves close.
+    std::shared_ptr<CancelToken> m_closing = std::make_shared<CancelToken>();
     MainThreadInbox m_inbox;
 };
 

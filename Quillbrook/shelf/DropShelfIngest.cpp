@@ -99,8 +99,8 @@ void DropShelfController::requestThumbnails(ShelfModel *model)
     for (const ShelfThumbnails::Request &request : requests) {
         const int pixels = int(std::lround(request.side * scale));
         ++m_runningJobs;
-        runInBackground([this, inbox, target, request, pixels] {
-            QImage image = ShelfThumbnails::draw(request.path, pixels);
+        runInBackground([this, inbox, target, request, pixels, closing = m_closing] {
+            QImage image = ShelfThumbnails::draw(request.path, pixels, closing.get());
             inbox.post([this, target, request, image = std::move(image)] {
                 if (target && !image.isNull())
                     target->setThumb(request.id, image);

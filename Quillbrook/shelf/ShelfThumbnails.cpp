@@ -1,6 +1,7 @@
 #include "ShelfThumbnails.h"
 
 #include "PdfDocument.h"
+#include "PdfPageDrawer.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -17,13 +18,13 @@ QSize boundedSize(QSizeF size, int pixels)
     return size.scaled(pixels, pixels, Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
 }
 
-QImage drawPdf(const QString &path, int pixels)
+QImage drawPdf(const QString &path, int pixels, CancelToken *cancel)
 {
     const PdfDocument document = PdfDocument::open(path);
     if (document.isNull() || document.pageCount() < 1)
         return {};
     const QSize size = boundedSize(document.displayedSize(0), pixels);
-    return size.isEmpty() ? QImage() : document.renderPage(0, size);
+    return size.isEmpty() ? QImage() : PdfPageDrawer(path).draw(0, size, {std::nullopt, cancel, {}}).image;
 }
 
 QImage drawImage(const QString &path, int pixels)
@@ -65,13 +66,13 @@ double scale()
     return screen ? screen->devicePixelRatio() : 2.0;
 }
 
-QImage draw(const QString &path, int pixels)
+QImage draw(const QString &path, int pixels, CancelToken *cancel)
 {
     const QFileInfo info(path);
     if (!info.isFile() || pixels <= 0)
         return {};
     if (info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
-        return drawPdf(path, pixels);
+        return drawPdf(path, pixels, cancel);
     return drawImage(path, pixels);
 }
 

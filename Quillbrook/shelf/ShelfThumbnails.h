@@ -8,6 +8,8 @@
 
 namespace qb {
 
+class CancelToken;
+
 namespace ShelfThumbnails {
 
 inline constexpr int kLimit = 40; // entries past the 40th get none
@@ -32,8 +34,9 @@ double scale();
 
 // A square-bounded picture of the file `pixels` on its longer side: images read through Qt,
 // PDFs their first page through the PDF layer; null for anything else (the view shows the file's
-// icon) and for what cannot be read. Any thread.
-QImage draw(const QString &path, int pixels);
+// icon) and for what cannot be read. A PDF page is drawn by a page helper within its time limit,
+// and `cancel` ends it at once. Any thread.
+QImage draw(const QString &path, int pixels, CancelToken *cancel = nullptr);
 
 } // namespace ShelfThumbnails
 } // namespace qb

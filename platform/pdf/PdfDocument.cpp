@@ -33,6 +33,11 @@ QString PdfDocument::path() const
     return d ? d->path() : QString();
 }
 
+QString PdfDocument::fileIdentity() const
+{
+    return d ? d->fileIdentity() : QString();
+}
+
 int PdfDocument::pageCount() const
 {
     return d ? d->pageCount() : 0;

@@ -44,6 +44,9 @@ public:
     bool isNull() const { return !d; }
     bool isSameDocument(const PdfDocument &other) const { return d == other.d; }
     QString path() const; // empty for a built document
+    // The file opened (device, inode, size, change time) as text; empty for a built document.
+    // Another file put at the same path since has another.
+    QString fileIdentity() const;
 
     int pageCount() const;
     // Boxes in points, as stored (not turned by the rotation); an empty rectangle when there is

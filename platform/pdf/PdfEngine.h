@@ -23,6 +23,7 @@ class PdfDocumentBackend
 public:
     virtual ~PdfDocumentBackend() = default;
     virtual QString path() const = 0;
+    virtual QString fileIdentity() const = 0;
     virtual int pageCount() = 0;
     virtual QRectF mediaBox(int index) = 0;
     virtual QRectF cropBox(int index) = 0;
@@ -92,5 +93,7 @@ inline constexpr char kPdfEngineFolder[] = "../lib/quillbrook";
 PdfEngine *pdfEngine();
 // Why the engine cannot be loaded (loading it if not tried yet); empty when it loads.
 QString pdfEngineProblem();
+// The folder the engine's library is (or would be) loaded from; its helpers lie there too.
+QString pdfEngineFolder();
 
 } // namespace qb

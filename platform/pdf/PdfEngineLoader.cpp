@@ -70,4 +70,9 @@ QString pdfEngineProblem()
     return loaded().problem;
 }
 
+QString pdfEngineFolder()
+{
+    return QFileInfo(enginePath()).absolutePath();
+}
+
 } // namespace qb

@@ -1,6 +1,8 @@
 #include "FileConverter.h"
 #include "Loc.h"
 #include "PdfDocument.h"
+#include "PdfFixtures.h"
+#include "PdfPageDrawer.h"
 #include "PdfPageImages.h"
 #include "TestEnvironment.h"
 
@@ -9,6 +11,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <future>
 
@@ -137,6 +140,39 @@ private slots:
 
         const QString empty = makePdf(env, "empty.pdf", {{{0, 0}, 0}, {{0, 0}, 0}});
         QCOMPARE(render(env, empty, "png").error().message, localized("Không vẽ được trang PDF"));
+    }
+
+    // A page that would draw for ever ends the run at its time limit, or at once when cancelled,
+    // with a clear word and no image left behind.
+    void pageOverTheTimeLimitOrCancelledEndsTheRun_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("time limit") << false;
+        QTest::newRow("cancel") << true;
+    }
+    void pageOverTheTimeLimitOrCancelledEndsTheRun()
+    {
+        QFETCH(bool, cancel);
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("endless.pdf"), test::endlessPage()));
+        PdfPageDrawer::setPageTimeLimit(cancel ? std::chrono::milliseconds(std::chrono::minutes(10))
+                                               : std::chrono::milliseconds(1500));
+        const auto restore = qScopeGuard([] { PdfPageDrawer::setPageTimeLimit(PdfPageDrawer::defaultPageTimeLimit); });
+        QDir().mkpath(env.path("job"));
+        ConvertOptions options;
+        options.cancel = std::make_shared<CancelToken>();
+        auto run = std::async(std::launch::async, [&] {
+            return renderPDFPagesToImages(env.path("endless.pdf"), env.path("job"), "public.png", "png", options);
+        });
+        if (cancel) {
+            QTest::qWait(300);
+            options.cancel->cancel();
+        }
+        const auto result = run.get();
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().message,
+                 pageDrawProblem(cancel ? PageDrawStatus::cancelled : PageDrawStatus::timedOut));
+        QVERIFY(QDir(env.path("job")).isEmpty());
     }
 
     void throughTheRun()

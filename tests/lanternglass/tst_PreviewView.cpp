@@ -1,6 +1,8 @@
 #include "EntryPreviewPanel.h"
 #include "FolderScanner.h"
 #include "Loc.h"
+#include "PdfFixtures.h"
+#include "PdfPageDrawer.h"
 #include "PreviewLoader.h"
 #include "PreviewRowFilter.h"
 #include "PreviewTreeModel.h"
@@ -18,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -202,6 +205,38 @@ private slots:
         view->handleRowDoubleClick(docs);
         QVERIFY(view->tree()->isCollapsed(docs));
         QCOMPARE(*view->selectedID(), view->tree()->item(docs).id);
+    }
+
+    // A PDF entry's pages are laid out at once and drawn in the background: a normal page is
+    // drawn, a page that would draw for ever says it was stopped, and showing another file or
+    // closing the panel ends a drawing under way instead of waiting for its limit.
+    void pdfPagesAreDrawnWithinTheTimeLimit()
+    {
+        PdfPageDrawer::setPageTimeLimit(std::chrono::milliseconds(1500));
+        const auto restore = qScopeGuard([] { PdfPageDrawer::setPageTimeLimit(PdfPageDrawer::defaultPageTimeLimit); });
+        const QString normal = m_env.path("pdf-normal.pdf"), endless = m_env.path("pdf-endless.pdf");
+        QVERIFY(writePdf(normal, {letter}));
+        QVERIFY(test::writeFile(endless, endlessPage()));
+        auto panel = std::make_unique<EntryPreviewPanel>();
+        panel->resize(700, 600);
+        panel->show();
+        const auto page = [&] { return panel->content()->findChild<QLabel *>(QStringLiteral("pdfPage")); };
+
+        panel->showFile(QUrl::fromLocalFile(normal));
+        QCOMPARE(panel->shownKind(), EntryPreviewKind::pdf);
+        QVERIFY(page());
+        QTRY_VERIFY_WITH_TIMEOUT(!page()->pixmap().isNull(), 60000);
+
+        panel->showFile(QUrl::fromLocalFile(endless));
+        QVERIFY(page());
+        QTRY_COMPARE_WITH_TIMEOUT(page()->text(), pageDrawProblem(PageDrawStatus::timedOut), 60000);
+        QVERIFY(page()->pixmap().isNull());
+
+        PdfPageDrawer::setPageTimeLimit(std::chrono::minutes(10));
+        panel->showFile(QUrl::fromLocalFile(endless));
+        panel->showFile(QUrl::fromLocalFile(endless));
+        panel.reset();
+        settle(); // not ten minutes
     }
 
     void entryThatCannotBeExtracted()

@@ -143,6 +143,47 @@ bool writeScript(const QString &path, const QByteArray &body)
     return file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser);
 }
 
+namespace {
+
+QByteArray stream(const QByteArray &dictionary, const QByteArray &data, bool packed = false)
+{
+    const QByteArray bytes = packed ? qCompress(data, 9).mid(4) : data;
+    return "<< " + dictionary + (packed ? " /Filter /FlateDecode" : "") + " /Length " + QByteArray::number(bytes.size())
+        + " >>\nstream\n" + bytes + "\nendstream";
+}
+
+// One 100 x 100 pt page drawing `content` with `resources`, then `objects` (numbered from 5).
+QByteArray onePage(const QByteArray &content, const QByteArray &resources, const QList<QByteArray> &objects = {},
+                   bool packed = false)
+{
+    const QList<QByteArray> page{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources "
+                                     + resources + " >>",
+                                 stream("", content, packed)};
+    return rawPdf(page + objects);
+}
+
+} // namespace
+
+QByteArray inflatingPage(qint64 bytes)
+{
+    return onePage(QByteArray(bytes, ' ') + "0 g 0 0 100 100 re f\n", "<< >>", {}, true);
+}
+
+QByteArray endlessPage()
+{
+    constexpr int depth = 10;
+    const QByteArray form = "/Type /XObject /Subtype /Form /BBox [0 0 100 100]";
+    QByteArray draws;
+    for (int i = 0; i < 16; ++i)
+        draws += "q 0.99 0 0 0.99 0.1 0.1 cm /F Do Q\n";
+    QList<QByteArray> forms;
+    for (int level = 0; level < depth - 1; ++level)
+        forms << stream(form + " /Resources << /XObject << /F " + QByteArray::number(6 + level) + " 0 R >> >>", draws);
+    forms << stream(form, "0 g 10 10 80 80 re f\n");
+    return onePage("/F Do", "<< /XObject << /F 5 0 R >> >>", forms);
+}
+
 QByteArray rawPdf(const QList<QByteArray> &objects)
 {
     QByteArray out("%PDF-1.7\n");

@@ -28,6 +28,13 @@ bool encryptPdf(const QString &input, const QString &output);
 // A PDF written by hand: `objects` become objects 1, 2, … (object 1 is the catalog), with a
 // correct cross-reference table, for files no writer would make.
 QByteArray rawPdf(const QList<QByteArray> &objects);
+// One 100 x 100 pt page painted black whose drawing instructions unpack to more than `bytes`
+// (white space before the fill), in a file of a few kilobytes.
+QByteArray inflatingPage(qint64 bytes);
+// One 100 x 100 pt page that stays small and within the drawing limit (each form is counted once)
+// but whose drawing never ends: every form draws the next one sixteen times, ten levels deep, so
+// the last form's square is drawn 16^10 times.
+QByteArray endlessPage();
 // Runs a tool and gives its standard output; empty on failure.
 QByteArray runTool(const QString &program, const QStringList &arguments, int *exitCode = nullptr);
 // A shell script standing in for Ghostscript.

@@ -1,6 +1,7 @@
 #include "PDFCompressor.h"
 #include "PdfDocument.h"
 #include "PdfFixtures.h"
+#include "PdfPageDrawer.h"
 #include "TestEnvironment.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <atomic>
 #include <thread>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace qb;
@@ -277,6 +279,43 @@ private slots:
         const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel::tiny);
         QVERIFY(result.keptOriginal); // not a smaller file with the page missing
         QCOMPARE(contents(out), contents(in));
+    }
+
+    // Redrawing a page that would draw for ever stops at the page's time limit (the original is
+    // kept), or at once when the run is no longer wanted (nothing is written).
+    void endlessPageIsStoppedByTheLimitOrACancel_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("time limit") << false;
+        QTest::newRow("cancel") << true;
+    }
+    void endlessPageIsStoppedByTheLimitOrACancel()
+    {
+        QFETCH(bool, cancel);
+        PDFCompressor::setGhostscriptSearchList(QStringList{});
+        PdfPageDrawer::setPageTimeLimit(cancel ? std::chrono::milliseconds(std::chrono::minutes(10))
+                                               : std::chrono::milliseconds(1500));
+        const auto restore = qScopeGuard([] { PdfPageDrawer::setPageTimeLimit(PdfPageDrawer::defaultPageTimeLimit); });
+        const QString in = m_env->path("endless.pdf"), out = m_env->path("out.pdf");
+        QVERIFY(writeFile(in, endlessPage()));
+        std::atomic<bool> going{true};
+        std::thread canceller;
+        if (cancel) {
+            canceller = std::thread([&going] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                going = false;
+            });
+        }
+        const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel::tiny, [&] { return going.load(); });
+        if (canceller.joinable())
+            canceller.join();
+        QCOMPARE(result.cancelled, cancel);
+        if (cancel) {
+            QVERIFY(!QFile::exists(out));
+        } else {
+            QVERIFY(result.keptOriginal);
+            QCOMPARE(contents(out), contents(in));
+        }
     }
 
     // Without Ghostscript every page is drawn: a poster-sized page is drawn at a lower

@@ -2,6 +2,7 @@
 #include "ManualTime.h"
 #include "PDFMergeModel.h"
 #include "PdfFixtures.h"
+#include "PdfPageDrawer.h"
 #include "Runtime.h"
 #include "SourcePalette.h"
 #include "TestEnvironment.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -635,6 +637,30 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(ready.count() <= 2); // at most the one already under way
         QVERIFY(!model.thumbnailPending(pages[0]) && !model.thumbnailPending(pages[1]));
+    }
+
+    // A page that would draw for ever is stopped at the time limit and its slot says so; clearing
+    // the merge ends a drawing under way instead of waiting for its limit.
+    void thumbnailOverTheTimeLimitSaysSo()
+    {
+        PdfPageDrawer::setPageTimeLimit(std::chrono::milliseconds(1500));
+        const auto restore = qScopeGuard([] { PdfPageDrawer::setPageTimeLimit(PdfPageDrawer::defaultPageTimeLimit); });
+        const QString path = m_env->path("endless.pdf");
+        QVERIFY(writeFile(path, endlessPage()));
+        PDFMergeModel model;
+        model.addURLs({path});
+        const MergePage page = model.document().pages().first();
+        QVERIFY(model.thumbnail(page).isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.thumbnailPending(page), 60000);
+        QVERIFY(model.thumbnail(page).isNull());
+        QCOMPARE(model.thumbnailProblem(page), pageDrawProblem(PageDrawStatus::timedOut));
+
+        PdfPageDrawer::setPageTimeLimit(std::chrono::minutes(10));
+        model.clearAll();
+        model.addURLs({path});
+        QVERIFY(model.thumbnail(model.document().pages().first()).isNull());
+        model.clearAll();
+        waitForBackgroundWork(); // not ten minutes
     }
 
     void thumbnailCacheBoundedByBytes()

@@ -2,6 +2,7 @@
 #include "PDFMergeModel.h"
 #include "PDFMergePanels.h"
 #include "PdfFixtures.h"
+#include "PdfPageDrawer.h"
 #include "PrivateTemp.h"
 #include "Runtime.h"
 #include "TestEnvironment.h"
@@ -349,11 +350,18 @@ private slots:
         QTRY_VERIFY(!model.saver().busyText());
         QCOMPARE(PdfDocument::open(a).pageCount(), 5);
 
-        // The model still holds the file as it was when added.
+        // The model still holds the file as it was when added. Its page helper is told which
+        // file that is, so a page not drawn yet is not drawn from the file saved over it; the
+        // other source's pages are drawn as before.
         m_time->scheduler.advance(250ms);
         QTRY_COMPARE(model.preview().pageCount, 5);
-        model.thumbnail(model.document().pages()[1]);
-        QTRY_VERIFY(!model.thumbnail(model.document().pages()[1]).isNull());
+        const MergePage replaced = model.document().pages()[1], kept = model.document().pages()[2];
+        model.thumbnail(replaced);
+        QTRY_VERIFY(!model.thumbnailPending(replaced));
+        QVERIFY(model.thumbnail(replaced).isNull());
+        QCOMPARE(model.thumbnailProblem(replaced), pageDrawProblem(PageDrawStatus::unreadable));
+        model.thumbnail(kept);
+        QTRY_VERIFY(!model.thumbnail(kept).isNull());
         panels.saveAnswer = m_env->path("again.pdf");
         model.saver().save(false);
         QTRY_VERIFY(!model.saver().busyText());

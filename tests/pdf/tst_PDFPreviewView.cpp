@@ -1,11 +1,14 @@
 #include "PDFPreviewView.h"
+#include "PdfDocument.h"
 #include "PdfFixtures.h"
+#include "PdfPageDrawer.h"
 #include "PreviewPageLayout.h"
 #include "TestEnvironment.h"
 #include "WorkerPool.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -207,6 +210,50 @@ private slots:
         QTRY_VERIFY(!view.isLoading());
         QCOMPARE(view.pageCount(), 0);
         QCOMPARE(view.shownScale(), 1.0);
+    }
+
+    // Merged pages pass the same drawing check as every other page: one whose instructions
+    // unpack beyond the limit is not drawn, and says so.
+    void pageOverTheDrawingLimitIsNotDrawn()
+    {
+        const qint64 saved = PdfDocument::drawnContentLimit();
+        PdfDocument::setDrawnContentLimit(1 << 20);
+        const auto restore = qScopeGuard([saved] { PdfDocument::setDrawnContentLimit(saved); });
+        PDFPreviewView &view = makeView();
+        view.showDocument(inflatingPage(3 << 20));
+        QTRY_VERIFY(!view.isLoading());
+        QCOMPARE(view.pageCount(), 1);
+        QTRY_VERIFY(view.visiblePagesDrawn());
+        const QImage shown = view.viewport()->grab().toImage();
+        const QRect page = view.pageLayout().pageRect(0);
+        QVERIFY2(darkPixels(shown, page) < page.width() * page.height() / 4, "the page was drawn");
+        QCOMPARE(view.pageProblem(0), pageDrawProblem(PageDrawStatus::tooComplex));
+    }
+
+    // A page that would draw for ever is stopped at the time limit with a word on the page, and
+    // the pages after it are drawn.
+    void pageOverTheTimeLimitSaysSo()
+    {
+        PdfPageDrawer::setPageTimeLimit(std::chrono::milliseconds(1500));
+        const auto restore = qScopeGuard([] { PdfPageDrawer::setPageTimeLimit(PdfPageDrawer::defaultPageTimeLimit); });
+        PDFPreviewView &view = makeView();
+        view.showDocument(endlessPage());
+        QTRY_VERIFY(!view.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(view.visiblePagesDrawn(), 60000);
+        QCOMPARE(view.pageProblem(0), pageDrawProblem(PageDrawStatus::timedOut));
+    }
+
+    // Closing the view ends a drawing under way: nothing waits for its ten minutes.
+    void closingEndsTheDrawing()
+    {
+        PdfPageDrawer::setPageTimeLimit(std::chrono::minutes(10));
+        const auto restore = qScopeGuard([] { PdfPageDrawer::setPageTimeLimit(PdfPageDrawer::defaultPageTimeLimit); });
+        PDFPreviewView &view = makeView();
+        view.showDocument(endlessPage());
+        QTRY_VERIFY(!view.isLoading());
+        QTRY_VERIFY(view.isDrawing());
+        m_view.reset();
+        waitForBackgroundWork();
     }
 
 private:

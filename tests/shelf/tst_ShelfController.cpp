@@ -2,6 +2,8 @@
 #include "DropShelfController.h"
 #include "Loc.h"
 #include "ManualTime.h"
+#include "PdfFixtures.h"
+#include "PdfPageDrawer.h"
 #include "ShelfCache.h"
 #include "ShelfGeometry.h"
 #include "ShelfModel.h"
@@ -17,6 +19,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <fcntl.h>
@@ -302,6 +305,21 @@ private slots:
         // Switching modes asks nothing new.
         m_controller->setAdvanced(true, model);
         QCOMPARE(m_controller->runningJobs(), 0);
+    }
+
+    // A PDF whose first page would draw for ever gets no thumbnail (the view shows its icon), and
+    // closing the shelves ends the drawing instead of waiting for its time limit.
+    void closingEndsAThumbnailBeingDrawn()
+    {
+        PdfPageDrawer::setPageTimeLimit(std::chrono::minutes(10));
+        const auto restore = qScopeGuard([] { PdfPageDrawer::setPageTimeLimit(PdfPageDrawer::defaultPageTimeLimit); });
+        QVERIFY(test::writeFile(m_env.path("files/endless.pdf"), test::endlessPage()));
+        ShelfModel *model
+            = m_controller->openShelf(QPoint(300, 300), {QUrl::fromLocalFile(m_env.path("files/endless.pdf"))});
+        QCOMPARE(m_controller->runningJobs(), 1);
+        m_controller->shutdown();
+        settle(); // not ten minutes
+        QVERIFY(!model || model->thumbs().isEmpty());
     }
 
     void theContextMenuListsWhatCanRun()

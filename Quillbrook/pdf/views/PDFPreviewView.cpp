@@ -1,6 +1,8 @@
 #include "PDFPreviewView.h"
 
+#include "CancelToken.h"
 #include "MainThread.h"
+#include "PdfPageDrawer.h"
 #include "PdfRenderer.h"
 #include "ThreadlessObject.h"
 #include "WorkerPool.h"
@@ -12,15 +14,16 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <cmath>
-#include <mutex>
 
 namespace qb {
 
-// One merged result, opened for drawing: the bytes, the device over them and the renderer (which
-// goes before the device). Opened on a worker thread and let go on whichever holds it last.
-// Drawings take turns.
+// One merged result, opened for drawing: the bytes, the device over them and the renderer that
+// reads the page sizes (which goes before the device), and the drawer whose helper draws the pages,
+// each through the drawing check, within a time limit. Opened on a worker thread and let go on
+// whichever holds it last. Drawings take turns.
 struct PDFPreviewView::Opened {
     explicit Opened(const QByteArray &bytes)
+        : drawer(PdfPageDrawer::forBytes(bytes))
     {
         auto buffer = std::make_unique<QBuffer>();
         buffer->setData(bytes);
@@ -29,9 +32,15 @@ struct PDFPreviewView::Opened {
         renderer = std::make_unique<PdfRenderer>(device.get());
     }
 
+    PageDrawing draw(int page, QSize pixels)
+    {
+        return drawer ? drawer->draw(page, pixels, {std::nullopt, &closing, {}}) : PageDrawing{};
+    }
+
+    std::unique_ptr<PdfPageDrawer> drawer; // none when its file could not be written
+    CancelToken closing; // ends drawings once the result is no longer shown
     ThreadlessPtr<QBuffer> device;
     std::unique_ptr<PdfRenderer> renderer;
-    std::mutex drawing;
 };
 
 PDFPreviewView::PDFPreviewView(QWidget *parent)
@@ -50,8 +59,11 @@ PDFPreviewView::~PDFPreviewView()
 // lets it go on its own worker thread.
 void PDFPreviewView::letGo(SharedOpened opened)
 {
-    if (opened)
-        runInBackground([opened = std::move(opened)] {});
+    if (!opened)
+        return;
+    // A page being drawn of a result no longer shown is not waited for.
+    opened->closing.cancel();
+    runInBackground([opened = std::move(opened)] {});
 }
 
 void PDFPreviewView::showDocument(const QByteArray &bytes)
@@ -88,6 +100,7 @@ void PDFPreviewView::install(SharedOpened opened, QList<QSizeF> pointSizes)
     m_opened = std::move(opened);
     m_pointSizes = std::move(pointSizes);
     m_images.clear();
+    m_problems.clear();
     ++m_generation;
     m_documentChanged = true;
     relayout();
@@ -210,6 +223,8 @@ void PDFPreviewView::drawNext()
     const auto [first, last] = visiblePages();
     for (auto it = m_images.begin(); it != m_images.end();)
         it = it.key() < first - 1 || it.key() > last + 1 ? m_images.erase(it) : std::next(it);
+    for (auto it = m_problems.begin(); it != m_problems.end();)
+        it = m_images.contains(it.key()) ? std::next(it) : m_problems.erase(it);
     if (m_drawing)
         return;
     const int end = std::min(last + 1, pageCount() - 1);
@@ -220,27 +235,31 @@ void PDFPreviewView::drawNext()
         m_drawing = true;
         // `this` is used only in the call the inbox delivers, which never outlives this object.
         runInBackground([this, sender = m_inbox.sender(), opened = m_opened, generation = m_generation, page, pixels] {
-            QImage image;
-            {
-                const std::lock_guard lock(opened->drawing);
-                image = opened->renderer->render(page, pixels);
+            PageDrawing drawing = opened->draw(page, pixels);
+            // A page that cannot be drawn stays blank at that size, saying why, instead of being
+            // asked again.
+            if (!drawing.isDrawn()) {
+                drawing.image = QImage(pixels, QImage::Format_RGB32);
+                drawing.image.fill(Qt::white);
             }
-            // A page that cannot be drawn stays blank at that size instead of being asked again.
-            if (image.isNull()) {
-                image = QImage(pixels, QImage::Format_RGB32);
-                image.fill(Qt::white);
-            }
-            sender.post([this, generation, page, image] { drawn(generation, page, image); });
+            const QString problem = pageDrawProblem(drawing.status);
+            sender.post([this, generation, page, image = std::move(drawing.image), problem] {
+                drawn(generation, page, image, problem);
+            });
         });
         return;
     }
 }
 
-void PDFPreviewView::drawn(int generation, int page, const QImage &image)
+void PDFPreviewView::drawn(int generation, int page, const QImage &image, const QString &problem)
 {
     m_drawing = false;
     if (generation == m_generation && page < m_layout.pageCount()) {
         m_images.insert(page, image);
+        if (problem.isEmpty())
+            m_problems.remove(page);
+        else
+            m_problems.insert(page, problem);
         const QPoint offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
         viewport()->update(m_layout.pageRect(page).translated(offset));
     }
@@ -265,6 +284,10 @@ void PDFPreviewView::paintEvent(QPaintEvent *event)
         // A drawing of another size stands in, stretched, until the right one is ready.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, found->size() != pixelsFor(page));
         painter.drawImage(rect, *found);
+        if (const QString problem = m_problems.value(page); !problem.isEmpty()) {
+            painter.setPen(palette().color(QPalette::PlaceholderText));
+            painter.drawText(rect.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, problem);
+        }
     }
 }
 

@@ -21,7 +21,9 @@ namespace qb {
 // Nothing about a document's pages is read on the GUI thread: a new result is opened on the
 // worker pool with its page sizes, and shown once opened unless a newer one came meanwhile; the
 // pages are laid out from those sizes and drawn on the worker pool one at a time, the visible
-// ones first, and shown as they are ready. A document is let go on the worker pool too.
+// ones first, by a page helper that checks each page and stops it at the time limit (the page
+// then says why it is blank), and shown as they are ready. A document is let go on the worker
+// pool too, ending a drawing of it under way.
 class PDFPreviewView final : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -50,6 +52,10 @@ public:
     const PreviewPageLayout &pageLayout() const { return m_layout; }
     // True when every page in sight is drawn at the size it is shown.
     bool visiblePagesDrawn() const;
+    // While a page is being drawn.
+    bool isDrawing() const { return m_drawing; }
+    // Why the page is shown blank, in words ready to show; empty when it is drawn.
+    QString pageProblem(int page) const { return m_problems.value(page); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -69,7 +75,7 @@ private:
     std::pair<int, int> visiblePages() const;
     QSize pixelsFor(int page) const;
     void drawNext();
-    void drawn(int generation, int page, const QImage &image);
+    void drawn(int generation, int page, const QImage &image, const QString &problem);
     static void letGo(SharedOpened opened);
 
     SharedOpened m_opened; // null: nothing shown
@@ -77,6 +83,7 @@ private:
     PreviewPageLayout m_layout;
     std::optional<double> m_zoom; // none: fitting
     QHash<int, QImage> m_images;
+    QHash<int, QString> m_problems;
     int m_generation = 0; // the document shown, so drawings of an older one are dropped
     int m_loads = 0; // the newest showDocument(), so older loads are dropped
     bool m_loading = false;

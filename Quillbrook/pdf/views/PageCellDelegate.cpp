@@ -24,8 +24,9 @@ QRectF pageArea(const QRect &cell, qreal t)
     return QRectF(cell.center().x() + 0.5 - t / 2, cell.top() + topInset, t, 1.1 * t);
 }
 
-void paintSheet(QPainter &p, const QRectF &area, qreal t, const QImage &thumb, bool pending, bool selected,
-                int rotation)
+// A slot without an image says why: a blank page, or the reason its page was not drawn.
+void paintSheet(QPainter &p, const QRectF &area, qreal t, const QImage &thumb, bool pending, const QString &problem,
+                bool selected, int rotation)
 {
     const QRectF sheet(area.center().x() - 0.37 * t, area.center().y() - 0.49 * t, 0.74 * t, 0.98 * t);
     p.save();
@@ -45,7 +46,8 @@ void paintSheet(QPainter &p, const QRectF &area, qreal t, const QImage &thumb, b
     } else if (!pending) {
         p.setFont(uiFont(10));
         p.setPen(Colors::system(SystemColor::gray));
-        p.drawText(inner, Qt::AlignCenter, localized(QStringLiteral("Trang trắng")));
+        p.drawText(inner.adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap,
+                   problem.isEmpty() ? localized(QStringLiteral("Trang trắng")) : problem);
     }
     p.restore();
 }
@@ -132,7 +134,8 @@ void PageCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QRectF selection = area.adjusted(-6, -6, 6, 6);
     if (selected)
         p.fillPath(continuousRect(selection, 10), Colors::at(Colors::accent(), 0.16));
-    paintSheet(p, area, t, m_model.thumbnail(page), m_model.thumbnailPending(page), selected, page.rotation);
+    paintSheet(p, area, t, m_model.thumbnail(page), m_model.thumbnailPending(page), m_model.thumbnailProblem(page),
+               selected, page.rotation);
     if (selected)
         strokeBorder(p, selection, 10, 2.5, Colors::accent());
     if (m_view.dropTargetIndex() == index) {

@@ -35,6 +35,7 @@ public:
     static std::shared_ptr<QpdfDocument> open(const QString &path, PdfOpenStatus *status);
 
     QString path() const override { return filePath; }
+    QString fileIdentity() const override { return source ? source->identity() : QString(); }
     int pageCount() override;
     QRectF mediaBox(int index) override;
     QRectF cropBox(int index) override;

@@ -80,6 +80,16 @@ std::shared_ptr<ReopenableFile> ReopenableFile::open(const QString &path, int *e
     return file;
 }
 
+QString ReopenableFile::identity() const
+{
+    return QStringLiteral("%1:%2:%3:%4.%5")
+        .arg(quint64(m_identity.device))
+        .arg(quint64(m_identity.inode))
+        .arg(m_identity.size)
+        .arg(qint64(m_identity.changed.tv_sec))
+        .arg(qint64(m_identity.changed.tv_nsec));
+}
+
 ReopenableFile::ReopenableFile(QString path, int fd, const Identity &identity)
     : m_path(std::move(path))
     , m_identity(identity)

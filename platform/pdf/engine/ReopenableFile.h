@@ -30,6 +30,8 @@ public:
     ssize_t readAt(void *buffer, size_t length, qint64 offset);
     qint64 size() const { return m_size; }
     QString path() const { return m_path; }
+    // The file opened, as text: its device, inode, size and change time.
+    QString identity() const;
     // Reads that failed so far: readers that recover from a failed read (writing what they
     // could) are told by this count going up.
     int failures() const { return m_failures; }
