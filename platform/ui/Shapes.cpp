@@ -161,11 +161,14 @@ void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color
 {
     if (color.alpha() == 0)
         return;
-    const qreal scale = 2.0;
+    // A blur has no detail to lose: it is made at the device's own resolution, not finer (at
+    // twice a plain screen's it took four times the memory for the same look).
+    const qreal scale = std::max<qreal>(1.0, painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
     const int margin = int(std::ceil(radius * 2)) + 2;
     const QRectF bounds = path.boundingRect().adjusted(-margin, -margin, margin, margin);
     QCache<QByteArray, QImage> &cache = shadowImages();
-    const QByteArray key = shadowKey(path, bounds.topLeft(), color, radius);
+    QByteArray key = shadowKey(path, bounds.topLeft(), color, radius);
+    key.append(reinterpret_cast<const char *>(&scale), sizeof scale);
     QImage made;
     const QImage *image = cache.object(key);
     if (!image) {
