@@ -19,9 +19,8 @@ namespace MemoryRelief {
 void configureAllocator();
 // The steps purgeMemory runs before the relief, in order; the program's frame installs them.
 void setPurgeSteps(std::vector<std::function<void()>> steps);
-// What windows draw from and can make again (shadows, symbol pixmaps, file icons): each relief
-// empties it first, so a closed window leaves none of it behind; a window still shown makes
-// what it needs at its next paint. The program's frame installs the steps.
+// What closed windows drew from (their shadows, symbol pixmaps): each relief empties it first,
+// so a closed window leaves none of it behind. The program's frame installs the steps.
 void setWindowCacheSteps(std::vector<std::function<void()>> steps);
 // Replaces the allocator call (tests count reliefs with it); nullptr restores malloc_trim.
 void setReliefAction(std::function<void()> action);

@@ -208,11 +208,11 @@ AppFeatures::~AppFeatures() = default;
 
 void AppFeatures::installPurgeSteps()
 {
-    // Shadows alone reach 16 MiB once the settings panes have been drawn.
+    // Shadows alone reach 16 MiB once the settings panes have been drawn. File icons stay: the
+    // hidden search panel, kept for a quick reopen, lists with them.
     MemoryRelief::setWindowCacheSteps({
-        [] { releaseShadowImages(); },
+        [] { releaseShadowImagesOfGoneWidgets(); },
         [] { QPixmapCache::clear(); },
-        [] { IconCache::shared().removeAll(); },
     });
     // In order: icon cache, shadow images, index database memory, hidden preview panel, result
     // panel.
