@@ -230,11 +230,18 @@ void HttpCall::endHelper()
     m_deadline.cancel();
     if (!m_process)
         return;
-    m_process->disconnect(this);
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->closeWriteChannel();
-        m_process->kill();
+    QProcess *process = std::exchange(m_process, nullptr);
+    process->disconnect(this);
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
     }
+    // The helper goes with its last frame or at once when killed; the process object waits for
+    // that end, so it is never destroyed while the helper still runs.
+    process->setParent(nullptr);
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->closeWriteChannel();
+    process->kill();
 }
 
 } // namespace qb

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace qb;
@@ -70,6 +71,10 @@ private slots:
         test::useBuiltFetchHelper();
     }
     void cleanupTestCase() { HttpClient::setPlainHttpAllowedForLoopback(false); }
+    // However a request ends, its helper is waited for: never a process object destroyed while
+    // its helper still runs.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("Destroyed while process"))); }
+    void cleanup() { QTest::qWait(100); }
 
     void readsManifests_data()
     {
