@@ -12,6 +12,7 @@ namespace qb {
 namespace {
 std::vector<std::function<void()>> g_purgeSteps;
 std::function<void()> g_reliefAction;
+std::vector<std::function<void()>> g_windowCacheSteps;
 Scheduler::TaskId g_pendingRelief = 0; // touched on the GUI thread only
 Scheduler *g_pendingScheduler = nullptr;
 std::atomic<bool> g_trimming = false;
@@ -54,6 +55,11 @@ void setPurgeSteps(std::vector<std::function<void()>> steps)
     g_purgeSteps = std::move(steps);
 }
 
+void setWindowCacheSteps(std::vector<std::function<void()>> steps)
+{
+    g_windowCacheSteps = std::move(steps);
+}
+
 void setReliefAction(std::function<void()> action)
 {
     g_reliefAction = std::move(action);
@@ -61,6 +67,8 @@ void setReliefAction(std::function<void()> action)
 
 void relieveNow()
 {
+    for (const auto &step : g_windowCacheSteps)
+        step();
     if (g_reliefAction) {
         g_reliefAction();
         return;

@@ -21,9 +21,13 @@ namespace MemoryRelief {
 void configureAllocator();
 // The steps purgeMemory runs before the relief, in order; the program's frame installs them.
 void setPurgeSteps(std::vector<std::function<void()>> steps);
+// What closed windows drew from (their shadows, symbol pixmaps): each relief empties it first,
+// so a closed window leaves none of it behind. The program's frame installs the steps.
+void setWindowCacheSteps(std::vector<std::function<void()>> steps);
 // Replaces the allocator call (tests count reliefs with it); nullptr restores malloc_trim.
 void setReliefAction(std::function<void()> action);
-// Hands the allocator's trim to the worker pool (or runs the replacement at once).
+// Empties the window caches, then hands the allocator's trim to the
+// worker pool (or runs the replacement at once). GUI thread.
 void relieveNow();
 } // namespace MemoryRelief
 

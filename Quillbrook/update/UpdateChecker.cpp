@@ -12,6 +12,7 @@
 #include "WorkerPool.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 
 namespace qb {
 
@@ -65,6 +66,8 @@ void UpdateChecker::systemDidWake()
 
 void UpdateChecker::applicationDidBecomeActive()
 {
+    if (clock().uptime() < m_activationRetryAt)
+        return;
     automaticCheck();
 }
 
@@ -99,6 +102,13 @@ void UpdateChecker::checkForUpdates(bool userInitiated)
                   [this, token](const ManifestResult &result) { onManifest(token, result); });
 }
 
+void UpdateChecker::noteFailure()
+{
+    const int doublings = std::min(m_failuresInARow++, 4);
+    const Seconds delay = std::min(kRetryDelay * double(1 << doublings), kCheckInterval);
+    m_activationRetryAt = clock().uptime() + delay;
+}
+
 void UpdateChecker::checkFromMenu()
 {
     showWindow();
@@ -111,6 +121,7 @@ void UpdateChecker::onManifest(quint64 token, const ManifestResult &result)
         return;
     const bool userInitiated = std::exchange(m_checkUserInitiated, false);
     if (const auto *error = std::get_if<UpdateError>(&result)) {
+        noteFailure();
         if (userInitiated)
             setPhase(
                 Phase::failed(localizedFormat(QStringLiteral("Không kiểm tra được cập nhật: %@"), {error->message})));
@@ -119,6 +130,8 @@ void UpdateChecker::onManifest(quint64 token, const ManifestResult &result)
         return;
     }
     const ReleaseInfo &release = std::get<ReleaseInfo>(result);
+    m_failuresInARow = 0;
+    m_activationRetryAt = kDistantPast;
     m_store.setDouble(lastCheckKey, nowSeconds());
     if (!isNewerVersion(release.version, appVersion())) {
         setPhase(userInitiated ? Phase::upToDate() : Phase::idle());

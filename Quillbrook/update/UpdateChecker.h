@@ -16,7 +16,9 @@ class WakeMonitor;
 
 // The controller of self-update: its phase is what the update window shows. It checks the
 // release manifest on a schedule (5 s after start, hourly, 20 s after a wake, on activation;
-// each at most once a day and only while the window is closed) and when the user asks.
+// each at most once a day and only while the window is closed) and when the user asks. A
+// program that is activated often would otherwise ask again at every activation while the
+// network is down, so activation holds back after a failed check (kRetryDelay).
 class UpdateChecker final : public QObject
 {
     Q_OBJECT
@@ -32,6 +34,10 @@ public:
     static constexpr Seconds kCheckTolerance = 5min;
     static constexpr Seconds kWakeDelay = 20s;
     static constexpr Seconds kMinimumCheckSpacing = 24h;
+    // After a failed check (offline, say), becoming active tries again only after this long,
+    // doubled with each failure in a row up to the hourly interval; the hourly timer and a wake
+    // still try as before.
+    static constexpr Seconds kRetryDelay = 5min;
 
     static UpdateChecker &shared();
     UpdateChecker(DefaultsStore &store, HttpClient &http, QObject *parent = nullptr);
@@ -78,6 +84,7 @@ signals:
 
 private:
     void onManifest(quint64 token, const ManifestResult &result);
+    void noteFailure();
     double nowSeconds() const;
 
     DefaultsStore &m_store;
@@ -87,6 +94,8 @@ private:
     bool m_checkUserInitiated = false;
     // Only the latest check may set the phase: one overtaken after the window closed is dropped.
     quint64 m_checkToken = 0;
+    int m_failuresInARow = 0;
+    Uptime m_activationRetryAt = kDistantPast; // uptime before which activation starts no check
     ScheduledTask m_autoTimer;
     WakeMonitor *m_wakeMonitor = nullptr;
     UpdateInstaller *m_installer = nullptr;

@@ -1,10 +1,10 @@
 #include "UpdateSignature.h"
 
+#include "CryptoCalls.h"
 #include "Loc.h"
 
 #include <QFile>
 #include <memory>
-#include <openssl/evp.h>
 
 namespace qb::UpdateSignature {
 namespace {
@@ -15,10 +15,10 @@ UpdateError badSignature()
 }
 
 struct KeyFree {
-    void operator()(EVP_PKEY *key) const { EVP_PKEY_free(key); }
+    void operator()(EVP_PKEY *key) const { CryptoCalls::shared().pkeyFree(key); }
 };
 struct ContextFree {
-    void operator()(EVP_MD_CTX *context) const { EVP_MD_CTX_free(context); }
+    void operator()(EVP_MD_CTX *context) const { CryptoCalls::shared().mdContextFree(context); }
 };
 
 } // namespace
@@ -49,13 +49,18 @@ UpdateStatus verifyFile(const QString &path, const QString &signatureBase64, con
     const uchar *data = size > 0 ? file.map(0, size) : reinterpret_cast<const uchar *>("");
     if (!data)
         return updateError(file.errorString());
-    std::unique_ptr<EVP_PKEY, KeyFree> key(EVP_PKEY_new_raw_public_key(
+    const CryptoCalls &crypto = CryptoCalls::shared();
+    if (!crypto.isLoaded()) {
+        qWarning("signature check: %s", qPrintable(crypto.problem));
+        return updateError(localized(QStringLiteral("Không nạp được thư viện kiểm tra chữ ký (libcrypto.so.3).")));
+    }
+    std::unique_ptr<EVP_PKEY, KeyFree> key(crypto.pkeyNewRawPublicKey(
         EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char *>(publicKey.constData()), kPublicKeyBytes));
-    std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
-    if (!key || !context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+    std::unique_ptr<EVP_MD_CTX, ContextFree> context(crypto.mdContextNew());
+    if (!key || !context || crypto.digestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return badSignature();
     const int verdict
-        = EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char *>(decoded.decoded.constData()),
+        = crypto.digestVerify(context.get(), reinterpret_cast<const unsigned char *>(decoded.decoded.constData()),
                            size_t(decoded.decoded.size()), data, size_t(size));
     if (verdict != 1)
         return badSignature();

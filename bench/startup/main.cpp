@@ -8,9 +8,11 @@
 //      window and the settings window with each of its panes.
 // Prints each figure beside its goal and the figure measured before the work on start-up.
 // Not part of the test suite.
-// Usage: bench_startup [starts] [-v] [--program PATH]
+// Usage: bench_startup [starts] [-v] [--program PATH] [--heaptrack FILE]
 //   default 7 starts; -v lists the mapped files by resident size; --program measures another
-//   build of the program (an older one, to compare).
+//   build of the program (an older one, to compare); --heaptrack attaches heaptrack to the
+//   program before the windows are opened and kills the program at the last measure, so
+//   `heaptrack_print --print-leaks FILE.zst` lists what the closed windows left allocated.
 #include "AXElement.h"
 #include "AtspiElements.h"
 #include "DesktopSession.h"
@@ -21,8 +23,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 using namespace qb;
@@ -204,11 +208,14 @@ int main(int argc, char **argv)
     const bool verbose = arguments.contains(QStringLiteral("-v"));
     int starts = 7;
     QString programPath = QStringLiteral(QB_PROGRAM);
+    QString heaptrackFile;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments.at(i).toInt() > 0)
             starts = arguments.at(i).toInt();
         else if (arguments.at(i) == QLatin1String("--program") && i + 1 < arguments.size())
             programPath = arguments.at(++i);
+        else if (arguments.at(i) == QLatin1String("--heaptrack") && i + 1 < arguments.size())
+            heaptrackFile = arguments.at(++i);
     }
 
     test::DesktopSession session;
@@ -261,10 +268,19 @@ int main(int argc, char **argv)
         return 1;
     }
     settle(kSettle);
+    if (!heaptrackFile.isEmpty()) {
+        QProcess::startDetached(QStringLiteral("heaptrack"),
+                                {QStringLiteral("-o"), heaptrackFile, QStringLiteral("-p"), QString::number(program)});
+        settle(15s); // gdb attaches and loads the recorder
+    }
     Driver driver(session, program);
     openEveryWindow(driver);
     settle(kSettle);
     printMemory("3. after every window was opened and closed", memoryOf(program), 50, "79.4 MB (27.6 MB anonymous)", verbose);
+    if (!heaptrackFile.isEmpty()) {
+        ::kill(pid_t(program), SIGKILL); // what is allocated now is what the recording shows as leaked
+        settle(5s);
+    }
     session.end(program);
     return 0;
 }

@@ -4,50 +4,55 @@
 #include "Loc.h"
 #include "Runtime.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslConfiguration>
+#include <QFileInfo>
+#include <QProcess>
 
 namespace qb {
 namespace {
 
-// What went wrong, in the interface language; Qt's own text (English only) goes to the log.
-QString transportMessage(const QNetworkReply &reply)
+using fetch::Reason;
+
+QString timeoutMessage()
 {
-    qInfo("HTTP %s: %s", qPrintable(reply.url().toDisplayString()), qPrintable(reply.errorString()));
-    switch (reply.error()) {
-    case QNetworkReply::ConnectionRefusedError: return localized(QStringLiteral("Máy chủ từ chối kết nối."));
-    case QNetworkReply::RemoteHostClosedError:
-        return localized(QStringLiteral("Máy chủ đóng kết nối trước khi gửi xong."));
-    case QNetworkReply::HostNotFoundError: return localized(QStringLiteral("Không tìm thấy máy chủ."));
-    case QNetworkReply::SslHandshakeFailedError:
-        return localized(QStringLiteral("Không lập được kết nối an toàn với máy chủ."));
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::BackgroundRequestNotAllowedError:
-        return localized(QStringLiteral("Mạng đang không dùng được."));
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::UnknownProxyError:
-        return localized(QStringLiteral("Không kết nối được qua proxy."));
-    case QNetworkReply::TimeoutError: return localized(QStringLiteral("Hết thời gian chờ máy chủ phản hồi."));
+    return localized(QStringLiteral("Hết thời gian chờ máy chủ phản hồi."));
+}
+
+// What went wrong, in the interface language; the network library's own text (English only)
+// goes to the log.
+HttpError errorOf(const fetch::Failure &failure, const QUrl &url)
+{
+    const auto transport = [](const QString &text) { return HttpError{HttpError::Kind::transport, text}; };
+    switch (failure.reason) {
+    case Reason::insecureAddress:
+        return {HttpError::Kind::insecure,
+                localizedFormat(QStringLiteral("Chỉ chấp nhận kết nối HTTPS: %@"), {failure.detail})};
+    case Reason::insecureRedirect:
+        return {HttpError::Kind::insecure,
+                localizedFormat(QStringLiteral("Máy chủ chuyển hướng sang địa chỉ không an toàn: %@"), {failure.detail})};
     default: break;
     }
-    // Garbled or undecodable answers, unknown protocols and everything else Qt can report.
-    return localizedFormat(QStringLiteral("Câu trả lời của máy chủ không đọc được (lỗi mạng %@)."),
-                           {QString::number(int(reply.error()))});
+    qInfo("HTTP %s: %s", qPrintable(url.toDisplayString()), qPrintable(failure.detail));
+    switch (failure.reason) {
+    case Reason::refused: return transport(localized(QStringLiteral("Máy chủ từ chối kết nối.")));
+    case Reason::closedEarly: return transport(localized(QStringLiteral("Máy chủ đóng kết nối trước khi gửi xong.")));
+    case Reason::hostNotFound: return transport(localized(QStringLiteral("Không tìm thấy máy chủ.")));
+    case Reason::tlsFailed: return transport(localized(QStringLiteral("Không lập được kết nối an toàn với máy chủ.")));
+    case Reason::networkDown: return transport(localized(QStringLiteral("Mạng đang không dùng được.")));
+    case Reason::proxy: return transport(localized(QStringLiteral("Không kết nối được qua proxy.")));
+    case Reason::timedOut: return transport(timeoutMessage());
+    default: break;
+    }
+    // Garbled or undecodable answers, unknown protocols and everything else the helper reports.
+    return transport(localizedFormat(QStringLiteral("Câu trả lời của máy chủ không đọc được (lỗi mạng %@)."),
+                                     {QString::number(failure.code)}));
 }
 
 } // namespace
 
-HttpCall::HttpCall(QNetworkAccessManager &manager, HttpRequest request, QObject *context, HttpStreamHandlers handlers,
+HttpCall::HttpCall(QString helper, HttpRequest request, QObject *context, HttpStreamHandlers handlers,
                    QObject *parent)
     : QObject(parent)
-    , m_manager(manager)
+    , m_helper(std::move(helper))
     , m_request(std::move(request))
     , m_context(context)
     , m_hasContext(context != nullptr)
@@ -57,78 +62,101 @@ HttpCall::HttpCall(QNetworkAccessManager &manager, HttpRequest request, QObject 
         connect(context, &QObject::destroyed, this, &HttpCall::cancelSilently);
 }
 
+HttpCall::~HttpCall()
+{
+    endHelper();
+}
+
 void HttpCall::start()
 {
     if (!HttpClient::isAllowedAddress(m_request.url)) {
-        const QString text
-            = localizedFormat(QStringLiteral("Chỉ chấp nhận kết nối HTTPS: %@"), {m_request.url.toDisplayString()});
-        // Answer in a later turn, as for every other outcome.
-        QMetaObject::invokeMethod(
-            this, [this, text] { fail(HttpError::Kind::insecure, text); }, Qt::QueuedConnection);
+        failLater(HttpError::Kind::insecure,
+                  localizedFormat(QStringLiteral("Chỉ chấp nhận kết nối HTTPS: %@"), {m_request.url.toDisplayString()}));
         return;
     }
-    QNetworkRequest request(m_request.url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    if (const auto extra = HttpClient::extraTrustedCertificates(); !extra.isEmpty()) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(extra);
-        request.setSslConfiguration(tls);
+    if (!QFileInfo(m_helper).isExecutable()) {
+        failLater(HttpError::Kind::transport,
+                  localizedFormat(QStringLiteral("Không tìm thấy chương trình phụ %@ cạnh Quillbrook; hãy cài lại Quillbrook"),
+                                  {HttpClient::helperName()}));
+        return;
     }
-    for (const auto &[name, value] : m_request.headers)
-        request.setRawHeader(name, value);
-    m_reply = m_manager.sendCustomRequest(request, m_request.method, m_request.body);
-    connect(m_reply, &QNetworkReply::redirected, this, &HttpCall::onRedirected);
-    connect(m_reply, &QNetworkReply::readyRead, this, &HttpCall::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &HttpCall::onFinished);
-    connect(m_reply, &QNetworkReply::uploadProgress, this, &HttpCall::restartTimeout);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, &HttpCall::restartTimeout);
-    connect(m_reply, &QNetworkReply::encrypted, this, &HttpCall::restartTimeout);
+    m_process = new QProcess(this);
+    m_process->setProgram(m_helper);
+    // The helper's own warnings belong in the program's log.
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(m_process, &QProcess::readyReadStandardOutput, this, &HttpCall::onOutput);
+    connect(m_process, &QProcess::finished, this, &HttpCall::onHelperEnded);
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onHelperEnded();
+    });
+    fetch::RequestOptions options;
+    options.plainLoopback = HttpClient::isPlainHttpAllowedForLoopback();
+    options.trust = HttpClient::extraTrustedCertificates();
+    m_process->start(QIODevice::ReadWrite);
+    m_process->write(fetch::encodeFrame(fetch::FrameType::request, fetch::encodeRequest(m_request, options)));
     restartTimeout();
-    if (m_request.deadline > Seconds::zero()) {
-        m_deadline.start(scheduler(), m_request.deadline, this, [this] {
-            fail(HttpError::Kind::timeout, localized(QStringLiteral("Hết thời gian chờ máy chủ phản hồi.")));
-        });
-    }
+    if (m_request.deadline > Seconds::zero())
+        m_deadline.start(scheduler(), m_request.deadline, this,
+                         [this] { fail(HttpError::Kind::timeout, timeoutMessage()); });
 }
 
 void HttpCall::restartTimeout()
 {
     if (m_done)
         return;
-    m_timeout.start(scheduler(), m_request.timeout, this, [this] {
-        fail(HttpError::Kind::timeout, localized(QStringLiteral("Hết thời gian chờ máy chủ phản hồi.")));
-    });
+    m_timeout.start(scheduler(), m_request.timeout, this, [this] { fail(HttpError::Kind::timeout, timeoutMessage()); });
 }
 
-void HttpCall::onRedirected(const QUrl &target)
+void HttpCall::onOutput()
 {
-    if (target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+    if (!readFrames())
+        failStopped();
+}
+
+bool HttpCall::readFrames()
+{
+    if (m_done || !m_process)
+        return true;
+    m_pending += m_process->readAllStandardOutput();
+    QList<fetch::Frame> frames;
+    const bool wellFormed = fetch::takeFrames(m_pending, frames);
+    for (const fetch::Frame &frame : frames) {
+        if (m_done)
+            return true;
+        handle(frame);
+    }
+    return wellFormed;
+}
+
+void HttpCall::handle(const fetch::Frame &frame)
+{
+    switch (frame.type) {
+    case fetch::FrameType::progress: restartTimeout(); return;
+    case fetch::FrameType::head: {
         restartTimeout();
-        emit m_reply->redirectAllowed();
+        const auto head = fetch::decodeHead(frame.payload);
+        if (!head || std::exchange(m_headSent, true))
+            return;
+        if (m_handlers.onHead)
+            m_handlers.onHead(*head);
         return;
     }
-    fail(HttpError::Kind::insecure,
-         localizedFormat(QStringLiteral("Máy chủ chuyển hướng sang địa chỉ không an toàn: %@"),
-                         {target.toDisplayString()}));
-}
-
-bool HttpCall::sendHeadOnce()
-{
-    if (m_headSent)
-        return true;
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        return false;
-    m_headSent = true;
-    HttpHead head;
-    head.status = status.toInt();
-    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    head.expectedLength = length.isValid() ? length.toLongLong() : -1;
-    if (m_handlers.onHead)
-        m_handlers.onHead(head);
-    return !m_done;
+    case fetch::FrameType::data:
+        restartTimeout();
+        deliver(frame.payload);
+        return;
+    case fetch::FrameType::done: finish(std::nullopt); return;
+    case fetch::FrameType::failure:
+        if (const auto failure = fetch::decodeFailure(frame.payload)) {
+            const HttpError error = errorOf(*failure, m_request.url);
+            fail(error.kind, error.message);
+            return;
+        }
+        failStopped();
+        return;
+    case fetch::FrameType::request: failStopped(); return;
+    }
 }
 
 bool HttpCall::deliver(const QByteArray &piece)
@@ -141,38 +169,34 @@ bool HttpCall::deliver(const QByteArray &piece)
     return false;
 }
 
-void HttpCall::onReadyRead()
-{
-    if (m_done || !sendHeadOnce())
-        return;
-    restartTimeout();
-    deliver(m_reply->readAll());
-}
-
-void HttpCall::onFinished()
+void HttpCall::onHelperEnded()
 {
     if (m_done)
         return;
-    // An HTTP answer with an error status is still an answer: the caller judges the status.
-    // Only a request that got no HTTP answer at all is a transport failure.
-    if (!sendHeadOnce()) {
-        fail(HttpError::Kind::transport, transportMessage(*m_reply));
+    if (m_process && m_process->error() == QProcess::FailedToStart) {
+        fail(HttpError::Kind::transport,
+             localizedFormat(QStringLiteral("Không chạy được %@"), {HttpClient::helperName()}));
         return;
     }
-    if (!deliver(m_reply->readAll()))
+    readFrames();
+    failStopped();
+}
+
+// The helper ended, or spoke out of turn, before its end frame.
+void HttpCall::failStopped()
+{
+    if (m_done)
         return;
-    // Errors that stand for the server's own status leave the answer to the caller; any other
-    // error (a cut connection, a body that does not decode) means the body is not whole.
-    const auto error = m_reply->error();
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool statusError = status >= 400
-        && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-            || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
-    if (error != QNetworkReply::NoError && !statusError) {
-        fail(HttpError::Kind::transport, transportMessage(*m_reply));
-        return;
-    }
-    finish(std::nullopt);
+    qInfo("HTTP %s: the helper ended without an answer", qPrintable(m_request.url.toDisplayString()));
+    fail(HttpError::Kind::transport,
+         localizedFormat(QStringLiteral("Chương trình phụ %@ dừng giữa chừng."), {HttpClient::helperName()}));
+}
+
+void HttpCall::failLater(HttpError::Kind kind, const QString &message)
+{
+    // Answer in a later turn, as for every other outcome.
+    QMetaObject::invokeMethod(
+        this, [this, kind, message] { fail(kind, message); }, Qt::QueuedConnection);
 }
 
 void HttpCall::fail(HttpError::Kind kind, const QString &message)
@@ -185,7 +209,7 @@ void HttpCall::finish(const std::optional<HttpError> &error)
     if (m_done)
         return;
     m_done = true;
-    releaseReply();
+    endHelper();
     if (m_handlers.onFinished && (!m_hasContext || m_context))
         m_handlers.onFinished(error);
     deleteLater();
@@ -196,20 +220,28 @@ void HttpCall::cancelSilently()
     if (m_done)
         return;
     m_done = true;
-    releaseReply();
+    endHelper();
     deleteLater();
 }
 
-void HttpCall::releaseReply()
+void HttpCall::endHelper()
 {
     m_timeout.cancel();
     m_deadline.cancel();
-    if (!m_reply)
+    if (!m_process)
         return;
-    m_reply->disconnect(this);
-    // Deleting a reply that still runs cancels it; an explicit abort from inside one of its own
-    // signals trips Qt's error bookkeeping.
-    m_reply->deleteLater();
+    QProcess *process = std::exchange(m_process, nullptr);
+    process->disconnect(this);
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    // The helper goes with its last frame or at once when killed; the process object waits for
+    // that end, so it is never destroyed while the helper still runs.
+    process->setParent(nullptr);
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->closeWriteChannel();
+    process->kill();
 }
 
 } // namespace qb

@@ -1,23 +1,16 @@
 #include "HttpClient.h"
 
+#include "FetchProtocol.h"
 #include "HttpCall.h"
 
-#include <QHostAddress>
-#include <QNetworkAccessManager>
+#include <QCoreApplication>
 #include <memory>
 
 namespace qb {
 namespace {
 bool g_plainLoopbackAllowed = false;
-QList<QSslCertificate> g_extraTrusted;
-
-bool isLoopbackHost(const QString &host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
+QList<QByteArray> g_extraTrusted;
+QString g_helperProgram;
 } // namespace
 
 HttpClient &HttpClient::shared()
@@ -28,10 +21,23 @@ HttpClient &HttpClient::shared()
 
 HttpClient::HttpClient(QObject *parent)
     : QObject(parent)
-    , m_manager(new QNetworkAccessManager(this))
+{ }
+
+QString HttpClient::helperName()
 {
-    // The answers of this program are never reused: nothing is cached.
-    m_manager->setCache(nullptr);
+    return QStringLiteral("quillbrook-fetch");
+}
+
+QString HttpClient::helperProgram()
+{
+    if (!g_helperProgram.isEmpty())
+        return g_helperProgram;
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + helperName();
+}
+
+void HttpClient::setHelperProgram(const QString &path)
+{
+    g_helperProgram = path;
 }
 
 void HttpClient::setPlainHttpAllowedForLoopback(bool allowed)
@@ -39,24 +45,24 @@ void HttpClient::setPlainHttpAllowedForLoopback(bool allowed)
     g_plainLoopbackAllowed = allowed;
 }
 
-void HttpClient::setExtraTrustedCertificates(const QList<QSslCertificate> &certificates)
+bool HttpClient::isPlainHttpAllowedForLoopback()
 {
-    g_extraTrusted = certificates;
+    return g_plainLoopbackAllowed;
 }
 
-QList<QSslCertificate> HttpClient::extraTrustedCertificates()
+void HttpClient::setExtraTrustedCertificates(const QList<QByteArray> &pemCertificates)
+{
+    g_extraTrusted = pemCertificates;
+}
+
+QList<QByteArray> HttpClient::extraTrustedCertificates()
 {
     return g_extraTrusted;
 }
 
 bool HttpClient::isAllowedAddress(const QUrl &url)
 {
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    return g_plainLoopbackAllowed && scheme == QLatin1String("http") && isLoopbackHost(url.host());
+    return fetch::isAllowedAddress(url, g_plainLoopbackAllowed);
 }
 
 void HttpClient::fetch(const HttpRequest &request, QObject *context, std::function<void(const HttpResult &)> done)
@@ -88,7 +94,7 @@ void HttpClient::fetch(const HttpRequest &request, QObject *context, std::functi
 
 void HttpClient::stream(const HttpRequest &request, QObject *context, HttpStreamHandlers handlers)
 {
-    auto *call = new HttpCall(*m_manager, request, context, std::move(handlers), this);
+    auto *call = new HttpCall(helperProgram(), request, context, std::move(handlers), this);
     call->start();
 }
 

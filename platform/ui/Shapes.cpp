@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPen>
+#include <QPointer>
 #include <cmath>
 
 namespace qb {
@@ -126,12 +127,25 @@ QByteArray shadowKey(const QPainterPath &path, const QPointF &origin, const QCol
     return key;
 }
 
+// A shadow's image and the widget that last drew it; one drawn on an image has none.
+struct ShadowImage {
+    QImage image;
+    QPointer<QObject> drawer;
+};
+
 // A card repaints its shadow whenever any child over it repaints; blurring is by far the slowest
-// part of that, so the images are kept (up to 16 MiB, per painting thread).
-QCache<QByteArray, QImage> &shadowImages()
+// part of that (tens of milliseconds for a window's card), so the images are kept (up to
+// 16 MiB, per painting thread).
+QCache<QByteArray, ShadowImage> &shadowImages()
 {
-    thread_local QCache<QByteArray, QImage> cache(16 * 1024);
+    thread_local QCache<QByteArray, ShadowImage> cache(16 * 1024);
     return cache;
+}
+
+// The widget being painted: a paint device that is also an object.
+QObject *drawerOf(const QPainter &painter)
+{
+    return painter.device() ? dynamic_cast<QObject *>(painter.device()) : nullptr;
 }
 
 QImage makeShadow(const QPainterPath &path, const QRectF &bounds, const QColor &color, qreal radius, qreal scale)
@@ -161,18 +175,25 @@ void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color
 {
     if (color.alpha() == 0)
         return;
-    const qreal scale = 2.0;
+    // A blur has no detail to lose: it is made at the device's own resolution, not finer (at
+    // twice a plain screen's it took four times the memory for the same look).
+    const qreal scale = std::max<qreal>(1.0, painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
     const int margin = int(std::ceil(radius * 2)) + 2;
     const QRectF bounds = path.boundingRect().adjusted(-margin, -margin, margin, margin);
-    QCache<QByteArray, QImage> &cache = shadowImages();
-    const QByteArray key = shadowKey(path, bounds.topLeft(), color, radius);
+    QCache<QByteArray, ShadowImage> &cache = shadowImages();
+    QByteArray key = shadowKey(path, bounds.topLeft(), color, radius);
+    key.append(reinterpret_cast<const char *>(&scale), sizeof scale);
     QImage made;
-    const QImage *image = cache.object(key);
-    if (!image) {
+    const QImage *image = nullptr;
+    if (ShadowImage *kept = cache.object(key)) {
+        if (QObject *drawer = drawerOf(painter))
+            kept->drawer = drawer;
+        image = &kept->image;
+    } else {
         made = makeShadow(path, bounds, color, radius, scale);
         const qsizetype cost = std::max<qsizetype>(1, made.sizeInBytes() / 1024);
         if (cost <= cache.maxCost())
-            cache.insert(key, new QImage(made), cost); // shares the pixels
+            cache.insert(key, new ShadowImage{made, drawerOf(painter)}, cost); // shares the pixels
         image = &made;
     }
     painter.save();
@@ -185,6 +206,15 @@ void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color
 void releaseShadowImages()
 {
     shadowImages().clear();
+}
+
+void releaseShadowImagesOfGoneWidgets()
+{
+    QCache<QByteArray, ShadowImage> &cache = shadowImages();
+    for (const QByteArray &key : cache.keys()) {
+        if (!cache.object(key)->drawer)
+            cache.remove(key);
+    }
 }
 
 qsizetype keptShadowKiB()

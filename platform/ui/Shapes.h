@@ -26,6 +26,9 @@ void strokeBorder(QPainter &painter, const QRectF &rect, qreal radius, qreal wid
 void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, qreal radius, const QPointF &offset);
 // Drops the calling thread's kept shadow images; the next paint makes them again.
 void releaseShadowImages();
+// Only the shadows no living widget drew last: those of closed windows. A hidden window that is
+// kept keeps its own, so it shows again without blurring anew.
+void releaseShadowImagesOfGoneWidgets();
 // What the calling thread keeps of them, in KiB.
 qsizetype keptShadowKiB();
 

@@ -220,6 +220,19 @@ private slots:
         MemoryRelief::setPurgeSteps({});
         MemoryRelief::setReliefAction(nullptr);
     }
+
+    // A closed window's drawing caches go with the relief that follows: each relief empties
+    // them before the allocator gives memory back.
+    void reliefEmptiesWindowCachesFirst()
+    {
+        QStringList log;
+        MemoryRelief::setReliefAction([&] { log << "relief"; });
+        MemoryRelief::setWindowCacheSteps({[&] { log << "shadows"; }, [&] { log << "icons"; }});
+        MemoryRelief::relieveNow();
+        QCOMPARE(log, QStringList({"shadows", "icons", "relief"}));
+        MemoryRelief::setWindowCacheSteps({});
+        MemoryRelief::setReliefAction(nullptr);
+    }
 };
 
 QTEST_GUILESS_MAIN(FrameTest)

@@ -1,3 +1,4 @@
+#include "CardBackground.h"
 #include "ClosureMenuItem.h"
 #include "Controls.h"
 #include "FileDragSource.h"
@@ -7,6 +8,7 @@
 #include "KeyCap.h"
 #include "Loc.h"
 #include "PermissionRow.h"
+#include "Shapes.h"
 #include "SettingsCard.h"
 #include "StatusPill.h"
 #include "Symbols.h"
@@ -422,6 +424,28 @@ private slots:
             QVERIFY(drag);
             QCOMPARE(drag->mimeData()->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
         }
+    }
+
+    // A closed window's card shadows go at the next relief; a hidden window that is kept keeps
+    // its own, so it shows again without blurring them anew.
+    void goneWidgetsLeaveNoShadows()
+    {
+        releaseShadowImages();
+        auto *closed = new CardBackground(12);
+        closed->resize(300, 120);
+        closed->grab();
+        const qsizetype closedKiB = keptShadowKiB();
+        QVERIFY(closedKiB > 0);
+        CardBackground kept(12);
+        kept.resize(200, 90);
+        kept.grab();
+        kept.hide();
+        const qsizetype keptKiB = keptShadowKiB() - closedKiB;
+        QVERIFY(keptKiB > 0);
+        delete closed;
+        releaseShadowImagesOfGoneWidgets();
+        QCOMPARE(keptShadowKiB(), keptKiB);
+        releaseShadowImages();
     }
 };
 

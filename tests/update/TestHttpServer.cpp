@@ -1,5 +1,7 @@
 #include "TestHttpServer.h"
 
+#include "HttpClient.h"
+
 #include <QHostAddress>
 #include <QSslConfiguration>
 #include <QSslServer>
@@ -20,6 +22,11 @@ QByteArray reasonFor(int status)
     }
 }
 } // namespace
+
+void useBuiltFetchHelper()
+{
+    HttpClient::setHelperProgram(QStringLiteral(QB_FETCH_HELPER));
+}
 
 TestHttpServer::TestHttpServer(QObject *parent)
     : QObject(parent)

@@ -75,4 +75,8 @@ private:
     std::unique_ptr<QTcpServer> m_server;
 };
 
+// Points this process's HTTP client at the helper of this build (tests run from their own folder,
+// not beside the program).
+void useBuiltFetchHelper();
+
 } // namespace qb::test

@@ -7,6 +7,9 @@
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace qb;
@@ -37,6 +40,22 @@ private:
             return std::nullopt;
         return out;
     }
+    // This process's children that are the HTTPS helper.
+    static int childHelpers()
+    {
+        int count = 0;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile children(tasks.filePath(task + QStringLiteral("/children")));
+            if (!children.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &pid : children.readAll().simplified().split(' ')) {
+                QFile name(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid)));
+                count += !pid.isEmpty() && name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "quillbrook-fetc";
+            }
+        }
+        return count;
+    }
     static const UpdateError *errorOf(const std::optional<ManifestResult> &result)
     {
         return result ? std::get_if<UpdateError>(&*result) : nullptr;
@@ -46,8 +65,16 @@ private:
     HttpClient m_http;
 
 private slots:
-    void initTestCase() { HttpClient::setPlainHttpAllowedForLoopback(true); }
+    void initTestCase()
+    {
+        HttpClient::setPlainHttpAllowedForLoopback(true);
+        test::useBuiltFetchHelper();
+    }
     void cleanupTestCase() { HttpClient::setPlainHttpAllowedForLoopback(false); }
+    // However a request ends, its helper is waited for: never a process object destroyed while
+    // its helper still runs.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("Destroyed while process"))); }
+    void cleanup() { QTest::qWait(100); }
 
     void readsManifests_data()
     {
@@ -263,7 +290,7 @@ private slots:
         QVERIFY(server.listenTls(tls.certificate, tls.key));
         server.setJson(kPath, R"({"version":"3.1"})");
         if (trusted)
-            HttpClient::setExtraTrustedCertificates({tls.certificate});
+            HttpClient::setExtraTrustedCertificates({tls.certificate.toPem()});
         const auto result = fetch(server.url(QString::fromLatin1(kPath)));
         HttpClient::setExtraTrustedCertificates({});
         QVERIFY(result);
@@ -289,7 +316,7 @@ private slots:
         redirect.status = 301;
         redirect.headers = {{"Location", secure.url("/moved.json").toEncoded()}};
         server.setReply(kPath, redirect);
-        HttpClient::setExtraTrustedCertificates({tls.certificate});
+        HttpClient::setExtraTrustedCertificates({tls.certificate.toPem()});
         const auto result = fetch(server.url(QString::fromLatin1(kPath)));
         HttpClient::setExtraTrustedCertificates({});
         QVERIFY(result);
@@ -487,6 +514,44 @@ private slots:
         QCOMPARE(result->response.body.size(), qsizetype(8193));
     }
 
+    // The helper is part of the install: when it is missing, broken or ends without an answer,
+    // the request fails with words that say so, never hangs.
+    void reportsAHelperThatCannotAnswer_data()
+    {
+        QTest::addColumn<QString>("helper"); // "<missing>", "<not executable>" or a program
+        QTest::addColumn<QString>("message");
+        const QString missing = QString::fromUtf8(
+            "Không tìm thấy chương trình phụ quillbrook-fetch cạnh Quillbrook; hãy cài lại Quillbrook");
+        QTest::newRow("missing") << "<missing>" << missing;
+        QTest::newRow("not executable") << "<not executable>" << missing;
+        QTest::newRow("ends without a word") << "/bin/true"
+                                             << QString::fromUtf8("Chương trình phụ quillbrook-fetch dừng giữa chừng.");
+        QTest::newRow("speaks no frames") << "/bin/cat"
+                                          << QString::fromUtf8("Chương trình phụ quillbrook-fetch dừng giữa chừng.");
+    }
+    void reportsAHelperThatCannotAnswer()
+    {
+        QFETCH(QString, helper);
+        QFETCH(QString, message);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.setJson(kPath, R"({"version":"1.0"})");
+        if (helper == "<missing>")
+            helper = m_env.path("gone/quillbrook-fetch");
+        if (helper == "<not executable>") {
+            helper = m_env.path("quillbrook-fetch");
+            test::writeFile(helper, "#!/bin/sh\n");
+        }
+        HttpClient::setHelperProgram(helper);
+        const auto result = fetch(server.url(QString::fromLatin1(kPath)));
+        test::useBuiltFetchHelper();
+        const UpdateError *error = errorOf(result);
+        QVERIFY(error);
+        QCOMPARE(error->code, int(HttpError::Kind::transport));
+        QCOMPARE(error->message, message);
+        QCOMPARE(server.received().size(), 0);
+    }
+
     void dropsTheAnswerWhenTheCallerIsGone()
     {
         TestHttpServer server;
@@ -499,7 +564,10 @@ private slots:
         auto *context = new QObject;
         m_http.fetch(get(server.url("/held")), context, [&called](const HttpResult &) { called = true; });
         QTRY_COMPARE(server.received().size(), 1);
+        QCOMPARE(childHelpers(), 1);
         delete context;
+        // Cancelling ends the helper.
+        QTRY_COMPARE(childHelpers(), 0);
         server.release();
         QTest::qWait(50);
         QVERIFY(!called);

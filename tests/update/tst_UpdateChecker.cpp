@@ -56,6 +56,7 @@ struct Fixture {
     Fixture()
     {
         HttpClient::setPlainHttpAllowedForLoopback(true);
+        test::useBuiltFetchHelper();
         test::writeFile(env.path("Info.json"), R"({"CFBundleShortVersionString":"1.4.0"})");
         BundleInfo::setInfoFile(env.path("Info.json"));
         server.listen();
@@ -174,10 +175,61 @@ private slots:
         QCOMPARE(f.kind(), Kind::idle);
         QCOMPARE(f.window.presented, 0);
         QVERIFY(!f.store.contains(UpdateChecker::lastCheckKey));
-        f.checker.applicationDidBecomeActive();
+        f.checker.systemDidWake();
+        f.scheduler.advance(20);
         QCOMPARE(f.kind(), Kind::checking);
         QVERIFY(f.settle());
         QCOMPARE(f.requests(), 2);
+    }
+
+    // Offline, every activation used to ask again (and log the failure): after a failed check,
+    // activation waits 5 minutes, then 10, 20, 40 and at most an hour, until a check succeeds.
+    void activationBacksOffAfterFailedChecks()
+    {
+        Fixture f;
+        quint16 closedPort = 0;
+        {
+            TestHttpServer closed;
+            QVERIFY(closed.listen());
+            closedPort = closed.port();
+        }
+        const QString offline = QStringLiteral("http://127.0.0.1:%1/updates/quillbrook.json").arg(closedPort);
+        f.store.setString(UpdateSettings::manifestURLKey, offline);
+        int checks = 0;
+        QObject::connect(&f.checker, &UpdateChecker::phaseChanged, [&checks](const UpdatePhase &phase) {
+            checks += phase.kind() == Kind::checking;
+        });
+        const auto activate = [&f] {
+            f.checker.applicationDidBecomeActive();
+            return f.settle();
+        };
+        QVERIFY(activate());
+        QCOMPARE(checks, 1);
+        for (const double delay : {300.0, 600.0, 1200.0, 2400.0, 3600.0, 3600.0}) {
+            const int before = checks;
+            QVERIFY(activate());
+            f.scheduler.advance(delay - 1);
+            QVERIFY(activate());
+            QCOMPARE(checks, before);
+            f.scheduler.advance(1);
+            QVERIFY(activate());
+            QCOMPARE(checks, before + 1);
+        }
+        QCOMPARE(f.kind(), Kind::idle);
+        QCOMPARE(f.window.presented, 0);
+
+        // A wake still tries at once; once a check succeeds, activation follows the daily rule.
+        f.checker.systemDidWake();
+        f.scheduler.advance(20);
+        QVERIFY(f.settle());
+        QCOMPARE(checks, 8);
+        f.store.setString(UpdateSettings::manifestURLKey, f.server.url(QString::fromLatin1(kPath)).toString());
+        f.checker.checkNow();
+        QVERIFY(f.settle());
+        QCOMPARE(f.kind(), Kind::upToDate);
+        f.store.remove(UpdateChecker::lastCheckKey);
+        QVERIFY(activate());
+        QCOMPARE(checks, 10);
     }
 
     void wakeChecksTwentySecondsLater()

@@ -52,6 +52,7 @@ struct Fixture {
     explicit Fixture(QByteArray publicKey = {})
     {
         HttpClient::setPlainHttpAllowedForLoopback(true);
+        test::useBuiltFetchHelper();
         test::writeFile(env.path("Info.json"), R"({"CFBundleShortVersionString":"1.4.0"})");
         BundleInfo::setInfoFile(env.path("Info.json"));
         server.listen();

@@ -57,6 +57,7 @@
 #include "WindowList.h"
 
 #include <QMimeData>
+#include <QPixmapCache>
 #include <QProcess>
 #include <QSystemTrayIcon>
 
@@ -207,6 +208,12 @@ AppFeatures::~AppFeatures() = default;
 
 void AppFeatures::installPurgeSteps()
 {
+    // Shadows alone reach 16 MiB once the settings panes have been drawn. File icons stay: the
+    // hidden search panel, kept for a quick reopen, lists with them.
+    MemoryRelief::setWindowCacheSteps({
+        [] { releaseShadowImagesOfGoneWidgets(); },
+        [] { QPixmapCache::clear(); },
+    });
     // In order: icon cache, shadow images, index database memory, hidden preview panel, result
     // panel.
     MemoryRelief::setPurgeSteps({

@@ -2,14 +2,13 @@
 
 #include <QObject>
 
-class QLocalServer;
-
 namespace qb {
 
 // Keeps one running program per user (the index, shelves and job folders are per user).
 // Starting it again while it runs hands the start over to the running one as a reopen, through
 // a socket in the user's private folder. A start on another display is refused instead: the
-// running program's windows would open on its own display, out of the user's sight.
+// running program's windows would open on its own display, out of the user's sight. Plain
+// local sockets: the network library is not loaded for this.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -21,6 +20,7 @@ public:
     };
 
     explicit SingleInstance(const QString &display, QObject *parent = nullptr);
+    ~SingleInstance() override;
     HandOff handOffToRunningInstance();
     bool listen();
 
@@ -32,8 +32,10 @@ signals:
 
 private:
     QString socketPath() const;
+    void acceptConnections();
+    void answer(int connection, const QByteArray &line);
     QString m_display;
-    QLocalServer *m_server = nullptr;
+    int m_listener = -1;
 };
 
 } // namespace qb
