@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(f.window.presented, 0);
         QVERIFY(!f.store.contains(UpdateChecker::lastCheckKey));
         f.checker.systemDidWake();
-        f.scheduler.advance(20);
+        f.scheduler.advance(20s);
         QCOMPARE(f.kind(), Kind::checking);
         QVERIFY(f.settle());
         QCOMPARE(f.requests(), 2);
@@ -205,13 +205,13 @@ private slots:
         };
         QVERIFY(activate());
         QCOMPARE(checks, 1);
-        for (const double delay : {300.0, 600.0, 1200.0, 2400.0, 3600.0, 3600.0}) {
+        for (const Seconds delay : {5min, 10min, 20min, 40min, 60min, 60min}) {
             const int before = checks;
             QVERIFY(activate());
-            f.scheduler.advance(delay - 1);
+            f.scheduler.advance(delay - 1s);
             QVERIFY(activate());
             QCOMPARE(checks, before);
-            f.scheduler.advance(1);
+            f.scheduler.advance(1s);
             QVERIFY(activate());
             QCOMPARE(checks, before + 1);
         }
@@ -220,7 +220,7 @@ private slots:
 
         // A wake still tries at once; once a check succeeds, activation follows the daily rule.
         f.checker.systemDidWake();
-        f.scheduler.advance(20);
+        f.scheduler.advance(20s);
         QVERIFY(f.settle());
         QCOMPARE(checks, 8);
         f.store.setString(UpdateSettings::manifestURLKey, f.server.url(QString::fromLatin1(kPath)).toString());
