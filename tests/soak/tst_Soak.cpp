@@ -538,10 +538,14 @@ class SoakTest : public QObject
             typeIntoFileDialog(home() + QStringLiteral("/pdf/") + anyOf(pdfs), dialog);
             settle(1500ms);
         }
-        const QStringList edits{QStringLiteral("ctrl+a"), QStringLiteral("ctrl+d"), QStringLiteral("ctrl+bracketright"),
-                                QStringLiteral("ctrl+bracketleft"), QStringLiteral("ctrl+z"), QStringLiteral("ctrl+shift+z")};
+        // An undo comes with its redo: alone it could take back the files just added.
+        const QList<QStringList> edits{{QStringLiteral("ctrl+a")},
+                                       {QStringLiteral("ctrl+d")},
+                                       {QStringLiteral("ctrl+bracketright")},
+                                       {QStringLiteral("ctrl+bracketleft")},
+                                       {QStringLiteral("ctrl+z"), QStringLiteral("ctrl+shift+z")}};
         for (int i = 0; i < 2 + pick(4); ++i) {
-            keys({anyOf(edits)});
+            keys(anyOf(edits));
             settle(300ms);
         }
         const QString saved = home() + QStringLiteral("/gộp/kết quả %1.pdf").arg(++m_merges);
