@@ -37,7 +37,8 @@ bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target bench
 
 # Not part of `make test`: the program built with sanitizers (in build-asan and build-tsan) and
-# driven for half an hour, then a quarter, in a headless session. `make test` runs the short form.
+# driven in two headless sessions side by side, half an hour with AddressSanitizer and a quarter
+# with ThreadSanitizer. `make test` runs the short form.
 soak: configure
 	@BUILD_DIR=$(BUILD_DIR) tests/soak/run-soak
 

@@ -1,10 +1,24 @@
 #include "QtTextCatalogue.h"
 
+#include "HandedOffCall.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace qb {
+
+// Qt asks an installed catalogue for texts from any thread (its file choosers' workers among
+// them), under a lock of its own that removing the catalogue also takes. Removing it first, before
+// its texts go, lets a call in progress finish; the base class would remove it only after they
+// are gone. ThreadSanitizer does not see Qt's lock, so the order is also told to it.
+QtTextCatalogue::~QtTextCatalogue()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::removeTranslator(this);
+    acquireHandOff(this);
+}
 
 bool QtTextCatalogue::load(AppLanguage language)
 {
@@ -25,9 +39,9 @@ bool QtTextCatalogue::load(AppLanguage language)
 QString QtTextCatalogue::translate(const char *context, const char *sourceText, const char *, int) const
 {
     const auto texts = m_texts.constFind(QString::fromUtf8(context));
-    if (texts == m_texts.cend())
-        return {};
-    return texts->value(QString::fromUtf8(sourceText));
+    const QString text = texts == m_texts.cend() ? QString() : texts->value(QString::fromUtf8(sourceText));
+    releaseHandOff(this);
+    return text;
 }
 
 } // namespace qb

@@ -15,6 +15,10 @@ namespace qb {
 class QtTextCatalogue final : public QTranslator
 {
 public:
+    QtTextCatalogue() = default;
+    ~QtTextCatalogue() override;
+    Q_DISABLE_COPY_MOVE(QtTextCatalogue)
+
     // Whether our data holds Qt's texts for `language`.
     bool load(AppLanguage language);
 

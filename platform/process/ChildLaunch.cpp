@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <new>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -22,8 +23,26 @@
 
 extern char **environ;
 
+#if defined(__SANITIZE_THREAD__)
+#define QB_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QB_THREAD_SANITIZER 1
+#endif
+#endif
+
 namespace qb {
 namespace {
+
+// The child shares the parent's memory until it calls exec, which spares copying the parent's
+// page tables. ThreadSanitizer does its fork bookkeeping in the child of a clone, though: in
+// shared memory that marks the parent itself as forked, and the parent's next new thread then
+// ends the program. Built with it, the child gets a copy of the memory instead.
+#ifdef QB_THREAD_SANITIZER
+constexpr int kShareMemory = 0;
+#else
+constexpr int kShareMemory = CLONE_VM;
+#endif
 
 // A null-terminated vector of C strings that owns its bytes.
 class CStrings final
@@ -76,7 +95,13 @@ int aboveStandard(int fd, std::vector<int> &owned)
     return copy;
 }
 
-// Everything the child needs, prepared before it exists: between clone and exec it shares the
+// What the child tells its parent before exec.
+struct ChildAnswers {
+    int error = 0; // written by the child when it fails before exec
+    bool keptInGroup = false; // written by the child once its group filter is in place
+};
+
+// Everything the child needs, prepared before it exists: between clone and exec it may share the
 // parent's memory and may only make system calls.
 struct ChildPlan {
     const char *program = nullptr;
@@ -88,13 +113,12 @@ struct ChildPlan {
     rlim_t memoryLimit = RLIM_INFINITY;
     int ruleset = -1;
     bool keepInGroup = false;
-    int error = 0; // written by the child when it fails before exec
-    bool keptInGroup = false; // written by the child once its group filter is in place
+    ChildAnswers *answers = nullptr; // in a page shared with the child, whether or not it shares the rest
 };
 
 [[noreturn]] void failChild(ChildPlan *plan, int error)
 {
-    plan->error = error;
+    plan->answers->error = error;
     _exit(127);
 }
 
@@ -115,7 +139,7 @@ int childMain(void *argument)
     // After the child's own setsid, which the filter would refuse. Without the filter the
     // child still runs, and its parent searches for strays as for any other tool.
     if (plan->keepInGroup)
-        plan->keptInGroup = applyGroupConfinement() == 0;
+        plan->answers->keptInGroup = applyGroupConfinement() == 0;
     OpenFileLimit::restoreInChild();
     if (plan->memoryLimit != RLIM_INFINITY) {
         const rlimit limit{plan->memoryLimit, plan->memoryLimit};
@@ -192,31 +216,41 @@ LaunchedChild launchChild(const ProcessRequest &request, const ChildStreams &str
         closeOwned();
         return launched;
     }
+    void *shared = mmap(nullptr, sizeof(ChildAnswers), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        launched.error = errno;
+        munmap(stack, stackSize);
+        closeOwned();
+        return launched;
+    }
+    plan.answers = new (shared) ChildAnswers;
     // No signal handler of ours may run in the child while it shares our memory.
     sigset_t all;
     sigset_t previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
     // The caller waits until the child has called exec or given up (CLONE_VFORK).
-    const pid_t pid = clone(childMain, static_cast<char *>(stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+    const pid_t pid = clone(childMain, static_cast<char *>(stack) + stackSize, kShareMemory | CLONE_VFORK | SIGCHLD, &plan);
     const int cloneError = errno;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    const ChildAnswers answers = *plan.answers;
     munmap(stack, stackSize);
+    munmap(shared, sizeof(ChildAnswers));
     closeOwned();
 
     if (pid < 0) {
         launched.error = cloneError;
         return launched;
     }
-    if (plan.error != 0) {
+    if (answers.error != 0) {
         // It never ran the program; collect it so no zombie is left.
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-        launched.error = plan.error;
+        launched.error = answers.error;
         return launched;
     }
     launched.pid = pid;
-    launched.keptInGroup = plan.keptInGroup;
+    launched.keptInGroup = answers.keptInGroup;
     return launched;
 }
 

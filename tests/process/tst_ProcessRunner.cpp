@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace qb;
@@ -502,6 +503,26 @@ private slots:
         QVERIFY(processIsRunning(helper));
         QVERIFY(ToolTags::killAbandoned() >= 1);
         QTRY_VERIFY_WITH_TIMEOUT(!processIsRunning(helper), 20000);
+    }
+
+    // A tool launched while other threads run leaves the program able to start threads (built
+    // with ThreadSanitizer, a child sharing the program's memory once marked the whole program
+    // as forked, and its next thread ended it).
+    void threadsStartAfterALaunch()
+    {
+        std::atomic<bool> stop = false;
+        std::thread busy([&] {
+            while (!stop)
+                std::this_thread::sleep_for(1ms);
+        });
+        const QByteArray output = runProcess(shell(QStringLiteral("echo ran"))).output;
+        std::atomic<bool> started = false;
+        std::thread later([&] { started = true; });
+        later.join();
+        stop = true;
+        busy.join();
+        QCOMPARE(output, QByteArray("ran\n"));
+        QVERIFY(started);
     }
 
     void concurrentRuns()

@@ -45,16 +45,47 @@ struct Holdings {
     int threads = 0;
     int files = 0; // open file descriptors
     qint64 residentKiB = 0;
+    // The program's own part of it, when a sanitizer's memory profile tells it apart (see
+    // sanitizerProfile()); otherwise all of it.
+    qint64 ownKiB = 0;
+    QString split; // the profile's line it was taken from
 
     QString toString() const
     {
-        return QStringLiteral("%1 X windows, %2 threads, %3 file descriptors, %4 KiB resident")
-            .arg(windows)
-            .arg(threads)
-            .arg(files)
-            .arg(residentKiB);
+        QString text = QStringLiteral("%1 X windows, %2 threads, %3 file descriptors, %4 KiB resident")
+                           .arg(windows)
+                           .arg(threads)
+                           .arg(files)
+                           .arg(residentKiB);
+        if (!split.isEmpty())
+            text += QStringLiteral(" (the program's own %1 KiB; %2)").arg(ownKiB).arg(split);
+        return text;
     }
 };
+
+// ThreadSanitizer keeps much of a program's resident memory for itself: shadow and meta memory for
+// every byte the program ever touched and each thread's access history. Those grow as the run
+// touches new addresses and starts new threads, and freeing memory gives none of it back, so the
+// whole would grow in a run where the program's own memory does not. Its memory profile (written
+// while `profile_memory` names a file, see run-soak) splits the resident memory by kind; the
+// program's own part is its heap, its other mappings and its mapped files. The last line of the
+// profile, or nothing when there is none.
+std::optional<std::pair<qint64, QString>> sanitizerProfile(qint64 pid)
+{
+    const QString prefix = qEnvironmentVariable("QB_SOAK_TSAN_PROFILE");
+    QFile file(QStringLiteral("%1.%2").arg(prefix).arg(pid));
+    if (prefix.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    file.seek(qMax<qint64>(0, file.size() - 4096));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    static const QRegularExpression kinds(QStringLiteral("file:(\\d+) mmap:(\\d+) .*heap:(\\d+) "));
+    const QString last = QString::fromLatin1(lines.constLast());
+    const QRegularExpressionMatch match = kinds.match(last);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const qint64 ownMiB = match.captured(1).toLongLong() + match.captured(2).toLongLong() + match.captured(3).toLongLong();
+    return std::pair{ownMiB * 1024, last};
+}
 
 Holdings holdingsOfProcess(qint64 pid)
 {
@@ -69,6 +100,9 @@ Holdings holdingsOfProcess(qint64 pid)
                 holdings.residentKiB = fields[1].toLongLong();
         }
     }
+    holdings.ownKiB = holdings.residentKiB;
+    if (const auto profile = sanitizerProfile(pid))
+        std::tie(holdings.ownKiB, holdings.split) = *profile;
     holdings.files = int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
     return holdings;
 }
@@ -129,6 +163,8 @@ class SoakTest : public QObject
     AtspiElements m_elements;
     QStringList m_folders;
     QStringList m_trace; // the actions so far, for a failure message
+    QMap<QString, std::pair<int, int>> m_tally; // per action: times tried, times it took effect
+    int m_merges = 0; // merged files saved so far, each under a name of its own
 
     QString home() const { return m_session->home(); }
     ProcessResult xdotool(const QStringList &arguments) const
@@ -226,58 +262,96 @@ class SoakTest : public QObject
             return std::nullopt;
         return QRectF(*position, *size).toRect();
     }
-    // Chooses an entry of the tray icon's menu by its text.
-    bool chooseFromTrayMenu(const QStringList &text)
+    // The program's shown windows besides its tray icon.
+    int programWindows() const
+    {
+        int count = 0;
+        for (const QRect &frame : m_session->shownWindows(m_program))
+            if (frame.width() > 64 || frame.height() > 64)
+                ++count;
+        return count;
+    }
+    // Whether one more window of the program than `before` shows within `time`.
+    bool programWindowShows(int before, std::chrono::milliseconds time)
+    {
+        return test::waitUntil([&] { return programWindows() > before; }, time);
+    }
+    // Whether a shown window of the program has a title that `titles` (a pattern) matches (xdotool
+    // takes a window that meets any one condition unless told otherwise).
+    bool programWindowTitled(const QString &titles, std::chrono::milliseconds time)
+    {
+        return test::waitUntil([&] {
+            return !windowsOf({QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                               QString::number(m_program), QStringLiteral("--name"), titles})
+                        .isEmpty();
+        }, time);
+    }
+    QString windowTitle(const QString &window) const
+    {
+        return QString::fromUtf8(xdotool({QStringLiteral("getwindowname"), window}).output.trimmed());
+    }
+    // Chooses an entry of the tray icon's menu by the keyboard, `moves` presses of Down (or of Up,
+    // counted from the end, when negative), and tells whether a window titled as `titles` showed.
+    // Qt leaves popup menus out of the accessibility tree, so the entries cannot be found by name.
+    bool chooseFromTrayMenu(int moves, const QString &titles)
     {
         const auto icon = trayIcon();
         if (!icon)
             return false;
         clickAt(icon->center(), 3);
-        std::optional<QRect> entry;
-        test::waitUntil([&] { return (entry = programElementNamed(text)).has_value(); }, 10s);
-        if (!entry) {
-            keys({QStringLiteral("Escape")});
-            return false;
-        }
-        clickAt(entry->center());
-        return true;
+        settle(700ms);
+        QStringList presses;
+        for (int i = 0; i < std::abs(moves); ++i)
+            presses << QString::fromLatin1(moves > 0 ? "Down" : "Up");
+        keys(presses << QStringLiteral("Return"));
+        return programWindowTitled(titles, 10s);
     }
 
-    // The actions, each what a user does in a few seconds.
-    void openThunarWindow()
+    // The actions, each what a user does in a few seconds. Each tells whether it took effect (a
+    // window showed, a folder changed, a file was written), so the run can say what it exercised.
+    bool openThunarWindow()
     {
         const QString folder = anyOf(m_folders);
-        if (thunarWindows().isEmpty() || !m_session->isRunning(m_thunar)) {
+        const qsizetype before = thunarWindows().size();
+        if (before == 0 || !m_session->isRunning(m_thunar)) {
             if (m_thunar > 0)
                 m_session->end(m_thunar);
             m_thunar = m_session->start(QStringLiteral("thunar"), {folder});
         } else {
             m_session->run(QStringLiteral("thunar"), {folder}, 15s); // handed to the running one
         }
-        test::waitUntil([&] { return !thunarWindows().isEmpty(); }, 15s);
+        return test::waitUntil([&] { return thunarWindows().size() > before; }, 15s);
     }
-    void closeThunarWindow()
+    bool closeThunarWindow()
     {
-        if (thunarWindows().size() > 1 || chance(30)) {
-            if (activateThunar())
-                keys({QStringLiteral("ctrl+w")});
-        }
+        const qsizetype before = thunarWindows().size();
+        if (before <= 1 && !chance(30))
+            return false;
+        if (!activateThunar())
+            return false;
+        keys({QStringLiteral("ctrl+w")});
+        return test::waitUntil([&] { return thunarWindows().size() < before; }, 5s);
     }
-    void thunarTabs()
+    bool thunarTabs()
     {
         if (!activateThunar())
-            return;
+            return false;
         keys({QStringLiteral("ctrl+t")});
         settle(400ms);
         if (chance(60))
             keys({QStringLiteral("ctrl+w")});
         else
             keys({QStringLiteral("ctrl+Page_Up")});
+        return true;
     }
-    void moveBetweenFolders()
+    bool moveBetweenFolders()
     {
-        if (!activateThunar())
-            return;
+        const QStringList windows = thunarWindows();
+        if (windows.isEmpty())
+            return false;
+        const QString window = anyOf(windows);
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        const QString before = windowTitle(window);
         switch (pick(3)) {
         case 0:
             keys({QStringLiteral("ctrl+l")});
@@ -290,30 +364,36 @@ class SoakTest : public QObject
         default:
             keys({QStringLiteral("alt+Left")});
         }
+        // The title names the folder shown; the same folder again, the top or no history leave it.
+        return test::waitUntil([&] { return windowTitle(window) != before; }, 3s);
     }
     // Letters typed over Thunar's list open the search panel; then moves, follow and reveal.
-    void typeInThunar()
+    bool typeInThunar()
     {
         const auto frame = activateThunar();
         if (!frame)
-            return;
+            return false;
+        const int before = programWindows();
         clickAt({frame->left() + frame->width() * 2 / 3, frame->bottom() - 40});
         typeText(anyOf(QStringList{QStringLiteral("tai"), QStringLiteral("bao cao"), QStringLiteral("anh"),
                                    QStringLiteral("hợp"), QStringLiteral("x_1")}));
-        settle(600ms);
+        const bool shown = programWindowShows(before, 3s);
         panelKeys();
+        return shown;
     }
-    void panelFromTray()
+    bool panelFromTray()
     {
         const auto icon = trayIcon();
         if (!icon)
-            return;
+            return false;
+        const int before = programWindows();
         clickAt(icon->center());
-        settle(700ms);
+        const bool shown = programWindowShows(before, 3s);
         typeText(anyOf(QStringList{QStringLiteral("pdf"), QStringLiteral("tài liệu"), QStringLiteral("png"),
                                    QStringLiteral("sub")}));
         settle(500ms);
         panelKeys();
+        return shown;
     }
     void panelKeys()
     {
@@ -328,35 +408,41 @@ class SoakTest : public QObject
         settle(500ms);
         keys({QStringLiteral("Escape")});
     }
-    void altTab()
+    bool altTab()
     {
+        const int before = programWindows();
         xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
         const int presses = 1 + pick(3);
         for (int i = 0; i < presses; ++i) {
             keys({QStringLiteral("Tab")});
             settle(300ms);
         }
+        const bool shown = programWindowShows(before, 2s); // the switcher
         xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
+        return shown;
     }
-    void taskbarHover()
+    bool taskbarHover()
     {
         const auto panel = windowsOf({QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("tint2")});
         const auto frame = panel.isEmpty() ? std::nullopt : frameOf(panel.first());
         if (!frame)
-            return;
+            return false;
+        const int before = programWindows();
         moveTo({frame->left() + 60 + pick(qMax(1, frame->width() / 2)), frame->center().y()});
-        settle(1500ms);
+        bool shown = programWindowShows(before, 1500ms); // a preview of the hovered button's windows
         moveTo({frame->left() + 60 + pick(qMax(1, frame->width() / 2)), frame->center().y()});
-        settle(800ms);
+        shown = programWindowShows(before, 800ms) || shown;
         moveTo({640, 300});
+        return shown;
     }
     // A press on a row of Thunar's list, Shift held while it moves: the Donut opens; the drop
     // lands on one of its segments or outside.
-    void shiftDrag()
+    bool shiftDrag()
     {
         const auto frame = activateThunar();
         if (!frame)
-            return;
+            return false;
+        const int before = programWindows();
         const QPoint start{frame->left() + 120, frame->top() + 130 + pick(4) * 24};
         moveTo(start);
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
@@ -365,7 +451,7 @@ class SoakTest : public QObject
             moveTo(start + QPoint(step * 6, step * 3));
             settle(80ms);
         }
-        settle(900ms);
+        const bool shown = programWindowShows(before, 900ms);
         const double angle = pick(360) * M_PI / 180;
         moveTo(start + QPoint(36 + int(110 * std::cos(angle)), 18 + int(110 * std::sin(angle))));
         settle(500ms);
@@ -374,13 +460,15 @@ class SoakTest : public QObject
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         xdotool({QStringLiteral("keyup"), QStringLiteral("shift")});
         settle(800ms);
+        return shown;
     }
     // A drag shaken left and right opens a shelf; the drop lands on it or elsewhere.
-    void shake()
+    bool shake()
     {
         const auto frame = activateThunar();
         if (!frame)
-            return;
+            return false;
+        const int before = programWindows();
         const QPoint start{frame->left() + 120, frame->top() + 130 + pick(4) * 24};
         moveTo(start);
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
@@ -389,40 +477,97 @@ class SoakTest : public QObject
             moveTo(start + QPoint(swing % 2 ? -90 : 110, 40));
             QThread::msleep(40);
         }
-        settle(600ms);
+        const bool shown = programWindowShows(before, 600ms);
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         settle(600ms);
         if (chance(50))
             keys({QStringLiteral("Escape")});
+        return shown;
     }
     // An Open or Save dialog of another program, with clicks on Thunar that move it there.
-    void fileDialog()
+    bool fileDialog()
     {
         QStringList arguments{QStringLiteral("--file-selection")};
         if (chance(50))
             arguments << QStringLiteral("--save");
         const qint64 zenity = m_session->start(QStringLiteral("zenity"), arguments);
-        test::waitUntil([&] { return m_session->hasWindow(zenity); }, 15s);
+        const bool shown = test::waitUntil([&] { return m_session->hasWindow(zenity); }, 15s);
         settle(500ms);
+        bool clicked = false;
         for (int i = 0; i < 1 + pick(2); ++i) {
-            if (const auto frame = activateThunar())
+            if (const auto frame = activateThunar()) {
                 clickAt({frame->center().x(), frame->top() + 90});
+                clicked = true;
+            }
             settle(900ms);
         }
         m_session->end(zenity);
+        return shown && clicked;
     }
-    void mergeWindow()
+    // Types a path into the focused field of a file dialog and accepts it; Qt's dialog may first
+    // take Return for its completion list, so a dialog still open gets a second one.
+    void typeIntoFileDialog(const QString &path, const QString &dialogTitles)
     {
-        if (!chooseFromTrayMenu({QStringLiteral("Hợp nhất PDF…"), QStringLiteral("Merge PDFs…")}))
-            return;
+        keys({QStringLiteral("ctrl+a")});
+        typeText(path);
+        settle(400ms);
+        keys({QStringLiteral("Return")});
+        settle(800ms);
+        if (programWindowTitled(dialogTitles, 0ms))
+            keys({QStringLiteral("Return")});
+    }
+    // The merge window: PDFs added through its Open dialog, pages edited, the result saved. It
+    // took effect when the saved file is there.
+    bool mergeWindow()
+    {
+        const QString window = QStringLiteral("Hợp nhất PDF|Merge PDFs");
+        const QString dialog = QStringLiteral("Chọn các file PDF|Choose the PDF files|Save");
+        // Down reaches the entry third while the drop shelf is on, second while it is off.
+        if (!chooseFromTrayMenu(3, window)) {
+            keys({QStringLiteral("Escape"), QStringLiteral("ctrl+w")});
+            if (!chooseFromTrayMenu(2, window)) {
+                keys({QStringLiteral("Escape"), QStringLiteral("ctrl+w")});
+                return false;
+            }
+        }
+        settle(800ms);
+        const QStringList pdfs = QDir(home() + QStringLiteral("/pdf")).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        for (int i = 0; i < 1 + pick(2) && !pdfs.isEmpty(); ++i) {
+            keys({QStringLiteral("ctrl+o")});
+            settle(1500ms);
+            typeIntoFileDialog(home() + QStringLiteral("/pdf/") + anyOf(pdfs), dialog);
+            settle(1500ms);
+        }
+        // An undo comes with its redo: alone it could take back the files just added.
+        const QList<QStringList> edits{{QStringLiteral("ctrl+a")},
+                                       {QStringLiteral("ctrl+d")},
+                                       {QStringLiteral("ctrl+bracketright")},
+                                       {QStringLiteral("ctrl+bracketleft")},
+                                       {QStringLiteral("ctrl+z"), QStringLiteral("ctrl+shift+z")}};
+        for (int i = 0; i < 2 + pick(4); ++i) {
+            keys(anyOf(edits));
+            settle(300ms);
+        }
+        const QString saved = home() + QStringLiteral("/gộp/kết quả %1.pdf").arg(++m_merges);
+        QDir().mkpath(QFileInfo(saved).absolutePath());
+        keys({QStringLiteral("ctrl+s")});
         settle(1500ms);
+        typeIntoFileDialog(saved, dialog);
+        const bool written = test::waitUntil([&] { return QFileInfo(saved).size() > 0; }, 20s);
+        keys({QStringLiteral("Escape")});
+        settle(300ms);
         keys({QStringLiteral("ctrl+w")});
+        settle(500ms);
+        return written;
     }
     // Settings toggled on and off, and the language switched.
-    void settings()
+    bool settings()
     {
-        if (!chooseFromTrayMenu({QStringLiteral("Cài đặt…"), QStringLiteral("Settings…")}))
-            return;
+        // Up from the end: quit, then settings.
+        if (!chooseFromTrayMenu(-2, QStringLiteral("Cài đặt|Settings"))) {
+            keys({QStringLiteral("Escape")});
+            return false;
+        }
         settle(1500ms);
         const AXElementRef application = m_elements.application(m_program, 3s);
         QList<QRect> boxes;
@@ -448,6 +593,7 @@ class SoakTest : public QObject
             settle(1s);
         }
         keys({QStringLiteral("ctrl+w")});
+        return !boxes.isEmpty();
     }
 
     // Back to a quiet state between measures: nothing pressed, no panel, no window of ours. A
@@ -462,6 +608,22 @@ class SoakTest : public QObject
             xdotool({QStringLiteral("keyup"), QString::fromLatin1(key)});
         keys({QStringLiteral("Escape"), QStringLiteral("Escape")});
         settle(35s);
+    }
+    // Each action as "name took effect/tried": an action that rarely took effect exercised little.
+    QString tally() const
+    {
+        QStringList done;
+        for (auto it = m_tally.cbegin(); it != m_tally.cend(); ++it)
+            done << QStringLiteral("%1 %2/%3").arg(it.key()).arg(it->second).arg(it->first);
+        return done.join(QStringLiteral(", "));
+    }
+    // The program's memory map with each mapping's resident size, kept for a look after the run.
+    void keepMemoryMap(const QString &moment) const
+    {
+        QFile smaps(QStringLiteral("/proc/%1/smaps").arg(m_program));
+        QFile kept(test::outputFolder() + QStringLiteral("/soak-smaps-%1.txt").arg(moment));
+        if (smaps.open(QIODevice::ReadOnly) && kept.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            kept.write(smaps.readAll());
     }
     Holdings holdings() const
     {
@@ -585,15 +747,15 @@ private slots:
                      && m_session->isRunning(m_program),
                  qPrintable(m_session->log(m_program)));
 
-        const QList<std::pair<const char *, std::function<void()>>> actions{
-            {"thunar-open", [&] { openThunarWindow(); }},   {"thunar-close", [&] { closeThunarWindow(); }},
-            {"thunar-tabs", [&] { thunarTabs(); }},         {"folder-move", [&] { moveBetweenFolders(); }},
-            {"folder-move", [&] { moveBetweenFolders(); }}, {"type-in-thunar", [&] { typeInThunar(); }},
-            {"type-in-thunar", [&] { typeInThunar(); }},    {"panel-from-tray", [&] { panelFromTray(); }},
-            {"panel-from-tray", [&] { panelFromTray(); }},  {"alt-tab", [&] { altTab(); }},
-            {"taskbar-hover", [&] { taskbarHover(); }},     {"shift-drag", [&] { shiftDrag(); }},
-            {"shake", [&] { shake(); }},                    {"file-dialog", [&] { fileDialog(); }},
-            {"merge-window", [&] { mergeWindow(); }},       {"settings", [&] { settings(); }},
+        const QList<std::pair<const char *, std::function<bool()>>> actions{
+            {"thunar-open", [&] { return openThunarWindow(); }},   {"thunar-close", [&] { return closeThunarWindow(); }},
+            {"thunar-tabs", [&] { return thunarTabs(); }},         {"folder-move", [&] { return moveBetweenFolders(); }},
+            {"folder-move", [&] { return moveBetweenFolders(); }}, {"type-in-thunar", [&] { return typeInThunar(); }},
+            {"type-in-thunar", [&] { return typeInThunar(); }},    {"panel-from-tray", [&] { return panelFromTray(); }},
+            {"panel-from-tray", [&] { return panelFromTray(); }},  {"alt-tab", [&] { return altTab(); }},
+            {"taskbar-hover", [&] { return taskbarHover(); }},     {"shift-drag", [&] { return shiftDrag(); }},
+            {"shake", [&] { return shake(); }},                    {"file-dialog", [&] { return fileDialog(); }},
+            {"merge-window", [&] { return mergeWindow(); }},       {"settings", [&] { return settings(); }},
         };
 
         // The run starts with a round of every action in a seeded order: what an action loads
@@ -606,14 +768,25 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         std::optional<Holdings> afterFirstMinute;
+        qint64 nextReport = 300000;
         while (clock.elapsed() < qint64(m_plan.seconds) * 1000) {
             const auto &[name, action] = firstRound.isEmpty() ? anyOf(actions) : actions.at(firstRound.takeFirst());
             m_trace << QString::fromLatin1(name);
-            action();
+            const bool acted = action();
+            auto &[tried, tookEffect] = m_tally[QString::fromLatin1(name)];
+            ++tried;
+            tookEffect += acted ? 1 : 0;
             QVERIFY2(m_session->isRunning(m_program), qPrintable(failure(QStringLiteral("the program ended"))));
+            // A line every five minutes, in the midst of use, to follow a long run.
+            if (clock.elapsed() >= nextReport) {
+                nextReport += 300000;
+                qInfo("soak: at %lld s, %lld actions (took effect/tried: %s): %s", qlonglong(clock.elapsed() / 1000),
+                      qlonglong(m_trace.size()), qPrintable(tally()), qPrintable(holdings().toString()));
+            }
             if (!afterFirstMinute && firstRound.isEmpty() && clock.elapsed() >= 60000) {
                 tidy();
                 afterFirstMinute = holdings();
+                keepMemoryMap(QStringLiteral("first-minute"));
                 qInfo("soak: after the first minute (%lld s, %lld actions): %s", qlonglong(clock.elapsed() / 1000),
                       qlonglong(m_trace.size()), qPrintable(afterFirstMinute->toString()));
             }
@@ -621,14 +794,9 @@ private slots:
         tidy();
         QVERIFY2(m_session->isRunning(m_program), qPrintable(failure(QStringLiteral("the program ended"))));
         const Holdings atEnd = holdings();
-        QMap<QString, int> counts;
-        for (const QString &name : std::as_const(m_trace))
-            ++counts[name];
-        QStringList done;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            done << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
-        qInfo("soak: %lld actions (%s); at the end: %s", qlonglong(m_trace.size()), qPrintable(done.join(QStringLiteral(", "))),
-              qPrintable(atEnd.toString()));
+        keepMemoryMap(QStringLiteral("end"));
+        qInfo("soak: %lld actions, took effect/tried: %s; at the end: %s", qlonglong(m_trace.size()),
+              qPrintable(tally()), qPrintable(atEnd.toString()));
 
         const QStringList faults = faultLines();
         QVERIFY2(faults.isEmpty(), qPrintable(failure(QStringLiteral("the program reported:\n") + faults.join(QLatin1Char('\n')))));
@@ -641,7 +809,7 @@ private slots:
         QVERIFY2(atEnd.windows <= afterFirstMinute->windows + 4, qPrintable(failure(QStringLiteral("X windows ") + grew)));
         QVERIFY2(atEnd.threads <= afterFirstMinute->threads + 6, qPrintable(failure(QStringLiteral("threads ") + grew)));
         QVERIFY2(atEnd.files <= afterFirstMinute->files + 8, qPrintable(failure(QStringLiteral("descriptors ") + grew)));
-        QVERIFY2(atEnd.residentKiB * 100 <= afterFirstMinute->residentKiB * 120,
+        QVERIFY2(atEnd.ownKiB * 100 <= afterFirstMinute->ownKiB * 120,
                  qPrintable(failure(QStringLiteral("resident memory ") + grew)));
 
         // It quits when asked, and nothing is reported on the way out either.

@@ -24,6 +24,11 @@ EventTapManager::~EventTapManager()
     if (!m_thread)
         return;
     runOnThreadOfAndWait(m_worker, [this] { m_services.keys.release(); });
+    // Cut here rather than at the worker's end on its own thread, which would then read the
+    // watcher: the watcher is destroyed after that thread is joined, an order that goes through
+    // Qt's thread join, which ThreadSanitizer does not see.
+    if (m_services.activation)
+        QObject::disconnect(m_services.activation, nullptr, m_worker, nullptr);
     m_worker->deleteLater();
     m_thread->quit();
     m_thread->wait();

@@ -48,7 +48,7 @@ void X11SwitcherTrigger::handleProperty(XWindow window, XAtom property)
     else if (!onRoot && window != m_checkWindow)
         return;
     QMetaObject::invokeMethod(
-        this, [this] { emit windowManagerReloaded(); }, Qt::QueuedConnection);
+        this, HandedOffCall([this] { emit windowManagerReloaded(); }), Qt::QueuedConnection);
 }
 
 X11SwitcherTrigger::~X11SwitcherTrigger()
