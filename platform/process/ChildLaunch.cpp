@@ -23,13 +23,7 @@
 
 extern char **environ;
 
-#if defined(__SANITIZE_THREAD__)
-#define QB_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define QB_THREAD_SANITIZER 1
-#endif
-#endif
+#include "SanitizerBuild.h"
 
 namespace qb {
 namespace {

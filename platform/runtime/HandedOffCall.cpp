@@ -1,15 +1,8 @@
 #include "HandedOffCall.h"
+#include "SanitizerBuild.h"
 
 #include <QMetaObject>
 #include <QObject>
-
-#if defined(__SANITIZE_THREAD__)
-#define QB_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define QB_THREAD_SANITIZER 1
-#endif
-#endif
 
 #ifdef QB_THREAD_SANITIZER
 #include <sanitizer/tsan_interface.h>
