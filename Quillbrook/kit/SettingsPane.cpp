@@ -28,7 +28,7 @@ const PaneInfo &info(SettingsPane pane)
         {"lantern", "Lantern", false, "Xem nội dung thư mục và file nén ngay từ trình quản lý file", SystemColor::teal,
          "eye.fill"},
         {"dropShelf", "Drop Shelf", false,
-         "Kệ tạm để kéo thả file giữa các ứng dụng – lắc chuột khi kéo file hoặc thả lên biểu tượng trên khay hệ thống",
+         "Kệ tạm để kéo thả file giữa các ứng dụng – lắc chuột khi đang kéo file để mở kệ",
          SystemColor::pink, "tray.full.fill"},
         {"donut", "Donut chuyển đổi", true,
          "Kéo file + giữ Shift (giữ file gốc) hoặc Alt (thay thế file gốc) → vòng tròn định dạng hiện "
