@@ -137,10 +137,6 @@ private slots:
         key(QStringLiteral("Escape")); // taken from the file manager: hides the panel
         QVERIFY2(test::waitUntil([&] { return !panel().has_value(); }, 20s), qPrintable(session.log(m_app)));
 
-        // GTK 4 (Nautilus) tells of its location field's focus late or not at all, so letters
-        // typed there may open a search (see the README).
-        if (fileManager.command == QLatin1String("nautilus"))
-            return;
         // The location bar is a text field: what is typed there stays the file manager's.
         key(QStringLiteral("ctrl+l"));
         key(QStringLiteral("x y z"));

@@ -186,11 +186,7 @@ DesktopResult<bool> AtspiElements::typingFocused(qint64 pid, std::chrono::millis
     // A key press waits for this answer: no request waits for the lock past the time-out either.
     AtspiFocusQuestion question(timeout);
     const AtspiRef application = question.application(pid);
-    bool typing = false;
-    if (application) {
-        for (const AtspiRef &element : question.focused(application.get()))
-            typing = typing || question.takesTypedText(element.get());
-    }
+    const bool typing = application && question.typingFocused(application.get());
     if (question.unreachable())
         return DesktopError{atspiUnavailableReason()};
     if (question.failed() || !application)

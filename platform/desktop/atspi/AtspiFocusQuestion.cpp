@@ -4,6 +4,8 @@
 
 #include "AtspiProcessIds.h"
 
+#include <dbus/dbus.h>
+
 #include <deque>
 
 namespace qb {
@@ -26,6 +28,28 @@ bool isTypingRole(AtspiRole role)
     case ATSPI_ROLE_TERMINAL: return true;
     default: return false;
     }
+}
+
+// One item of a program's accessible cache: "(so)(so)(so)iiassusau", the element, its
+// application and parent, its index and child count, interfaces, name, role, description and
+// states. Says whether the item is focused, and with what role.
+bool readCacheItem(DBusMessageIter *item, AtspiRole &role)
+{
+    DBusMessageIter field;
+    dbus_message_iter_recurse(item, &field);
+    for (int skipped = 0; skipped < 7; ++skipped) // up to the name
+        dbus_message_iter_next(&field);
+    dbus_uint32_t roleNumber = 0;
+    dbus_message_iter_get_basic(&field, &roleNumber);
+    role = AtspiRole(roleNumber);
+    dbus_message_iter_next(&field); // the description
+    dbus_message_iter_next(&field);
+    DBusMessageIter states;
+    dbus_message_iter_recurse(&field, &states);
+    dbus_uint32_t low = 0;
+    if (dbus_message_iter_get_arg_type(&states) == DBUS_TYPE_UINT32)
+        dbus_message_iter_get_basic(&states, &low);
+    return (low & (1u << ATSPI_STATE_FOCUSED)) != 0;
 }
 
 } // namespace
@@ -135,19 +159,80 @@ bool AtspiFocusQuestion::takesTypedText(AtspiAccessible *accessible)
     return !m_failed && isTypingRole(role);
 }
 
-std::vector<AtspiRef> AtspiFocusQuestion::focused(AtspiAccessible *application)
+bool AtspiFocusQuestion::typingFocused(AtspiAccessible *application)
 {
-    bool hasCollection = false;
+    // Without the collection interface (GTK 4) a walk to the focus costs several requests per
+    // element, hundreds in a file manager's window: the program's cache tells all its elements'
+    // live states in one.
+    if (!hasCollection(application) && !m_failed) {
+        if (const std::optional<bool> typing = typingFocusedFromCache(application))
+            return *typing;
+    }
+    bool typing = false;
+    for (const AtspiRef &element : focused(application))
+        typing = typing || takesTypedText(element.get());
+    return typing;
+}
+
+bool AtspiFocusQuestion::hasCollection(AtspiAccessible *application)
+{
+    bool has = false;
     ask([&](GError *&) {
         AtspiCollection *collection = atspi_accessible_get_collection_iface(application);
-        hasCollection = collection != nullptr;
+        has = collection != nullptr;
         if (collection)
             g_object_unref(collection);
         return true;
     });
+    return has;
+}
+
+// None when the program keeps no such cache (or its items have another shape): then the walk.
+std::optional<bool> AtspiFocusQuestion::typingFocusedFromCache(AtspiAccessible *application)
+{
+    std::optional<bool> typing;
+    ask([&](GError *&) {
+        const AtspiApplication *program = ATSPI_OBJECT(application)->app;
+        if (!program || !program->bus || !program->bus_name)
+            return true;
+        DBusMessage *call = dbus_message_new_method_call(program->bus_name, "/org/a11y/atspi/cache",
+                                                         "org.a11y.atspi.Cache", "GetItems");
+        if (!call)
+            return true;
+        DBusError error;
+        dbus_error_init(&error);
+        const int left = int(qMax<qint64>(1, m_deadline.remainingTime()));
+        DBusMessage *reply = dbus_connection_send_with_reply_and_block(program->bus, call, left, &error);
+        dbus_message_unref(call);
+        const bool timedOut = dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY)
+            || dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT);
+        dbus_error_free(&error);
+        if (!reply)
+            return !timedOut;
+        if (dbus_message_has_signature(reply, "a((so)(so)(so)iiassusau)")) {
+            bool found = false;
+            DBusMessageIter items, item;
+            dbus_message_iter_init(reply, &items);
+            dbus_message_iter_recurse(&items, &item);
+            for (; dbus_message_iter_get_arg_type(&item) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&item)) {
+                AtspiRole role = ATSPI_ROLE_INVALID;
+                if (readCacheItem(&item, role))
+                    found = found || isTypingRole(role);
+            }
+            typing = found;
+        }
+        dbus_message_unref(reply);
+        return true;
+    });
+    return m_failed ? std::nullopt : typing;
+}
+
+std::vector<AtspiRef> AtspiFocusQuestion::focused(AtspiAccessible *application)
+{
+    const bool collection = hasCollection(application);
     if (m_failed)
         return {};
-    if (hasCollection)
+    if (collection)
         return matchFocused(application);
     const AtspiRef window = activeWindow(application);
     return window ? walkFocused(window.get()) : std::vector<AtspiRef>();

@@ -34,11 +34,15 @@ public:
     std::vector<AtspiRef> focused(AtspiAccessible *application);
     // Whether the element is a field that takes typed text.
     bool takesTypedText(AtspiAccessible *accessible);
+    // Whether a focused element of the application is a field that takes typed text.
+    bool typingFocused(AtspiAccessible *application);
 
 private:
     // One request under the lock; `request` says false, or sets the error, when it got no answer.
     bool ask(const std::function<bool(GError *&)> &request);
     bool fail();
+    bool hasCollection(AtspiAccessible *application);
+    std::optional<bool> typingFocusedFromCache(AtspiAccessible *application);
     std::optional<bool> hasState(AtspiAccessible *accessible, int state);
     std::vector<AtspiRef> children(AtspiAccessible *parent);
     std::vector<AtspiRef> matchFocused(AtspiAccessible *application);
