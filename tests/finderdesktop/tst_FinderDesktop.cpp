@@ -50,6 +50,18 @@ class FinderDesktopTest : public QObject
 
     static bool tracks(BrisknavState &state, qint64 pid) { return test::tracksDialogOf(state, pid); }
 
+    // The chooser lays its path bar out again after a move (and once a typed name is back); on a
+    // loaded machine a read in that moment finds no pressed button, so the folder is read until
+    // it answers.
+    static bool showsFolder(const BrisknavState &state, const QString &name, QString *shown)
+    {
+        std::optional<QString> folder;
+        const bool ok = test::waitUntil(
+            [&] { return (folder = fileDialogFolder(state.activeDialog()->dialog)) == name; }, 5s);
+        *shown = folder.value_or(QStringLiteral("(no folder)"));
+        return ok;
+    }
+
     bool navigate(BrisknavState &state, const FinderEntry &entry)
     {
         state.switchDialog(entry);
@@ -164,7 +176,8 @@ private slots:
 
         QVERIFY(navigate(state, *entry));
         QCOMPARE(state.lastMessage(), QStringLiteral("Đã chuyển %1 tới: %2").arg(state.dialogAppName(), entry->path));
-        QCOMPARE(fileDialogFolder(state.activeDialog()->dialog), std::optional<QString>(QStringLiteral("C")));
+        QString shown;
+        QVERIFY2(showsFolder(state, QStringLiteral("C"), &shown), qPrintable(shown));
     }
 
     // With the chooser in front, a click on the file manager's window showing C is held from the
@@ -205,7 +218,8 @@ private slots:
                  }),
                  qPrintable(state.lastDownReason() + QLatin1Char('\n') + state.lastClickInfo() + QLatin1Char('\n')
                             + state.lastMessage()));
-        QCOMPARE(fileDialogFolder(state.activeDialog()->dialog), std::optional<QString>(QStringLiteral("C")));
+        QString shown;
+        QVERIFY2(showsFolder(state, QStringLiteral("C"), &shown), qPrintable(shown));
     }
 
     // A tab Thunar does not show names no folder. Over its button the overlay says so; a click
@@ -281,7 +295,8 @@ private slots:
         const std::optional<FinderEntry> shown = listedEntry(home(QStringLiteral("C")));
         QVERIFY(shown && shown->selectedTab);
         QCOMPARE(windowList().activeWindow(), state.activeDialog()->window);
-        QCOMPARE(fileDialogFolder(state.activeDialog()->dialog), std::optional<QString>(QStringLiteral("C")));
+        QString shownFolder;
+        QVERIFY2(showsFolder(state, QStringLiteral("C"), &shownFolder), qPrintable(shownFolder));
     }
 
     // A window with two tabs: both are listed in one window, the front one (the tab opened last)
@@ -421,7 +436,8 @@ private slots:
                  }),
                  qPrintable(state.lastDownReason() + QLatin1Char('\n') + state.lastClickInfo() + QLatin1Char('\n')
                             + state.lastMessage()));
-        QCOMPARE(fileDialogFolder(state.activeDialog()->dialog), std::optional<QString>(QStringLiteral("Big")));
+        QString shown;
+        QVERIFY2(showsFolder(state, QStringLiteral("Big"), &shown), qPrintable(shown));
     }
 
     void saveChooserKeepsItsName()
@@ -440,7 +456,8 @@ private slots:
         entry.name = QStringLiteral("D");
         entry.path = home(QStringLiteral("D"));
         QVERIFY(navigate(state, entry));
-        QCOMPARE(fileDialogFolder(state.activeDialog()->dialog), std::optional<QString>(QStringLiteral("D")));
+        QString shown;
+        QVERIFY2(showsFolder(state, QStringLiteral("D"), &shown), qPrintable(shown));
         const FileDialog &dialog = state.activeDialog()->dialog;
         QStringList texts;
         axFind(dialog.window, [&](const AXElementRef &e) {
