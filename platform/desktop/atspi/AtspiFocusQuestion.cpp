@@ -164,12 +164,15 @@ bool AtspiFocusQuestion::typingFocused(AtspiAccessible *application)
     // Without the collection interface (GTK 4) a walk to the focus costs several requests per
     // element, hundreds in a file manager's window: the program's cache tells all its elements'
     // live states in one.
-    if (!hasCollection(application) && !m_failed) {
+    const bool collection = hasCollection(application);
+    if (m_failed)
+        return false;
+    if (!collection) {
         if (const std::optional<bool> typing = typingFocusedFromCache(application))
             return *typing;
     }
     bool typing = false;
-    for (const AtspiRef &element : focused(application))
+    for (const AtspiRef &element : focusedElements(application, collection))
         typing = typing || takesTypedText(element.get());
     return typing;
 }
@@ -230,6 +233,11 @@ std::optional<bool> AtspiFocusQuestion::typingFocusedFromCache(AtspiAccessible *
 std::vector<AtspiRef> AtspiFocusQuestion::focused(AtspiAccessible *application)
 {
     const bool collection = hasCollection(application);
+    return m_failed ? std::vector<AtspiRef>() : focusedElements(application, collection);
+}
+
+std::vector<AtspiRef> AtspiFocusQuestion::focusedElements(AtspiAccessible *application, bool collection)
+{
     if (m_failed)
         return {};
     if (collection)

@@ -42,6 +42,8 @@ private:
     bool ask(const std::function<bool(GError *&)> &request);
     bool fail();
     bool hasCollection(AtspiAccessible *application);
+    // focused(), once whether the application has the collection interface is known.
+    std::vector<AtspiRef> focusedElements(AtspiAccessible *application, bool collection);
     std::optional<bool> typingFocusedFromCache(AtspiAccessible *application);
     std::optional<bool> hasState(AtspiAccessible *accessible, int state);
     std::vector<AtspiRef> children(AtspiAccessible *parent);
