@@ -3,8 +3,7 @@
 #include "BundleInfo.h"
 #include "Colors.h"
 #include "Controls.h"
-#include "FileDialogFolder.h"
-#include "FileDialogLanguage.h"
+#include "FileDialogSetup.h"
 #include "FlowLayout.h"
 #include "InfoRow.h"
 #include "KeyCap.h"
@@ -39,8 +38,7 @@ public:
         setOption(QFileDialog::DontUseNativeDialog);
         setFileMode(QFileDialog::ExistingFile);
         setLabelText(QFileDialog::Accept, localized(QStringLiteral("Xem trước")));
-        FileDialogFolder::attach(this);
-        FileDialogLanguage::attach(this);
+        setUpFileDialog(this);
     }
     QString chosen() const { return m_chosen; }
 

@@ -5,8 +5,7 @@
 #include "CompressDialogModel.h"
 #include "CompressDialogViewState.h"
 #include "Engines.h"
-#include "FileDialogFolder.h"
-#include "FileDialogLanguage.h"
+#include "FileDialogSetup.h"
 #include "FormatCell.h"
 #include "Loc.h"
 #include "Shapes.h"
@@ -42,8 +41,7 @@ CompressDialogView::FolderChooser &folderChooser()
         QFileDialog dialog(parent);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
-        FileDialogFolder::attach(&dialog, start);
-        FileDialogLanguage::attach(&dialog);
+        setUpFileDialog(&dialog, start);
         dialog.setLabelText(QFileDialog::Accept, localized(QStringLiteral("Lưu vào đây")));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::optional<QString>();

@@ -1,7 +1,6 @@
 #include "DesktopMergePanels.h"
 
-#include "FileDialogFolder.h"
-#include "FileDialogLanguage.h"
+#include "FileDialogSetup.h"
 #include "FileReveal.h"
 #include "Loc.h"
 
@@ -33,8 +32,7 @@ void DesktopMergePanels::chooseFilesToAdd(const LiveText &message, const LiveTex
     tell();
     QObject::connect(&Loc::shared(), &Loc::languageChanged, dialog, tell, Qt::QueuedConnection);
     dialog->setWindowModality(Qt::WindowModal);
-    FileDialogFolder::attach(dialog);
-    FileDialogLanguage::attach(dialog);
+    setUpFileDialog(dialog);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
         done(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
     });
@@ -46,8 +44,7 @@ void DesktopMergePanels::chooseSaveDestination(const QString &proposedName, cons
 {
     auto *dialog = new QFileDialog(m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    FileDialogFolder::attach(dialog, startFolder);
-    FileDialogLanguage::attach(dialog);
+    setUpFileDialog(dialog, startFolder);
     dialog->selectFile(proposedName);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));

@@ -5,8 +5,7 @@
 #include "Controls.h"
 #include "DesktopOpen.h"
 #include "ElidedLabel.h"
-#include "FileDialogFolder.h"
-#include "FileDialogLanguage.h"
+#include "FileDialogSetup.h"
 #include "FileManagerPrograms.h"
 #include "IconCache.h"
 #include "IndexedFolderListModel.h"
@@ -50,8 +49,7 @@ QStringList chooseFolders(QWidget *parent)
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setLabelText(QFileDialog::Accept, localized(QStringLiteral("Thêm vào index")));
-    FileDialogFolder::attach(&dialog);
-    FileDialogLanguage::attach(&dialog);
+    setUpFileDialog(&dialog);
     // The dialog's own views pick several folders at once.
     for (auto *view : dialog.findChildren<QAbstractItemView *>())
         if (qobject_cast<QListView *>(view) || qobject_cast<QTreeView *>(view))

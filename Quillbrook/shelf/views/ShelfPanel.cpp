@@ -3,8 +3,7 @@
 #include "DropShelfController.h"
 #include "DropShelfSettingsView.h"
 #include "DropShelfView.h"
-#include "FileDialogFolder.h"
-#include "FileDialogLanguage.h"
+#include "FileDialogSetup.h"
 #include "FloatingWindow.h"
 #include "Loc.h"
 #include "PaneViewRegistry.h"
@@ -144,8 +143,7 @@ void installShelfViews(DropShelfController &controller)
               dialog->setFileMode(QFileDialog::Directory);
               dialog->setOption(QFileDialog::ShowDirsOnly);
               dialog->setLabelText(QFileDialog::Accept, prompt);
-              FileDialogFolder::attach(dialog);
-              FileDialogLanguage::attach(dialog);
+              setUpFileDialog(dialog);
               auto answered = std::make_shared<bool>(false);
               QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen, answered](const QString &folder) {
                   *answered = true;
