@@ -236,7 +236,8 @@ private slots:
             d.windows.open(DesktopWindow{1, 500, QStringLiteral("Zenity"), QStringLiteral("Zenity"), QRect(), false});
             d.state.tick();
             BrisknavSettingsView view(d.state, d.permissions);
-            view.resize(620, 1250);
+            // At the height its width needs: a shorter picture squeezes the rows.
+            view.resize(620, qMax(view.heightForWidth(620), view.minimumSizeHint().height()));
             view.show();
             d.settle();
             const QString name = QStringLiteral("brisknav-pane-%1.png")
