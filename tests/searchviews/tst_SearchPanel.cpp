@@ -353,6 +353,30 @@ private slots:
         QVERIFY(f.window().acceptsFocus());
     }
 
+    // The shown selection's detail line follows a switch of the language and back: the kind,
+    // the size's decimal sign and unit, and the date's wording.
+    void detailLineFollowsTheLanguage()
+    {
+        PanelFixture f;
+        QVERIFY(writeFile(f.home("report.pdf"), QByteArray(2500000, 'x')));
+        QFile report(f.home("report.pdf"));
+        QVERIFY(report.open(QIODevice::ReadWrite));
+        QVERIFY(report.setFileTime(QDateTime(QDate(2026, 3, 4), QTime(17, 5)), QFileDevice::FileModificationTime));
+        report.close();
+        f.showAndSettle();
+        const auto shown = [&f] { return f.view().detailBar()->detailLabel()->text(); };
+        const QString vietnamese = QStringLiteral("Tài liệu PDF · 2,5 MB · Sửa 04/03/2026 17:05");
+        QCOMPARE(shown(), vietnamese);
+        Loc::shared().setLanguage(AppLanguage::en);
+        f.settle();
+        QCOMPARE(shown(), QStringLiteral("PDF document · 2.5 MB · Edited 03/04/2026 5:05 PM"));
+        f.savePNG(QStringLiteral("detail"));
+        Loc::shared().setLanguage(AppLanguage::vi);
+        f.settle();
+        QCOMPARE(shown(), vietnamese);
+        f.savePNG(QStringLiteral("detail"));
+    }
+
     // A hidden panel is released when the language changes and comes back in the new one.
     void languageChangeReleasesHiddenPanel()
     {

@@ -89,7 +89,7 @@ void SearchController::clearRows()
     m_allFiles.clear();
     setResults({});
     setSelectedIndex(0);
-    update(m_selectedDetail, QString(), &SearchController::selectedDetailChanged);
+    setSelectedFacts(std::nullopt);
     update(m_truncated, false, &SearchController::truncatedChanged);
     update(m_totalInFolder, 0, &SearchController::totalInFolderChanged);
 }

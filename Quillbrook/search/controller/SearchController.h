@@ -6,6 +6,7 @@
 #include "Scheduler.h"
 #include "SearchPanelHandle.h"
 #include "SearchScope.h"
+#include "SelectionDetail.h"
 
 #include "MainThreadInbox.h"
 
@@ -75,7 +76,8 @@ public:
     bool isLoading() const { return m_isLoading; }
     bool truncated() const { return m_truncated; }
     int totalInFolder() const { return m_totalInFolder; }
-    QString selectedDetail() const { return m_selectedDetail; }
+    // Made in the interface language of the moment.
+    QString selectedDetail() const;
     int focusRequest() const { return m_focusRequest; }
     bool openedFromFinder() const { return m_openedFromFinder; }
     std::optional<QString> notice() const { return m_notice; }
@@ -170,6 +172,7 @@ private:
     void applyFilter(bool keepSelection);
     void restoreSelection(const std::optional<QString> &previous);
     void updateDetail();
+    void setSelectedFacts(std::optional<SelectionFacts> facts);
 
     void runGlobalSearch();
     void startGlobalSearch(const QString &query, qint64 limit, const QString &home, int token);
@@ -196,7 +199,7 @@ private:
     bool m_isLoading = false;
     bool m_truncated = false;
     int m_totalInFolder = 0;
-    QString m_selectedDetail;
+    std::optional<SelectionFacts> m_selectedFacts; // what the detail line tells
     int m_focusRequest = 0;
     bool m_openedFromFinder = false;
     std::optional<QString> m_notice;

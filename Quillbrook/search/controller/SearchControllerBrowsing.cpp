@@ -203,16 +203,29 @@ void SearchController::updateDetail()
 {
     const auto item = selectedItem();
     const int token = ++m_detailToken;
-    update(m_selectedDetail, QString(), &SearchController::selectedDetailChanged);
+    setSelectedFacts(std::nullopt);
     if (!item)
         return;
     m_detailQueue->async([this, token, path = item->id, name = item->name, inbox = m_inbox.sender()] {
-        const QString detail = selectionDetail(path, name);
-        inbox.post([this, token, detail] {
+        std::optional<SelectionFacts> facts = readSelectionFacts(path, name);
+        inbox.post([this, token, facts = std::move(facts)] {
             if (token == m_detailToken)
-                update(m_selectedDetail, detail, &SearchController::selectedDetailChanged);
+                setSelectedFacts(facts);
         });
     });
+}
+
+QString SearchController::selectedDetail() const
+{
+    return m_selectedFacts ? selectionDetailText(*m_selectedFacts) : QString();
+}
+
+void SearchController::setSelectedFacts(std::optional<SelectionFacts> facts)
+{
+    if (!facts && !m_selectedFacts)
+        return;
+    m_selectedFacts = std::move(facts);
+    emit selectedDetailChanged();
 }
 
 void SearchController::goToParent()

@@ -42,7 +42,7 @@ void SearchController::runGlobalSearch()
     if (foldSearchKey(m_query).isEmpty()) {
         setResults({});
         setSelectedIndex(0);
-        update(m_selectedDetail, QString(), &SearchController::selectedDetailChanged);
+        setSelectedFacts(std::nullopt);
         setLoading(false);
         return;
     }
