@@ -1,5 +1,6 @@
 #include "FileDialogLanguage.h"
 
+#include "FileTypeDescriber.h"
 #include "Loc.h"
 #include "Localized.h"
 
@@ -36,6 +37,7 @@ void FileDialogLanguage::attach(QFileDialog *dialog)
     const QByteArray columns = view->header()->saveState();
     dialog->setProxyModel(proxy); // the dialog owns it
     view->header()->restoreState(columns);
+    dialog->setIconProvider(&FileTypeDescriber::shared());
     // After Qt's catalogue for the new language is in, so the headers are measured in it.
     connect(&Loc::shared(), &Loc::languageChanged, proxy, &FileDialogLanguage::apply);
     proxy->apply();
@@ -58,6 +60,9 @@ void FileDialogLanguage::apply()
     m_dialog->setLocale(interfaceLocale());
     // The side bar names its places once ("Computer"): set anew, they are named again.
     m_dialog->setSidebarUrls(m_dialog->sidebarUrls());
+    // Told the language changed, Qt's file model describes every file it listed again.
+    QEvent languageChange(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(sourceModel(), &languageChange);
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     if (QTreeView *view = detailView(m_dialog)) {
         const QModelIndex root = view->rootIndex();

@@ -266,16 +266,18 @@ class RunningProgramTest : public QObject
                 return dialog;
         return nullptr;
     }
-    // The date the chooser's detail view shows for `name`, once its listing has come in.
-    static QString shownDate(QFileDialog *chooser, const QString &name)
+    // What the chooser's detail view shows for `name` in `column`, once its listing has come in.
+    static QString shownCell(QFileDialog *chooser, const QString &name, int column)
     {
         const auto *view = chooser->findChild<QTreeView *>(QStringLiteral("treeView"));
         const QAbstractItemModel *model = view->model();
         for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
             if (model->index(row, 0, view->rootIndex()).data().toString() == name)
-                return model->index(row, 3, view->rootIndex()).data().toString();
+                return model->index(row, column, view->rootIndex()).data().toString();
         return {};
     }
+    static QString shownDate(QFileDialog *chooser, const QString &name) { return shownCell(chooser, name, 3); }
+    static QString shownType(QFileDialog *chooser, const QString &name) { return shownCell(chooser, name, 2); }
     // The text of the chooser's accept button.
     static QString acceptText(QFileDialog *chooser)
     {
@@ -472,6 +474,7 @@ private slots:
         QFileDialog *chooser = openChooser();
         QVERIFY(chooser);
         QTRY_COMPARE(shownDate(chooser, QStringLiteral("plan.pdf")), dateInLanguage());
+        QCOMPARE(shownType(chooser, QStringLiteral("plan.pdf")), QStringLiteral("Tài liệu PDF"));
         // The Donut ring over a dragged file, the result panel telling a finished conversion, and
         // an archive's password prompt.
         const QList<QUrl> notes{QUrl::fromLocalFile(m_env.path(QStringLiteral("notes.txt")))};
@@ -498,12 +501,14 @@ private slots:
         QVERIFY2(strayTexts(AppLanguage::en).isEmpty(), qPrintable(strayTexts(AppLanguage::en).join(u'\n')));
         QVERIFY2(cutTexts().isEmpty(), qPrintable(cutTexts().join(u'\n')));
         QCOMPARE(shownDate(chooser, QStringLiteral("plan.pdf")), dateInLanguage());
+        QCOMPARE(shownType(chooser, QStringLiteral("plan.pdf")), QStringLiteral("PDF document"));
         QCOMPARE(acceptText(chooser), localized(QStringLiteral("Thêm")));
         saveWindows(QStringLiteral("en"));
         setLanguage(AppLanguage::vi);
         QVERIFY2(strayTexts(AppLanguage::vi).isEmpty(), qPrintable(strayTexts(AppLanguage::vi).join(u'\n')));
         QVERIFY2(cutTexts().isEmpty(), qPrintable(cutTexts().join(u'\n')));
         QCOMPARE(shownDate(chooser, QStringLiteral("plan.pdf")), dateInLanguage());
+        QCOMPARE(shownType(chooser, QStringLiteral("plan.pdf")), QStringLiteral("Tài liệu PDF"));
         QCOMPARE(acceptText(chooser), localized(QStringLiteral("Thêm")));
 
         chooser->reject();
