@@ -32,7 +32,7 @@ QStringList visibleItems(const QString &folder)
 ConvertError packingError(const ArchiveError &error)
 {
     if (error.isNeedsPassword())
-        return ConvertError{ArchiveCompressor::outputTail(localized(QStringLiteral("File nén có mật khẩu")))};
+        return ConvertError{LocalizedText{QStringLiteral("File nén có mật khẩu")}};
     return ConvertError{ArchiveCompressor::outputTail(error.text())};
 }
 
@@ -41,7 +41,7 @@ ConvertResult<Produced> pack(const QStringList &sources, const QString &name, co
 {
     const QString folder = QDir(jobFolder).filePath(archiveOut);
     if (!QDir().mkpath(folder))
-        return ConvertError{localized(QStringLiteral("Không tạo được file nén"))};
+        return ConvertError{LocalizedText{QStringLiteral("Không tạo được file nén")}};
     ArchiveCompressor::Options archiveOptions;
     archiveOptions.format = format;
     archiveOptions.method = CompressMethod::normal;
@@ -52,7 +52,7 @@ ConvertResult<Produced> pack(const QStringList &sources, const QString &name, co
     if (!produced)
         return packingError(produced.error());
     if (produced.value().isEmpty())
-        return ConvertError{localized(QStringLiteral("Không tạo được file nén"))};
+        return ConvertError{LocalizedText{QStringLiteral("Không tạo được file nén")}};
     const QString archive = produced.value().first();
     return Produced{archive, QFileInfo(archive).fileName(), notes};
 }
@@ -64,7 +64,7 @@ ConvertResult<Produced> extractArchive(const QString &source, const QString &job
     const QString base = ArchiveCompressor::baseName(source);
     const QString folder = QDir(jobFolder).filePath(base);
     if (!QDir().mkpath(folder))
-        return ConvertError{localized(QStringLiteral("Không giải nén được file"))};
+        return ConvertError{LocalizedText{QStringLiteral("Không giải nén được file")}};
     QStringList notes;
     ArchiveCompressor::ExtractSettings settings;
     settings.cancel = options.cancel.get();
@@ -72,18 +72,18 @@ ConvertResult<Produced> extractArchive(const QString &source, const QString &job
     const auto extracted = ArchiveCompressor::extractAskingPassword(source, folder, options.engines, settings);
     if (!extracted) {
         if (extracted.error().isNeedsPassword())
-            return ConvertError{localized(QStringLiteral("Mật khẩu không đúng"))};
+            return ConvertError{LocalizedText{QStringLiteral("Mật khẩu không đúng")}};
         return ConvertError{extracted.error().text()};
     }
 
     const QStringList visible = visibleItems(folder);
     if (visible.isEmpty())
-        return ConvertError{localized(QStringLiteral("File nén rỗng"))};
+        return ConvertError{LocalizedText{QStringLiteral("File nén rỗng")}};
     const QFileInfo single(QDir(folder).filePath(visible.first()));
     if (visible.size() == 1 && single.isDir() && !single.isSymLink()) {
         const QString hoisted = QDir(jobFolder).filePath(hoistPrefix + single.fileName());
         if (!QDir().rename(single.absoluteFilePath(), hoisted))
-            return ConvertError{localized(QStringLiteral("Không giải nén được file"))};
+            return ConvertError{LocalizedText{QStringLiteral("Không giải nén được file")}};
         return Produced{hoisted, single.fileName(), notes};
     }
     return Produced{folder, base, notes};

@@ -21,7 +21,7 @@ using Kind = ConvertAction::Kind;
 
 ConvertError notAvailable()
 {
-    return ConvertError{localized(QStringLiteral("Không chuyển đổi được"))};
+    return ConvertError{LocalizedText{QStringLiteral("Không chuyển đổi được")}};
 }
 
 ConvertResult<QList<Produced>> one(const ConvertResult<Produced> &result)

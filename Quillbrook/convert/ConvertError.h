@@ -1,22 +1,28 @@
 #pragma once
 
+#include "LiveText.h"
 #include "Result.h"
 
 #include <QString>
 
 namespace qb {
 
-// The converter's failure: text ready to show, translated when it was raised.
+// The converter's failure: a text made in the interface language each time it is shown, so a
+// message on screen follows a switch of the language.
 struct ConvertError {
-    QString message;
+    LiveText message;
 };
 
 // One file of a run (or a compression job) that failed, as the result panel shows it.
 struct ConvertFailure {
     QString name; // the file name
-    QString message;
+    LiveText message;
 
-    bool operator==(const ConvertFailure &) const = default;
+    // The same file with the same message in the language of the moment.
+    bool operator==(const ConvertFailure &other) const
+    {
+        return name == other.name && message.text() == other.message.text();
+    }
 };
 
 // A value or the converter's error.

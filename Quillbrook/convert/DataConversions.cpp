@@ -21,7 +21,7 @@ using Sorted = nlohmann::json; // keys in code-point order
 
 ConvertError error(const char *vietnamese)
 {
-    return ConvertError{localized(QString::fromUtf8(vietnamese))};
+    return ConvertError{LocalizedText{QString::fromUtf8(vietnamese)}};
 }
 
 std::optional<Ordered> readJson(const QByteArray &bytes)

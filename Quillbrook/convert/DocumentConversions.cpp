@@ -25,7 +25,7 @@ constexpr double kMargin = 54;
 
 ConvertError error(const char *vietnamese)
 {
-    return ConvertError{localized(QString::fromUtf8(vietnamese))};
+    return ConvertError{LocalizedText{QString::fromUtf8(vietnamese)}};
 }
 
 bool isPlainTextForLayout(const QString &ext)
@@ -58,7 +58,7 @@ QFont bodyFont(bool monospaced)
 }
 
 // Fills `document` from the file; a message when it cannot be read here.
-std::optional<QString> load(QTextDocument &document, const QString &source, bool monospaced)
+std::optional<LiveText> load(QTextDocument &document, const QString &source, bool monospaced)
 {
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly))
@@ -83,12 +83,12 @@ std::optional<QString> load(QTextDocument &document, const QString &source, bool
         return std::nullopt;
     }
     // Word-processor formats have no reader here but LibreOffice.
-    return localized(QStringLiteral("Cần cài LibreOffice để dùng định dạng này"));
+    return LocalizedText{QStringLiteral("Cần cài LibreOffice để dùng định dạng này")};
 }
 
 } // namespace
 
-std::optional<QString> printTextToPDF(const QString &source, const QString &output, bool monospaced)
+std::optional<LiveText> printTextToPDF(const QString &source, const QString &output, bool monospaced)
 {
     QPdfWriter writer(output);
     writer.setResolution(72); // one device unit is one point
@@ -109,7 +109,7 @@ std::optional<QString> printTextToPDF(const QString &source, const QString &outp
 
     QPainter painter;
     if (!painter.begin(&writer))
-        return localized(QStringLiteral("Không tạo được PDF"));
+        return LocalizedText{QStringLiteral("Không tạo được PDF")};
     // The layout moves a line that would cross a page's end onto the next page, so a line's box
     // may touch the boundary but never crosses it; a box that only touches the drawn band
     // still counts as inside it, so the band stops a hair short of both ends. Drawing the
@@ -125,7 +125,7 @@ std::optional<QString> printTextToPDF(const QString &source, const QString &outp
         painter.restore();
     }
     if (!painter.end())
-        return localized(QStringLiteral("Không tạo được PDF"));
+        return LocalizedText{QStringLiteral("Không tạo được PDF")};
     return std::nullopt;
 }
 

@@ -38,7 +38,7 @@ QString decodeTextFile(const QByteArray &bytes)
 
 ConvertError writeFailed()
 {
-    return ConvertError{localized(QStringLiteral("Không ghi được file kết quả"))};
+    return ConvertError{LocalizedText{QStringLiteral("Không ghi được file kết quả")}};
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
@@ -91,13 +91,13 @@ ConvertResult<Produced> textDocumentToFormat(const QString &source, const QStrin
 {
     const auto document = readTextDocument(source);
     if (!document)
-        return ConvertError{localized(QStringLiteral("Không đọc được file"))};
+        return ConvertError{LocalizedText{QStringLiteral("Không đọc được file")}};
     const QString name = fileBaseName(source) + QLatin1Char('.') + format;
     if (format == QLatin1String("txt") || format == QLatin1String("html") || format == QLatin1String("odt"))
         return writeTextDocument(*document, QDir(jobFolder).filePath(name), format);
 
     if (options.engines.soffice.isEmpty())
-        return ConvertError{localized(QStringLiteral("Cần cài LibreOffice để dùng định dạng này"))};
+        return ConvertError{LocalizedText{QStringLiteral("Cần cài LibreOffice để dùng định dạng này")}};
     const QString inter = QDir(jobFolder).filePath(QStringLiteral("text-inter"));
     if (!QDir().mkpath(inter))
         return writeFailed();
@@ -123,14 +123,14 @@ ConvertResult<Produced> extractPDFText(const QString &source, const QString &job
     PdfOpenStatus status = PdfOpenStatus::opened;
     const PdfDocument document = PdfDocument::open(source, &status);
     if (status == PdfOpenStatus::locked)
-        return ConvertError{localized(QStringLiteral("PDF có mật khẩu"))};
+        return ConvertError{LocalizedText{QStringLiteral("PDF có mật khẩu")}};
     if (status == PdfOpenStatus::noEngine)
-        return ConvertError{localized(QStringLiteral("Thiếu bộ xử lý PDF (libquillbrook-pdf.so): hãy cài lại Quillbrook"))};
+        return ConvertError{LocalizedText{QStringLiteral("Thiếu bộ xử lý PDF (libquillbrook-pdf.so): hãy cài lại Quillbrook")}};
     const std::optional<QString> text = document.text();
     if (!text)
-        return ConvertError{localized(QStringLiteral("Không đọc được PDF"))};
+        return ConvertError{LocalizedText{QStringLiteral("Không đọc được PDF")}};
     if (text->trimmed().isEmpty())
-        return ConvertError{localized(QStringLiteral("PDF không có lớp văn bản (có thể là bản quét)"))};
+        return ConvertError{LocalizedText{QStringLiteral("PDF không có lớp văn bản (có thể là bản quét)")}};
 
     const QString name = fileBaseName(source) + QStringLiteral(".txt");
     const QString output = QDir(jobFolder).filePath(name);
@@ -149,7 +149,7 @@ ConvertResult<Produced> convertTextDocument(const QString &source, const QString
     if (isPlainTextSource(source) || isHtmlSource(source))
         return textDocumentToFormat(source, jobFolder, format, options);
     if (options.engines.soffice.isEmpty())
-        return ConvertError{localized(QStringLiteral("Cần cài LibreOffice để dùng định dạng này"))};
+        return ConvertError{LocalizedText{QStringLiteral("Cần cài LibreOffice để dùng định dạng này")}};
     auto produced = convertWithLibreOffice(source, jobFolder, officeFormat(format), options.engines.soffice);
     return produced;
 }
@@ -159,7 +159,7 @@ ConvertResult<Produced> copyAs(const QString &source, const QString &jobFolder, 
     const QString output = QDir(jobFolder).filePath(name);
     QFile file(source);
     if (!file.copy(output))
-        return ConvertError{localizedFormat(QStringLiteral("Không sao chép được file: %@"), {file.errorString()})};
+        return ConvertError{LocalizedText{QStringLiteral("Không sao chép được file: %@"), {file.errorString()}}};
     return Produced{output, name};
 }
 

@@ -37,8 +37,8 @@ ConvertResult<QString> moveToFreeName(const QString &item, const QString &folder
         if (!itemExists(item) || !itemExists(destination))
             break;
     }
-    return ConvertError{localizedFormat(QStringLiteral("Không lưu được kết quả vào thư mục %@: %@"),
-                                        {QFileInfo(folder).fileName(), error})};
+    return ConvertError{LocalizedText{QStringLiteral("Không lưu được kết quả vào thư mục %@: %@"),
+                                      {QFileInfo(folder).fileName(), error}}};
 }
 
 QString cleanAbsolute(const QString &path)
@@ -57,7 +57,7 @@ ConvertResult<QString> replaceInPlace(const Produced &item, const QString &sourc
     if (!trashed) {
         if (!moveToTrash(source)) {
             removeTree(placed.value());
-            return ConvertError{localized(QStringLiteral("Không chuyển được file gốc vào Thùng rác"))};
+            return ConvertError{LocalizedText{QStringLiteral("Không chuyển được file gốc vào Thùng rác")}};
         }
         trashed = true;
     }
@@ -130,8 +130,8 @@ ConvertResult<QString> makeJobFolder(const QString &source)
     errno = 0;
     if (const auto folder = makeJobFolderNear(source, QStringLiteral("Quillbrook-convert-")))
         return *folder;
-    return ConvertError{localizedFormat(QStringLiteral("Không tạo được thư mục tạm để chuyển đổi: %@"),
-                                        {QString::fromLocal8Bit(std::strerror(errno ? errno : EACCES))})};
+    return ConvertError{LocalizedText{QStringLiteral("Không tạo được thư mục tạm để chuyển đổi: %@"),
+                                      {QString::fromLocal8Bit(std::strerror(errno ? errno : EACCES))}}};
 }
 
 ConvertResult<QStringList> placeResults(const QList<Produced> &produced, const QString &source,
@@ -182,7 +182,7 @@ ConvertOutcome convertBatch(const ConvertPreset &preset, const QStringList &drop
         const QString &path = paths[i];
         if (isCancelled(options)) {
             // The files not yet started are left alone; the panel says the run was stopped.
-            outcome.failures.append(failureFor(path, ConvertError{localized(QStringLiteral("Đã huỷ"))}));
+            outcome.failures.append(failureFor(path, ConvertError{LocalizedText{QStringLiteral("Đã huỷ")}}));
             break;
         }
         progress.report(i, total, fileName(path));

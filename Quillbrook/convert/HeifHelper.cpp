@@ -43,15 +43,15 @@ QString helperName()
     return QStringLiteral("quillbrook-heif");
 }
 
-ConvertError message(const QString &text)
+ConvertError message(LiveText text)
 {
-    return ConvertError{text};
+    return ConvertError{std::move(text)};
 }
 
 ConvertError missingHelper()
 {
-    return message(localizedFormat(
-        QStringLiteral("Không tìm thấy chương trình phụ %@ cạnh Quillbrook; hãy cài lại Quillbrook"), {helperName()}));
+    return message(LocalizedText{
+        QStringLiteral("Không tìm thấy chương trình phụ %@ cạnh Quillbrook; hãy cài lại Quillbrook"), {helperName()}});
 }
 
 void report(const HeifRun &run, const QString &stage)
@@ -96,21 +96,21 @@ ProcessResult runHelper(const QStringList &arguments, const std::optional<QByteA
     return runProcess(request);
 }
 
-// Nothing when the helper did its job; otherwise why not, in words ready to show.
+// Nothing when the helper did its job; otherwise why not.
 std::optional<ConvertError> failureOf(const ProcessResult &result, Job job, const HeifBounds &bounds)
 {
     const bool encoding = job == Job::encode;
     if (result.cancelled)
-        return message(localized(QStringLiteral("Đã huỷ")));
+        return message(LocalizedText{QStringLiteral("Đã huỷ")});
     if (!result.started)
-        return message(localizedFormat(QStringLiteral("Không chạy được %@"), {helperName()}));
+        return message(LocalizedText{QStringLiteral("Không chạy được %@"), {helperName()}});
     if (result.timedOut) {
         const qint64 limit = std::chrono::ceil<seconds>(bounds.time).count();
         const QString text = encoding ? QStringLiteral("Mã hoá HEIC quá %@ giây nên đã dừng")
                                       : QStringLiteral("Giải mã HEIC quá %@ giây nên đã dừng");
-        return message(localizedCount(text, limit, {QString::number(limit)}));
+        return message(LocalizedText{text, {QString::number(limit)}, limit});
     }
-    const QString memory = byteCountText(qint64(bounds.memory));
+    const qint64 memory = qint64(bounds.memory);
     // x265 reports a failed allocation and may still hand back a damaged picture: its own
     // error lines count as a failure whatever the exit status.
     const bool codecError = result.errorOutput.contains("[error]");
@@ -121,20 +121,23 @@ std::optional<ConvertError> failureOf(const ProcessResult &result, Job job, cons
                 return std::nullopt;
             break;
         case heif::exitTooLarge:
-            return encoding ? message(
-                       localizedFormat(QStringLiteral("Mã hoá HEIC cần nhiều bộ nhớ hơn mức cho phép (%@)"), {memory}))
-                            : message(localizedFormat(
-                                QStringLiteral("Giải mã HEIC cần nhiều bộ nhớ hơn mức cho phép (%@)"), {memory}));
+            return message(LiveText([encoding, memory] {
+                const QString limit = byteCountText(memory);
+                return encoding
+                    ? localizedFormat(QStringLiteral("Mã hoá HEIC cần nhiều bộ nhớ hơn mức cho phép (%@)"), {limit})
+                    : localizedFormat(QStringLiteral("Giải mã HEIC cần nhiều bộ nhớ hơn mức cho phép (%@)"), {limit});
+            }));
         case heif::exitNoEncoder:
             return message(
-                localizedFormat(QStringLiteral("Hệ thống không hỗ trợ ghi định dạng %@"), {QStringLiteral("HEIC")}));
-        case heif::exitUnreadable: return message(localized(QStringLiteral("Không đọc được ảnh")));
+                LocalizedText{QStringLiteral("Hệ thống không hỗ trợ ghi định dạng %@"), {QStringLiteral("HEIC")}});
+        case heif::exitUnreadable: return message(LocalizedText{QStringLiteral("Không đọc được ảnh")});
         default:
-            return encoding ? message(localized(QStringLiteral("Ghi file ảnh thất bại")))
-                            : message(localized(QStringLiteral("Không đọc được ảnh")));
+            return encoding ? message(LocalizedText{QStringLiteral("Ghi file ảnh thất bại")})
+                            : message(LocalizedText{QStringLiteral("Không đọc được ảnh")});
         }
     }
-    return message(localized(QStringLiteral("Trình xử lý HEIC dừng giữa chừng (vượt giới hạn bộ nhớ hoặc ảnh hỏng)")));
+    return message(
+        LocalizedText{QStringLiteral("Trình xử lý HEIC dừng giữa chừng (vượt giới hạn bộ nhớ hoặc ảnh hỏng)")});
 }
 
 bool isOpaque(const QImage &rgba)
@@ -244,7 +247,7 @@ ConvertResult<QImage> readHeif(const QString &path, const HeifRun &run)
         return *failure;
     QImage image = pictureFrom(result.output);
     if (image.isNull())
-        return message(localized(QStringLiteral("Không đọc được ảnh")));
+        return message(LocalizedText{QStringLiteral("Không đọc được ảnh")});
     return image;
 }
 
@@ -255,7 +258,7 @@ std::optional<ConvertError> writeHeif(const QImage &image, const QString &path, 
     const bool alpha = image.hasAlphaChannel();
     const QImage pixels = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     if (pixels.isNull())
-        return message(localized(QStringLiteral("Ghi file ảnh thất bại")));
+        return message(LocalizedText{QStringLiteral("Ghi file ảnh thất bại")});
     const HeifBounds bounds = run.bounds.value_or(heifEncodeBounds(pixels.size()));
     const seconds estimate = heifEncodeEstimate(pixels.size());
     // The clock starts with the helper: its first report says 0 s, then each new second.
@@ -285,9 +288,9 @@ std::optional<ConvertError> writeHeif(const QImage &image, const QString &path, 
     report(run, localized(QStringLiteral("Đang ghi file…")));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return message(localized(QStringLiteral("Không tạo được file ảnh đích")));
+        return message(LocalizedText{QStringLiteral("Không tạo được file ảnh đích")});
     if (file.write(result.output) != result.output.size() || !file.commit())
-        return message(localized(QStringLiteral("Ghi file ảnh thất bại")));
+        return message(LocalizedText{QStringLiteral("Ghi file ảnh thất bại")});
     return std::nullopt;
 }
 

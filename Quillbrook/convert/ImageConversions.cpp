@@ -25,7 +25,7 @@ constexpr qint64 kDecodeCeilingMiB = 1024;
 
 ConvertError error(const char *vietnamese)
 {
-    return ConvertError{localized(QString::fromUtf8(vietnamese))};
+    return ConvertError{LocalizedText{QString::fromUtf8(vietnamese)}};
 }
 
 // The longest side the result may have, or nothing to keep the decoded size.
@@ -172,7 +172,7 @@ ConvertResult<Produced> convertImage(const QString &source, const QString &jobFo
 {
     const auto [type, ext] = outputImageType(source, action.type, action.ext, writableTypes);
     if (!writableTypes.contains(type))
-        return ConvertError{localizedFormat(QStringLiteral("Hệ thống không hỗ trợ ghi định dạng %@"), {ext.toUpper()})};
+        return ConvertError{LocalizedText{QStringLiteral("Hệ thống không hỗ trợ ghi định dạng %@"), {ext.toUpper()}}};
     // Encoding HEIC takes long enough for the progress line to say what is happening.
     if (type == QLatin1String("public.heic") && !isHeifFile(source) && options.reportStage)
         options.reportStage(localized(QStringLiteral("Đang đọc ảnh…")));

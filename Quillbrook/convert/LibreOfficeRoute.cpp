@@ -116,7 +116,7 @@ ConvertResult<Produced> convertWithLibreOffice(const QString &source, const QStr
 {
     const auto profile = officeProfileFolder(locale);
     if (!profile)
-        return ConvertError{localizedFormat(QStringLiteral("Không chạy được %@"), {QFileInfo(soffice).fileName()})};
+        return ConvertError{LocalizedText{QStringLiteral("Không chạy được %@"), {QFileInfo(soffice).fileName()}}};
     const QString absoluteSource = QFileInfo(source).absoluteFilePath();
     {
         const OfficeProfileLock lock(*profile);
@@ -130,11 +130,11 @@ ConvertResult<Produced> convertWithLibreOffice(const QString &source, const QStr
     const QString output = QDir(outputFolder).filePath(name);
     if (!QFileInfo(output).isFile()) {
         const QString extension = format.section(QLatin1Char(':'), 0, 0).toUpper();
-        return ConvertError{localizedFormat(QStringLiteral("LibreOffice không tạo được file %@"), {extension})};
+        return ConvertError{LocalizedText{QStringLiteral("LibreOffice không tạo được file %@"), {extension}}};
     }
     if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) && !dropByteOrderMark(output))
         return ConvertError{
-            localizedFormat(QStringLiteral("LibreOffice không tạo được file %@"), {QStringLiteral("TXT")})};
+            LocalizedText{QStringLiteral("LibreOffice không tạo được file %@"), {QStringLiteral("TXT")}}};
     return Produced{output, name};
 }
 
@@ -189,7 +189,7 @@ ConvertResult<QList<Produced>> convertThroughLibreOffice(const QString &source, 
 {
     const QString soffice = options.engines.soffice;
     if (soffice.isEmpty())
-        return ConvertError{localized(QStringLiteral("Cần cài LibreOffice để dùng định dạng này"))};
+        return ConvertError{LocalizedText{QStringLiteral("Cần cài LibreOffice để dùng định dạng này")}};
     const QString extension = QFileInfo(source).suffix().toLower();
     if (format != QLatin1String("pdf") || !ExtensionSets::spreadsheetExts().contains(extension)) {
         auto produced = convertWithLibreOffice(source, jobFolder, format, soffice);

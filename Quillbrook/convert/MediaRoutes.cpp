@@ -23,8 +23,8 @@ ConvertResult<Produced> runFfmpeg(const QString &source, const QString &jobFolde
     if (auto error = runTool(options.engines.ffmpeg, arguments, {}, {}, mediaTimeout(source))) {
         // Audio only ("-vn") from a file without sound leaves ffmpeg nothing to write.
         if (targetArguments.contains(QStringLiteral("-vn"))
-            && error->message.contains(QLatin1String("does not contain any stream")))
-            return ConvertError{localized(QStringLiteral("File không có kênh âm thanh"))};
+            && error->message.text().contains(QLatin1String("does not contain any stream")))
+            return ConvertError{LocalizedText{QStringLiteral("File không có kênh âm thanh")}};
         return *error;
     }
     return Produced{output, name};
@@ -36,7 +36,7 @@ ConvertResult<Produced> convertAudio(const QString &source, const QString &jobFo
                                      const ConvertOptions &options)
 {
     if (options.engines.ffmpeg.isEmpty())
-        return ConvertError{localized(QStringLiteral("Cần cài ffmpeg để đọc/ghi định dạng âm thanh này"))};
+        return ConvertError{LocalizedText{QStringLiteral("Cần cài ffmpeg để đọc/ghi định dạng âm thanh này")}};
     return runFfmpeg(source, jobFolder, audioExtension(target), ffmpegAudioArguments(target), options);
 }
 
@@ -44,7 +44,7 @@ ConvertResult<Produced> convertVideo(const QString &source, const QString &jobFo
                                      const ConvertOptions &options)
 {
     if (options.engines.ffmpeg.isEmpty())
-        return ConvertError{localized(QStringLiteral("Cần cài ffmpeg để đọc/ghi định dạng video này"))};
+        return ConvertError{LocalizedText{QStringLiteral("Cần cài ffmpeg để đọc/ghi định dạng video này")}};
     return runFfmpeg(source, jobFolder, videoExtension(target), ffmpegVideoArguments(target), options);
 }
 

@@ -18,7 +18,12 @@ constexpr double kLongestSide = 4096.0;
 
 ConvertError error(const char *vietnamese)
 {
-    return ConvertError{localized(QString::fromUtf8(vietnamese))};
+    return ConvertError{LocalizedText{QString::fromUtf8(vietnamese)}};
+}
+
+ConvertError pageDrawError(PageDrawStatus status)
+{
+    return ConvertError{LiveText([status] { return pageDrawProblem(status); })};
 }
 
 QSize pixelSize(QSizeF points)
@@ -53,7 +58,7 @@ ConvertResult<QList<Produced>> renderPDFPagesToImages(const QString &source, con
     if (status == PdfOpenStatus::locked)
         return error("PDF có mật khẩu");
     if (status == PdfOpenStatus::noEngine)
-        return ConvertError{localized(QStringLiteral("Thiếu bộ xử lý PDF (libquillbrook-pdf.so): hãy cài lại Quillbrook"))};
+        return ConvertError{LocalizedText{QStringLiteral("Thiếu bộ xử lý PDF (libquillbrook-pdf.so): hãy cài lại Quillbrook")}};
     if (document.isNull())
         return error("Không đọc được PDF");
     const int count = document.pageCount();
@@ -75,7 +80,7 @@ ConvertResult<QList<Produced>> renderPDFPagesToImages(const QString &source, con
         const PageDrawing drawing = drawer.draw(index, pixelSize(points), {std::nullopt, options.cancel.get(), {}});
         if (drawing.status == PageDrawStatus::timedOut || drawing.status == PageDrawStatus::cancelled
             || drawing.status == PageDrawStatus::helperFailed)
-            return ConvertError{pageDrawProblem(drawing.status)};
+            return pageDrawError(drawing.status);
         if (!drawing.isDrawn()) {
             skipped = drawing.status;
             continue;
@@ -89,7 +94,7 @@ ConvertResult<QList<Produced>> renderPDFPagesToImages(const QString &source, con
         produced.append({path, name});
     }
     if (produced.isEmpty())
-        return ConvertError{pageDrawProblem(skipped)};
+        return pageDrawError(skipped);
     return produced;
 }
 

@@ -21,7 +21,7 @@ ConvertResult<Produced> writeResult(const QString &jobFolder, const QString &nam
     const QString path = QDir(jobFolder).filePath(name);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return ConvertError{localized(QStringLiteral("Không ghi được file kết quả"))};
+        return ConvertError{LocalizedText{QStringLiteral("Không ghi được file kết quả")}};
     return Produced{path, name};
 }
 

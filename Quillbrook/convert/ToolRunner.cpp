@@ -58,19 +58,22 @@ std::optional<ConvertError> runTool(const QString &executable, const QStringList
     request.timeout = timeout;
     const ProcessResult result = runProcess(request);
     if (!result.started)
-        return ConvertError{localizedFormat(QStringLiteral("Không chạy được %@"), {name})};
+        return ConvertError{LocalizedText{QStringLiteral("Không chạy được %@"), {name}}};
     if (result.succeeded())
         return std::nullopt;
     if (result.timedOut)
-        return ConvertError{name + QStringLiteral(": ") + localized(QStringLiteral("chạy quá lâu nên đã bị dừng"))};
+        return ConvertError{LiveText(
+            [name] { return name + QStringLiteral(": ") + localized(QStringLiteral("chạy quá lâu nên đã bị dừng")); })};
     QByteArray errorOutput = result.errorOutput;
     // Keeping only the end may have cut a character in two: drop its trailing bytes.
     while (!errorOutput.isEmpty() && (uchar(errorOutput.front()) & 0xC0) == 0x80)
         errorOutput.remove(0, 1);
-    QString detail = errorOutputSummary(errorOutput);
-    if (detail.isEmpty())
-        detail = localizedFormat(QStringLiteral("mã %@"), {QString::number(result.exitCode)});
-    return ConvertError{name + QStringLiteral(": ") + detail};
+    const QString detail = errorOutputSummary(errorOutput);
+    if (!detail.isEmpty())
+        return ConvertError{name + QStringLiteral(": ") + detail}; // the tool's own words
+    return ConvertError{LiveText([name, code = QString::number(result.exitCode)] {
+        return name + QStringLiteral(": ") + localizedFormat(QStringLiteral("mã %@"), {code});
+    })};
 }
 
 } // namespace qb

@@ -69,12 +69,12 @@ int main(int argc, char *argv[])
                     megapixels, size.width(), size.height(), encoded, qlonglong(heifEncodeEstimate(size).count()),
                     qlonglong(std::chrono::duration_cast<std::chrono::seconds>(bounds.time).count()),
                     double(bounds.memory) / (1 << 30), childPeakKiB() / 1024.0, QFileInfo(path).size() / 1e6,
-                    failure ? qPrintable(failure->message) : "ok");
+                    failure ? qPrintable(failure->message.text()) : "ok");
         if (failure)
             continue;
         clock.restart();
         const auto read = readHeif(path);
-        std::printf("  decode %.1f s, %s\n", clock.elapsed() / 1000.0, read ? "ok" : qPrintable(read.error().message));
+        std::printf("  decode %.1f s, %s\n", clock.elapsed() / 1000.0, read ? "ok" : qPrintable(read.error().message.text()));
     }
     return 0;
 }

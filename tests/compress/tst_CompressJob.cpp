@@ -104,7 +104,7 @@ private slots:
         const CompressJobOutcome outcome
             = runCompressJob(jobFor({fixture.path("in/Dự án"), fixture.path("in/ghi chú.txt"), fixture.path("in/x")},
                                     fixture.path("out"), "Gói", ArchiveFormat::zip));
-        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message));
+        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message.text()));
         QCOMPARE(outcome.okCount, 3);
         QCOMPARE(outcome.moved, QStringList({fixture.path("out/Gói.zip")}));
         QCOMPARE(entries(fixture.path("out")), QStringList({"Gói.zip"})); // no working folder left
@@ -120,7 +120,7 @@ private slots:
         input.options.password = QStringLiteral("mật khẩu");
         input.options.encryptNames = true;
         const CompressJobOutcome outcome = runCompressJob(input);
-        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message));
+        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message.text()));
         QCOMPARE(outcome.moved, QStringList({fixture.path("Kín.7z")}));
         QCOMPARE(sevenZipListing(fixture.path("Kín.7z")), QStringLiteral("failed")); // names hidden too
         QCOMPARE(sevenZipListing(fixture.path("Kín.7z"), "mật khẩu"), QStringLiteral("bí mật.txt"));
@@ -137,7 +137,7 @@ private slots:
         input.options.method = CompressMethod::store;
         input.options.splitBytes = 64 * 1024;
         const CompressJobOutcome outcome = runCompressJob(input);
-        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message));
+        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message.text()));
         QCOMPARE(outcome.moved,
                  QStringList({fixture.path("out/b 2.7z.001"), fixture.path("out/b 2.7z.002"),
                               fixture.path("out/b 2.7z.003"), fixture.path("out/b 2.7z.004")}));
@@ -156,7 +156,7 @@ private slots:
         QVERIFY(test::writeFile(fixture.path("Báo cáo.zip"), "cũ"));
         const CompressJobOutcome outcome
             = runCompressJob(jobFor({fixture.path("in/a.txt")}, fixture.root(), "Báo cáo", ArchiveFormat::zip));
-        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message));
+        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message.text()));
         QCOMPARE(outcome.moved, QStringList({fixture.path("Báo cáo 2.zip")}));
         QFile old(fixture.path("Báo cáo.zip"));
         QVERIFY(old.open(QIODevice::ReadOnly));
@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(outcome.okCount, 0);
         QCOMPARE(outcome.failures.size(), 1);
         QCOMPARE(outcome.failures.first().name, QStringLiteral("a.zip"));
-        QCOMPARE(outcome.failures.first().message, QStringLiteral("Đã huỷ"));
+        QCOMPARE(outcome.failures.first().message.text(), QStringLiteral("Đã huỷ"));
         QCOMPARE(entries(fixture.path("out")), QStringList());
         QCOMPARE(entries(fixture.path("in")), QStringList({"a.bin"}));
     }
@@ -187,7 +187,7 @@ private slots:
         QVERIFY(test::writeFile(fixture.path("Dự án/a.txt"), "a"));
         const CompressJobOutcome outcome
             = runCompressJob(jobFor({fixture.path("Dự án")}, fixture.path("Dự án"), "Dự án", ArchiveFormat::tar));
-        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message));
+        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message.text()));
         QCOMPARE(outcome.moved, QStringList({fixture.path("Dự án/Dự án.tar")}));
         QCOMPARE(sevenZipListing(fixture.path("Dự án/Dự án.tar")), QStringLiteral("Dự án|Dự án/a.txt"));
         QCOMPARE(entries(fixture.path("Dự án")), QStringList({"Dự án.tar", "a.txt"}));
@@ -201,7 +201,7 @@ private slots:
         input.engines.sevenZip.clear();
         const CompressJobOutcome outcome = runCompressJob(input);
         QCOMPARE(outcome.failures.value(0).name, QStringLiteral("a.7z"));
-        QCOMPARE(outcome.failures.value(0).message, QStringLiteral("Cần cài 7-Zip để tạo file .7z"));
+        QCOMPARE(outcome.failures.value(0).message.text(), QStringLiteral("Cần cài 7-Zip để tạo file .7z"));
     }
 
     // The controller: the dialog opens on items, a confirmed one becomes a job reported in the
@@ -343,7 +343,7 @@ private slots:
         controller.setResultPanel(
             {[&](const QString &, const QString &, std::function<void()>) { calls << "begin"; },
              [&](const QList<QUrl> &, const QList<ConvertFailure> &failures, int, const QString &,
-                 const QStringList &) { calls << failures.value(0).name + ": " + failures.value(0).message; }});
+                 const QStringList &) { calls << failures.value(0).name + ": " + failures.value(0).message.text(); }});
         QSignalSpy finished(&controller, &CompressDialogController::jobFinished);
         controller.show({fixture.path("a.txt")}, ArchiveFormat::tarZst);
         m_window->actions.confirm(); // the fake zstd makes nothing

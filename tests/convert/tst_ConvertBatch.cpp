@@ -83,7 +83,7 @@ struct FakeRoute {
                                const ConvertOptions &) -> ConvertResult<Produced> {
             jobFolders.append(job);
             if (sources.join(",").contains("bad"))
-                return ConvertError{"nén hỏng"};
+                return ConvertError{QStringLiteral("nén hỏng")};
             const QString temp = QDir(job).filePath("Archive.zip");
             test::writeFile(temp, sources.join(",").toUtf8());
             return Produced{temp, "Archive.zip"};
@@ -240,7 +240,7 @@ private slots:
         const ConvertOutcome outcome
             = runOffMain(presetWith(ConvertAction::Kind::image), paths, false, &progress, fake.routes());
         QCOMPARE(outcome.outputs, (QStringList{folder + "/a.jpg", folder + "/c.jpg"}));
-        QCOMPARE(outcome.failures, (QList<ConvertFailure>{{"bad.png", "hỏng: bad.png"}}));
+        QCOMPARE(outcome.failures, (QList<ConvertFailure>{{"bad.png", QStringLiteral("hỏng: bad.png")}}));
         QCOMPARE(outcome.okCount, 2);
         QCOMPARE(outcome.trashed, 0);
         QCOMPARE(progress.reports, (QList<Report>{{0, 3, "a.png"}, {1, 3, "bad.png"}, {2, 3, "c.png"}, {3, 3, ""}}));
@@ -268,7 +268,7 @@ private slots:
             = runOffMain(presetWith(ConvertAction::Kind::image), {folder + "/a.png"}, false, nullptr, routes);
         QCOMPARE(outcome.failures.size(), 1);
         const QString reason = QString::fromLocal8Bit(std::strerror(ENOENT));
-        QCOMPARE(outcome.failures.first().message,
+        QCOMPARE(outcome.failures.first().message.text(),
                  localizedFormat("Không lưu được kết quả vào thư mục %@: %@", {"work", reason}));
     }
 
@@ -370,7 +370,7 @@ private slots:
         QCOMPARE(fake.jobFolders.size(), 1);
         QVERIFY(!QFileInfo::exists(fake.jobFolders.first()));
         if (failing) {
-            QCOMPARE(outcome.failures, (QList<ConvertFailure>{{"one.txt", "nén hỏng"}}));
+            QCOMPARE(outcome.failures, (QList<ConvertFailure>{{"one.txt", QStringLiteral("nén hỏng")}}));
             QCOMPARE(outcome.okCount, 0);
             QCOMPARE(outcome.trashed, 0);
             QCOMPARE(namesIn(folder).size(), 3);

@@ -134,11 +134,11 @@ private slots:
         const Run run = convert(env, name, input, conversion);
         if (resultName.isEmpty()) {
             QVERIFY(!run.result);
-            QCOMPARE(run.result.error().message.toUtf8(), output);
+            QCOMPARE(run.result.error().message.text().toUtf8(), output);
             QVERIFY(QDir(env.path("job")).isEmpty());
             return;
         }
-        QVERIFY2(run.result, qPrintable(run.result ? QString() : run.result.error().message));
+        QVERIFY2(run.result, qPrintable(run.result ? QString() : run.result.error().message.text()));
         QCOMPARE(run.result.value().name, resultName);
         QCOMPARE(QFileInfo(run.result.value().temp).absolutePath(), env.path("job"));
         QCOMPARE(run.output, output);
@@ -195,7 +195,7 @@ private slots:
         QDir().mkpath(env.path("job"));
         const auto result = convertData(env.path("work/missing.json"), env.path("job"), DataConv::jsonPretty);
         QVERIFY(!result);
-        QCOMPARE(result.error().message, localized("Không đọc được file"));
+        QCOMPARE(result.error().message.text(), localized("Không đọc được file"));
     }
 
     void throughTheRun()

@@ -80,7 +80,7 @@ private slots:
         QFETCH(bool, monospaced);
         test::TestEnvironment env;
         const Printed printed = print(env, name, content);
-        QVERIFY2(printed.result, qPrintable(printed.result ? QString() : printed.result.error().message));
+        QVERIFY2(printed.result, qPrintable(printed.result ? QString() : printed.result.error().message.text()));
         QCOMPARE(printed.result.value().name, QFileInfo(name).completeBaseName() + ".pdf");
         QVERIFY2(printed.info.contains(QRegularExpression("Page size:\\s+595 x 842 pts")), qPrintable(printed.info));
         QVERIFY2(printed.info.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(printed.info));
@@ -129,7 +129,7 @@ private slots:
         test::TestEnvironment env;
         const Printed printed = print(env, "letter.rtf", "{\\rtf1 Hello}");
         QVERIFY(!printed.result);
-        QCOMPARE(printed.result.error().message, localized("Cần cài LibreOffice để dùng định dạng này"));
+        QCOMPARE(printed.result.error().message.text(), localized("Cần cài LibreOffice để dùng định dạng này"));
         QVERIFY(QDir(env.path("job")).isEmpty());
     }
 

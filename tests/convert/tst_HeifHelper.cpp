@@ -143,7 +143,7 @@ private slots:
         HeifRun run;
         run.reportStage = [&stages](const QString &stage) { stages << stage; };
         const auto failure = writeHeif(source, path, 0.9, run);
-        QVERIFY2(!failure, qPrintable(failure ? failure->message : QString()));
+        QVERIFY2(!failure, qPrintable(failure ? failure->message.text() : QString()));
         QCOMPARE(stages.first(), encodingAtStart(size));
         QCOMPARE(stages.last(), localized("Đang ghi file…"));
 
@@ -156,7 +156,7 @@ private slots:
                  qPrintable(written.centre.name() + " vs " + expected.name()));
 
         const auto read = readHeif(path);
-        QVERIFY2(read, qPrintable(read ? QString() : read.error().message));
+        QVERIFY2(read, qPrintable(read ? QString() : read.error().message.text()));
         QCOMPARE(read.value().size(), size);
         QCOMPARE(read.value().hasAlphaChannel(), transparent);
         if (transparent)
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(test::writeFile(env.path("bad.heic"), bytes));
         const auto read = readHeif(env.path("bad.heic"));
         QVERIFY(!read);
-        QCOMPARE(read.error().message, localized("Không đọc được ảnh"));
+        QCOMPARE(read.error().message.text(), localized("Không đọc được ảnh"));
     }
 
     // A limit that is hit ends the helper with a message saying which, and no file is left.
@@ -216,7 +216,7 @@ private slots:
         run.bounds = HeifBounds{memory, std::chrono::milliseconds(milliseconds)};
         const auto failure = writeHeif(pattern(QSize(1500, 1000), false), env.path("job/big.heic"), 0.85, run);
         QVERIFY(failure);
-        QCOMPARE(failure->message, message);
+        QCOMPARE(failure->message.text(), message);
         QCOMPARE(namesIn(env.path("job")), QStringList());
     }
 
@@ -236,7 +236,7 @@ private slots:
         const QSize size(1500, 1000);
         const auto failure = writeHeif(pattern(size, false), env.path("job/big.heic"), 0.85, run);
         QVERIFY(failure);
-        QCOMPARE(failure->message, localized("Đã huỷ"));
+        QCOMPARE(failure->message.text(), localized("Đã huỷ"));
         QCOMPARE(stages, QStringList{encodingAtStart(size)});
         QCOMPARE(namesIn(env.path("job")), QStringList());
     }
@@ -248,10 +248,10 @@ private slots:
         QVERIFY(!HeifHelper::isPresent());
         const QString message = localizedFormat(
             "Không tìm thấy chương trình phụ %@ cạnh Quillbrook; hãy cài lại Quillbrook", {"quillbrook-heif"});
-        QCOMPARE(writeHeif(pattern(QSize(8, 8), false), env.path("out.heic"), 0.85)->message, message);
+        QCOMPARE(writeHeif(pattern(QSize(8, 8), false), env.path("out.heic"), 0.85)->message.text(), message);
         QVERIFY(!QFile::exists(env.path("out.heic")));
         QVERIFY(test::writeFile(env.path("in.heic"), "x"));
-        QCOMPARE(readHeif(env.path("in.heic")).error().message, message);
+        QCOMPARE(readHeif(env.path("in.heic")).error().message.text(), message);
     }
 
     // A drop converted to HEIC tells the result panel each step of each file.
@@ -272,7 +272,7 @@ private slots:
                               [&] { return convertBatch(preset, {env.path("work/a.png")}, {}, reporter); });
         const ConvertOutcome outcome = run.get();
         QCoreApplication::sendPostedEvents();
-        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message));
+        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message.text()));
         QCOMPARE(outcome.outputs, QStringList{env.path("work/a.heic")});
         QCOMPARE(decodeWithLibheif(env.path("work/a.heic")).size, size);
         const QString name = "a.png · ";

@@ -149,7 +149,7 @@ private slots:
         QFETCH(QByteArray, format);
         test::TestEnvironment env;
         const auto converted = convert(env, makeImage(env, source, size), preset);
-        QVERIFY2(converted.result, qPrintable(converted.result ? QString() : converted.result.error().message));
+        QVERIFY2(converted.result, qPrintable(converted.result ? QString() : converted.result.error().message.text()));
         QCOMPARE(converted.result.value().name, name);
         QCOMPARE(converted.image.size(), resultSize);
         QCOMPARE(QImageReader(converted.result.value().temp).format(), format);
@@ -251,12 +251,13 @@ private slots:
         noHeic.remove("public.heic");
         const auto refused = convert(env, source, "img.heic", 0.85, noHeic);
         QVERIFY(!refused.result);
-        QCOMPARE(refused.result.error().message, localizedFormat("Hệ thống không hỗ trợ ghi định dạng %@", {"HEIC"}));
+        QCOMPARE(refused.result.error().message.text(),
+                 localizedFormat("Hệ thống không hỗ trợ ghi định dạng %@", {"HEIC"}));
 
         QVERIFY(test::writeFile(env.path("work/fake.png"), "not an image"));
         const auto unreadable = convert(env, env.path("work/fake.png"), "img.jpg");
         QVERIFY(!unreadable.result);
-        QCOMPARE(unreadable.result.error().message, localized("Không đọc được ảnh"));
+        QCOMPARE(unreadable.result.error().message.text(), localized("Không đọc được ảnh"));
     }
 
     void outputTypeForKeptFormats_data()
@@ -384,7 +385,7 @@ private slots:
 
         QVERIFY(test::writeFile(env.path("work/fake.png"), "not an image"));
         const auto refused = convertImageToPDF(env.path("work/fake.png"), env.path("job"));
-        QCOMPARE(refused.error().message, localized("Không đọc được ảnh"));
+        QCOMPARE(refused.error().message.text(), localized("Không đọc được ảnh"));
     }
 
     void transparentImageToPDFKeepsItsTransparency()
@@ -424,7 +425,7 @@ private slots:
         QVERIFY(test::writeFile(source, gif));
         QVERIFY(!QImage(source).isNull());
         const auto converted = convert(env, source, presetId);
-        QVERIFY2(converted.result, qPrintable(converted.result ? "" : converted.result.error().message));
+        QVERIFY2(converted.result, qPrintable(converted.result ? "" : converted.result.error().message.text()));
         QCOMPARE(converted.result.value().name, QString("anim.png"));
         QVERIFY(!converted.image.isNull());
     }
@@ -443,7 +444,7 @@ private slots:
         const QList<std::pair<QString, QSize>> cases{{"img.png", QSize(8160, 6120)}, {"img.half", QSize(4080, 3060)}};
         for (const auto &[presetId, size] : cases) {
             const auto converted = convert(env, source, presetId);
-            QVERIFY2(converted.result, qPrintable(converted.result ? "" : converted.result.error().message));
+            QVERIFY2(converted.result, qPrintable(converted.result ? "" : converted.result.error().message.text()));
             QCOMPARE(QImageReader(converted.result.value().temp).size(), size);
         }
     }
@@ -479,7 +480,7 @@ private slots:
         const auto converted = convert(env, source, "img.png");
         QCOMPARE(bool(converted.result), accepted);
         if (!accepted)
-            QVERIFY(!converted.result.error().message.isEmpty());
+            QVERIFY(!converted.result.error().message.text().isEmpty());
     }
 
     void throughTheRun()

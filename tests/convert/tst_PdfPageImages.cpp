@@ -85,7 +85,7 @@ private slots:
         for (qsizetype i = 0; i < sizes.size(); ++i)
             pages.append({sizes[i], rotations[i]});
         const auto result = render(env, makePdf(env, "report.pdf", pages), ext);
-        QVERIFY2(result, qPrintable(result ? QString() : result.error().message));
+        QVERIFY2(result, qPrintable(result ? QString() : result.error().message.text()));
         QStringList gotNames;
         QList<QSize> gotPixels;
         for (const Produced &item : result.value()) {
@@ -130,16 +130,17 @@ private slots:
     {
         test::TestEnvironment env;
         QVERIFY(test::writeFile(env.path("work/fake.pdf"), "not a pdf"));
-        QCOMPARE(render(env, env.path("work/fake.pdf"), "png").error().message, localized("Không đọc được PDF"));
-        QCOMPARE(render(env, env.path("work/missing.pdf"), "png").error().message, localized("Không đọc được PDF"));
+        QCOMPARE(render(env, env.path("work/fake.pdf"), "png").error().message.text(), localized("Không đọc được PDF"));
+        QCOMPARE(render(env, env.path("work/missing.pdf"), "png").error().message.text(),
+                 localized("Không đọc được PDF"));
 
         const QString plain = makePdf(env, "plain.pdf", {{{50, 50}, 0}});
         const QString locked = env.path("work/locked.pdf");
         QCOMPARE(QProcess::execute("qpdf", {"--encrypt", "user", "owner", "256", "--", plain, locked}), 0);
-        QCOMPARE(render(env, locked, "png").error().message, localized("PDF có mật khẩu"));
+        QCOMPARE(render(env, locked, "png").error().message.text(), localized("PDF có mật khẩu"));
 
         const QString empty = makePdf(env, "empty.pdf", {{{0, 0}, 0}, {{0, 0}, 0}});
-        QCOMPARE(render(env, empty, "png").error().message, localized("Không vẽ được trang PDF"));
+        QCOMPARE(render(env, empty, "png").error().message.text(), localized("Không vẽ được trang PDF"));
     }
 
     // A page that would draw for ever ends the run at its time limit, or at once when cancelled,
@@ -170,7 +171,7 @@ private slots:
         }
         const auto result = run.get();
         QVERIFY(!result.ok());
-        QCOMPARE(result.error().message,
+        QCOMPARE(result.error().message.text(),
                  pageDrawProblem(cancel ? PageDrawStatus::cancelled : PageDrawStatus::timedOut));
         QVERIFY(QDir(env.path("job")).isEmpty());
     }

@@ -65,7 +65,7 @@ private slots:
         QFETCH(QString, message);
         test::TestEnvironment env;
         const auto error = runTool(script(env, "tool", body), {});
-        QCOMPARE(error ? error->message : QString(), message);
+        QCOMPARE(error ? error->message.text() : QString(), message);
     }
 
     void argumentsReachTheToolUnchanged()
@@ -74,7 +74,7 @@ private slots:
         const QString tool = script(env, "args", "for a in \"$@\"; do echo \"[$a]\" >&2; done; exit 1");
         const auto error = runTool(tool, {"two words", "$HOME", "*"});
         QVERIFY(error);
-        QCOMPARE(error->message, QString("args: [two words] [$HOME] [*]"));
+        QCOMPARE(error->message.text(), QString("args: [two words] [$HOME] [*]"));
     }
 
     void missingTool()
@@ -82,7 +82,7 @@ private slots:
         test::TestEnvironment env;
         const auto error = runTool(env.path("tools/nope"), {"x"});
         QVERIFY(error);
-        QCOMPARE(error->message, localizedFormat("Không chạy được %@", {"nope"}));
+        QCOMPARE(error->message.text(), localizedFormat("Không chạy được %@", {"nope"}));
     }
 
     void workingFolderAndEnvironment()
@@ -92,9 +92,9 @@ private slots:
         const QString tool = script(env, "where", "echo \"$(pwd) ${QB_EXTRA:-none} ${QB_KEPT:-lost}\" >&2; exit 1");
         qputenv("QB_KEPT", "kept");
         const auto inherited = runTool(tool, {});
-        QCOMPARE(inherited->message, "where: " + QDir::currentPath() + " none kept");
+        QCOMPARE(inherited->message.text(), "where: " + QDir::currentPath() + " none kept");
         const auto added = runTool(tool, {}, env.path("work"), {{"QB_EXTRA", "extra"}, {"QB_KEPT", "replaced"}});
-        QCOMPARE(added->message, "where: " + env.path("work") + " extra replaced");
+        QCOMPARE(added->message.text(), "where: " + env.path("work") + " extra replaced");
         qunsetenv("QB_KEPT");
     }
 

@@ -51,7 +51,7 @@ QStringList listing(const QString &archive)
 
 QString failureText(const ConvertOutcome &outcome)
 {
-    return outcome.failures.isEmpty() ? QString() : outcome.failures.first().message;
+    return outcome.failures.isEmpty() ? QString() : outcome.failures.first().message.text();
 }
 
 } // namespace
@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(outcome.okCount, 0);
         QVERIFY(outcome.outputs.isEmpty());
         QCOMPARE(outcome.failures.size(), 1);
-        QCOMPARE(outcome.failures.first().message, QStringLiteral("Đã huỷ"));
+        QCOMPARE(outcome.failures.first().message.text(), QStringLiteral("Đã huỷ"));
         QVERIFY(!QFileInfo::exists(env.path(QStringLiteral("a"))));
         QVERIFY(!QFileInfo::exists(env.path(QStringLiteral("b"))));
         QCOMPARE(QDir(env.root()).entryList({QStringLiteral(".Quillbrook-*")}, QDir::AllEntries | QDir::Hidden),

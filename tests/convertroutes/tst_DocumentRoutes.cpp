@@ -39,7 +39,7 @@ QString readText(const QString &path)
 
 QString messageOf(const ConvertResult<Produced> &produced)
 {
-    return produced.ok() ? QString() : produced.error().message;
+    return produced.ok() ? QString() : produced.error().message.text();
 }
 
 } // namespace
@@ -198,7 +198,8 @@ private slots:
         QCOMPARE(readText(produced.value().temp), QStringLiteral("print(1)\n"));
         QVERIFY(copyAs(env.path(QStringLiteral("in/missing.py")), env.path(QStringLiteral("job")), name)
                     .error()
-                    .message.startsWith(QStringLiteral("Không sao chép được file: ")));
+                    .message.text()
+                    .startsWith(QStringLiteral("Không sao chép được file: ")));
     }
 };
 

@@ -79,7 +79,7 @@ private slots:
             test::writeWorkbookWithHiddenSheet(workbook, words, QStringLiteral("Bí mật"), QStringLiteral("Tháng một")));
 
         const ConvertOutcome toCsv = test::runPreset(QStringLiteral("sp.csv"), {workbook}, withOffice());
-        QVERIFY2(toCsv.failures.isEmpty(), qPrintable(toCsv.failures.value(0).message));
+        QVERIFY2(toCsv.failures.isEmpty(), qPrintable(toCsv.failures.value(0).message.text()));
         const QString csv = toCsv.outputs.value(0);
         // The cell keeps the two spaces it ends in; text cells are quoted.
         const QString line = QLatin1Char('"') + words + QStringLiteral("  \"");
@@ -91,11 +91,11 @@ private slots:
             const QString copy = folder + QStringLiteral("/Bảng lương.csv");
             QVERIFY(test::writeFile(copy, mark + readText(csv).toUtf8()));
             const ConvertOutcome toSheet = test::runPreset(QStringLiteral("sp.ods"), {copy}, withOffice());
-            QVERIFY2(toSheet.failures.isEmpty(), qPrintable(toSheet.failures.value(0).message));
+            QVERIFY2(toSheet.failures.isEmpty(), qPrintable(toSheet.failures.value(0).message.text()));
             QVERIFY(QDir().mkpath(folder + QStringLiteral("/again")));
             const auto again = convertWithLibreOffice(toSheet.outputs.value(0), folder + QStringLiteral("/again"),
                                                       QStringLiteral("csv"), soffice);
-            QVERIFY2(again.ok(), again.ok() ? "" : qPrintable(again.error().message));
+            QVERIFY2(again.ok(), again.ok() ? "" : qPrintable(again.error().message.text()));
             QCOMPARE(readText(again.value().temp).trimmed(), line);
         }
     }
@@ -107,12 +107,12 @@ private slots:
         QVERIFY(test::writeDocx(docx, QStringLiteral("x")));
         const auto none = convertThroughLibreOffice(docx, job, QStringLiteral("pdf"), ConvertOptions());
         QVERIFY(!none.ok());
-        QCOMPARE(none.error().message, QStringLiteral("Cần cài LibreOffice để dùng định dạng này"));
+        QCOMPARE(none.error().message.text(), QStringLiteral("Cần cài LibreOffice để dùng định dạng này"));
 
         // A suite that exits well but writes nothing.
         const auto silent = convertWithLibreOffice(docx, job, QStringLiteral("xlsx"), QStringLiteral("/bin/true"));
         QVERIFY(!silent.ok());
-        QCOMPARE(silent.error().message, QStringLiteral("LibreOffice không tạo được file XLSX"));
+        QCOMPARE(silent.error().message.text(), QStringLiteral("LibreOffice không tạo được file XLSX"));
     }
 
     void docxToPdf()
@@ -121,7 +121,7 @@ private slots:
         QVERIFY(test::writeDocx(docx, QStringLiteral("Xin chào thế giới")));
         const QString job = newJob(*m_env, QStringLiteral("docx"));
         const auto produced = convertThroughLibreOffice(docx, job, QStringLiteral("pdf"), withOffice());
-        QVERIFY2(produced.ok(), produced.ok() ? "" : qPrintable(produced.error().message));
+        QVERIFY2(produced.ok(), produced.ok() ? "" : qPrintable(produced.error().message.text()));
         QCOMPARE(produced.value().size(), 1);
         QCOMPARE(produced.value().first().name, QStringLiteral("Thư mời.pdf"));
         QVERIFY(test::pdfText(produced.value().first().temp).contains(QStringLiteral("Xin chào thế giới")));
@@ -151,7 +151,7 @@ private slots:
         QVERIFY(test::writeWorkbookWithHiddenSheet(book, QStringLiteral("Doanh thu"), QStringLiteral("Bí mật")));
         const QString job = newJob(*m_env, QStringLiteral("sheet"));
         const auto produced = convertThroughLibreOffice(book, job, QStringLiteral("pdf"), withOffice());
-        QVERIFY2(produced.ok(), produced.ok() ? "" : qPrintable(produced.error().message));
+        QVERIFY2(produced.ok(), produced.ok() ? "" : qPrintable(produced.error().message.text()));
         QCOMPARE(produced.value().first().name, QStringLiteral("Sổ.pdf"));
         const QString text = test::pdfText(produced.value().first().temp);
         QVERIFY2(text.contains(QStringLiteral("Doanh thu")), qPrintable(text));
@@ -172,7 +172,7 @@ private slots:
         QCOMPARE(fixSpreadsheetForPDF(csv, job, soffice), std::nullopt);
         QVERIFY(QDir(job).isEmpty());
         const auto produced = convertThroughLibreOffice(csv, job, QStringLiteral("pdf"), withOffice());
-        QVERIFY2(produced.ok(), produced.ok() ? "" : qPrintable(produced.error().message));
+        QVERIFY2(produced.ok(), produced.ok() ? "" : qPrintable(produced.error().message.text()));
         QVERIFY(test::pdfText(produced.value().first().temp).contains(QStringLiteral("An")));
     }
 
@@ -229,7 +229,7 @@ private slots:
         else
             QVERIFY(test::writeFile(path, "# Tiêu đề\nMột dòng.\n"));
         const ConvertOutcome outcome = test::runPreset(presetId, {path}, withOffice());
-        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message));
+        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message.text()));
         QCOMPARE(outcome.outputs, QStringList({folder + QLatin1Char('/') + result}));
         if (!contains.isEmpty())
             QVERIFY(readText(outcome.outputs.first()).contains(contains));
@@ -253,8 +253,8 @@ private slots:
         auto second = QtConcurrent::run([&] { return convertWithLibreOffice(sources[1], job, "pdf", soffice); });
         const auto a = first.result();
         const auto b = second.result();
-        QVERIFY2(a.ok(), a.ok() ? "" : qPrintable(a.error().message));
-        QVERIFY2(b.ok(), b.ok() ? "" : qPrintable(b.error().message));
+        QVERIFY2(a.ok(), a.ok() ? "" : qPrintable(a.error().message.text()));
+        QVERIFY2(b.ok(), b.ok() ? "" : qPrintable(b.error().message.text()));
         QVERIFY(test::pdfText(a.value().temp).contains(QStringLiteral("Tài liệu số 0")));
         QVERIFY(test::pdfText(b.value().temp).contains(QStringLiteral("Tài liệu số 1")));
     }

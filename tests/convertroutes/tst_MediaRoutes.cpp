@@ -89,7 +89,7 @@ private slots:
         const QString job = m_env->path(QStringLiteral("job-") + QTest::currentDataTag());
         QVERIFY(QDir().mkpath(job));
         const auto produced = convertAudio(m_wav, job, target, withFfmpeg());
-        QVERIFY2(produced.ok(), produced.ok() ? "" : qPrintable(produced.error().message));
+        QVERIFY2(produced.ok(), produced.ok() ? "" : qPrintable(produced.error().message.text()));
         QCOMPARE(produced.value().name, name);
         QCOMPARE(QFileInfo(produced.value().temp).absolutePath(), QFileInfo(job).absoluteFilePath());
         QCOMPARE(test::probeStream(produced.value().temp, QStringLiteral("a")), codec);
@@ -133,7 +133,7 @@ private slots:
         const QString job = m_env->path(QStringLiteral("vjob-") + QTest::currentDataTag());
         QVERIFY(QDir().mkpath(job));
         const auto produced = convertVideo(m_clip, job, target, withFfmpeg());
-        QVERIFY2(produced.ok(), produced.ok() ? "" : qPrintable(produced.error().message));
+        QVERIFY2(produced.ok(), produced.ok() ? "" : qPrintable(produced.error().message.text()));
         QCOMPARE(produced.value().name, name);
         QCOMPARE(test::probeStream(produced.value().temp, QStringLiteral("v")), video);
         QCOMPARE(test::probeStream(produced.value().temp, QStringLiteral("a")), audio);
@@ -156,7 +156,7 @@ private slots:
         const QString job = m_env->path(QStringLiteral("odd/job-") + QTest::currentDataTag());
         QVERIFY(QDir().mkpath(job));
         const auto produced = convertVideo(source, job, target, withFfmpeg());
-        QVERIFY2(produced.ok(), produced.ok() ? "" : qPrintable(produced.error().message));
+        QVERIFY2(produced.ok(), produced.ok() ? "" : qPrintable(produced.error().message.text()));
         QCOMPARE(test::probeStream(produced.value().temp, QStringLiteral("v")), QStringLiteral("h264 320 240"));
         QCOMPARE(test::probePixelFormat(produced.value().temp), QStringLiteral("yuv420p"));
     }
@@ -176,7 +176,7 @@ private slots:
             QVERIFY(test::makeOddSilentClip(source));
         const auto produced = convertVideo(source, m_env->path(QStringLiteral("silent")), target, withFfmpeg());
         QVERIFY(!produced.ok());
-        QCOMPARE(produced.error().message, QStringLiteral("File không có kênh âm thanh"));
+        QCOMPARE(produced.error().message.text(), QStringLiteral("File không có kênh âm thanh"));
     }
 
     void mp4StartsWithItsIndex()
@@ -197,10 +197,10 @@ private slots:
         const ConvertOptions none;
         const auto audio = convertAudio(m_wav, m_env->root(), AudioTarget::mp3, none);
         QVERIFY(!audio.ok());
-        QCOMPARE(audio.error().message, QStringLiteral("Cần cài ffmpeg để đọc/ghi định dạng âm thanh này"));
+        QCOMPARE(audio.error().message.text(), QStringLiteral("Cần cài ffmpeg để đọc/ghi định dạng âm thanh này"));
         const auto video = convertVideo(m_clip, m_env->root(), VideoTarget::webm, none);
         QVERIFY(!video.ok());
-        QCOMPARE(video.error().message, QStringLiteral("Cần cài ffmpeg để đọc/ghi định dạng video này"));
+        QCOMPARE(video.error().message.text(), QStringLiteral("Cần cài ffmpeg để đọc/ghi định dạng video này"));
     }
 
     void brokenInputReportsFfmpegsError()
@@ -209,7 +209,8 @@ private slots:
         QVERIFY(test::writeFile(bogus, "not audio at all"));
         const auto produced = convertAudio(bogus, m_env->root(), AudioTarget::mp3, withFfmpeg());
         QVERIFY(!produced.ok());
-        QVERIFY2(produced.error().message.startsWith(QStringLiteral("ffmpeg: ")), qPrintable(produced.error().message));
+        QVERIFY2(produced.error().message.text().startsWith(QStringLiteral("ffmpeg: ")),
+                 qPrintable(produced.error().message.text()));
     }
 };
 

@@ -71,7 +71,7 @@ private slots:
         test::TestEnvironment env;
         QVERIFY(makeSource(env.path(source)));
         const ConvertOutcome outcome = test::runPreset(presetId, {env.path(source)});
-        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message));
+        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message.text()));
         QCOMPARE(outcome.okCount, 1);
         QCOMPARE(outcome.outputs, QStringList({env.path(result)}));
         QVERIFY(QFileInfo(env.path(result)).size() > 0);
@@ -86,7 +86,8 @@ private slots:
         QCOMPARE(outcome.okCount, 0);
         QCOMPARE(outcome.failures.size(), 1);
         QCOMPARE(outcome.failures.first().name, QStringLiteral("song.wav"));
-        QCOMPARE(outcome.failures.first().message, QStringLiteral("Cần cài ffmpeg để đọc/ghi định dạng âm thanh này"));
+        QCOMPARE(outcome.failures.first().message.text(),
+                 QStringLiteral("Cần cài ffmpeg để đọc/ghi định dạng âm thanh này"));
     }
 };
 

@@ -29,7 +29,7 @@ private slots:
     {
         const auto error = runTool(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, {}, {}, 100ms);
         QVERIFY(error);
-        QCOMPARE(error->message, QStringLiteral("sleep: chạy quá lâu nên đã bị dừng"));
+        QCOMPARE(error->message.text(), QStringLiteral("sleep: chạy quá lâu nên đã bị dừng"));
     }
 
     void aRunWithinItsTimeIsUntouched()

@@ -1,6 +1,8 @@
 #include "ConvertHUD.h"
 #include "ConvertHUDPanel.h"
 #include "ConvertHUDView.h"
+#include "ConvertPreset.h"
+#include "FileConverter.h"
 #include "HUDPlacement.h"
 #include "Loc.h"
 #include "ManualTime.h"
@@ -11,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <future>
 
 using namespace qb;
 
@@ -56,7 +59,11 @@ private slots:
     void initTestCase() { ConvertHUDPanel::install(); }
     void cleanupTestCase() { m_hud.reset(); }
     void init() { m_hud = std::make_unique<ConvertHUD>(); }
-    void cleanup() { m_hud.reset(); }
+    void cleanup()
+    {
+        m_hud.reset();
+        Loc::shared().setLanguage(AppLanguage::vi);
+    }
 
     void beginShowsWorkingAndStays()
     {
@@ -215,6 +222,56 @@ private slots:
         QCOMPARE(switched, english);
         QVERIFY(english != vietnamese);
         QCOMPARE(shown(*m_hud), vietnamese);
+    }
+
+    void conversionFailuresFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("presetId");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("vietnamese");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("unreadable picture")
+            << "img.png"
+            << "photo.jpg" << QByteArray("not a picture") << "photo.jpg: Không đọc được ảnh"
+            << "photo.jpg: Couldn’t read the image";
+        QTest::newRow("broken JSON") << "da.plist"
+                                     << "data.json" << QByteArray("{\"a\": ") << "data.json: JSON không hợp lệ"
+                                     << "data.json: Invalid JSON";
+        QTest::newRow("tool missing") << "au.mp3"
+                                      << "song.wav" << QByteArray("RIFF")
+                                      << "song.wav: Cần cài ffmpeg để đọc/ghi định dạng âm thanh này"
+                                      << "song.wav: ffmpeg is required to read/write this audio format";
+    }
+    // A real conversion's failure on the panel is said again in the new language when the
+    // language changes while it shows, and back.
+    void conversionFailuresFollowTheLanguage()
+    {
+        QFETCH(QString, presetId);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, vietnamese);
+        QFETCH(QString, english);
+        const QString path = m_env.path(QStringLiteral("drop/") + file);
+        QVERIFY(test::writeFile(path, bytes));
+        ConvertPreset preset;
+        for (const ConvertPreset &each : ConvertPreset::all())
+            if (each.id == presetId)
+                preset = each;
+        // As the Donut runs it: on a worker thread, with no outside tools found.
+        auto run = std::async(std::launch::async,
+                              [&] { return convertBatch(preset, {path}, ConvertOptions(), ProgressReporter()); });
+        QVERIFY(QTest::qWaitFor([&run] { return run.wait_for(0s) == std::future_status::ready; }, 60000));
+        const ConvertOutcome outcome = run.get();
+        m_hud->finish({}, outcome.failures, outcome.trashed, outcome.okCount, QStringLiteral("PNG"));
+        const QLabel *detail = panel()->view()->detailLabel();
+        QCOMPARE(detail->text(), vietnamese);
+        Loc::shared().setLanguage(AppLanguage::en);
+        QCOMPARE(detail->text(), english);
+        savePng(QStringLiteral("failure-%1-en").arg(QString(presetId).replace(u'.', u'-')));
+        Loc::shared().setLanguage(AppLanguage::vi);
+        QCOMPARE(detail->text(), vietnamese);
+        savePng(QStringLiteral("failure-%1-vi").arg(QString(presetId).replace(u'.', u'-')));
     }
 
     void lateUpdateIgnored()

@@ -90,7 +90,7 @@ void ConvertHUD::finish(const QList<QUrl> &outputs, const QList<ConvertFailure> 
                                        : localizedCount(QStringLiteral("Xong %@ file, lỗi %@ file"), converted,
                                                         {QString::number(converted), QString::number(failed)});
              }),
-             failures.first().name + QStringLiteral(": ") + failures.first().message);
+             LiveText([first = failures.first()] { return first.name + QStringLiteral(": ") + first.message.text(); }));
         show(kFailureDelay, false);
         return;
     }

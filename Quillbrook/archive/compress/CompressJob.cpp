@@ -35,10 +35,10 @@ std::optional<QString> makeWorkingFolder(const QString &destination, const QStri
     return makePrivateJobFolder(kPrefix);
 }
 
-QString messageOf(const ArchiveError &error)
+LiveText messageOf(const ArchiveError &error)
 {
     if (error.isNeedsPassword())
-        return ArchiveCompressor::outputTail(localized(QStringLiteral("File nén có mật khẩu")));
+        return LocalizedText{QStringLiteral("File nén có mật khẩu")};
     return ArchiveCompressor::outputTail(error.text());
 }
 
@@ -100,14 +100,14 @@ CompressJobOutcome runCompressJob(const CompressJobInput &input)
 {
     CompressJobOutcome outcome;
     const QString shownName = input.finalName + QLatin1Char('.') + rawValue(input.options.format);
-    const auto fail = [&](const QString &message) {
+    const auto fail = [&](const LiveText &message) {
         outcome.failures = {ConvertFailure{shownName, message}};
         outcome.okCount = 0;
     };
 
     const std::optional<QString> work = makeWorkingFolder(input.destination, input.items);
     if (!work) {
-        fail(localized(QStringLiteral("Không tạo được thư mục tạm để nén")));
+        fail(LocalizedText{QStringLiteral("Không tạo được thư mục tạm để nén")});
         return outcome;
     }
     ArchiveCompressor::Options options = input.options;
@@ -116,7 +116,7 @@ CompressJobOutcome runCompressJob(const CompressJobInput &input)
     if (!produced) {
         fail(messageOf(produced.error()));
     } else if (input.options.cancel && input.options.cancel->isCancelled()) {
-        fail(localized(QStringLiteral("Đã huỷ")));
+        fail(LocalizedText{QStringLiteral("Đã huỷ")});
     } else {
         // The archive engine names its files after the safe form of the name it was given.
         const QString base = ArchiveCompressor::safeFileName(input.finalName);
@@ -132,10 +132,10 @@ CompressJobOutcome runCompressJob(const CompressJobInput &input)
         outcome.moved = placement.moved;
         if (placement.error) {
             fail(placement.moved.isEmpty()
-                     ? localizedFormat(QStringLiteral("Không chuyển được file nén vào thư mục đích: %@"),
-                                       {*placement.error})
-                     : localizedFormat(QStringLiteral("Chỉ chuyển được một phần file nén vào thư mục đích: %@"),
-                                       {*placement.error}));
+                     ? LocalizedText{QStringLiteral("Không chuyển được file nén vào thư mục đích: %@"),
+                                     {*placement.error}}
+                     : LocalizedText{QStringLiteral("Chỉ chuyển được một phần file nén vào thư mục đích: %@"),
+                                     {*placement.error}});
         } else {
             outcome.okCount = int(input.items.size());
         }
