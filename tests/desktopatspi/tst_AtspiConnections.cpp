@@ -1,8 +1,10 @@
 // libatspi (glib) comes before Qt: glib names struct members "signals", a Qt keyword.
 #include <atspi/atspi.h>
 
+#include "AtspiCache.h"
 #include "AtspiCall.h"
 #include "DesktopSession.h"
+#include "TestEnvironment.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
@@ -41,6 +43,26 @@ bool askThunar(AtspiAccessible *application)
     return attributes != nullptr;
 }
 
+// Reads up to `limit` objects below `root`, breadth first, and lets go of them.
+int readTree(AtspiAccessible *root, int limit)
+{
+    QList<AtspiAccessible *> queue{static_cast<AtspiAccessible *>(g_object_ref(root))};
+    int read = 0;
+    while (!queue.isEmpty()) {
+        AtspiAccessible *current = queue.takeFirst();
+        const int count = read < limit ? atspi_accessible_get_child_count(current, nullptr) : 0;
+        for (int i = 0; i < count && read < limit; ++i) {
+            if (AtspiAccessible *child = atspi_accessible_get_child_at_index(current, i, nullptr)) {
+                g_free(atspi_accessible_get_name(child, nullptr));
+                queue << child;
+                ++read;
+            }
+        }
+        g_object_unref(current);
+    }
+    return read;
+}
+
 } // namespace
 
 // libatspi's connections to other programs are read only by calls made under the lock, never by
@@ -50,13 +72,22 @@ class AtspiConnectionsTest : public QObject
     Q_OBJECT
 
 private slots:
+    // One session for the whole test: libatspi connects once, to the first session's bus.
+    void initTestCase()
+    {
+        m_session = std::make_unique<test::DesktopSession>();
+        QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
+        QVERIFY(m_session->useThunarListView());
+        for (int i = 0; i < 150; ++i)
+            QVERIFY(test::writeFile(m_session->home() + QStringLiteral("/file %1.txt").arg(i), "x"));
+        m_thunar = m_session->start(QStringLiteral("thunar"), {m_session->home()});
+        QVERIFY2(test::waitUntil([&] { return m_session->hasWindow(m_thunar); }), qPrintable(m_session->log(m_thunar)));
+    }
+    void cleanupTestCase() { m_session.reset(); }
+
     void programsConnectionIsReadOnlyByCalls()
     {
-        test::DesktopSession session;
-        QVERIFY2(session.isReady(), qPrintable(session.error()));
-        QVERIFY(session.useThunarListView());
-        const qint64 thunar = session.start(QStringLiteral("thunar"), {session.home()});
-        QVERIFY2(test::waitUntil([&] { return session.hasWindow(thunar); }), qPrintable(session.log(thunar)));
+        const qint64 thunar = m_thunar;
 
         // Asked once, GTK programs give libatspi an address of their own, and later calls go
         // straight to them on a connection of its own.
@@ -106,6 +137,44 @@ private slots:
         QVERIFY(askThunar(application));
         g_object_unref(application);
     }
+
+    // libatspi keeps every object it has seen of another program; what nothing refers to any
+    // more goes from its tables, what this program still holds stays and answers.
+    void objectsNothingHoldsLeaveLibatspisTables()
+    {
+        const qint64 thunar = m_thunar;
+        AtspiAccessible *application = nullptr;
+        QVERIFY2(test::waitUntil([&] {
+                     AtspiCall call(5s);
+                     application = application ? application : applicationOf(thunar);
+                     return application && atspi_accessible_get_child_count(application, nullptr) > 0;
+                 }),
+                 "Thunar is not on the desktop");
+        AtspiCall call(5s);
+        AtspiAccessible *window = atspi_accessible_get_child_at_index(application, 0, nullptr);
+        QVERIFY(window);
+        atspiCache::prune();
+        const int before = atspiCache::objectCount();
+
+        QVERIFY(readTree(window, 600) >= 300);
+        const int grown = atspiCache::objectCount();
+        QVERIFY2(grown >= before + 300, qPrintable(QStringLiteral("%1 -> %2 objects").arg(before).arg(grown)));
+
+        QVERIFY(atspiCache::prune() >= 300);
+        const int after = atspiCache::objectCount();
+        qInfo("%d -> %d -> %d objects", before, grown, after);
+        QVERIFY2(after <= before + 10, qPrintable(QStringLiteral("%1 -> %2 -> %3 objects").arg(before).arg(grown).arg(after)));
+        gchar *name = atspi_accessible_get_name(window, nullptr);
+        QVERIFY(name && *name);
+        g_free(name);
+        QCOMPARE(atspi_accessible_get_process_id(application, nullptr), guint(thunar));
+        g_object_unref(window);
+        g_object_unref(application);
+    }
+
+private:
+    std::unique_ptr<test::DesktopSession> m_session;
+    qint64 m_thunar = 0;
 };
 
 QTEST_GUILESS_MAIN(AtspiConnectionsTest)

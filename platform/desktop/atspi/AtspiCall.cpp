@@ -3,6 +3,7 @@
 
 #include "AtspiCall.h"
 
+#include "AtspiCache.h"
 #include "AtspiLock.h"
 #include "Loc.h"
 
@@ -48,6 +49,8 @@ AtspiLock &atspiLock()
     return lock;
 }
 
+bool g_connected = false;
+
 // Connects once. Its messages are dispatched on a main context of its own (see above): left on
 // the default context, the GUI thread's event loop would handle them in parallel with a worker's
 // call.
@@ -59,6 +62,7 @@ bool connectOnce()
         atspi_set_main_context(atspiContext());
         return atspi_get_a11y_bus() != nullptr;
     }();
+    g_connected = connected;
     return connected;
 }
 
@@ -77,9 +81,26 @@ void dropPendingReferences()
         g_object_unref(accessible);
 }
 
+// How often libatspi's tables of other programs' objects are rid of what nothing refers to.
+constexpr auto kPruneInterval = std::chrono::seconds(15);
+
+void pruneNowAndThen()
+{
+    static auto last = std::chrono::steady_clock::time_point();
+    const auto now = std::chrono::steady_clock::now();
+    if (!g_connected || now - last < kPruneInterval)
+        return;
+    last = now;
+    atspiCache::prune();
+}
+
 void unlock()
 {
     dropPendingReferences();
+    // Only as the lock is let go: a caller inside another may still use what the outer one
+    // reached without a reference of its own.
+    if (atspiLock().heldOnce())
+        pruneNowAndThen();
     atspiLock().unlock();
 }
 

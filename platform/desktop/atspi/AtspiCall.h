@@ -46,8 +46,8 @@ private:
     int m_outerTimeout = -1;
 };
 
-// Drops a reference to an object of another program's tree under the lock: the last one takes
-// the object out of libatspi's cache. Never waits: while another thread has the lock, the
+// Drops a reference to an object of another program's tree under the lock; libatspi's table of
+// that program's objects lets go of it at the next prune (AtspiCache.h). Never waits: while another thread has the lock, the
 // reference is dropped when that thread (or, if it just let go, the next caller) lets go.
 struct AtspiRelease {
     void operator()(AtspiAccessible *accessible) const;

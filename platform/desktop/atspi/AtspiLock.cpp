@@ -36,6 +36,12 @@ void AtspiLock::unlock()
     m_changed.notify_all();
 }
 
+bool AtspiLock::heldOnce() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_depth == 1 && m_owner == std::this_thread::get_id();
+}
+
 int AtspiLock::waiting() const
 {
     std::lock_guard guard(m_mutex);

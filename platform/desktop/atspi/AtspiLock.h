@@ -26,6 +26,8 @@ public:
 
     // Threads waiting for it now.
     int waiting() const;
+    // True when the calling thread holds it once: its next unlock lets it go.
+    bool heldOnce() const;
 
 private:
     mutable std::mutex m_mutex;
