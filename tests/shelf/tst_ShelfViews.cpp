@@ -25,8 +25,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QDrag>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>

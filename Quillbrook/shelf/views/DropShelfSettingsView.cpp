@@ -39,11 +39,10 @@ void showWithDrawnPin(QLabel *label)
         return;
     const qreal points = label->font().pointSizeF() > 0 ? label->font().pointSizeF() : 11;
     const int side = qRound(points * 1.2);
-    const QString image = QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%2\">")
-                              .arg(symbolImageUrl(QStringLiteral("pin.fill"), points, Colors::secondary())
-                                       .toString()
-                                       .toHtmlEscaped())
-                              .arg(side);
+    const QString image
+        = QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%2\">")
+              .arg(symbolImageUrl(QStringLiteral("pin.fill"), points, Colors::secondary()).toString().toHtmlEscaped())
+              .arg(side);
     label->setTextFormat(Qt::RichText);
     label->setText(label->text().toHtmlEscaped().replace(pin, image));
 }
