@@ -9,12 +9,47 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
+#include <QTextDocument>
 #include <QThread>
+#include <QUrlQuery>
 
 namespace qb {
 namespace {
 
 Q_LOGGING_CATEGORY(symbolsLog, "qb.symbols")
+
+const QString kImageScheme = QStringLiteral("qb-symbol");
+
+QString exactNumber(qreal value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// The picture behind an address of symbolImageUrl, drawn at twice its size for sharp edges.
+QVariant symbolImage(const QUrl &url)
+{
+    const QUrlQuery query(url);
+    const QPixmap pixmap = symbolPixmap(url.path(), query.queryItemValue(QStringLiteral("points")).toDouble(),
+                                        QColor::fromRgba(query.queryItemValue(QStringLiteral("color")).toUInt()),
+                                        QFont::Weight(query.queryItemValue(QStringLiteral("weight")).toInt()), 2.0);
+    return pixmap.isNull() ? QVariant() : QVariant(pixmap.toImage());
+}
+
+// Text documents ask the default provider for what they do not hold themselves; the symbols'
+// addresses are answered here, any other goes on to the provider set before, if any.
+void provideSymbolImages()
+{
+    static const bool installed = [] {
+        QTextDocument::setDefaultResourceProvider(
+            [previous = QTextDocument::defaultResourceProvider()](const QUrl &url) -> QVariant {
+                if (url.scheme() == kImageScheme)
+                    return symbolImage(url);
+                return previous ? previous(url) : QVariant();
+            });
+        return true;
+    }();
+    Q_UNUSED(installed)
+}
 
 double strokeWidth(QFont::Weight weight)
 {
@@ -68,10 +103,9 @@ QPixmap symbolPixmap(const QString &symbol, qreal points, const QColor &color, Q
 {
     if (!onGuiThread())
         return renderSymbol(symbol, points, color, weight, dpr);
-    auto exact = [](qreal value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); };
     const QString key = QStringLiteral("qb.symbol:%1:%2:%3:%4:%5")
-                            .arg(symbol, exact(points), QString::number(quint64(color.rgba64())),
-                                 QString::number(int(weight)), exact(dpr));
+                            .arg(symbol, exactNumber(points), QString::number(quint64(color.rgba64())),
+                                 QString::number(int(weight)), exactNumber(dpr));
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
@@ -94,6 +128,20 @@ void drawSymbol(QPainter &painter, const QRectF &frame, const QString &symbol, q
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(target, pixmap, pixmap.rect());
     painter.restore();
+}
+
+QUrl symbolImageUrl(const QString &symbol, qreal points, const QColor &color, QFont::Weight weight)
+{
+    provideSymbolImages();
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("points"), exactNumber(points));
+    query.addQueryItem(QStringLiteral("color"), QString::number(color.rgba()));
+    query.addQueryItem(QStringLiteral("weight"), QString::number(int(weight)));
+    QUrl url;
+    url.setScheme(kImageScheme);
+    url.setPath(symbol);
+    url.setQuery(query);
+    return url;
 }
 
 } // namespace qb

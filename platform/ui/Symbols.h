@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPixmap>
 #include <QString>
+#include <QUrl>
 
 class QPainter;
 
@@ -15,5 +16,10 @@ QPixmap symbolPixmap(const QString &symbol, qreal points, const QColor &color, Q
                      qreal dpr = 1.0);
 void drawSymbol(QPainter &painter, const QRectF &frame, const QString &symbol, qreal points, const QColor &color,
                 QFont::Weight weight = QFont::Normal);
+
+// Rich text shows the symbol where an <img> names this address (its size set there too). The
+// program hands the text the drawn picture: no image is encoded or decoded on the way, so no
+// image plugin is loaded for it.
+QUrl symbolImageUrl(const QString &symbol, qreal points, const QColor &color, QFont::Weight weight = QFont::Normal);
 
 } // namespace qb

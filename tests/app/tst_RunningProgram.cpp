@@ -409,7 +409,7 @@ private slots:
         QTest::newRow("sentences apart vi")
             << SettingsPane::donut << vi << "vào Thùng rác. Nhấn Alt" << "Thùng rác Nhấn";
         // The pin is drawn by the program, never left to a font that may lack it.
-        QTest::newRow("drawn pin") << SettingsPane::dropShelf << vi << "data:image/png" << "📌";
+        QTest::newRow("drawn pin") << SettingsPane::dropShelf << vi << "qb-symbol:pin.fill" << "📌";
     }
     void wordsInEachLanguage()
     {

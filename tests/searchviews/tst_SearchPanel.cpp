@@ -94,6 +94,38 @@ QStringList modelNames(const ResultListModel &model)
     return out;
 }
 
+// What the panel's window shows of its rows, read from the window, not drawn anew.
+QImage shownRows(const PanelFixture &f)
+{
+    SearchPanel &panel = f.window();
+    if (!QTest::qWaitForWindowExposed(&panel))
+        return {};
+    QCoreApplication::processEvents();
+    const QListView *list = f.view().resultArea()->list();
+    QRect rows;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        rows |= list->visualRect(list->model()->index(row, 0));
+    const QRect area = rows.translated(list->viewport()->mapTo(&panel, QPoint()));
+    return panel.screen()->grabWindow(panel.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+// The same picture but for slight shifts of colour: the panel's translucent fills take a tint
+// from what was drawn under them.
+bool looksAlike(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 16 || std::abs(qGreen(p) - qGreen(q)) > 16
+                || std::abs(qBlue(p) - qBlue(q)) > 16)
+                return false;
+        }
+    return true;
+}
+
 } // namespace
 
 class SearchPanelTest : public QObject
@@ -375,6 +407,34 @@ private slots:
         f.settle();
         QCOMPARE(shown(), vietnamese);
         f.savePNG(QStringLiteral("detail"));
+    }
+
+    // Hidden, the panel gives back its window and the image it paints into, keeping its widgets;
+    // shown again it paints the same rows in a new window, where it was.
+    void hiddenPanelGivesBackItsWindow()
+    {
+        PanelFixture f;
+        f.makeTree({QStringLiteral("a.txt"), QStringLiteral("b.pdf"), QStringLiteral("c/")});
+        f.showAndSettle();
+        SearchPanel &panel = f.window();
+        const QImage rows = shownRows(f);
+        QVERIFY(!rows.isNull());
+        const QRect frame = panel.geometry();
+        f.controller.hide();
+        f.run();
+        QCOMPARE(f.controller.panel(), f.host);
+        QVERIFY(!panel.windowHandle());
+        QVERIFY(!panel.backingStore());
+
+        f.showAndSettle();
+        QVERIFY(panel.isVisible());
+        QCOMPARE(panel.geometry(), frame);
+        QVERIFY(looksAlike(shownRows(f), rows));
+        QVERIFY(panel.isActiveWindow());
+        QTest::keyClick(panel.windowHandle(), Qt::Key_Escape);
+        f.run();
+        QVERIFY(!f.controller.isVisible());
+        QVERIFY(!panel.windowHandle());
     }
 
     // A hidden panel is released when the language changes and comes back in the new one.

@@ -1,4 +1,5 @@
 #include "DesktopSession.h"
+#include "ProcessResult.h"
 #include "TestEnvironment.h"
 
 #include <QImage>
@@ -37,7 +38,8 @@ QImage screenshot(const QString &display)
 } // namespace
 
 // The program in a headless desktop with a tray host: a left click on its tray icon opens the
-// quick-search panel, and a second one hides it.
+// quick-search panel, and a second one hides it. Hidden, the panel gives its window back; a third
+// click shows it in a new one, off the taskbar and above other windows as the first.
 class TrayOpensPanelTest : public QObject
 {
     Q_OBJECT
@@ -62,6 +64,31 @@ private slots:
             }
             return std::nullopt;
         };
+        // The X window of the shown panel, and what it tells the window manager of its role.
+        const auto panelWindow = [&] {
+            const ProcessResult found = session.run(QStringLiteral("xdotool"),
+                                                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                     QStringLiteral("--pid"), QString::number(app)});
+            for (const QByteArray &line : found.output.split('\n')) {
+                const QString id = QString::fromLatin1(line.trimmed());
+                const QByteArray geometry
+                    = session
+                          .run(QStringLiteral("xdotool"),
+                               {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id})
+                          .output;
+                if (!id.isEmpty() && geometry.contains("WIDTH=") && geometry.split('\n').size() > 3
+                    && geometry.mid(geometry.indexOf("WIDTH=") + 6).split('\n').constFirst().toInt() >= 520)
+                    return id;
+            }
+            return QString();
+        };
+        const auto hints = [&](const QString &window) {
+            return session
+                .run(QStringLiteral("xprop"),
+                     {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE"),
+                      QStringLiteral("_NET_WM_STATE")})
+                .output;
+        };
         QVERIFY2(test::waitUntil([&] { return trayIcon().has_value(); }, 30s), qPrintable(session.log(app)));
         QVERIFY(!panel());
         const QPoint centre = trayIcon()->center();
@@ -72,6 +99,10 @@ private slots:
         };
         click();
         QVERIFY2(test::waitUntil([&] { return panel().has_value(); }, 20s), qPrintable(session.log(app)));
+        const QString first = panelWindow();
+        const QByteArray firstHints = hints(first);
+        QVERIFY2(firstHints.contains("_NET_WM_STATE_SKIP_TASKBAR") && firstHints.contains("_NET_WM_STATE_ABOVE"),
+                 firstHints.constData());
         const QImage shot = screenshot(session.display());
         QVERIFY(!shot.isNull());
         QVERIFY(shot.save(test::outputFolder() + QStringLiteral("/search-panel-from-tray.png")));
@@ -81,6 +112,18 @@ private slots:
                     {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("5"), QStringLiteral("5")});
         click();
         QVERIFY2(test::waitUntil([&] { return !panel().has_value(); }, 20s), qPrintable(session.log(app)));
+
+        QVERIFY2(test::waitUntil(
+                     [&] {
+                         return session.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), first}).exitCode != 0;
+                     },
+                     20s),
+                 qPrintable(first));
+        click();
+        QVERIFY2(test::waitUntil([&] { return panel().has_value(); }, 20s), qPrintable(session.log(app)));
+        const QString second = panelWindow();
+        QVERIFY(!second.isEmpty() && second != first);
+        QCOMPARE(hints(second), firstHints);
         session.end(app);
     }
 };

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDrag>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -112,6 +113,27 @@ private slots:
         delete m_controller;
         delete m_time;
         QApplication::processEvents();
+    }
+
+    // The pane draws its pin without an image file: showing it loads none of Qt's image plugins,
+    // which would stay mapped in the program for good. First, while nothing else has loaded them.
+    void thePanesPinLoadsNoImagePlugin()
+    {
+        const auto imagePluginsMapped = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+        };
+        QVERIFY(!imagePluginsMapped());
+        DropShelfSettingsView pane(*m_controller);
+        pane.resize(640, pane.heightForWidth(640));
+        pane.show();
+        QApplication::processEvents();
+        QVERIFY(!pane.grab().isNull());
+        QVERIFY(!imagePluginsMapped());
+        QStringList texts;
+        for (const QLabel *label : pane.findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.join(u'\n').contains(QStringLiteral("qb-symbol:pin.fill")), qPrintable(texts.join(u'\n')));
     }
 
     void theMiddleFollowsCountAndMode()

@@ -216,6 +216,26 @@ private slots:
         }
     }
 
+    // Rich text shows a symbol named by its address, drawn in the colour the address gives; an
+    // unknown symbol shows nothing.
+    void symbolsShowInRichText()
+    {
+        const auto redPixels = [](const QString &symbol) {
+            QLabel label(QStringLiteral("a <img src=\"%1\" width=\"24\" height=\"24\"> b")
+                             .arg(symbolImageUrl(symbol, 20, Qt::red).toString().toHtmlEscaped()));
+            label.setTextFormat(Qt::RichText);
+            const QImage shown = label.grab().toImage();
+            int red = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    red += shown.pixelColor(x, y) == QColor(Qt::red);
+            return red;
+        };
+        QVERIFY(redPixels(QStringLiteral("pin.fill")) > 20);
+        QTest::ignoreMessage(QtWarningMsg, "no icon for the symbol \"no.such.symbol\"");
+        QCOMPARE(redPixels(QStringLiteral("no.such.symbol")), 0);
+    }
+
     void disabledToggleIgnoresClicks()
     {
         ToggleRow row(QStringLiteral("Bật"), std::nullopt, std::nullopt, true, true);

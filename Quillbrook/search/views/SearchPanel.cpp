@@ -95,6 +95,22 @@ void SearchPanel::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+void SearchPanel::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    // On a later turn: the hide may come from this window's own key event (Escape), which must
+    // not lose its window while it is handled.
+    QMetaObject::invokeMethod(this, &SearchPanel::releaseWindowIfHidden, Qt::QueuedConnection);
+}
+
+void SearchPanel::releaseWindowIfHidden()
+{
+    if (!isVisible() && testAttribute(Qt::WA_WState_Created))
+        destroy();
+}
+
 void SearchPanel::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);

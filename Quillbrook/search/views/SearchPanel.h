@@ -15,7 +15,9 @@ class DefaultsStore;
 // at least 520 × 340. It opens on the screen under the pointer where the user last left it
 // ("qs.panelFrame", saved after the user moves or resizes it, never when the panel places itself),
 // and takes the keyboard only when told to (`setAcceptsFocus`): shown for typing in the file
-// manager, it leaves the keyboard there. Escape that no control used runs `onCancel`.
+// manager, it leaves the keyboard there. Escape that no control used runs `onCancel`. Hidden, it
+// gives back its native window and the image it paints into; the widgets stay, and the next show
+// makes a new window for them.
 class SearchPanel final : public QWidget
 {
     Q_OBJECT
@@ -38,11 +40,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void releaseWindowIfHidden();
     void frameChanged();
     void saveFrame();
     Qt::Edges edgesAt(const QPoint &globalPos) const;

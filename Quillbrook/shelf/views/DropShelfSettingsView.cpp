@@ -15,7 +15,6 @@
 #include "Symbols.h"
 #include "ToggleRow.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -39,14 +38,11 @@ void showWithDrawnPin(QLabel *label)
     if (!label || !label->text().contains(pin))
         return;
     const qreal points = label->font().pointSizeF() > 0 ? label->font().pointSizeF() : 11;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    symbolPixmap(QStringLiteral("pin.fill"), points, Colors::secondary(), QFont::Normal, 2.0).toImage().save(&buffer, "PNG");
     const int side = qRound(points * 1.2);
-    const QString image = QStringLiteral("<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%2\">")
-                              .arg(QString::fromLatin1(png.toBase64()))
-                              .arg(side);
+    const QString image
+        = QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%2\">")
+              .arg(symbolImageUrl(QStringLiteral("pin.fill"), points, Colors::secondary()).toString().toHtmlEscaped())
+              .arg(side);
     label->setTextFormat(Qt::RichText);
     label->setText(label->text().toHtmlEscaped().replace(pin, image));
 }
