@@ -25,18 +25,34 @@ extern char **environ;
 
 #include "SanitizerBuild.h"
 
+#ifdef QB_THREAD_SANITIZER
+#include <cstdarg>
+#include <dlfcn.h>
+
+// A child started with clone shares the parent's memory until it calls exec, which spares copying
+// the parent's page tables; Qt starts its processes that way too. ThreadSanitizer does its fork
+// bookkeeping in the child of a clone, though: in shared memory that marks the parent itself as
+// forked, and the parent's next new thread then ends the program. Built with it, the program's
+// own definition takes the place of the C library's (Qt calls it through its symbol table) and
+// gives every such child a copy of the memory instead; threads are left as they are.
+extern "C" int clone(int (*function)(void *), void *stack, int flags, void *argument, ...)
+{
+    va_list more;
+    va_start(more, argument);
+    auto *parentTid = va_arg(more, pid_t *);
+    void *tls = va_arg(more, void *);
+    auto *childTid = va_arg(more, pid_t *);
+    va_end(more);
+    using Clone = int (*)(int (*)(void *), void *, int, void *, ...);
+    static const auto next = reinterpret_cast<Clone>(::dlsym(RTLD_NEXT, "clone"));
+    if ((flags & CLONE_VM) && !(flags & CLONE_THREAD))
+        flags &= ~CLONE_VM;
+    return next(function, stack, flags, argument, parentTid, tls, childTid);
+}
+#endif
+
 namespace qb {
 namespace {
-
-// The child shares the parent's memory until it calls exec, which spares copying the parent's
-// page tables. ThreadSanitizer does its fork bookkeeping in the child of a clone, though: in
-// shared memory that marks the parent itself as forked, and the parent's next new thread then
-// ends the program. Built with it, the child gets a copy of the memory instead.
-#ifdef QB_THREAD_SANITIZER
-constexpr int kShareMemory = 0;
-#else
-constexpr int kShareMemory = CLONE_VM;
-#endif
 
 // A null-terminated vector of C strings that owns its bytes.
 class CStrings final
@@ -224,7 +240,7 @@ LaunchedChild launchChild(const ProcessRequest &request, const ChildStreams &str
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
     // The caller waits until the child has called exec or given up (CLONE_VFORK).
-    const pid_t pid = clone(childMain, static_cast<char *>(stack) + stackSize, kShareMemory | CLONE_VFORK | SIGCHLD, &plan);
+    const pid_t pid = clone(childMain, static_cast<char *>(stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
     const int cloneError = errno;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     const ChildAnswers answers = *plan.answers;

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QFuture>
 #include <QTest>
 #include <QtConcurrent>
@@ -507,15 +508,30 @@ private slots:
 
     // A tool launched while other threads run leaves the program able to start threads (built
     // with ThreadSanitizer, a child sharing the program's memory once marked the whole program
-    // as forked, and its next thread ended it).
+    // as forked, and its next thread ended it). Qt starts its processes that way too.
+    void threadsStartAfterALaunch_data()
+    {
+        QTest::addColumn<bool>("throughQt");
+        QTest::newRow("the runner") << false;
+        QTest::newRow("QProcess") << true;
+    }
     void threadsStartAfterALaunch()
     {
+        QFETCH(bool, throughQt);
         std::atomic<bool> stop = false;
         std::thread busy([&] {
             while (!stop)
                 std::this_thread::sleep_for(1ms);
         });
-        const QByteArray output = runProcess(shell(QStringLiteral("echo ran"))).output;
+        QByteArray output;
+        if (throughQt) {
+            QProcess process;
+            process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo ran")});
+            QVERIFY(process.waitForFinished());
+            output = process.readAllStandardOutput();
+        } else {
+            output = runProcess(shell(QStringLiteral("echo ran"))).output;
+        }
         std::atomic<bool> started = false;
         std::thread later([&] { started = true; });
         later.join();

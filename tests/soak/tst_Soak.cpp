@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
@@ -87,9 +88,32 @@ std::optional<std::pair<qint64, QString>> sanitizerProfile(qint64 pid)
     return std::pair{ownMiB * 1024, last};
 }
 
+// AddressSanitizer keeps for itself the shadow of every byte, its allocator's free pages and a
+// record of every distinct stack that allocated or freed; the record alone grows by megabytes a
+// minute in a long run, and none of it is the program's. Its allocator counts what the program
+// holds on the heap, which gdb asks for (while QB_SOAK_ASAN_HEAP is set, see run-soak); the
+// program's own part is that heap and its mapped files. Nothing when gdb could not ask.
+std::optional<std::pair<qint64, QString>> addressSanitizerHoldings(qint64 pid, qint64 filesKiB)
+{
+    if (!qEnvironmentVariableIsSet("QB_SOAK_ASAN_HEAP"))
+        return std::nullopt;
+    QProcess gdb;
+    gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"), QStringLiteral("-nx"),
+                                      QStringLiteral("-ex"), QStringLiteral("print (long)__sanitizer_get_current_allocated_bytes()")});
+    if (!gdb.waitForFinished(180000))
+        gdb.kill();
+    static const QRegularExpression answer(QStringLiteral("^\\$1 = (\\d+)$"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = answer.match(QString::fromLatin1(gdb.readAllStandardOutput()));
+    if (!match.hasMatch())
+        return std::nullopt;
+    const qint64 heapKiB = match.captured(1).toLongLong() / 1024;
+    return std::pair{heapKiB + filesKiB, QStringLiteral("heap %1 KiB, mapped files %2 KiB").arg(heapKiB).arg(filesKiB)};
+}
+
 Holdings holdingsOfProcess(qint64 pid)
 {
     Holdings holdings;
+    qint64 filesKiB = 0;
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : status.readAll().split('\n')) {
@@ -98,11 +122,17 @@ Holdings holdingsOfProcess(qint64 pid)
                 holdings.threads = fields[1].toInt();
             if (fields.size() >= 2 && fields[0] == "VmRSS:")
                 holdings.residentKiB = fields[1].toLongLong();
+            if (fields.size() >= 2 && (fields[0] == "RssFile:" || fields[0] == "RssShmem:"))
+                filesKiB += fields[1].toLongLong();
         }
     }
     holdings.ownKiB = holdings.residentKiB;
     if (const auto profile = sanitizerProfile(pid))
         std::tie(holdings.ownKiB, holdings.split) = *profile;
+    else if (const auto asan = addressSanitizerHoldings(pid, filesKiB))
+        std::tie(holdings.ownKiB, holdings.split) = *asan;
+    else if (qEnvironmentVariableIsSet("QB_SOAK_ASAN_HEAP"))
+        holdings.split = QStringLiteral("gdb could not ask AddressSanitizer for the heap: all of it counted");
     holdings.files = int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
     return holdings;
 }
