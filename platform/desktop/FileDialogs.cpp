@@ -13,9 +13,11 @@ using namespace std::chrono_literals;
 constexpr int kMaxWindows = 8;
 // How many polls a name put back must stay before the move counts as done.
 constexpr int kNameSteadyPolls = 20;
-// How often a request the program may have dropped is made again. A repeated request is
-// harmless (see enterTyped), so it is short: a dropped Enter costs no more than this.
-constexpr std::chrono::milliseconds kRepeatInterval{50};
+// How long a request the program may have dropped is left unanswered before it is made again.
+// A GTK chooser that took an Enter fills its field from the new folder's listing a while later,
+// and a second Enter reaching that field confirms the dialog (see enterTyped): the pause gives a
+// busy chooser time to show it took the first one, and a dropped Enter costs no more than it.
+constexpr std::chrono::milliseconds kRepeatInterval{500};
 // While the location field hides a GTK chooser's path bar, the whole chooser is walked for a new
 // bar only at every this many looks; the others read the known bar alone.
 constexpr int kBarWalkEvery = 5;
@@ -54,9 +56,9 @@ AXElementRef waitFor(const std::function<AXElementRef()> &find, std::chrono::mil
     }
 }
 
-// Asks until `condition` holds or the deadline passes; `repeat` runs first and then every
-// kRepeatInterval while the condition does not hold, to repeat a request the program may have
-// dropped.
+// Asks until `condition` holds or the deadline passes; while it does not hold, `repeat` runs at
+// once and then every kRepeatInterval, to repeat a request the program may have dropped. The
+// condition is asked right before each repeat, so a request already answered is not made again.
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout,
                const std::function<void()> &repeat = {})
 {
@@ -64,14 +66,14 @@ bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds
     QDeadlineTimer again(0);
     forever
     {
-        if (repeat && again.hasExpired()) {
-            repeat();
-            again.setRemainingTime(kRepeatInterval);
-        }
         if (condition())
             return true;
         if (deadline.hasExpired())
             return false;
+        if (repeat && again.hasExpired()) {
+            repeat();
+            again.setRemainingTime(kRepeatInterval);
+        }
         QThread::msleep(30);
     }
 }
@@ -147,8 +149,9 @@ public:
         : m_dialog(dialog)
     { }
 
-    // Learns where the path bar is while the chooser still shows it.
-    void prime() { (void)current(); }
+    // The folder shown now, as far as the dialog tells; also learns where a GTK chooser's path
+    // bar is while the chooser still shows it.
+    std::optional<QString> shown() { return current(); }
 
     bool shows(const QString &folder)
     {
@@ -214,18 +217,21 @@ AXElementRef gtkLocationField(const FileDialog &dialog)
 
 // A GTK chooser takes a typed location only once it has looked the folder up, which it starts
 // when the text changes: an Enter that comes before that (at once on a busy machine) is dropped
-// and the location stays in the field. It is entered again while the field still holds it; once
-// taken, the chooser clears the field, so a taken location is never entered twice.
-void enterTyped(const AXElementRef &field, const QString &typed)
+// and the location stays in the field. A taken one changes the folder, and once the new folder
+// is listed the chooser fills the field itself (a Save chooser with the name of the file it
+// selects there): an Enter reaching that field would confirm the dialog, a Save chooser saving
+// under that name. So the location is entered again only while nothing says it was taken: the
+// chooser still shows the folder it showed before, and then the field still holds the location.
+void enterTyped(const AXElementRef &field, const QString &typed, const std::function<bool()> &unmoved)
 {
-    if (axString(field, ax::value) == typed)
+    if (unmoved() && axString(field, ax::value) == typed)
         field->performAction(AXAction::activate);
 }
 
 FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const std::function<void()> &shown)
 {
     FolderWatch watch(dialog);
-    watch.prime();
+    (void)watch.shown();
     // A Save chooser shows its name field before any location is asked for; show-location may
     // then bring another field, so the name is read (and later put back) where the user typed it.
     const AXElementRef nameField = gtkLocationField(dialog);
@@ -249,7 +255,11 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const st
             return FileDialogMove::noField;
         const QString typed = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
         field->setText(typed);
-        if (waitUntil([&] { return watch.shows(folder); }, waits().show, [&] { enterTyped(field, typed); })) {
+        // What the chooser shows with the location typed and not yet entered (an Open chooser
+        // hides its path bar behind the field until it takes a location).
+        const std::optional<QString> before = watch.shown();
+        const auto unmoved = [&] { return watch.shown() == before; };
+        if (waitUntil([&] { return watch.shows(folder); }, waits().show, [&] { enterTyped(field, typed, unmoved); })) {
             if (shown)
                 shown();
             if (name)

@@ -6,7 +6,11 @@
 #include "SimWindows.h"
 #include "WindowParts.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QThread>
+#include <atomic>
+#include <future>
 
 using namespace qb;
 using namespace std::chrono_literals;
@@ -135,11 +139,11 @@ private slots:
     }
 
     // A chooser still looking the typed folder up drops the Enters that come meanwhile; the
-    // location is entered again soon, so a few dropped Enters cost a fraction of a second, well
+    // location is entered again after a short pause, so a few dropped Enters cost a few pauses,
     // inside the wait for the folder to show, and the folder is not typed a second time.
     void droppedEntersAreRepeatedSoon()
     {
-        setFileDialogWaits(FileDialogWaits{2000ms, 3000ms, 2500ms});
+        setFileDialogWaits(FileDialogWaits{2000ms, 6000ms, 2500ms});
         GtkChooser gtk(0, true, {}, 5);
         int typings = 0;
         gtk.field->onText([&](const QString &) {
@@ -167,6 +171,37 @@ private slots:
         QCOMPARE(moveFileDialog(*dialog, QStringLiteral("/home/u/Notes")), FileDialogMove::moved);
         QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("/home/u/Notes")));
         QCOMPARE(axString(qt.field, ax::value), std::optional<QString>(QStringLiteral("notes.txt")));
+    }
+
+    // A busy Save chooser that took the location shows no folder while it changes to it, then
+    // shows it and fills its name field from the new folder's listing, where an Enter would save
+    // under the listed name. The location is entered once, nothing is saved, the name comes back.
+    void aTakenLocationIsNotEnteredAgain()
+    {
+        GtkChooser gtk(0, true, QStringLiteral("report.txt"));
+        std::atomic<int> enters = 0;
+        std::atomic<int> saves = 0;
+        gtk.field->onAction(AXAction::activate, [&] {
+            ++enters;
+            if (!axString(gtk.field, ax::value).value_or(QString()).endsWith(QLatin1Char('/')))
+                ++saves;
+            gtk.pathBar->set(ax::checked, false);
+            return true;
+        });
+        std::future<FileDialogMove> move = std::async(std::launch::async, [&] {
+            return moveFileDialog(*findFileDialog(gtk.application), QStringLiteral("/home/u/Reports"));
+        });
+        const QDeadlineTimer deadline(10s);
+        while (enters == 0 && !deadline.hasExpired())
+            QThread::msleep(5);
+        QThread::msleep(1200); // the chooser is busy for a while
+        gtk.pathBar->set(ax::title, QStringLiteral("Reports"));
+        gtk.pathBar->set(ax::checked, true);
+        gtk.field->set(ax::value, QStringLiteral("d.txt"));
+        QCOMPARE(move.get(), FileDialogMove::moved);
+        QCOMPARE(enters.load(), 1);
+        QCOMPARE(saves.load(), 0);
+        QCOMPARE(axString(gtk.field, ax::value), std::optional<QString>(QStringLiteral("report.txt")));
     }
 
     void qtDialogNamingItsFolderMoves()

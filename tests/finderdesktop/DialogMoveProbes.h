@@ -39,4 +39,27 @@ inline bool tracksDialogOf(BrisknavState &state, qint64 pid,
         timeout);
 }
 
+// The tree below `root` as indented lines (role, name, value, pressed, hidden), for a failure
+// message: what a user would see of a dialog that did not do what was asked.
+inline QString treeText(const AXElementRef &root, int depth = 0)
+{
+    if (!root || depth > 14)
+        return {};
+    QString line = QString(depth * 2, QLatin1Char(' ')) + axString(root, ax::roleName).value_or(QStringLiteral("?"));
+    if (const std::optional<QString> title = axString(root, ax::title); title && !title->isEmpty())
+        line += QStringLiteral(" \"%1\"").arg(*title);
+    if (const std::optional<QString> value = axString(root, ax::value); value && !value->isEmpty())
+        line += QStringLiteral(" =%1").arg(*value);
+    if (axBool(root, ax::checked).value_or(false))
+        line += QStringLiteral(" [pressed]");
+    if (!axBool(root, ax::showing).value_or(true))
+        line += QStringLiteral(" [hidden]");
+    QString text = line + QLatin1Char('\n');
+    if (axIsCrowded(root))
+        return text;
+    for (const AXElementRef &child : axElements(root, ax::children))
+        text += treeText(child, depth + 1);
+    return text;
+}
+
 } // namespace qb::test

@@ -48,6 +48,19 @@ class FinderDesktopTest : public QObject
         return test::listedEntry(m_fileManagers.get(), path);
     }
 
+    // The desktop's windows front to back and which one is active, for a failure message.
+    static QString windowsText()
+    {
+        QString text = QStringLiteral("active %1\n").arg(windowList().activeWindow());
+        for (const DesktopWindow &window : windowList().windows())
+            text += QStringLiteral("%1 %2 pid %3 \"%4\"%5\n")
+                        .arg(window.id)
+                        .arg(window.program)
+                        .arg(window.pid)
+                        .arg(window.title, window.minimized ? QStringLiteral(" minimized") : QString());
+        return text;
+    }
+
     static bool tracks(BrisknavState &state, qint64 pid) { return test::tracksDialogOf(state, pid); }
 
     // The chooser lays its path bar out again after a move (and once a typed name is back); on a
@@ -450,14 +463,19 @@ private slots:
         DefaultsStore store(home(QStringLiteral("config/save.plist")));
         AppSettings settings(store);
         BrisknavState state(settings);
-        QVERIFY2(tracks(state, zenity), qPrintable(m_session->log(zenity)));
+        QVERIFY2(tracks(state, zenity),
+                 qPrintable(m_session->log(zenity) + QLatin1Char('\n') + state.lastMessage() + QLatin1Char('\n')
+                            + windowsText()));
         FinderEntry entry;
         entry.index = 1;
         entry.name = QStringLiteral("D");
         entry.path = home(QStringLiteral("D"));
         QVERIFY(navigate(state, entry));
         QString shown;
-        QVERIFY2(showsFolder(state, QStringLiteral("D"), &shown), qPrintable(shown));
+        QVERIFY2(showsFolder(state, QStringLiteral("D"), &shown),
+                 qPrintable(shown + QLatin1Char('\n') + state.lastMessage() + QLatin1Char('\n') + state.lastClickInfo()
+                            + QStringLiteral("\nrunning %1: ").arg(m_session->isRunning(zenity)) + m_session->log(zenity)
+                            + QLatin1Char('\n') + windowsText() + test::treeText(state.activeDialog()->dialog.window)));
         const FileDialog &dialog = state.activeDialog()->dialog;
         QStringList texts;
         axFind(dialog.window, [&](const AXElementRef &e) {
@@ -466,6 +484,8 @@ private slots:
             return false;
         });
         QVERIFY2(texts.contains(QStringLiteral("report.txt")), qPrintable(texts.join(QLatin1Char('|'))));
+        // The move only moved: the chooser is still open, nothing was saved.
+        QVERIFY2(m_session->isRunning(zenity), qPrintable(m_session->log(zenity)));
     }
 };
 
