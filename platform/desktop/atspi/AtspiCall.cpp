@@ -43,10 +43,12 @@ extern "C" void atspi_dbus_connection_setup_with_g_main(DBusConnection *connecti
 namespace qb {
 namespace {
 
+// Never destroyed: objects that outlive main (a file manager's cached controls) still take it at
+// exit to let go of their references.
 AtspiLock &atspiLock()
 {
-    static AtspiLock lock;
-    return lock;
+    static auto *const lock = new AtspiLock;
+    return *lock;
 }
 
 bool g_connected = false;
