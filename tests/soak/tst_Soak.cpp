@@ -6,11 +6,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
-#include <QThread>
 #include <cmath>
 #include <signal.h>
 #include <xcb/xcb.h>
@@ -26,7 +26,9 @@ struct SoakPlan {
     QString program = QStringLiteral(QB_PROGRAM);
     int seconds = 180;
     quint32 seed = 20261217;
-    QStringList actions; // only these actions, by name; all when empty
+    // Only these actions, named as in the tally (QB_SOAK_ACTIONS, comma-separated, to look at a
+    // few of them); all when empty.
+    QStringList actions;
 
     static SoakPlan fromEnvironment()
     {
@@ -494,7 +496,7 @@ class SoakTest : public QObject
         }
         return test::waitUntil([&] { return thunarWindows().size() > before; }, 15s);
     }
-    // One of several windows closed; now and then the last one.
+    // One of several windows closed, now and then the last one.
     bool closeThunarWindow()
     {
         const qsizetype shown = thunarWindows().size();
@@ -503,8 +505,13 @@ class SoakTest : public QObject
         const qsizetype before = thunarWindows().size();
         if (before == 0 || !activateThunar())
             return false;
-        keys({QStringLiteral("ctrl+w")});
-        return test::waitUntil([&] { return thunarWindows().size() < before; }, 5s);
+        // Ctrl+W closes a tab; a window that has several (see thunarTabs) goes with its last one.
+        for (int tab = 0; tab < 4; ++tab) {
+            keys({QStringLiteral("ctrl+w")});
+            if (test::waitUntil([&] { return thunarWindows().size() < before; }, 2s))
+                return true;
+        }
+        return false;
     }
     bool thunarTabs()
     {
@@ -636,6 +643,8 @@ class SoakTest : public QObject
     // windows shows above it; the pointer may go on onto the preview, then away.
     bool taskbarHover()
     {
+        if (thunarWindows().isEmpty())
+            openThunarWindow();
         const QStringList windows = thunarWindows();
         const auto button = windows.isEmpty() ? std::nullopt : taskbarButton(anyOf(windows));
         if (!button)
