@@ -666,6 +666,12 @@ class SoakTest : public QObject
     // pointer; the drop lands on one of its segments, or the drag is called off.
     bool shiftDrag()
     {
+        // The ring of the last drag may still be fading out where this one would open.
+        const auto isRing = [](const QRect &frame) { return frame.width() == frame.height(); };
+        test::waitUntil([&] {
+            const QList<QRect> shown = programFrames();
+            return std::none_of(shown.cbegin(), shown.cend(), isRing);
+        }, 3s);
         const QList<QRect> before = programFrames();
         if (!pressOnThunarFile()) {
             xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
@@ -679,10 +685,10 @@ class SoakTest : public QObject
             [&] {
                 moveBy({{nudge = -nudge, 1}});
                 ring = newProgramWindow(before);
-                return ring && ring->width() == ring->height();
+                return ring && isRing(*ring);
             },
             5s);
-        const bool opened = ring && ring->width() == ring->height();
+        const bool opened = ring && isRing(*ring);
         if (opened && chance(70)) {
             const double angle = pick(360) * M_PI / 180;
             moveTo(ring->center() + QPoint(int(150 * std::cos(angle)), int(150 * std::sin(angle))));
@@ -816,9 +822,20 @@ class SoakTest : public QObject
         const bool written = test::waitUntil([&] { return QFileInfo(saved).size() > 0; }, 20s);
         keys({QStringLiteral("Escape")});
         settle(300ms);
-        keys({QStringLiteral("ctrl+w")});
-        settle(500ms);
+        closeProgramWindow(window);
         return written;
+    }
+    // Closes the program's window titled as `titles` the way the window manager closes windows
+    // (Alt+F4): the program's windows take no Ctrl+W.
+    void closeProgramWindow(const QString &titles)
+    {
+        const QStringList shown = windowsOf({QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                             QString::number(m_program), QStringLiteral("--name"), titles});
+        for (const QString &window : shown) {
+            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+            keys({QStringLiteral("alt+F4")});
+        }
+        test::waitUntil([&] { return !programWindowTitled(titles, 0ms); }, 3s);
     }
     // Settings toggled on and off, and the language switched.
     bool settings()
@@ -852,7 +869,7 @@ class SoakTest : public QObject
                 clickAt(language->center());
             settle(1s);
         }
-        keys({QStringLiteral("ctrl+w")});
+        closeProgramWindow(QStringLiteral("Cài đặt|Settings"));
         return !boxes.isEmpty();
     }
 
