@@ -796,6 +796,11 @@ class SoakTest : public QObject
                 return false;
             }
         }
+        // A window opened from the tray menu may come up behind the one in front: the user
+        // brings it forward before using its keys.
+        for (const QString &shown : windowsOf({QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                              QString::number(m_program), QStringLiteral("--name"), window}))
+            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), shown});
         settle(800ms);
         const QStringList pdfs = QDir(home() + QStringLiteral("/pdf")).entryList({QStringLiteral("*.pdf")}, QDir::Files);
         for (int i = 0; i < 1 + pick(2) && !pdfs.isEmpty(); ++i) {
