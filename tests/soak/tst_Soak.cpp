@@ -6,11 +6,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
-#include <QThread>
 #include <cmath>
 #include <signal.h>
 #include <xcb/xcb.h>
@@ -26,6 +27,9 @@ struct SoakPlan {
     QString program = QStringLiteral(QB_PROGRAM);
     int seconds = 180;
     quint32 seed = 20261217;
+    // Only these actions, named as in the tally (QB_SOAK_ACTIONS, comma-separated, to look at a
+    // few of them); all when empty.
+    QStringList actions;
 
     static SoakPlan fromEnvironment()
     {
@@ -36,6 +40,7 @@ struct SoakPlan {
             plan.seconds = qEnvironmentVariableIntValue("QB_SOAK_SECONDS");
         if (qEnvironmentVariableIsSet("QB_SOAK_SEED"))
             plan.seed = quint32(qEnvironmentVariable("QB_SOAK_SEED").toULongLong());
+        plan.actions = qEnvironmentVariable("QB_SOAK_ACTIONS").split(QLatin1Char(','), Qt::SkipEmptyParts);
         return plan;
     }
 };
@@ -190,6 +195,8 @@ class SoakTest : public QObject
     QRandomGenerator m_random{m_plan.seed};
     qint64 m_program = -1;
     qint64 m_thunar = -1;
+    QString m_thunarWindow; // the Thunar window last brought to the front
+    QSet<char32_t> m_keyed; // letters beyond ASCII given a key of their own
     AtspiElements m_elements;
     QStringList m_folders;
     QStringList m_trace; // the actions so far, for a failure message
@@ -205,14 +212,88 @@ class SoakTest : public QObject
     {
         xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + names);
     }
-    void typeText(const QString &text) const
+    void typeText(const QString &text)
     {
+        giveKeysTo(text);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
     }
-    void moveTo(QPoint point) const
+    // Gives each letter of `text` beyond ASCII a key of its own, as a keyboard for the language
+    // has them, the first time it is typed. Otherwise xdotool binds a spare key to the letter just
+    // before pressing it and unbinds it after, and a program that reads the keyboard map a moment
+    // late takes another letter or none.
+    void giveKeysTo(const QString &text)
     {
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
-                 QString::number(point.y())});
+        QList<char32_t> missing;
+        for (const char32_t letter : text.toUcs4())
+            if (letter > 0x7f && !m_keyed.contains(letter) && !missing.contains(letter))
+                missing << letter;
+        if (missing.isEmpty())
+            return;
+        xcb_connection_t *x = xcb_connect(m_session->display().toLatin1().constData(), nullptr);
+        const xcb_setup_t *setup = xcb_get_setup(x);
+        const int first = setup->min_keycode;
+        const int count = setup->max_keycode - first + 1;
+        xcb_get_keyboard_mapping_reply_t *mapping
+            = xcb_get_keyboard_mapping_reply(x, xcb_get_keyboard_mapping(x, setup->min_keycode, count), nullptr);
+        if (mapping) {
+            const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(mapping);
+            const int perKey = mapping->keysyms_per_keycode;
+            // Free keys from the top of the range down: those no keyboard has.
+            for (int key = count - 1; key >= 0 && !missing.isEmpty(); --key) {
+                if (std::any_of(symbols + key * perKey, symbols + (key + 1) * perKey, [](xcb_keysym_t s) { return s != 0; }))
+                    continue;
+                const char32_t letter = missing.takeFirst();
+                const xcb_keysym_t symbol = letter < 0x100 ? letter : 0x1000000 | letter;
+                const xcb_keysym_t both[2]{symbol, symbol};
+                xcb_change_keyboard_mapping(x, 1, xcb_keycode_t(first + key), 2, both);
+                m_keyed.insert(letter);
+            }
+            free(mapping);
+        }
+        xcb_flush(x);
+        xcb_disconnect(x);
+        settle(300ms); // every program takes the new map before the first press
+    }
+    QPoint pointer() const
+    {
+        static const QRegularExpression where(QStringLiteral("x:(\\d+) y:(\\d+)"));
+        const QRegularExpressionMatch match
+            = where.match(QString::fromUtf8(xdotool({QStringLiteral("getmouselocation")}).output));
+        return match.hasMatch() ? QPoint(match.captured(1).toInt(), match.captured(2).toInt()) : QPoint();
+    }
+    // Relative motions only, `pause` apart, as a mouse makes them: the server reports those as
+    // raw pointer motion, which is how the program follows the pointer (a warp to the place, as
+    // xdotool's `mousemove` does, makes none).
+    void moveBy(const QList<QPoint> &steps, std::chrono::milliseconds pause = 8ms) const
+    {
+        QStringList arguments;
+        for (const QPoint &step : steps) {
+            if (!arguments.isEmpty())
+                arguments << QStringLiteral("sleep") << QString::number(pause.count() / 1000.0);
+            arguments << QStringLiteral("mousemove_relative") << QStringLiteral("--") << QString::number(step.x())
+                      << QString::number(step.y());
+        }
+        if (!arguments.isEmpty())
+            xdotool(arguments);
+    }
+    // Moves the pointer to `target` in steps of a few points. The server may accelerate a step,
+    // so what is left of the way is gone again until the pointer is there.
+    void moveTo(QPoint target) const
+    {
+        for (int pass = 0; pass < 4; ++pass) {
+            const QPoint delta = target - pointer();
+            if (delta.manhattanLength() <= 1)
+                return;
+            const int count = qBound(1, qMax(std::abs(delta.x()), std::abs(delta.y())) / 10, 60);
+            QList<QPoint> steps;
+            QPoint moved;
+            for (int step = 1; step <= count; ++step) {
+                const QPoint next(delta.x() * step / count, delta.y() * step / count);
+                steps << next - moved;
+                moved = next;
+            }
+            moveBy(steps);
+        }
     }
     void clickAt(QPoint point, int button = 1) const
     {
@@ -240,9 +321,16 @@ class SoakTest : public QObject
                 windows << QString::fromLatin1(line.trimmed());
         return windows;
     }
+    // Thunar's folder windows. GTK keeps tiny windows of its own mapped off the screen (for drags
+    // and the clipboard); they carry Thunar's class but are nothing a user sees or activates.
     QStringList thunarWindows() const
     {
-        return windowsOf({QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("Thunar")});
+        QStringList windows = windowsOf({QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("Thunar")});
+        windows.removeIf([&](const QString &window) {
+            const auto frame = frameOf(window);
+            return !frame || frame->width() < 100 || frame->height() < 100;
+        });
+        return windows;
     }
     std::optional<QRect> frameOf(const QString &window) const
     {
@@ -268,23 +356,106 @@ class SoakTest : public QObject
     // The Thunar window in front after activating one at random; none when Thunar shows none.
     std::optional<QRect> activateThunar()
     {
+        // With none open, the user opens one first.
+        if (thunarWindows().isEmpty())
+            openThunarWindow();
         const QStringList windows = thunarWindows();
         if (windows.isEmpty())
             return std::nullopt;
-        const QString window = anyOf(windows);
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-        return frameOf(window);
+        m_thunarWindow = anyOf(windows);
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_thunarWindow});
+        return frameOf(m_thunarWindow);
     }
-    // A shown element of the program's interface named one of `names` (the same text in either
-    // language), its frame on the screen.
-    std::optional<QRect> programElementNamed(const QStringList &names)
+    // Shows `folder` in the Thunar window in front, through its location entry, unless it shows
+    // it already. The window's title names the folder it shows.
+    bool showFolder(const QString &folder)
+    {
+        if (folderShown() == folder)
+            return true;
+        keys({QStringLiteral("ctrl+l")});
+        typeText(folder);
+        keys({QStringLiteral("Return")});
+        return test::waitUntil([&] { return folderShown() == folder; }, 5s);
+    }
+    // The rows of the Thunar window in front whose file names end with one of `kinds`, their
+    // frames on the screen, read from its interface tree.
+    QList<QRect> thunarFiles(const QStringList &kinds)
+    {
+        const qint64 pid = xdotool({QStringLiteral("getwindowpid"), m_thunarWindow}).output.trimmed().toLongLong();
+        const AXElementRef window = axElement(m_elements.application(pid, 3s), ax::focusedWindow).value_or(nullptr);
+        QList<QRect> rows;
+        if (!window)
+            return rows;
+        axFind(window, [&](const AXElementRef &element) {
+            const QString name = axString(element, ax::title).value_or(QString());
+            if (std::none_of(kinds.cbegin(), kinds.cend(), [&](const QString &kind) { return name.endsWith(kind); })
+                || !axBool(element, ax::showing).value_or(false))
+                return false;
+            if (const auto frame = axFrame(element); frame && !frame->isEmpty())
+                rows << frame->toRect();
+            return false;
+        });
+        return rows;
+    }
+    // The file list of the Thunar window in front, its frame.
+    std::optional<QRect> thunarList()
+    {
+        const qint64 pid = xdotool({QStringLiteral("getwindowpid"), m_thunarWindow}).output.trimmed().toLongLong();
+        const AXElementRef window = axElement(m_elements.application(pid, 3s), ax::focusedWindow).value_or(nullptr);
+        const AXElementRef list = !window ? nullptr : axFindControl(window, [](const AXElementRef &element) {
+            const QString role = axString(element, ax::role).value_or(QString());
+            return (role == QLatin1String("AXTable") || role == QLatin1String("AXOutline"))
+                && axBool(element, ax::showing).value_or(false);
+        });
+        const auto frame = axFrame(list);
+        return frame && !frame->isEmpty() ? std::optional(frame->toRect()) : std::nullopt;
+    }
+    // Presses the left button on a picture or PDF in a Thunar window (its folder shown first)
+    // and moves on until Thunar may take it for a drag; the button stays down. False when no
+    // such file was there to press.
+    bool pressOnThunarFile()
+    {
+        if (!activateThunar())
+            return false;
+        const bool pictures = chance(50);
+        if (!showFolder(home() + (pictures ? QStringLiteral("/ảnh") : QStringLiteral("/pdf"))))
+            return false;
+        const QList<QRect> rows = thunarFiles({pictures ? QStringLiteral(".png") : QStringLiteral(".pdf")});
+        if (rows.isEmpty())
+            return false;
+        const QRect row = anyOf(rows);
+        // On the name, a little past its start, where a press takes the file rather than starts
+        // a rubber band.
+        moveTo({row.left() + qMin(40, row.width() / 2), row.center().y()});
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        moveBy({{6, 3}, {6, 3}, {6, 3}, {6, 3}});
+        return true;
+    }
+    // The frames of the program's shown windows besides its tray icon.
+    QList<QRect> programFrames() const
+    {
+        QList<QRect> frames;
+        for (const QRect &frame : m_session->shownWindows(m_program))
+            if (frame.width() > 64 || frame.height() > 64)
+                frames << frame;
+        return frames;
+    }
+    // A window of the program that shows now and was not among `before`.
+    std::optional<QRect> newProgramWindow(const QList<QRect> &before) const
+    {
+        for (const QRect &frame : programFrames())
+            if (!before.contains(frame))
+                return frame;
+        return std::nullopt;
+    }
+    // The first shown element of the program's interface that `match` accepts, its frame.
+    std::optional<QRect> programElement(const std::function<bool(const AXElementRef &)> &match)
     {
         const AXElementRef application = m_elements.application(m_program, 3s);
         if (!application)
             return std::nullopt;
         const AXElementRef found = axFind(application, [&](const AXElementRef &element) {
-            return names.contains(axString(element, ax::title).value_or(QString()))
-                && axBool(element, ax::showing).value_or(false);
+            return match(element) && axBool(element, ax::showing).value_or(false);
         });
         const auto position = axPosition(found);
         const auto size = axSize(found);
@@ -292,19 +463,22 @@ class SoakTest : public QObject
             return std::nullopt;
         return QRectF(*position, *size).toRect();
     }
-    // The program's shown windows besides its tray icon.
-    int programWindows() const
+    // A shown element of the program's interface named one of `names` (the same text in either
+    // language), its frame on the screen.
+    std::optional<QRect> programElementNamed(const QStringList &names)
     {
-        int count = 0;
-        for (const QRect &frame : m_session->shownWindows(m_program))
-            if (frame.width() > 64 || frame.height() > 64)
-                ++count;
-        return count;
+        return programElement([&](const AXElementRef &element) {
+            return names.contains(axString(element, ax::title).value_or(QString()));
+        });
     }
-    // Whether one more window of the program than `before` shows within `time`.
-    bool programWindowShows(int before, std::chrono::milliseconds time)
+    // A window of the program that shows within `time` and was not among `before`. Windows are
+    // told apart by their frames, not counted: a notice or a preview of an earlier action may go
+    // meanwhile.
+    std::optional<QRect> programWindowShows(const QList<QRect> &before, std::chrono::milliseconds time)
     {
-        return test::waitUntil([&] { return programWindows() > before; }, time);
+        std::optional<QRect> shown;
+        test::waitUntil([&] { return (shown = newProgramWindow(before)).has_value(); }, time);
+        return shown;
     }
     // Whether a shown window of the program has a title that `titles` (a pattern) matches (xdotool
     // takes a window that meets any one condition unless told otherwise).
@@ -352,15 +526,22 @@ class SoakTest : public QObject
         }
         return test::waitUntil([&] { return thunarWindows().size() > before; }, 15s);
     }
+    // One of several windows closed, now and then the last one.
     bool closeThunarWindow()
     {
+        const qsizetype shown = thunarWindows().size();
+        if (shown == 0 || (shown == 1 && !chance(30)))
+            openThunarWindow();
         const qsizetype before = thunarWindows().size();
-        if (before <= 1 && !chance(30))
+        if (before == 0 || !activateThunar())
             return false;
-        if (!activateThunar())
-            return false;
-        keys({QStringLiteral("ctrl+w")});
-        return test::waitUntil([&] { return thunarWindows().size() < before; }, 5s);
+        // Ctrl+W closes a tab; a window that has several (see thunarTabs) goes with its last one.
+        for (int tab = 0; tab < 4; ++tab) {
+            keys({QStringLiteral("ctrl+w")});
+            if (test::waitUntil([&] { return thunarWindows().size() < before; }, 2s))
+                return true;
+        }
+        return false;
     }
     bool thunarTabs()
     {
@@ -374,28 +555,44 @@ class SoakTest : public QObject
             keys({QStringLiteral("ctrl+Page_Up")});
         return true;
     }
+    // The folder of the Thunar window in front named in its title, one of the run's folders;
+    // empty for a folder outside them.
+    QString folderShown() const
+    {
+        const QString title = windowTitle(m_thunarWindow);
+        for (const QString &folder : m_folders)
+            if (title.startsWith(QFileInfo(folder).fileName() + QStringLiteral(" - ")))
+                return folder;
+        return {};
+    }
+    // Another folder in the front Thunar window: one typed in its location entry, the parent, or
+    // back. Up from outside the run's folders would climb to the root, and back has nowhere to go
+    // in a new window, so a folder is typed then; the title names the folder shown.
     bool moveBetweenFolders()
     {
-        const QStringList windows = thunarWindows();
-        if (windows.isEmpty())
+        if (!activateThunar())
             return false;
-        const QString window = anyOf(windows);
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-        const QString before = windowTitle(window);
-        switch (pick(3)) {
-        case 0:
-            keys({QStringLiteral("ctrl+l")});
-            typeText(anyOf(m_folders));
-            keys({QStringLiteral("Return")});
-            break;
-        case 1:
+        const QString before = windowTitle(m_thunarWindow);
+        const auto changed = [&](std::chrono::milliseconds time) {
+            return test::waitUntil([&] { return windowTitle(m_thunarWindow) != before; }, time);
+        };
+        const QString shown = folderShown();
+        const int way = shown.isEmpty() ? 0 : pick(3);
+        if (way == 1) {
             keys({QStringLiteral("alt+Up")});
-            break;
-        default:
-            keys({QStringLiteral("alt+Left")});
+            return changed(3s);
         }
-        // The title names the folder shown; the same folder again, the top or no history leave it.
-        return test::waitUntil([&] { return windowTitle(window) != before; }, 3s);
+        if (way == 2) {
+            keys({QStringLiteral("alt+Left")});
+            if (changed(1s))
+                return true;
+        }
+        QStringList others = m_folders;
+        others.removeAll(shown);
+        keys({QStringLiteral("ctrl+l")});
+        typeText(anyOf(others));
+        keys({QStringLiteral("Return")});
+        return changed(3s);
     }
     // Letters typed over Thunar's list open the search panel; then moves, follow and reveal.
     bool typeInThunar()
@@ -403,29 +600,35 @@ class SoakTest : public QObject
         const auto frame = activateThunar();
         if (!frame)
             return false;
-        const int before = programWindows();
-        clickAt({frame->left() + frame->width() * 2 / 3, frame->bottom() - 40});
+        const auto list = thunarList();
+        if (!list)
+            return false;
+        const QList<QRect> before = programFrames();
+        // Into the list, near its foot: on the last rows or below them.
+        clickAt({list->left() + list->width() * 2 / 3, list->bottom() - 12});
         typeText(anyOf(QStringList{QStringLiteral("tai"), QStringLiteral("bao cao"), QStringLiteral("anh"),
                                    QStringLiteral("hợp"), QStringLiteral("x_1")}));
-        const bool shown = programWindowShows(before, 3s);
-        panelKeys();
-        return shown;
+        const std::optional<QRect> panel = programWindowShows(before, 3s);
+        panelKeys(panel);
+        return panel.has_value();
     }
     bool panelFromTray()
     {
         const auto icon = trayIcon();
         if (!icon)
             return false;
-        const int before = programWindows();
+        const QList<QRect> before = programFrames();
         clickAt(icon->center());
-        const bool shown = programWindowShows(before, 3s);
+        const std::optional<QRect> panel = programWindowShows(before, 3s);
         typeText(anyOf(QStringList{QStringLiteral("pdf"), QStringLiteral("tài liệu"), QStringLiteral("png"),
                                    QStringLiteral("sub")}));
         settle(500ms);
-        panelKeys();
-        return shown;
+        panelKeys(panel);
+        return panel.has_value();
     }
-    void panelKeys()
+    // Moves in the panel, perhaps a reveal, then Escape until the panel has gone: in the panel's
+    // own field the first one clears a typed query and the second closes it.
+    void panelKeys(const std::optional<QRect> &panel)
     {
         const int moves = 1 + pick(4);
         for (int i = 0; i < moves; ++i) {
@@ -437,82 +640,145 @@ class SoakTest : public QObject
             keys({QStringLiteral("ctrl+Return")}); // reveal
         settle(500ms);
         keys({QStringLiteral("Escape")});
+        if (panel && !test::waitUntil([&] { return !programFrames().contains(*panel); }, 1s))
+            keys({QStringLiteral("Escape")});
     }
     bool altTab()
     {
-        const int before = programWindows();
+        const QList<QRect> before = programFrames();
         xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
         const int presses = 1 + pick(3);
         for (int i = 0; i < presses; ++i) {
             keys({QStringLiteral("Tab")});
             settle(300ms);
         }
-        const bool shown = programWindowShows(before, 2s); // the switcher
+        const bool shown = programWindowShows(before, 2s).has_value(); // the switcher
         xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
         return shown;
     }
+    // Where the panel shows the window's taskbar button: panels put its place on the window.
+    std::optional<QRect> taskbarButton(const QString &window) const
+    {
+        static const QRegularExpression numbers(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"));
+        const QRegularExpressionMatch match = numbers.match(QString::fromLatin1(
+            m_session->run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_ICON_GEOMETRY")})
+                .output));
+        if (!match.hasMatch())
+            return std::nullopt;
+        const QRect button(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+                           match.captured(4).toInt());
+        return button.isEmpty() ? std::nullopt : std::optional(button);
+    }
+    // The pointer comes to rest on a Thunar window's taskbar button: a preview of Thunar's
+    // windows shows above it; the pointer may go on onto the preview, then away.
     bool taskbarHover()
     {
-        const auto panel = windowsOf({QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("tint2")});
-        const auto frame = panel.isEmpty() ? std::nullopt : frameOf(panel.first());
-        if (!frame)
+        if (thunarWindows().isEmpty())
+            openThunarWindow();
+        const QStringList windows = thunarWindows();
+        const auto button = windows.isEmpty() ? std::nullopt : taskbarButton(anyOf(windows));
+        if (!button)
             return false;
-        const int before = programWindows();
-        moveTo({frame->left() + 60 + pick(qMax(1, frame->width() / 2)), frame->center().y()});
-        bool shown = programWindowShows(before, 1500ms); // a preview of the hovered button's windows
-        moveTo({frame->left() + 60 + pick(qMax(1, frame->width() / 2)), frame->center().y()});
-        shown = programWindowShows(before, 800ms) || shown;
+        const QList<QRect> before = programFrames();
+        // Slowing down onto it, as a hand does.
+        moveTo(button->center() - QPoint(8, 0));
+        moveBy({{2, 0}, {2, 0}, {2, 0}, {2, 0}}, 30ms);
+        const std::optional<QRect> preview = programWindowShows(before, 5s);
+        if (preview && chance(50)) {
+            moveTo(preview->center());
+            settle(800ms);
+        }
         moveTo({640, 300});
-        return shown;
+        settle(500ms);
+        return preview.has_value();
     }
-    // A press on a row of Thunar's list, Shift held while it moves: the Donut opens; the drop
-    // lands on one of its segments or outside.
+    // A press on a file in Thunar's list, Shift held while it moves: the Donut opens around the
+    // pointer; the drop lands on one of its segments, or the drag is called off.
     bool shiftDrag()
     {
-        const auto frame = activateThunar();
-        if (!frame)
+        // The ring of the last drag may still be fading out where this one would open.
+        const auto isRing = [](const QRect &frame) { return frame.width() == frame.height(); };
+        test::waitUntil([&] {
+            const QList<QRect> shown = programFrames();
+            return std::none_of(shown.cbegin(), shown.cend(), isRing);
+        }, 3s);
+        const QList<QRect> before = programFrames();
+        if (!pressOnThunarFile()) {
+            xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
             return false;
-        const int before = programWindows();
-        const QPoint start{frame->left() + 120, frame->top() + 130 + pick(4) * 24};
-        moveTo(start);
-        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        xdotool({QStringLiteral("keydown"), QStringLiteral("shift")});
-        for (int step = 1; step <= 6; ++step) {
-            moveTo(start + QPoint(step * 6, step * 3));
-            settle(80ms);
         }
-        const bool shown = programWindowShows(before, 900ms);
-        const double angle = pick(360) * M_PI / 180;
-        moveTo(start + QPoint(36 + int(110 * std::cos(angle)), 18 + int(110 * std::sin(angle))));
-        settle(500ms);
-        if (chance(30))
+        xdotool({QStringLiteral("keydown"), QStringLiteral("shift")});
+        // Small moves keep motion coming while the program decides, as a hand's would.
+        int nudge = 3;
+        std::optional<QRect> ring;
+        test::waitUntil(
+            [&] {
+                moveBy({{nudge = -nudge, 1}});
+                ring = newProgramWindow(before);
+                return ring && isRing(*ring);
+            },
+            5s);
+        const bool opened = ring && isRing(*ring);
+        if (opened && chance(70)) {
+            const double angle = pick(360) * M_PI / 180;
+            moveTo(ring->center() + QPoint(int(150 * std::cos(angle)), int(150 * std::sin(angle))));
+            moveBy({{1, 0}, {-1, 0}});
+            settle(500ms);
+        } else {
             keys({QStringLiteral("Escape")});
+        }
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         xdotool({QStringLiteral("keyup"), QStringLiteral("shift")});
         settle(800ms);
-        return shown;
+        return opened;
     }
-    // A drag shaken left and right opens a shelf; the drop lands on it or elsewhere.
+    // A drag out of Thunar shaken sideways opens a shelf; the file is dropped on it or the drag
+    // is called off, and the shelf is closed again.
     bool shake()
     {
-        const auto frame = activateThunar();
-        if (!frame)
+        const QList<QRect> before = programFrames();
+        if (!pressOnThunarFile()) {
+            xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
             return false;
-        const int before = programWindows();
-        const QPoint start{frame->left() + 120, frame->top() + 130 + pick(4) * 24};
-        moveTo(start);
-        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        moveTo(start + QPoint(20, 10));
-        for (int swing = 0; swing < 6; ++swing) {
-            moveTo(start + QPoint(swing % 2 ? -90 : 110, 40));
-            QThread::msleep(40);
         }
-        const bool shown = programWindowShows(before, 600ms);
+        // Sideways and back, six runs of 60 points, until a shelf shows; a hand shakes again when
+        // nothing came of it.
+        std::optional<QRect> shelf;
+        for (int round = 0; round < 5 && !shelf; ++round) {
+            QList<QPoint> swings;
+            for (int run = 0; run < 6; ++run)
+                for (int step = 0; step < 4; ++step)
+                    swings << QPoint(run % 2 ? -15 : 15, 0);
+            moveBy(swings);
+            test::waitUntil([&] { return (shelf = newProgramWindow(before)).has_value(); }, 800ms);
+        }
+        if (shelf && chance(50)) {
+            moveTo(shelf->center());
+            moveBy({{1, 0}, {-1, 0}});
+            settle(500ms);
+        } else {
+            keys({QStringLiteral("Escape")});
+        }
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         settle(600ms);
-        if (chance(50))
-            keys({QStringLiteral("Escape")});
-        return shown;
+        if (shelf)
+            closeShelves();
+        return shelf.has_value();
+    }
+    // Each open shelf closed by its close button.
+    void closeShelves()
+    {
+        const QStringList names{QStringLiteral("Đóng kệ"), QStringLiteral("Close shelf")};
+        for (int i = 0; i < 4; ++i) {
+            const auto button = programElement([&](const AXElementRef &element) {
+                return names.contains(axString(element, ax::description).value_or(QString()))
+                    || names.contains(axString(element, ax::title).value_or(QString()));
+            });
+            if (!button)
+                return;
+            clickAt(button->center());
+            settle(500ms);
+        }
     }
     // An Open or Save dialog of another program, with clicks on Thunar that move it there.
     bool fileDialog()
@@ -560,6 +826,11 @@ class SoakTest : public QObject
                 return false;
             }
         }
+        // A window opened from the tray menu may come up behind the one in front: the user
+        // brings it forward before using its keys.
+        for (const QString &shown : windowsOf({QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                              QString::number(m_program), QStringLiteral("--name"), window}))
+            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), shown});
         settle(800ms);
         const QStringList pdfs = QDir(home() + QStringLiteral("/pdf")).entryList({QStringLiteral("*.pdf")}, QDir::Files);
         for (int i = 0; i < 1 + pick(2) && !pdfs.isEmpty(); ++i) {
@@ -586,9 +857,20 @@ class SoakTest : public QObject
         const bool written = test::waitUntil([&] { return QFileInfo(saved).size() > 0; }, 20s);
         keys({QStringLiteral("Escape")});
         settle(300ms);
-        keys({QStringLiteral("ctrl+w")});
-        settle(500ms);
+        closeProgramWindow(window);
         return written;
+    }
+    // Closes the program's window titled as `titles` the way the window manager closes windows
+    // (Alt+F4): the program's windows take no Ctrl+W.
+    void closeProgramWindow(const QString &titles)
+    {
+        const QStringList shown = windowsOf({QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                             QString::number(m_program), QStringLiteral("--name"), titles});
+        for (const QString &window : shown) {
+            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+            keys({QStringLiteral("alt+F4")});
+        }
+        test::waitUntil([&] { return !programWindowTitled(titles, 0ms); }, 3s);
     }
     // Settings toggled on and off, and the language switched.
     bool settings()
@@ -622,7 +904,7 @@ class SoakTest : public QObject
                 clickAt(language->center());
             settle(1s);
         }
-        keys({QStringLiteral("ctrl+w")});
+        closeProgramWindow(QStringLiteral("Cài đặt|Settings"));
         return !boxes.isEmpty();
     }
 
@@ -728,6 +1010,23 @@ class SoakTest : public QObject
             .arg(m_session->log(m_program));
     }
 
+    // The session's window manager lets go of Alt+Tab, as a user does who switches windows with
+    // the program: openbox keeps the key for its own switcher otherwise, and the program's
+    // switcher then stands aside.
+    bool freeAltTab()
+    {
+        QFile system(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+        if (!system.open(QIODevice::ReadOnly))
+            return false;
+        QString rc = QString::fromUtf8(system.readAll());
+        static const QRegularExpression altTab(QStringLiteral("<keybind key=\"A-(S-)?Tab\">.*?</keybind>"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+        rc.remove(altTab);
+        const QString rcPath = home() + QStringLiteral("/.config/openbox/rc.xml");
+        return test::writeFile(rcPath, rc.toUtf8())
+            && m_session->run(QStringLiteral("openbox"), {QStringLiteral("--reconfigure")}).succeeded();
+    }
+
     void makeHome()
     {
         const QDir root(home());
@@ -754,6 +1053,7 @@ private slots:
         m_session = std::make_unique<test::DesktopSession>();
         QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
         QVERIFY(m_session->useThunarListView());
+        QVERIFY(freeAltTab());
         makeHome();
         qInfo("soak: %s for %d s, seed %u", qPrintable(m_plan.program), m_plan.seconds, m_plan.seed);
     }
@@ -777,7 +1077,7 @@ private slots:
                      && m_session->isRunning(m_program),
                  qPrintable(m_session->log(m_program)));
 
-        const QList<std::pair<const char *, std::function<bool()>>> actions{
+        QList<std::pair<const char *, std::function<bool()>>> actions{
             {"thunar-open", [&] { return openThunarWindow(); }},   {"thunar-close", [&] { return closeThunarWindow(); }},
             {"thunar-tabs", [&] { return thunarTabs(); }},         {"folder-move", [&] { return moveBetweenFolders(); }},
             {"folder-move", [&] { return moveBetweenFolders(); }}, {"type-in-thunar", [&] { return typeInThunar(); }},
@@ -787,6 +1087,9 @@ private slots:
             {"shake", [&] { return shake(); }},                    {"file-dialog", [&] { return fileDialog(); }},
             {"merge-window", [&] { return mergeWindow(); }},       {"settings", [&] { return settings(); }},
         };
+        if (!m_plan.actions.isEmpty())
+            actions.removeIf([&](const auto &action) { return !m_plan.actions.contains(QLatin1String(action.first)); });
+        QVERIFY2(!actions.isEmpty(), "QB_SOAK_ACTIONS names no action");
 
         // The run starts with a round of every action in a seeded order: what an action loads
         // the first time (libraries, windows built on first use, their caches) is then in the
@@ -803,6 +1106,8 @@ private slots:
             const auto &[name, action] = firstRound.isEmpty() ? anyOf(actions) : actions.at(firstRound.takeFirst());
             m_trace << QString::fromLatin1(name);
             const bool acted = action();
+            if (!acted)
+                m_trace.last() += QStringLiteral(" (no effect)");
             auto &[tried, tookEffect] = m_tally[QString::fromLatin1(name)];
             ++tried;
             tookEffect += acted ? 1 : 0;
