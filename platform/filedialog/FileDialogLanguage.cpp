@@ -1,12 +1,14 @@
 #include "FileDialogLanguage.h"
 
 #include "FileTypeDescriber.h"
+#include "FileTypeName.h"
 #include "Loc.h"
 #include "Localized.h"
 
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QMimeDatabase>
 #include <QTreeView>
 
 namespace qb {
@@ -14,7 +16,11 @@ namespace {
 
 // The columns of Qt's file model.
 constexpr int kSizeColumn = 1;
+constexpr int kTypeColumn = 2;
 constexpr int kDateColumn = 3;
+
+// Types a dialog of the program lists often; the type column is as wide as their names.
+const char *const kCommonTypes[] = {"application/pdf", "text/plain", "image/png", "application/zip"};
 
 QTreeView *detailView(QFileDialog *dialog)
 {
@@ -73,20 +79,24 @@ void FileDialogLanguage::apply()
     widenColumns();
 }
 
-// Every column at least as wide as its title, and the date column as wide as a late date of the
-// language.
+// Every column at least as wide as its title, the type column as wide as the names of common
+// types in the language, and the date column as wide as a late date of the language.
 void FileDialogLanguage::widenColumns()
 {
     QTreeView *view = detailView(m_dialog);
     QHeaderView *header = view->header();
+    const int margins = 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 8;
+    const auto textWidth = [&](const QString &text) { return view->fontMetrics().horizontalAdvance(text) + margins; };
     for (int section = 0; section < header->count(); ++section) {
         int needed = header->sectionSizeHint(section);
+        if (section == kTypeColumn) {
+            const QMimeDatabase types;
+            for (const char *type : kCommonTypes)
+                needed = qMax(needed, textWidth(fileTypeName(types.mimeTypeForName(QLatin1String(type)))));
+        }
         if (section == kDateColumn) {
             const QDateTime late(QDate(2026, 12, 28), QTime(23, 58));
-            const int margins = 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 8;
-            needed = qMax(needed,
-                          view->fontMetrics().horizontalAdvance(m_dialog->locale().toString(late, QLocale::ShortFormat))
-                              + margins);
+            needed = qMax(needed, textWidth(m_dialog->locale().toString(late, QLocale::ShortFormat)));
         }
         if (header->sectionSize(section) < needed)
             header->resizeSection(section, needed);

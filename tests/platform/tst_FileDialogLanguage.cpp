@@ -50,10 +50,21 @@ private slots:
             return QStringList{shownCell(dialog, QStringLiteral("plan.pdf"), kTypeColumn),
                                shownCell(dialog, QStringLiteral("notes.txt"), kTypeColumn)};
         };
+        // Each type's name shows whole in its column.
+        const auto typesFit = [&dialog](const QStringList &names) {
+            const auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+            for (const QString &name : names)
+                if (view->fontMetrics().horizontalAdvance(name) > view->columnWidth(kTypeColumn))
+                    return false;
+            return true;
+        };
         const QStringList vietnamese{QStringLiteral("Tài liệu PDF"), QStringLiteral("tài liệu nhập thô")};
         QTRY_COMPARE(types(), vietnamese);
+        QVERIFY(typesFit(vietnamese));
         Loc::shared().setLanguage(AppLanguage::en);
-        QCOMPARE(types(), (QStringList{QStringLiteral("PDF document"), QStringLiteral("plain text document")}));
+        const QStringList english{QStringLiteral("PDF document"), QStringLiteral("plain text document")};
+        QCOMPARE(types(), english);
+        QVERIFY(typesFit(english));
         QVERIFY(dialog.grab().save(outputFolder() + QStringLiteral("/file-dialog-en.png")));
         Loc::shared().setLanguage(AppLanguage::vi);
         QCOMPARE(types(), vietnamese);
