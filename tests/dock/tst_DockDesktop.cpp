@@ -87,26 +87,6 @@ class DockDesktopTest : public QObject
         return texts;
     }
 
-    // Gives openbox a configuration of its own without its Alt+Tab and Alt+Shift+Tab bindings.
-    bool freeAltTab()
-    {
-        QFile system(QStringLiteral("/etc/xdg/openbox/rc.xml"));
-        if (!system.open(QIODevice::ReadOnly))
-            return false;
-        QString rc = QString::fromUtf8(system.readAll());
-        static const QRegularExpression altTab(QStringLiteral("<keybind key=\"A-(S-)?Tab\">.*?</keybind>"),
-                                               QRegularExpression::DotMatchesEverythingOption);
-        if (rc.count(altTab) != 2)
-            return false;
-        rc.remove(altTab);
-        const QString folder = QDir(m_session->home()).filePath(QStringLiteral(".config/openbox"));
-        QFile own(QDir(folder).filePath(QStringLiteral("rc.xml")));
-        if (!QDir().mkpath(folder) || !own.open(QIODevice::WriteOnly) || own.write(rc.toUtf8()) < 0)
-            return false;
-        own.close();
-        return m_session->run(QStringLiteral("openbox"), {QStringLiteral("--reconfigure")}).succeeded();
-    }
-
 private slots:
     void initTestCase()
     {
@@ -341,7 +321,7 @@ private slots:
                  qPrintable(controller.switcherUnavailableReason()));
         QCOMPARE(usageTexts(pane).first(), QStringLiteral("Trình quản lý cửa sổ giữ phím này cho bộ chuyển của nó"));
 
-        QVERIFY(freeAltTab());
+        QVERIFY(m_session->freeAltTab());
         // openbox lets go of its grabs once it has read the new configuration; the switcher takes
         // the key on its own, without being switched off and on.
         QVERIFY(test::waitUntil([&] { return controller.isSwitcherRunning(); },

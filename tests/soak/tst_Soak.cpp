@@ -1010,23 +1010,6 @@ class SoakTest : public QObject
             .arg(m_session->log(m_program));
     }
 
-    // The session's window manager lets go of Alt+Tab, as a user does who switches windows with
-    // the program: openbox keeps the key for its own switcher otherwise, and the program's
-    // switcher then stands aside.
-    bool freeAltTab()
-    {
-        QFile system(QStringLiteral("/etc/xdg/openbox/rc.xml"));
-        if (!system.open(QIODevice::ReadOnly))
-            return false;
-        QString rc = QString::fromUtf8(system.readAll());
-        static const QRegularExpression altTab(QStringLiteral("<keybind key=\"A-(S-)?Tab\">.*?</keybind>"),
-                                               QRegularExpression::DotMatchesEverythingOption);
-        rc.remove(altTab);
-        const QString rcPath = home() + QStringLiteral("/.config/openbox/rc.xml");
-        return test::writeFile(rcPath, rc.toUtf8())
-            && m_session->run(QStringLiteral("openbox"), {QStringLiteral("--reconfigure")}).succeeded();
-    }
-
     void makeHome()
     {
         const QDir root(home());
@@ -1053,7 +1036,7 @@ private slots:
         m_session = std::make_unique<test::DesktopSession>();
         QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
         QVERIFY(m_session->useThunarListView());
-        QVERIFY(freeAltTab());
+        QVERIFY(m_session->freeAltTab());
         makeHome();
         qInfo("soak: %s for %d s, seed %u", qPrintable(m_plan.program), m_plan.seconds, m_plan.seed);
     }

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -524,6 +525,21 @@ bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(20);
     }
+}
+
+bool DesktopSession::freeAltTab() const
+{
+    QFile system(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+    if (!system.open(QIODevice::ReadOnly))
+        return false;
+    QString rc = QString::fromUtf8(system.readAll());
+    static const QRegularExpression altTab(QStringLiteral("<keybind key=\"A-(S-)?Tab\">.*?</keybind>"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    if (rc.count(altTab) != 2)
+        return false;
+    rc.remove(altTab);
+    return writeFile(QDir(home()).filePath(QStringLiteral(".config/openbox/rc.xml")), rc.toUtf8())
+        && run(QStringLiteral("openbox"), {QStringLiteral("--reconfigure")}).succeeded();
 }
 
 bool DesktopSession::useThunarListView(bool folderAsTab) const

@@ -76,6 +76,11 @@ public:
     // The frames of the process's shown windows (`xdotool search --onlyvisible --pid`).
     QList<QRect> shownWindows(qint64 pid) const;
 
+    // Gives openbox a configuration of its own without its Alt+Tab and Alt+Shift+Tab bindings, as
+    // a user does who switches windows with the program (openbox keeps the keys otherwise, and
+    // the program's switcher stands aside).
+    bool freeAltTab() const;
+
     // Makes Thunar, started after this, open in its list view (the one whose items its interface
     // tree exposes) with the location entry (a path to read, not buttons). With `folderAsTab`,
     // a folder opened while Thunar runs becomes a new tab of its window instead of a new window.
