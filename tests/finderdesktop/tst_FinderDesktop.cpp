@@ -75,6 +75,30 @@ class FinderDesktopTest : public QObject
         return ok;
     }
 
+    bool clickAt(QPoint point)
+    {
+        return m_session
+            ->run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                   QStringLiteral("click"), QStringLiteral("1")})
+            .succeeded();
+    }
+
+    // Waits until the controller reports the chooser moved to `folder` and the navigation ended;
+    // `why` says what it reported otherwise.
+    static bool reportsMove(BrisknavState &state, const QString &folder, QString *why)
+    {
+        const QString moved = QStringLiteral("Đã chuyển %1 tới: %2").arg(state.dialogAppName(), folder);
+        const bool ok = test::waitUntil([&] {
+            QCoreApplication::processEvents();
+            state.navigator().drain();
+            QCoreApplication::processEvents();
+            return state.lastMessage() == moved && !state.isNavigating();
+        });
+        *why = state.lastDownReason() + QLatin1Char('\n') + state.lastClickInfo() + QLatin1Char('\n') + state.lastMessage();
+        return ok;
+    }
+
     bool navigate(BrisknavState &state, const FinderEntry &entry)
     {
         state.switchDialog(entry);
@@ -216,21 +240,9 @@ private slots:
         state.tick();
         QVERIFY2(state.tapActive(), qPrintable(state.clickProblem()));
         QVERIFY2(state.clickProblem().isEmpty(), qPrintable(state.clickProblem()));
-        QVERIFY(m_session
-                    ->run(QStringLiteral("xdotool"),
-                          {QStringLiteral("mousemove"), QString::number(point->x()), QString::number(point->y()),
-                           QStringLiteral("click"), QStringLiteral("1")})
-                    .succeeded());
-        const QString moved
-            = QStringLiteral("Đã chuyển %1 tới: %2").arg(state.dialogAppName(), home(QStringLiteral("C")));
-        QVERIFY2(test::waitUntil([&] {
-                     QCoreApplication::processEvents();
-                     state.navigator().drain();
-                     QCoreApplication::processEvents();
-                     return state.lastMessage() == moved && !state.isNavigating();
-                 }),
-                 qPrintable(state.lastDownReason() + QLatin1Char('\n') + state.lastClickInfo() + QLatin1Char('\n')
-                            + state.lastMessage()));
+        QVERIFY(clickAt(*point));
+        QString why;
+        QVERIFY2(reportsMove(state, home(QStringLiteral("C")), &why), qPrintable(why));
         QString shown;
         QVERIFY2(showsFolder(state, QStringLiteral("C"), &shown), qPrintable(shown));
     }
@@ -276,13 +288,6 @@ private slots:
             return button.has_value();
         }));
         const QPoint point = button->center();
-        const auto click = [&] {
-            return m_session
-                ->run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
-                       QStringLiteral("click"), QStringLiteral("1")})
-                .succeeded();
-        };
         QVERIFY2(test::waitUntil([&] {
                      m_session->run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(point.x()),
                                                                 QString::number(point.y())});
@@ -295,16 +300,9 @@ private slots:
                  qPrintable(state.hover().model().name()));
         QCOMPARE(state.hover().model().name(), QStringLiteral("C"));
 
-        QVERIFY(click());
-        const QString moved
-            = QStringLiteral("Đã chuyển %1 tới: %2").arg(state.dialogAppName(), home(QStringLiteral("C")));
-        QVERIFY2(test::waitUntil([&] {
-                     QCoreApplication::processEvents();
-                     state.navigator().drain();
-                     QCoreApplication::processEvents();
-                     return state.lastMessage() == moved && !state.isNavigating();
-                 }),
-                 qPrintable(state.lastDownReason() + QLatin1Char('\n') + state.lastMessage()));
+        QVERIFY(clickAt(point));
+        QString why;
+        QVERIFY2(reportsMove(state, home(QStringLiteral("C")), &why), qPrintable(why));
         const std::optional<FinderEntry> shown = listedEntry(home(QStringLiteral("C")));
         QVERIFY(shown && shown->selectedTab);
         QCOMPARE(windowList().activeWindow(), state.activeDialog()->window);
@@ -434,21 +432,9 @@ private slots:
         }));
         state.tick();
         QVERIFY2(state.tapActive(), qPrintable(state.clickProblem()));
-        QVERIFY(m_session
-                    ->run(QStringLiteral("xdotool"),
-                          {QStringLiteral("mousemove"), QString::number(point->x()), QString::number(point->y()),
-                           QStringLiteral("click"), QStringLiteral("1")})
-                    .succeeded());
-        const QString moved
-            = QStringLiteral("Đã chuyển %1 tới: %2").arg(state.dialogAppName(), home(QStringLiteral("Big")));
-        QVERIFY2(test::waitUntil([&] {
-                     QCoreApplication::processEvents();
-                     state.navigator().drain();
-                     QCoreApplication::processEvents();
-                     return state.lastMessage() == moved && !state.isNavigating();
-                 }),
-                 qPrintable(state.lastDownReason() + QLatin1Char('\n') + state.lastClickInfo() + QLatin1Char('\n')
-                            + state.lastMessage()));
+        QVERIFY(clickAt(*point));
+        QString why;
+        QVERIFY2(reportsMove(state, home(QStringLiteral("Big")), &why), qPrintable(why));
         QString shown;
         QVERIFY2(showsFolder(state, QStringLiteral("Big"), &shown), qPrintable(shown));
     }

@@ -86,11 +86,14 @@ void dropPendingReferences()
 // How often libatspi's tables of other programs' objects are rid of what nothing refers to.
 constexpr auto kPruneInterval = std::chrono::seconds(15);
 
+// Only as the lock is let go (a caller inside another may still use what the outer one reached
+// without a reference of its own), and never by a caller that holds something up while it asks
+// (a key press).
 void pruneNowAndThen()
 {
     static auto last = std::chrono::steady_clock::time_point();
     const auto now = std::chrono::steady_clock::now();
-    if (!g_connected || now - last < kPruneInterval)
+    if (!g_connected || now - last < kPruneInterval || !atspiLock().heldOnce())
         return;
     last = now;
     atspiCache::prune();
@@ -99,10 +102,6 @@ void pruneNowAndThen()
 void unlock()
 {
     dropPendingReferences();
-    // Only as the lock is let go: a caller inside another may still use what the outer one
-    // reached without a reference of its own.
-    if (atspiLock().heldOnce())
-        pruneNowAndThen();
     atspiLock().unlock();
 }
 
@@ -120,6 +119,7 @@ void setTimeout(int timeout)
 } // namespace
 
 AtspiCall::AtspiCall(std::chrono::milliseconds timeout, Wait wait)
+    : m_wait(wait)
 {
     if (wait == Wait::untilFree)
         m_locked = atspiLock().lock();
@@ -139,6 +139,10 @@ AtspiCall::~AtspiCall()
         return;
     if (m_connected && m_outerTimeout >= 0)
         setTimeout(m_outerTimeout);
+    if (m_wait == Wait::untilFree) {
+        dropPendingReferences();
+        pruneNowAndThen();
+    }
     unlock();
 }
 

@@ -44,6 +44,7 @@ private:
     bool m_locked = false;
     bool m_connected = false;
     int m_outerTimeout = -1;
+    Wait m_wait;
 };
 
 // Drops a reference to an object of another program's tree under the lock; libatspi's table of
