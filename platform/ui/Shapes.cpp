@@ -110,9 +110,12 @@ void strokeBorder(QPainter &painter, const QRectF &rect, qreal radius, qreal wid
 namespace {
 
 // The shadow's image, keyed by everything that shapes it: the path relative to its bounds, the
-// colour and the blur radius.
+// colour and the blur radius. Relative points are rounded to a 64th of a pixel: a curve's bounds
+// carry rounding errors that differ with its place, and one shape at twenty places of a list
+// would otherwise keep twenty images.
 QByteArray shadowKey(const QPainterPath &path, const QPointF &origin, const QColor &color, qreal radius)
 {
+    const auto snapped = [](double value) { return std::round(value * 64) / 64; };
     QByteArray key;
     key.reserve(int(sizeof(double)) * (3 * path.elementCount() + 2));
     const auto put = [&key](double value) { key.append(reinterpret_cast<const char *>(&value), sizeof value); };
@@ -121,8 +124,8 @@ QByteArray shadowKey(const QPainterPath &path, const QPointF &origin, const QCol
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         put(double(e.type));
-        put(e.x - origin.x());
-        put(e.y - origin.y());
+        put(snapped(e.x - origin.x()));
+        put(snapped(e.y - origin.y()));
     }
     return key;
 }

@@ -11,6 +11,7 @@
 #include "WindowList.h"
 #include "X11Display.h"
 #include "X11EventThread.h"
+#include "X11WindowCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,6 +202,57 @@ private slots:
         m_session->end(zenity);
         QVERIFY(!m_session->hasWindow(zenity));
         QVERIFY(test::waitUntil([&] { return !zenityListed(); }, 20s));
+    }
+
+    // A window's last image is kept for when it cannot be read (minimized), but not once it has
+    // closed: windows opened and closed all day long would otherwise pile up their images. And the
+    // X server may give a closed window's id to a new window: that one shows its own picture.
+    void closedWindowsLeaveNoImageBehind()
+    {
+        auto *capture = dynamic_cast<X11WindowCapture *>(&windowCapture());
+        QVERIFY(capture);
+        const auto openZenity = [&](int width, int height) -> std::pair<qint64, DesktopWindowId> {
+            const qint64 zenity = m_session->start(QStringLiteral("zenity"),
+                                                   {QStringLiteral("--info"), QStringLiteral("--width=%1").arg(width),
+                                                    QStringLiteral("--height=%1").arg(height)});
+            DesktopWindowId id = 0;
+            test::waitUntil(
+                [&] {
+                    for (const DesktopWindow &window : windowList().freshWindows())
+                        if (window.pid == zenity)
+                            id = window.id;
+                    return id != 0;
+                },
+                20s);
+            return {zenity, id};
+        };
+        const auto captured = [&](DesktopWindowId window) {
+            std::optional<QImage> image;
+            test::waitUntil([&] { return (image = capture->capture(window, 320)).has_value(); }, 10s);
+            return image.value_or(QImage());
+        };
+        const auto [wide, wideWindow] = openZenity(520, 180);
+        QVERIFY(wideWindow != 0);
+        QVERIFY(!captured(wideWindow).isNull());
+        m_session->end(wide);
+        const auto [tall, tallWindow] = openZenity(240, 480);
+        QVERIFY(tallWindow != 0);
+        const QImage image = captured(tallWindow);
+        QVERIFY2(image.height() > image.width(),
+                 qPrintable(QStringLiteral("%1×%2, window %3 (the closed one was %4)")
+                                .arg(image.width())
+                                .arg(image.height())
+                                .arg(tallWindow)
+                                .arg(wideWindow)));
+
+        const auto [other, otherWindow] = openZenity(300, 300);
+        QVERIFY(otherWindow != 0);
+        m_session->end(tall);
+        QVERIFY(!captured(otherWindow).isNull());
+        const QList<DesktopWindowId> kept = capture->keptWindows();
+        m_session->end(other);
+        QVERIFY(kept.contains(otherWindow));
+        QVERIFY2(!kept.contains(tallWindow), "the closed window's image is still kept");
     }
 
     // A window half covered by another is captured whole the first time: the covered half is

@@ -467,6 +467,22 @@ private slots:
         QCOMPARE(keptShadowKiB(), keptKiB);
         releaseShadowImages();
     }
+
+    // A list's selected row casts the same shadow wherever the row is: one image serves them all.
+    void oneShapeKeepsOneShadowWherever()
+    {
+        releaseShadowImages();
+        QImage canvas(420, 900, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawShadow(painter, continuousRect(QRectF(8, 0, 400, 42), 11), QColor(0, 90, 200, 80), 5, QPointF(0, 2));
+        const qsizetype oneKiB = keptShadowKiB();
+        for (int row = 1; row < 20; ++row)
+            drawShadow(painter, continuousRect(QRectF(8, row * 44.0, 400, 42), 11), QColor(0, 90, 200, 80), 5,
+                       QPointF(0, 2));
+        QCOMPARE(keptShadowKiB(), oneKiB);
+        releaseShadowImages();
+    }
 };
 
 QTEST_MAIN(ViewKitTest)

@@ -37,6 +37,7 @@ X11WindowCapture::X11WindowCapture(std::unique_ptr<X11Display> display, int dama
 // Redirects the window and waits until its program has painted it into its new pixmap.
 bool X11WindowCapture::redirect(Window window)
 {
+    forgetClosedWindows();
     Display *display = m_display->get();
     X11ErrorTrap trap(display);
     const Damage damage = m_damageEvent >= 0 ? XDamageCreate(display, window, XDamageReportNonEmpty) : 0;
@@ -86,6 +87,32 @@ void X11WindowCapture::waitForPaint(Window window, Damage damage)
 
 X11WindowCapture::~X11WindowCapture() = default;
 
+// A window that closed without being asked for again would otherwise keep its image for good.
+void X11WindowCapture::forgetClosedWindows()
+{
+    QSet<Window> known = m_redirected;
+    for (auto it = m_last.keyBegin(); it != m_last.keyEnd(); ++it)
+        known.insert(*it);
+    Display *display = m_display->get();
+    X11ErrorTrap trap(display);
+    for (const Window window : std::as_const(known)) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes)) {
+            m_redirected.remove(window);
+            m_last.remove(window);
+        }
+    }
+}
+
+QList<DesktopWindowId> X11WindowCapture::keptWindows() const
+{
+    QMutexLocker lock(&m_lock);
+    QList<DesktopWindowId> windows;
+    for (auto it = m_last.keyBegin(); it != m_last.keyEnd(); ++it)
+        windows.append(DesktopWindowId(*it));
+    return windows;
+}
+
 std::optional<QImage> X11WindowCapture::capture(DesktopWindowId id, int maxSide)
 {
     QMutexLocker lock(&m_lock);
@@ -105,6 +132,25 @@ std::optional<QImage> X11WindowCapture::lastImage(Window window) const
     return it == m_last.cend() ? std::nullopt : std::optional<QImage>(*it);
 }
 
+// The window's own pixmap, redirecting it first when it is new; None when it cannot be had.
+Pixmap X11WindowCapture::windowPixmap(Window window)
+{
+    Display *display = m_display->get();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!m_redirected.contains(window) && !redirect(window))
+            return None;
+        X11ErrorTrap trap(display);
+        const Pixmap pixmap = XCompositeNameWindowPixmap(display, window);
+        if (trap.sync() == 0)
+            return pixmap;
+        // The X server gives a closed window's id to new windows: this one was never redirected,
+        // and what is kept under its id is of another window.
+        m_redirected.remove(window);
+        m_last.remove(window);
+    }
+    return None;
+}
+
 std::optional<QImage> X11WindowCapture::read(Window window)
 {
     Display *display = m_display->get();
@@ -116,10 +162,8 @@ std::optional<QImage> X11WindowCapture::read(Window window)
     }
     if (attributes.map_state != IsViewable)
         return std::nullopt;
-    if (!m_redirected.contains(window) && !redirect(window))
-        return std::nullopt;
-    const Pixmap pixmap = XCompositeNameWindowPixmap(display, window);
-    if (trap.sync() != 0)
+    const Pixmap pixmap = windowPixmap(window);
+    if (pixmap == None)
         return std::nullopt;
     XImage *ximage
         = XGetImage(display, pixmap, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);

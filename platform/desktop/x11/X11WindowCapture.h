@@ -14,7 +14,8 @@ namespace qb {
 // pixmap holds its content also while covered, and read with XGetImage. A window that cannot be
 // read (minimized, unmapped) answers with its last image. Right after its redirection a covered
 // window's pixmap is black where it was covered until the program paints it again, so the first
-// reading waits for that paint (a Damage report), up to kFirstPaintWait.
+// reading waits for that paint (a Damage report), up to kFirstPaintWait. What is kept of windows
+// that closed is let go whenever a new window is taken on, so it stays as small as the windows open.
 class X11WindowCapture final : public WindowCapture
 {
 public:
@@ -28,14 +29,19 @@ public:
     DesktopAvailability availability() const override { return DesktopAvailability::yes(); }
     std::optional<QImage> capture(DesktopWindowId window, int maxSide) override;
 
+    // The windows whose last image is kept.
+    QList<DesktopWindowId> keptWindows() const;
+
 private:
     X11WindowCapture(std::unique_ptr<X11Display> display, int damageEvent);
     bool redirect(XWindow window);
+    void forgetClosedWindows();
+    unsigned long windowPixmap(XWindow window);
     void waitForPaint(XWindow window, unsigned long damage);
     std::optional<QImage> read(XWindow window);
     std::optional<QImage> lastImage(XWindow window) const;
 
-    QMutex m_lock;
+    mutable QMutex m_lock;
     std::unique_ptr<X11Display> m_display;
     int m_damageEvent; // the Damage extension's first event; -1 without it
     QSet<XWindow> m_redirected;
