@@ -99,8 +99,8 @@ std::shared_ptr<PdfPageDrawer> PDFPageThumbnails::drawerFor(const QUuid &sourceI
         drawer = found->second;
         m_drawers.erase(found);
     } else {
-        // The very file the source opened: not another saved over it since.
-        drawer = std::make_shared<PdfPageDrawer>(document.path(), document.fileIdentity());
+        // The very file the source opened, also after another is saved over it.
+        drawer = std::make_shared<PdfPageDrawer>(document);
     }
     m_drawers.emplace_front(sourceID, drawer);
     // The helper of a source not drawn lately ends with its drawer; a draw of it under way

@@ -38,6 +38,11 @@ QString PdfDocument::fileIdentity() const
     return d ? d->fileIdentity() : QString();
 }
 
+int PdfDocument::duplicateFile() const
+{
+    return d ? d->duplicateFile() : -1;
+}
+
 int PdfDocument::pageCount() const
 {
     return d ? d->pageCount() : 0;

@@ -47,6 +47,10 @@ public:
     // The file opened (device, inode, size, change time) as text; empty for a built document.
     // Another file put at the same path since has another.
     QString fileIdentity() const;
+    // A new descriptor (close-on-exec, the caller closes it) of the file opened, which reads that
+    // file whatever its path names since; -1 for a built document, and for an opened one whose
+    // descriptor was closed to spare some and whose path now names another file. Any thread.
+    int duplicateFile() const;
 
     int pageCount() const;
     // Boxes in points, as stored (not turned by the rotation); an empty rectangle when there is

@@ -24,6 +24,7 @@ public:
     virtual ~PdfDocumentBackend() = default;
     virtual QString path() const = 0;
     virtual QString fileIdentity() const = 0;
+    virtual int duplicateFile() const = 0;
     virtual int pageCount() = 0;
     virtual QRectF mediaBox(int index) = 0;
     virtual QRectF cropBox(int index) = 0;

@@ -15,17 +15,83 @@
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <csignal>
 #include <deque>
 #include <future>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace qb {
+
+// A started helper's end, collected by whichever notices it first: the drawer that ends it or
+// finds it gone, or the launcher, which watches every helper so that one ending on its own while
+// idle is not left a zombie until its drawer's next draw.
+class HelperEnd final
+{
+public:
+    HelperEnd(pid_t pid, int pidfd)
+        : pid(pid)
+        , pidfd(pidfd)
+    { }
+    ~HelperEnd()
+    {
+        if (pidfd >= 0)
+            close(pidfd);
+    }
+    Q_DISABLE_COPY_MOVE(HelperEnd)
+
+    const pid_t pid;
+    const int pidfd; // -1 where the kernel offers none: then only the drawer collects it
+
+    bool collected()
+    {
+        const std::lock_guard lock(m_lock);
+        return m_status.has_value();
+    }
+    // Not once collected: its process id may belong to another process by then.
+    void kill()
+    {
+        const std::lock_guard lock(m_lock);
+        if (!m_status)
+            ::kill(pid, SIGKILL);
+    }
+    // Collects it if it has ended; true when it is collected.
+    bool collectIfEnded() { return collect(WNOHANG); }
+    // Waits for it to end: its exit status, or -1 when a signal ended it.
+    int wait()
+    {
+        pollfd ended{pidfd, POLLIN, 0};
+        while (pidfd >= 0 && poll(&ended, 1, -1) < 0 && errno == EINTR) { }
+        collect(0);
+        const std::lock_guard lock(m_lock);
+        return m_status.value_or(-1);
+    }
+
+private:
+    bool collect(int options)
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_status)
+            return true;
+        int status = 0;
+        pid_t done;
+        while ((done = waitpid(pid, &status, options)) < 0 && errno == EINTR) { }
+        if (done == 0)
+            return false;
+        m_status = done == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+    }
+
+    std::mutex m_lock;
+    std::optional<int> m_status;
+};
+
 namespace {
 
 using namespace std::chrono;
@@ -33,6 +99,7 @@ using pdfrender::Reply;
 using pdfrender::Request;
 
 std::atomic<qint64> g_pageTimeLimit{PdfPageDrawer::defaultPageTimeLimit.count()};
+std::atomic<qint64> g_idleTime{PdfPageDrawer::defaultIdleTime.count()};
 QMutex g_programLock;
 QString g_program;
 
@@ -41,47 +108,84 @@ QString g_program;
 constexpr quint64 kMemoryLimit = (quint64(1) << 30) + quint64(pdfrender::kMaxPixels) * 4 * 3;
 // How often keepGoing is asked while a page is drawn.
 constexpr milliseconds kCheckEvery{100};
+// Where a helper finds the file it was handed (ChildStreams::extra).
+constexpr char kHandedFile[] = "/proc/self/fd/3";
 
 // A started child dies with the thread that started it, so that no helper outlives a crashed
 // program. Worker threads come and go, so helpers are started from one thread that lives as long
-// as the program (made once and never freed: it may still be waiting when the program ends).
+// as the program (made once and never freed: it may still be waiting when the program ends). The
+// same thread collects each helper as it ends.
 class Launcher final
 {
 public:
-    static LaunchedChild launch(const ProcessRequest &request, int socket)
+    // Nothing when the helper could not be started.
+    static std::shared_ptr<HelperEnd> launch(const ProcessRequest &request, int socket, int file)
     {
         static Launcher *launcher = new Launcher;
-        std::packaged_task<LaunchedChild()> task([&] {
+        std::packaged_task<std::shared_ptr<HelperEnd>()> task([&request, socket, file] {
             const WriteConfinement none{QStringList()};
-            return launchChild(request, ChildStreams{socket, socket, STDERR_FILENO}, none);
+            const LaunchedChild child = launchChild(request, ChildStreams{socket, socket, STDERR_FILENO, file}, none);
+            if (child.pid <= 0)
+                return std::shared_ptr<HelperEnd>();
+            // Not collected by anyone yet, so the id cannot name another process.
+            auto end = std::make_shared<HelperEnd>(child.pid, int(syscall(SYS_pidfd_open, child.pid, 0)));
+            if (end->pidfd >= 0)
+                launcher->m_watched.push_back(end);
+            return end;
         });
-        std::future<LaunchedChild> launched = task.get_future();
+        auto launched = task.get_future();
         {
             const std::lock_guard lock(launcher->m_lock);
             launcher->m_tasks.push_back(std::move(task));
         }
-        launcher->m_wake.notify_one();
+        const quint64 one = 1;
+        while (write(launcher->m_wake, &one, sizeof one) < 0 && errno == EINTR) { }
         return launched.get();
     }
 
 private:
     Launcher()
+        : m_wake(eventfd(0, EFD_CLOEXEC))
     {
         std::thread([this] {
-            for (;;) {
-                std::unique_lock lock(m_lock);
-                m_wake.wait(lock, [this] { return !m_tasks.empty(); });
-                auto task = std::move(m_tasks.front());
-                m_tasks.pop_front();
-                lock.unlock();
-                task();
-            }
+            for (;;)
+                serve();
         }).detach();
     }
 
+    // Waits for a task or a helper's end, and handles what came.
+    void serve()
+    {
+        std::vector<pollfd> fds{{m_wake, POLLIN, 0}};
+        for (const auto &end : m_watched)
+            fds.push_back({end->pidfd, POLLIN, 0});
+        // Without a way to be woken, tasks are looked for a few times a second.
+        if (poll(fds.data(), nfds_t(fds.size()), m_wake < 0 ? 100 : -1) < 0)
+            return;
+        // Ended helpers, and those their drawers have collected already, are watched no longer.
+        std::vector<std::shared_ptr<HelperEnd>> watched;
+        for (size_t i = 0; i < m_watched.size(); ++i) {
+            if (fds[i + 1].revents == 0 || !m_watched[i]->collectIfEnded())
+                watched.push_back(std::move(m_watched[i]));
+        }
+        m_watched = std::move(watched);
+        if (m_wake >= 0 && fds[0].revents == 0)
+            return;
+        quint64 count = 0;
+        while (read(m_wake, &count, sizeof count) < 0 && errno == EINTR) { }
+        std::deque<std::packaged_task<std::shared_ptr<HelperEnd>()>> tasks;
+        {
+            const std::lock_guard lock(m_lock);
+            tasks.swap(m_tasks);
+        }
+        for (auto &task : tasks)
+            task();
+    }
+
+    const int m_wake;
     std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::deque<std::packaged_task<LaunchedChild()>> m_tasks;
+    std::deque<std::packaged_task<std::shared_ptr<HelperEnd>()>> m_tasks;
+    std::vector<std::shared_ptr<HelperEnd>> m_watched; // only this thread's
 };
 
 QString besideEngine()
@@ -94,29 +198,15 @@ QString besideEngine()
 
 // A running helper: its process and our end of the socket both ends of its standard streams are.
 struct PdfPageDrawer::Helper {
-    pid_t pid = -1;
+    std::shared_ptr<HelperEnd> end;
     int socket = -1;
 
     ~Helper()
     {
         if (socket >= 0)
             close(socket);
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            reap();
-        }
-    }
-
-    // Waits for the helper, which has closed its end, to be gone: its exit status, or -1 when a
-    // signal ended it.
-    int reap()
-    {
-        if (pid <= 0)
-            return -1;
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        end->kill();
+        end->wait();
     }
 };
 
@@ -175,6 +265,12 @@ PdfPageDrawer::PdfPageDrawer(const QString &path, const QString &identity)
     , m_identity(identity)
 { }
 
+PdfPageDrawer::PdfPageDrawer(const PdfDocument &document)
+    : m_path(document.path())
+    , m_identity(document.fileIdentity())
+    , m_opened(document.duplicateFile())
+{ }
+
 PdfPageDrawer::PdfPageDrawer(const QString &path, std::unique_ptr<QTemporaryFile> file)
     : m_path(path)
     , m_file(std::move(file))
@@ -194,6 +290,8 @@ PdfPageDrawer::~PdfPageDrawer()
     cancel();
     const std::lock_guard drawing(m_drawing);
     end();
+    if (m_opened >= 0)
+        close(m_opened);
 }
 
 void PdfPageDrawer::cancel()
@@ -222,7 +320,7 @@ void PdfPageDrawer::end()
 qint64 PdfPageDrawer::helperProcess() const
 {
     const std::lock_guard lock(m_state);
-    return m_helper ? m_helper->pid : 0;
+    return m_helper && !m_helper->end->collected() ? m_helper->end->pid : 0;
 }
 
 PageDrawing PdfPageDrawer::draw(int index, QSize pixels, const PageDrawBounds &bounds)
@@ -244,7 +342,7 @@ PageDrawing PdfPageDrawer::draw(int index, QSize pixels, const PageDrawBounds &b
         result = this->attempt(index, pixels, wait, loss);
         if (loss == Loss::none)
             break;
-        const bool quiet = m_helper && m_helper->reap() == 0;
+        const bool quiet = m_helper && m_helper->end->wait() == 0;
         end();
         result.status = PageDrawStatus::helperFailed;
         if (loss == Loss::whileDrawing && !quiet)
@@ -257,6 +355,9 @@ PageDrawing PdfPageDrawer::draw(int index, QSize pixels, const PageDrawBounds &b
 
 PageDrawing PdfPageDrawer::attempt(int index, QSize pixels, const Wait &wait, Loss &loss)
 {
+    // One that ended while idle has been collected; its socket goes with it.
+    if (m_helper && m_helper->end->collected())
+        end();
     if (!m_helper) {
         PageDrawStatus failure = PageDrawStatus::helperFailed;
         if (!start(wait, failure))
@@ -312,8 +413,11 @@ bool PdfPageDrawer::start(const Wait &wait, PageDrawStatus &failure)
     setsockopt(sockets[1], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     ProcessRequest request;
     request.program = helper;
-    request.arguments = {QString::number(PdfDocument::drawnContentLimit()), QString::number(idleTime.count()), m_path};
-    if (!m_identity.isEmpty())
+    // A file handed over is the document's own, and no identity is checked: losing its name
+    // changed its change time.
+    request.arguments = {QString::number(PdfDocument::drawnContentLimit()), QString::number(idleTime().count()),
+                         m_opened >= 0 ? QString::fromLatin1(kHandedFile) : m_path};
+    if (m_opened < 0 && !m_identity.isEmpty())
         request.arguments.append(m_identity);
         // A sanitizer's shadow memory takes terabytes of address space: a helper built with one
         // (as this program then is) runs without the limit.
@@ -323,13 +427,15 @@ bool PdfPageDrawer::start(const Wait &wait, PageDrawStatus &failure)
     request.keepInGroup = true;
     // Each thread's own allocation arena would reserve 64 MiB of address space for nothing.
     request.environment = {{QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("2")}};
-    const LaunchedChild child = Launcher::launch(request, sockets[1]);
+    std::shared_ptr<HelperEnd> launched = Launcher::launch(request, sockets[1], m_opened);
     close(sockets[1]);
+    if (!launched) {
+        close(sockets[0]);
+        return false;
+    }
     auto started = std::make_unique<Helper>();
     started->socket = sockets[0];
-    started->pid = child.pid;
-    if (child.pid <= 0)
-        return false;
+    started->end = std::move(launched);
     {
         const std::lock_guard lock(m_state);
         m_helper = std::move(started);
@@ -354,6 +460,16 @@ milliseconds PdfPageDrawer::pageTimeLimit()
 void PdfPageDrawer::setPageTimeLimit(milliseconds limit)
 {
     g_pageTimeLimit = limit.count();
+}
+
+milliseconds PdfPageDrawer::idleTime()
+{
+    return milliseconds(g_idleTime.load());
+}
+
+void PdfPageDrawer::setIdleTime(milliseconds time)
+{
+    g_idleTime = time.count();
 }
 
 QString PdfPageDrawer::program()

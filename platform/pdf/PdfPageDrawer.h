@@ -15,6 +15,7 @@ class QTemporaryFile;
 namespace qb {
 
 class CancelToken;
+class PdfDocument;
 
 enum class PageDrawStatus {
     drawn,
@@ -44,8 +45,9 @@ struct PageDrawBounds {
 // wanted, and a renderer that runs out of memory or crashes takes only the helper with it. The
 // helper is started on the first draw and kept for the next ones (starting it costs more than a
 // thumbnail); it ends when this object goes, when stop() is called, and on its own after a while
-// without requests. A helper that ended or died is started again by the next draw; one that dies
-// while drawing a page is not asked to draw that page again (`helperFailed`).
+// without requests. A helper that ends, however it ends, is collected at once (no finished process
+// is left waiting for the next draw), and started again by the next draw; one that dies while
+// drawing a page is not asked to draw that page again (`helperFailed`).
 //
 // One draw runs at a time (others wait); cancel() and stop() may be called from any thread.
 class PdfPageDrawer final
@@ -55,6 +57,10 @@ public:
     // With `identity` (PdfDocument::fileIdentity()), only that very file is drawn: another put
     // at the path since (a merge saved over one of its inputs) is `unreadable`.
     explicit PdfPageDrawer(const QString &path, const QString &identity = {});
+    // Draws the file `document` opened, also after another is put at its path: this object
+    // holds a descriptor of it, which each helper gets. When none can be had (the document let
+    // its descriptor go and its path names another file now), as with the path and identity.
+    explicit PdfPageDrawer(const PdfDocument &document);
     // For a document held in memory (a merge being built): its bytes go to a private temporary
     // file, removed with this object. A null pointer when that file cannot be written.
     static std::unique_ptr<PdfPageDrawer> forBytes(const QByteArray &bytes);
@@ -75,8 +81,10 @@ public:
     static constexpr std::chrono::milliseconds defaultPageTimeLimit{30000};
     static std::chrono::milliseconds pageTimeLimit();
     static void setPageTimeLimit(std::chrono::milliseconds limit);
-    // How long a helper waits for another request before it ends.
-    static constexpr std::chrono::milliseconds idleTime{30000};
+    // How long a helper waits for another request before it ends. Tests shorten it.
+    static constexpr std::chrono::milliseconds defaultIdleTime{30000};
+    static std::chrono::milliseconds idleTime();
+    static void setIdleTime(std::chrono::milliseconds time);
     // The helper beside the PDF engine; tests may name another (empty restores it).
     static QString program();
     static void setProgram(const QString &path);
@@ -94,6 +102,7 @@ private:
     QString m_path;
     QString m_identity;
     std::unique_ptr<QTemporaryFile> m_file;
+    int m_opened = -1; // a descriptor of the document's file, or -1: the path is opened
     std::mutex m_drawing; // one draw at a time
     mutable std::mutex m_state; // the helper and the cancel of the draw under way
     std::unique_ptr<Helper> m_helper;

@@ -14,7 +14,7 @@
 //       (0xffRRGGBB in the machine's byte order), rows packed. Pages whose drawing instructions
 //       unpack beyond CONTENT_LIMIT bytes are refused as `tooComplex` (see
 //       PdfDocument::contentWithin). It ends when its input closes or after IDLE_MS without a
-//       request.
+//       request. A file its parent holds open comes as descriptor 3, PATH /proc/self/fd/3.
 namespace qb::pdfrender {
 
 inline constexpr char kHelperFile[] = "quillbrook-pdf-render";

@@ -7,6 +7,7 @@
 #include "WriteConfinement.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -93,13 +94,16 @@ CStrings buildEnvironment(const ProcessRequest &request)
     return env;
 }
 
-// A copy of `fd` numbered 3 or above, so moving it onto 0, 1 or 2 in the child never
-// overwrites another stream's source; -1 stays -1.
+// The first descriptor the child gets that is not a standard stream.
+constexpr int kExtra = 3;
+
+// A copy of `fd` numbered above the extra descriptor, so moving it onto 0 to 3 in the child never
+// overwrites another one's source (and moving it always clears close-on-exec); -1 stays -1.
 int aboveStandard(int fd, std::vector<int> &owned)
 {
     if (fd < 0)
         return -1;
-    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, kExtra + 1);
     if (copy >= 0)
         owned.push_back(copy);
     return copy;
@@ -119,6 +123,7 @@ struct ChildPlan {
     char **envp = nullptr;
     const char *workingDirectory = nullptr; // null: the parent's
     int streams[3]{-1, -1, -1};
+    int extra = -1;
     pid_t parent = 0;
     rlim_t memoryLimit = RLIM_INFINITY;
     int ruleset = -1;
@@ -164,8 +169,12 @@ int childMain(void *argument)
         failChild(plan, errno);
     if (const int error = applyWriteConfinement(plan->ruleset))
         failChild(plan, error);
-    if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
-        for (int fd = 3; fd < 65536; ++fd)
+    // After the confinement, whose own descriptor may be the one numbered 3.
+    if (plan->extra >= 0 && dup2(plan->extra, kExtra) < 0)
+        failChild(plan, errno);
+    const int firstClosed = plan->extra >= 0 ? kExtra + 1 : kExtra;
+    if (syscall(SYS_close_range, unsigned(firstClosed), ~0U, 0U) != 0) {
+        for (int fd = firstClosed; fd < 65536; ++fd)
             close(fd);
     }
     sigset_t none;
@@ -195,12 +204,13 @@ LaunchedChild launchChild(const ProcessRequest &request, const ChildStreams &str
     plan.streams[0] = orNull(streams.input);
     plan.streams[1] = orNull(streams.output);
     plan.streams[2] = orNull(streams.error >= 0 ? streams.error : streams.output);
-    for (int fd : plan.streams) {
-        if (fd < 0) {
-            launched.error = errno ? errno : EBADF;
-            closeOwned();
-            return launched;
-        }
+    plan.extra = aboveStandard(streams.extra, owned);
+    const bool copied = std::all_of(std::begin(plan.streams), std::end(plan.streams), [](int fd) { return fd >= 0; })
+        && (streams.extra < 0 || plan.extra >= 0);
+    if (!copied) {
+        launched.error = errno ? errno : EBADF;
+        closeOwned();
+        return launched;
     }
     const QByteArray program = bytesOfName(request.program);
     const QByteArray workDir = bytesOfName(request.workingDirectory);

@@ -8,11 +8,13 @@ namespace qb {
 
 class WriteConfinement;
 
-// The descriptors a child gets as 0, 1 and 2; -1 for the null device.
+// The descriptors a child gets as 0, 1 and 2 (-1 for the null device), and one more it may get
+// as 3 (-1: none).
 struct ChildStreams {
     int input = -1;
     int output = -1;
     int error = -1;
+    int extra = -1;
 };
 
 struct LaunchedChild {
@@ -22,9 +24,10 @@ struct LaunchedChild {
 };
 
 // Starts the request's program in a new session with default signal handling, an empty signal
-// mask and only descriptors 0 to 2. The child is killed when the calling thread ends (so a tool
-// never outlives the program, even after a crash), keeps the request's memory limit, and
-// changes files only where `confinement` allows, and stays in its group when the request asks.
+// mask and only descriptors 0 to 2 (and 3 when the streams name an extra one). The child is
+// killed when the calling thread ends (so a tool never outlives the program, even after a
+// crash), keeps the request's memory limit, and changes files only where `confinement` allows,
+// and stays in its group when the request asks.
 LaunchedChild launchChild(const ProcessRequest &request, const ChildStreams &streams,
                           const WriteConfinement &confinement);
 

@@ -345,21 +345,24 @@ private slots:
         QVERIFY(writePdf(a, {letter, letter}, "A"));
         QVERIFY(writePdf(b, {landscape, landscape, landscape}, "B"));
         model.addURLs({a, b});
+        const PdfDocument old = PdfDocument::open(a);
         panels.saveAnswer = a;
         model.saver().save(false);
         QTRY_VERIFY(!model.saver().busyText());
         QCOMPARE(PdfDocument::open(a).pageCount(), 5);
 
-        // The model still holds the file as it was when added. Its page helper is told which
-        // file that is, so a page not drawn yet is not drawn from the file saved over it; the
+        // The model still holds the file as it was when added, and its page helper is handed
+        // that file: a page not drawn yet is drawn from it, not from the file saved over it; the
         // other source's pages are drawn as before.
         m_time->scheduler.advance(250ms);
         QTRY_COMPARE(model.preview().pageCount, 5);
         const MergePage replaced = model.document().pages()[1], kept = model.document().pages()[2];
         model.thumbnail(replaced);
         QTRY_VERIFY(!model.thumbnailPending(replaced));
-        QVERIFY(model.thumbnail(replaced).isNull());
-        QCOMPARE(model.thumbnailProblem(replaced), pageDrawProblem(PageDrawStatus::unreadable));
+        const QImage drawn = model.thumbnail(replaced);
+        QCOMPARE(model.thumbnailProblem(replaced), QString());
+        QCOMPARE(drawn, old.renderPage(1, drawn.size()));
+        QCOMPARE(drawn.size(), letter.scaled(QSizeF(240, 320), Qt::KeepAspectRatio).toSize());
         model.thumbnail(kept);
         QTRY_VERIFY(!model.thumbnail(kept).isNull());
         panels.saveAnswer = m_env->path("again.pdf");

@@ -4,6 +4,7 @@
 #include "PdfPageDrawer.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScopeGuard>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <future>
+#include <unistd.h>
 
 using namespace qb;
 using namespace qb::test;
@@ -18,15 +20,22 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The state letter the kernel gives a process ('R', 'S', 'Z' for one ended but not collected).
-char processState(qint64 pid)
+// Children of this process that ended and were not collected.
+QList<qint64> zombieChildren()
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && close + 2 < line.size() ? line[close + 2] : 0;
+    QList<qint64> zombies;
+    const QByteArray self = QByteArray::number(qint64(::getpid()));
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self)
+            zombies.append(entry.toLongLong());
+    }
+    return zombies;
 }
 
 } // namespace
@@ -39,6 +48,7 @@ private slots:
     void cleanup()
     {
         PdfPageDrawer::setPageTimeLimit(PdfPageDrawer::defaultPageTimeLimit);
+        PdfPageDrawer::setIdleTime(PdfPageDrawer::defaultIdleTime);
         PdfPageDrawer::setProgram({});
         m_env.reset();
     }
@@ -96,6 +106,40 @@ private slots:
                  int(PageDrawStatus::unreadable));
         QCOMPARE(PdfPageDrawer(path, PdfDocument::open(path).fileIdentity()).draw(0, QSize(79, 61)).image,
                  PdfDocument::open(path).renderPage(0, QSize(79, 61)));
+    }
+
+    // A drawer made from a document draws the file the document opened, also after another is
+    // saved at its path: the file each helper gets is the one the drawer holds.
+    void drawsTheFileItsDocumentOpened_data()
+    {
+        QTest::addColumn<bool>("madeBefore");
+        QTest::addColumn<bool>("drawnBefore");
+        QTest::newRow("drawer made after the replacement") << false << false;
+        QTest::newRow("first helper after the replacement") << true << false;
+        QTest::newRow("helper started again after the replacement") << true << true;
+    }
+    void drawsTheFileItsDocumentOpened()
+    {
+        QFETCH(bool, madeBefore);
+        QFETCH(bool, drawnBefore);
+        const QString path = m_env->path("input.pdf"), other = m_env->path("other.pdf");
+        QVERIFY(writePdf(path, {letter}));
+        QVERIFY(writePdf(other, {landscape}));
+        const PdfDocument document = PdfDocument::open(path);
+        const QSize pixels(61, 79);
+        std::unique_ptr<PdfPageDrawer> drawer;
+        if (madeBefore)
+            drawer = std::make_unique<PdfPageDrawer>(document);
+        if (drawnBefore)
+            QVERIFY(drawer->draw(0, pixels).isDrawn());
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        if (!drawer)
+            drawer = std::make_unique<PdfPageDrawer>(document);
+        drawer->stop();
+        const PageDrawing drawing = drawer->draw(0, pixels);
+        QCOMPARE(int(drawing.status), int(PageDrawStatus::drawn));
+        QCOMPARE(drawing.image, document.renderPage(0, pixels));
+        QVERIFY(drawing.image != PdfDocument::open(path).renderPage(0, pixels));
     }
 
     void saysWhyAPageIsNotDrawn()
@@ -178,12 +222,28 @@ private slots:
         const qint64 first = drawer.helperProcess();
         QVERIFY(first > 0);
         QCOMPARE(::kill(pid_t(first), SIGKILL), 0);
-        // Gone, its streams closed, and not yet collected.
-        QTRY_VERIFY(processState(first) == 'Z');
+        // Collected as it ends, without waiting for the next draw.
+        QTRY_COMPARE(drawer.helperProcess(), 0);
+        QCOMPARE(zombieChildren(), QList<qint64>());
         QVERIFY(drawer.draw(0, QSize(61, 79)).isDrawn());
         QVERIFY(drawer.helperProcess() != first);
         drawer.stop();
         QCOMPARE(drawer.helperProcess(), 0);
+        QVERIFY(drawer.draw(0, QSize(61, 79)).isDrawn());
+    }
+
+    // Whether or not the draw found its helper still there (the idle time counts from the
+    // helper's greeting), the last helper ends on its own and is collected then.
+    void aHelperThatEndsWhileIdleIsCollected()
+    {
+        const QString path = m_env->path("pages.pdf");
+        QVERIFY(writePdf(path, {letter}));
+        PdfPageDrawer::setIdleTime(500ms);
+        PdfPageDrawer drawer(path);
+        drawer.draw(0, QSize(61, 79));
+        QTRY_COMPARE_WITH_TIMEOUT(drawer.helperProcess(), 0, 60000);
+        QCOMPARE(zombieChildren(), QList<qint64>());
+        PdfPageDrawer::setIdleTime(PdfPageDrawer::defaultIdleTime);
         QVERIFY(drawer.draw(0, QSize(61, 79)).isDrawn());
     }
 

@@ -1,9 +1,11 @@
 #include "CancelToken.h"
+#include "ChildLaunch.h"
 #include "OpenFileLimit.h"
 #include "ProcessRunner.h"
 #include "RawNames.h"
 #include "TestEnvironment.h"
 #include "ToolTags.h"
+#include "WriteConfinement.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -247,6 +249,29 @@ private slots:
         // The ordinary signals keep their default action (glibc reserves 32 and 33 for itself).
         const quint64 ignored = lines[1].simplified().split(' ').last().toULongLong(nullptr, 16);
         QCOMPARE(ignored & 0x7fffffffULL, 0ULL); // signals 1 to 31
+    }
+
+    // One more descriptor may be handed over; it arrives as 3, and still nothing else does.
+    void anExtraDescriptorArrivesAsThree()
+    {
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("handed.txt"), "handed\n"));
+        const int file = ::open(QFile::encodeName(env.path("handed.txt")).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(file > 2);
+        int output[2];
+        QCOMPARE(::pipe2(output, O_CLOEXEC), 0);
+        const WriteConfinement none{QStringList()};
+        const LaunchedChild child
+            = launchChild(shell("cat <&3; ls /proc/$$/fd"), ChildStreams{-1, output[1], output[1], file}, none);
+        ::close(output[1]);
+        ::close(file);
+        QVERIFY(child.pid > 0);
+        QFile read;
+        QVERIFY(read.open(output[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        QCOMPARE(read.readAll(), QByteArray("handed\n0\n1\n2\n3\n"));
+        int status = 0;
+        QCOMPARE(::waitpid(child.pid, &status, 0), child.pid);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
     void memoryLimit()

@@ -36,6 +36,7 @@ public:
 
     QString path() const override { return filePath; }
     QString fileIdentity() const override { return source ? source->identity() : QString(); }
+    int duplicateFile() const override { return source ? source->duplicate() : -1; }
     int pageCount() override;
     QRectF mediaBox(int index) override;
     QRectF cropBox(int index) override;

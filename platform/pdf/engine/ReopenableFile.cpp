@@ -176,6 +176,12 @@ ssize_t ReopenableFile::readAt(void *buffer, size_t length, qint64 offset)
     return n;
 }
 
+int ReopenableFile::duplicate()
+{
+    std::lock_guard own(m_lock);
+    return ensureOpen() ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1;
+}
+
 int ReopenableFile::heldCount()
 {
     Registry &r = registry();

@@ -28,6 +28,9 @@ public:
     // Up to `length` bytes at `offset`; -1 with errno set on failure (ESTALE: the path now
     // names another file than the one opened).
     ssize_t readAt(void *buffer, size_t length, qint64 offset);
+    // A new descriptor (close-on-exec) of the file opened, for the caller to close, which reads
+    // it even after its path names another; -1 with errno set as for readAt.
+    int duplicate();
     qint64 size() const { return m_size; }
     QString path() const { return m_path; }
     // The file opened, as text: its device, inode, size and change time.
