@@ -444,10 +444,18 @@ private slots:
         }
         QVERIFY(report.failures.isEmpty());
         m_hud->finish(report.outputs, report.failures, 0, report.okCount, QStringLiteral("ZIP"), report.notes);
-        const QLabel *detail = panel()->view()->detailLabel();
+        const LineLimitedLabel *detail = panel()->view()->detailLabel();
         QCOMPARE(detail->text(), vietnamese);
+        // Two lines at most, none cut in height: the output's name, then the note cut short.
+        const auto shownWhole = [detail](const QString &said) {
+            const QStringList lines = detail->shownLines();
+            return lines.size() == 2 && lines.first() == said.section(u'\n', 0, 0) && lines.last().endsWith(u'…')
+                && detail->height() >= 2 * detail->fontMetrics().lineSpacing();
+        };
+        QVERIFY(shownWhole(vietnamese));
         Loc::shared().setLanguage(AppLanguage::en);
         QCOMPARE(detail->text(), english);
+        QVERIFY(shownWhole(english));
         savePng(QStringLiteral("archive-notes-%1-en").arg(QString(job).replace(u' ', u'-')));
         Loc::shared().setLanguage(AppLanguage::vi);
         QCOMPARE(detail->text(), vietnamese);
