@@ -368,7 +368,7 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
         if (const std::optional<ArchiveError> stop = job.stopReason())
             return *stop;
         if (!names.ok) {
-            if (isPasswordError(names.error)) {
+            if (isPasswordError(names.error.text())) {
                 if (passwordComplaintIsFinal(attempt))
                     return ArchiveError::needsPassword(g.password.has_value());
                 passwordComplaint = true;
