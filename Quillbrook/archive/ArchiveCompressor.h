@@ -26,8 +26,8 @@ struct Options {
     bool encryptNames = false; // 7z with a password only
     CancelToken *cancel = nullptr; // stops the tool that runs, and the job
     // When given, receives a sentence for each thing left out (special files no tool can pack),
-    // ready to show.
-    QStringList *notes = nullptr;
+    // said in the interface language of whenever it is shown.
+    QList<LiveText> *notes = nullptr;
 };
 
 // Packs `sources` into `destination` (a folder made for this job) as "<name>.<extension>",

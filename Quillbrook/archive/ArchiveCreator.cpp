@@ -30,15 +30,14 @@ private:
     QString m_path;
 };
 
-QString leftOutNote(const QString &name)
+LocalizedText leftOutNote(const QString &name)
 {
-    return localizedFormat(QStringLiteral("Đã bỏ qua tệp đặc biệt (thiết bị, FIFO hoặc socket): %@"),
-                           {displayName(name)});
+    return {QStringLiteral("Đã bỏ qua tệp đặc biệt (thiết bị, FIFO hoặc socket): %@"), {displayName(name)}};
 }
 
 ArchiveError needsTool(const QString &what)
 {
-    return ArchiveError::message(localizedFormat(QStringLiteral("Cần cài thêm công cụ: %@"), {what}));
+    return ArchiveError::message(LocalizedText{QStringLiteral("Cần cài thêm công cụ: %@"), {what}});
 }
 
 // Runs a command; a missing system tool is named instead of failing to start.
@@ -129,11 +128,11 @@ ArchiveStatus runFormat(ArchiveFormat format, const CreateJob &job, const QStrin
     case ArchiveFormat::zip: return createZip(job, engines);
     case ArchiveFormat::sevenZip:
         if (engines.sevenZip.isEmpty())
-            return ArchiveError::message(localized(QStringLiteral("Cần cài 7-Zip để tạo file .7z")));
+            return ArchiveError::message(LocalizedText{QStringLiteral("Cần cài 7-Zip để tạo file .7z")});
         return run(job, sevenZipCreateCommand(engines.sevenZip, format, job));
     case ArchiveFormat::rar:
         if (engines.rar.isEmpty())
-            return ArchiveError::message(localized(QStringLiteral("Cần cài công cụ RAR để tạo file .rar")));
+            return ArchiveError::message(LocalizedText{QStringLiteral("Cần cài công cụ RAR để tạo file .rar")});
         return run(job, rarCreateCommand(engines.rar, job));
     case ArchiveFormat::tarZst:
     case ArchiveFormat::tarBr:
@@ -216,7 +215,7 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
                                   const Options &options, const EngineSet &engines)
 {
     if (sources.isEmpty())
-        return ArchiveError::message(localized(QStringLiteral("Chưa có file nào để nén")));
+        return ArchiveError::message(LocalizedText{QStringLiteral("Chưa có file nào để nén")});
     // Device nodes, FIFOs and sockets hold nothing a tool can pack: they are left out, and said.
     const QStringList special = specialFilesAmong(sources);
     QStringList packed = sources;
@@ -234,10 +233,10 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
     // A part size that rounds down to nothing cannot be honoured by any tool.
     const bool splits = options.splitBytes && options.format != ArchiveFormat::dmg;
     if (splits && *options.splitBytes <= 0)
-        return ArchiveError::message(localized(QStringLiteral("Dung lượng mỗi phần phải lớn hơn 0")));
+        return ArchiveError::message(LocalizedText{QStringLiteral("Dung lượng mỗi phần phải lớn hơn 0")});
     // Tiny parts make thousands of files, and Info-ZIP takes nothing under 64 KiB.
     if (splits && *options.splitBytes < minimumPartBytes)
-        return ArchiveError::message(localized(QStringLiteral("Mỗi phần phải từ 64 KB trở lên")));
+        return ArchiveError::message(LocalizedText{QStringLiteral("Mỗi phần phải từ 64 KB trở lên")});
 
     CreateJob job;
     std::optional<StageGuard> guard;
@@ -255,8 +254,9 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
         job.itemFolder = itemFolder(*stage);
         const ArchiveResult<QStringList> staged = stageItems(packed, job.itemFolder);
         if (!staged) {
-            return ArchiveError::message(
-                localizedFormat(QStringLiteral("Không chuẩn bị được file để nén: %@"), {staged.error().text()}));
+            return ArchiveError::message(LiveText([reason = staged.error().liveText()] {
+                return localizedFormat(QStringLiteral("Không chuẩn bị được file để nén: %@"), {reason.text()});
+            }));
         }
         for (const QString &stagedName : *staged)
             job.names.append(toolArgumentName(stagedName));
@@ -269,8 +269,8 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
         items.append(job.itemFolder + QLatin1Char('/') + itemName);
     if (!keepsNameBytes(options.format)) {
         if (const std::optional<QString> name = firstNameNotUtf8(items)) {
-            return ArchiveError::message(localizedFormat(QStringLiteral("Định dạng %@ không lưu được tên tệp này: %@"),
-                                                         {label(options.format), displayName(*name)}));
+            return ArchiveError::message(LocalizedText{QStringLiteral("Định dạng %@ không lưu được tên tệp này: %@"),
+                                                       {label(options.format), displayName(*name)}});
         }
     }
     job.baseName = safeFileName(name);
@@ -291,7 +291,7 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
     }
     const QStringList produced = producedFiles(destination, job.baseName);
     if (produced.isEmpty())
-        return ArchiveError::message(localized(QStringLiteral("Không tạo được file nén")));
+        return ArchiveError::message(LocalizedText{QStringLiteral("Không tạo được file nén")});
     // The archive is synced once, off the caller's path: creation removes no source, so nothing
     // waits on the archive being on disk, and the raw tools do not wait either.
     for (const QString &file : produced)
@@ -301,7 +301,8 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
 
 ArchiveStatus splitIntoParts(const QString &archive, qint64 partSize)
 {
-    const ArchiveError cannotSplit = ArchiveError::message(localized(QStringLiteral("Không chia nhỏ được file nén")));
+    const ArchiveError cannotSplit
+        = ArchiveError::message(LocalizedText{QStringLiteral("Không chia nhỏ được file nén")});
     if (partSize <= 0)
         return cannotSplit; // every part would be empty and the whole file removed
     QFile source(archive);

@@ -14,7 +14,7 @@ namespace {
 struct ListRun {
     bool ok = false;
     QByteArray output;
-    QString error;
+    LiveText error;
 };
 
 ListRun runLister(const QString &executable, const QStringList &arguments, const ToolLimits &limits,
@@ -23,7 +23,7 @@ ListRun runLister(const QString &executable, const QStringList &arguments, const
     ListRun run;
     const ArchiveResult<QByteArray> result = runToolBytes(executable, arguments, limits, entryListingCap, input);
     if (!result) {
-        run.error = result.error().text();
+        run.error = result.error().liveText();
         return run;
     }
     run.ok = true;
@@ -31,7 +31,7 @@ ListRun runLister(const QString &executable, const QStringList &arguments, const
     return run;
 }
 
-EntryListing failed(const QString &error)
+EntryListing failed(const LiveText &error)
 {
     EntryListing listing;
     listing.error = error;
@@ -174,7 +174,7 @@ EntryListing listWithLsar(const QString &unar, const QString &archive, const std
     const auto unreadable = [] { return failed(QStringLiteral("lsar: Couldn't open archive")); };
     const ListRun run = runLister(lsar, arguments, limits);
     if (!run.ok)
-        return isPasswordError(run.error) ? failed(run.error) : unreadable();
+        return isPasswordError(run.error.text()) ? failed(run.error) : unreadable();
     const QJsonDocument document = QJsonDocument::fromJson(run.output);
     if (!document.isObject() || document.object().value(QStringLiteral("lsarError")).toInt() != 0)
         return unreadable();

@@ -18,11 +18,12 @@ inline constexpr qsizetype entryListingCap = qsizetype(256) << 20;
 // outside its folder.
 bool isUnsafeEntryName(QByteArrayView name);
 
-// A listing: the entry names as bytes, or why none could be had (the lister's output).
+// A listing: the entry names as bytes, or why none could be had (the lister's output, or our
+// words when it did not run).
 struct EntryListing {
     bool ok = false;
     QList<QByteArray> names;
-    QString error;
+    LiveText error;
 };
 
 // The first unsafe name of a listing, as in RawNames.h.

@@ -26,7 +26,7 @@ const QString dummyPassword = QStringLiteral("Harbin-Quotive-Selmark");
 ArchiveError needsSevenZip()
 {
     return ArchiveError::message(
-        localizedFormat(QStringLiteral("Cần cài thêm công cụ: %@"), {QStringLiteral("sudo apt install 7zip")}));
+        LocalizedText{QStringLiteral("Cần cài thêm công cụ: %@"), {QStringLiteral("sudo apt install 7zip")}});
 }
 
 ArchiveStatus runIn(const ExtractionJob &job, const QString &executable, const QStringList &arguments,
@@ -43,7 +43,7 @@ ArchiveStatus summarized(const ArchiveStatus &result)
 {
     if (result || result.error().isNeedsPassword())
         return result;
-    return ArchiveError::message(outputTail(result.error().text()));
+    return ArchiveError::message(outputTail(result.error().liveText()));
 }
 
 // Whether a file holds a tar stream: the "ustar" mark of POSIX and GNU headers.
@@ -162,7 +162,7 @@ ArchiveResult<QString> bsdtarSource(const GeneralJob &g, const ExtractionJob &jo
         return g.archive;
     if (!QFileInfo(g.archive).fileName().toLower().endsWith(QLatin1String(".001"))) {
         return ArchiveError::message(
-            localized(QStringLiteral("File nén nhiều phần này cần 7-Zip để giải nén (sudo apt install 7zip)")));
+            LocalizedText{QStringLiteral("File nén nhiều phần này cần 7-Zip để giải nén (sudo apt install 7zip)")});
     }
     return joinParts(g.archive, job.work() + QStringLiteral("/x"));
 }
@@ -284,9 +284,9 @@ std::optional<QString> missingVolume(const QString &archive, bool onlyWhenCut = 
     return next;
 }
 
-QString nothingWritten(Attempt attempt)
+LocalizedText nothingWritten(Attempt attempt)
 {
-    return localizedFormat(QStringLiteral("%@ không giải nén được mục nào"), {toolName(attempt)});
+    return {QStringLiteral("%@ không giải nén được mục nào"), {toolName(attempt)}};
 }
 
 // The names a tool may quote in its messages: the archive's and its entries'.
@@ -311,13 +311,13 @@ bool passwordComplaintIsFinal(Attempt attempt)
 }
 
 // The most telling of the failures, in the order the attempts ran.
-QString mostSpecific(const QStringList &failures)
+LiveText mostSpecific(const QList<LiveText> &failures)
 {
-    for (const QString &failure : failures) {
-        if (!isVagueFailure(failure))
+    for (const LiveText &failure : failures) {
+        if (!isVagueFailure(failure.text()))
             return failure;
     }
-    return failures.isEmpty() ? QString() : failures.last();
+    return failures.isEmpty() ? LiveText() : failures.last();
 }
 
 ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
@@ -349,8 +349,8 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
             stated += qint64(qMin<quint64>(entry.size, quint64(1) << 50));
         job.limitWritesTo(stated);
     }
-    QStringList failures;
-    std::optional<QString> missingPart;
+    QList<LiveText> failures;
+    std::optional<LocalizedText> missingPart;
     bool passwordComplaint = false;
     for (Attempt attempt : attemptsFor(g, tarStream, holdsRawNames(common))) {
         qb::emptyFolder(job.output());
@@ -358,7 +358,7 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
         if (attempt == Attempt::bsdtar) {
             const ArchiveResult<QString> joined = bsdtarSource(g, job);
             if (!joined) {
-                failures.append(joined.error().text());
+                failures.append(joined.error().liveText());
                 continue;
             }
             source = *joined;
@@ -368,7 +368,7 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
         if (const std::optional<ArchiveError> stop = job.stopReason())
             return *stop;
         if (!names.ok) {
-            if (isPasswordError(names.error)) {
+            if (isPasswordError(names.error.text())) {
                 if (passwordComplaintIsFinal(attempt))
                     return ArchiveError::needsPassword(g.password.has_value());
                 passwordComplaint = true;
@@ -391,7 +391,7 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
             // Nothing written is only a success for an archive libarchive read as empty.
             if (folderNames(job.output()).isEmpty() && !(common.ok && common.names.isEmpty())) {
                 if (const std::optional<QString> volume = missingVolume(g.archive))
-                    missingPart = localizedFormat(QStringLiteral("Thiếu phần tiếp theo của file nén: %@"), {*volume});
+                    missingPart = LocalizedText{QStringLiteral("Thiếu phần tiếp theo của file nén: %@"), {*volume}};
                 failures.append(nothingWritten(attempt));
                 continue;
             }
@@ -409,25 +409,25 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
             passwordComplaint = true;
             continue;
         }
-        failures.append(outputTail(error.text()));
+        failures.append(outputTail(error.liveText()));
     }
     qb::emptyFolder(job.output());
     if (passwordComplaint)
         return ArchiveError::needsPassword(g.password.has_value());
     if (!missingPart) {
         if (const std::optional<QString> volume = missingVolume(g.archive, true))
-            missingPart = localizedFormat(QStringLiteral("Thiếu phần tiếp theo của file nén: %@"), {*volume});
+            missingPart = LocalizedText{QStringLiteral("Thiếu phần tiếp theo của file nén: %@"), {*volume}};
     }
     if (missingPart)
         return ArchiveError::message(*missingPart); // says which file to look for
     if (g.rarFamily && g.engines.unrar.isEmpty() && g.engines.unar.isEmpty()) {
         return ArchiveError::message(
-            localized(QStringLiteral("Không giải nén được file RAR này. Hãy cài unar: sudo apt install unar")));
+            LocalizedText{QStringLiteral("Không giải nén được file RAR này. Hãy cài unar: sudo apt install unar")});
     }
     // Output that only says "unreadable" ("bsdtar: (null)") tells the user nothing a plain
     // sentence does not.
-    const QString failure = mostSpecific(failures);
-    if (failure.isEmpty() || isVagueFailure(failure))
+    const LiveText failure = mostSpecific(failures);
+    if (isVagueFailure(failure.text()))
         return cannotExtract(QFileInfo(g.archive).fileName());
     return ArchiveError::message(failure);
 }
@@ -557,13 +557,15 @@ ArchiveStatus extract(const QString &archive, const QString &destination, const 
         const std::optional<quint64> need = archiveMemoryNeed(archive, engines);
         bounded.memoryLimit = toolMemoryLimitFor(need);
         if (!bounded.memoryLimit) {
-            return ArchiveError::message(localizedFormat(
-                QStringLiteral("File nén này cần %@ bộ nhớ để giải nén, nhiều hơn mức cho phép"), {memoryText(*need)}));
+            return ArchiveError::message(LiveText([need = *need] {
+                return localizedFormat(QStringLiteral("File nén này cần %@ bộ nhớ để giải nén, nhiều hơn mức cho phép"),
+                                       {memoryText(need)});
+            }));
         }
     }
     const ExtractionJob job(archive, destination, bounded);
     if (!job.isReady())
-        return ArchiveError::message(localized(QStringLiteral("Không giải nén được file")));
+        return ArchiveError::message(LocalizedText{QStringLiteral("Không giải nén được file")});
     if (const std::optional<ArchiveError> stop = job.stopReason())
         return *stop;
     return extractIn(job, archive, destination, password, engines);
@@ -580,10 +582,10 @@ ArchiveStatus extractAskingPassword(const QString &archive, const QString &desti
         if (!error.isNeedsPassword())
             return error;
         if (attempts == 3)
-            return ArchiveError::message(localized(QStringLiteral("Mật khẩu không đúng")));
+            return ArchiveError::message(LocalizedText{QStringLiteral("Mật khẩu không đúng")});
         const std::optional<QString> password = promptArchivePassword(QFileInfo(archive).fileName(), error.wrong());
         if (!password)
-            return ArchiveError::message(localized(QStringLiteral("Đã huỷ giải nén")));
+            return ArchiveError::message(LocalizedText{QStringLiteral("Đã huỷ giải nén")});
         result = extract(archive, destination, password, engines, settings);
     }
     return result;

@@ -70,14 +70,14 @@ std::optional<ArchiveError> runFailure(const QString &executable, const ProcessR
 {
     // A token cancelled before the start leaves the tool unstarted: that is a cancel too.
     if (result.cancelled)
-        return ArchiveError::message(localized(QStringLiteral("Đã huỷ")));
+        return ArchiveError::message(LocalizedText{QStringLiteral("Đã huỷ")});
     if (!result.started) {
         return ArchiveError::message(
-            localizedFormat(QStringLiteral("Không chạy được %@"), {executable.section(QLatin1Char('/'), -1)}));
+            LocalizedText{QStringLiteral("Không chạy được %@"), {executable.section(QLatin1Char('/'), -1)}});
     }
     if (result.timedOut) {
-        return ArchiveError::message(localizedFormat(QStringLiteral("%@ chạy quá lâu nên đã bị dừng"),
-                                                     {executable.section(QLatin1Char('/'), -1)}));
+        return ArchiveError::message(LocalizedText{QStringLiteral("%@ chạy quá lâu nên đã bị dừng"),
+                                                   {executable.section(QLatin1Char('/'), -1)}});
     }
     return std::nullopt;
 }
@@ -102,7 +102,7 @@ ArchiveResult<QString> runTool(const QString &executable, const QStringList &arg
         return text;
     if (!text.isEmpty())
         return ArchiveError::message(text);
-    return ArchiveError::message(localizedFormat(QStringLiteral("mã %@"), {QString::number(result.exitCode)}));
+    return ArchiveError::message(LocalizedText{QStringLiteral("mã %@"), {QString::number(result.exitCode)}});
 }
 
 ArchiveResult<QByteArray> runToolBytes(const QString &executable, const QStringList &arguments,
@@ -120,7 +120,7 @@ ArchiveResult<QByteArray> runToolBytes(const QString &executable, const QStringL
         = result.errorOutput.isEmpty() ? result.output.right(toolOutputCap) : result.errorOutput.left(toolOutputCap);
     if (!text.trimmed().isEmpty())
         return ArchiveError::message(QString::fromUtf8(text));
-    return ArchiveError::message(localizedFormat(QStringLiteral("mã %@"), {QString::number(result.exitCode)}));
+    return ArchiveError::message(LocalizedText{QStringLiteral("mã %@"), {QString::number(result.exitCode)}});
 }
 
 QString outputTail(const QString &text)
@@ -198,6 +198,11 @@ bool isPasswordError(const QString &text, const QStringList &names)
             return true;
     }
     return false;
+}
+
+LiveText outputTail(const LiveText &text)
+{
+    return LiveText([text] { return outputTail(text.text()); });
 }
 
 bool isVagueFailure(const QString &text)

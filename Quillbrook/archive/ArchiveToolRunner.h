@@ -50,6 +50,8 @@ ArchiveResult<QByteArray> runToolBytes(const QString &executable, const QStringL
 
 // The last three non-empty lines, trimmed and joined by one space, cut to 300 characters.
 QString outputTail(const QString &text);
+// The same tail of a text made again in the interface language of the moment.
+LiveText outputTail(const LiveText &text);
 
 // Whether a tool's error lines say the archive is encrypted or the password was wrong. Only
 // the tools' own wording counts: a file named "passwords.txt" in a message is not a password,

@@ -120,7 +120,7 @@ ArchiveResult<QString> joinParts(const QString &firstVolume, const QString &dest
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-') + fileName(stem);
     QFile joined(joinedPath);
     if (!joined.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return ArchiveError::message(localized(QStringLiteral("Không ghép được các phần của file nén")));
+        return ArchiveError::message(LocalizedText{QStringLiteral("Không ghép được các phần của file nén")});
 
     constexpr qint64 chunkSize = 4 * 1024 * 1024;
     for (int n = 1;; ++n) {

@@ -66,12 +66,12 @@ QString volumePartition(const QString &folder)
 ArchiveStatus extractDMG(const QString &image, const QString &destination, const std::optional<QString> &password,
                          const EngineSet &engines, const ExtractionJob *job)
 {
-    const ArchiveError cannotOpen = ArchiveError::message(localized(QStringLiteral("Không mở được file DMG")));
+    const ArchiveError cannotOpen = ArchiveError::message(LocalizedText{QStringLiteral("Không mở được file DMG")});
     if (isEncryptedImage(image))
         return cannotOpen; // no tool here decrypts a disk image, so a password would not help
     if (engines.sevenZip.isEmpty())
         return ArchiveError::message(
-            localizedFormat(QStringLiteral("Cần cài thêm công cụ: %@"), {QStringLiteral("sudo apt install 7zip")}));
+            LocalizedText{QStringLiteral("Cần cài thêm công cụ: %@"), {QStringLiteral("sudo apt install 7zip")}});
     // Inside the job when there is one, so the tools' confinement covers it too.
     const std::optional<QString> raw = job
         ? std::optional<QString>(job->work() + QStringLiteral("/dmg"))
@@ -86,7 +86,7 @@ ArchiveStatus extractDMG(const QString &image, const QString &destination, const
     if (const ArchiveStatus opened = sevenZipExtract(engines.sevenZip, image, *raw, job); !opened) {
         if (isPasswordError(opened.error().text()))
             return ArchiveError::needsPassword(password.has_value());
-        return ArchiveError::message(outputTail(opened.error().text()));
+        return ArchiveError::message(outputTail(opened.error().liveText()));
     }
     QString volume = *raw;
     if (const QString partition = volumePartition(*raw); !partition.isEmpty()) {

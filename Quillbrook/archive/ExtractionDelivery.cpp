@@ -14,17 +14,18 @@ namespace qb::ArchiveCompressor {
 namespace {
 
 // One sentence for the entries that did not arrive: the first few named, the rest counted.
-QStringList missingNotes(const QStringList &missing)
+QList<LiveText> missingNotes(const QStringList &missing)
 {
     constexpr int named = 5;
-    QStringList notes;
+    QList<LiveText> notes;
     for (const QString &name : missing.mid(0, named))
-        notes.append(localizedFormat(QStringLiteral("Không nhận được mục có trong danh sách của file nén: %@"),
-                                     {displayName(name)}));
+        notes.append(LocalizedText{QStringLiteral("Không nhận được mục có trong danh sách của file nén: %@"),
+                                   {displayName(name)}});
     if (missing.size() > named) {
         const qsizetype more = missing.size() - named;
-        notes.append(localizedCount(QStringLiteral("Và %@ mục khác trong danh sách của file nén cũng không nhận được"),
-                                    more, {QString::number(more)}));
+        notes.append(LocalizedText{QStringLiteral("Và %@ mục khác trong danh sách của file nén cũng không nhận được"),
+                                   {QString::number(more)},
+                                   more});
     }
     return notes;
 }
@@ -33,15 +34,16 @@ QStringList missingNotes(const QStringList &missing)
 
 ArchiveError cannotExtract(const QString &name)
 {
-    return ArchiveError::message(localized(QStringLiteral("Không giải nén được file")) + QStringLiteral(": ")
-                                 + displayName(name));
+    return ArchiveError::message(LiveText([name = displayName(name)] {
+        return localized(QStringLiteral("Không giải nén được file")) + QStringLiteral(": ") + name;
+    }));
 }
 
 ArchiveError unsafeName(const QString &name)
 {
     return ArchiveError::message(
-        localizedFormat(QStringLiteral("File nén có mục ghi ra ngoài thư mục giải nén, nên không được giải nén: %@"),
-                        {displayName(name)}));
+        LocalizedText{QStringLiteral("File nén có mục ghi ra ngoài thư mục giải nén, nên không được giải nén: %@"),
+                      {displayName(name)}});
 }
 
 QStringList dropSpecialStandIns(const ExtractionJob &job, const QString &archive, const EntryListing &listing)
@@ -96,15 +98,15 @@ ArchiveStatus deliver(const ExtractionJob &job, const QString &destination, bool
         return cannotExtract(*check.unreadable);
     if (check.outwardLink)
         return cannotExtract(*check.outwardLink);
-    if (QStringList *notes = job.settings().notes) {
+    if (QList<LiveText> *notes = job.settings().notes) {
         notes->append(missingNotes(missing));
         for (const QString &name : dropped + check.droppedSpecial) {
-            notes->append(localizedFormat(QStringLiteral("Đã bỏ qua tệp đặc biệt (thiết bị, FIFO hoặc socket): %@"),
-                                          {displayName(name)}));
+            notes->append(LocalizedText{QStringLiteral("Đã bỏ qua tệp đặc biệt (thiết bị, FIFO hoặc socket): %@"),
+                                        {displayName(name)}});
         }
         for (const QString &name : check.clearedSetId) {
             notes->append(
-                localizedFormat(QStringLiteral("Đã bỏ quyền set-uid/set-gid của tệp: %@"), {displayName(name)}));
+                LocalizedText{QStringLiteral("Đã bỏ quyền set-uid/set-gid của tệp: %@"), {displayName(name)}});
         }
     }
     return moveContents(job.output(), destination);

@@ -142,17 +142,17 @@ QList<QPair<QString, QString>> ExtractionJob::environment() const
 std::optional<ArchiveError> ExtractionJob::stopReason() const
 {
     if (m_settings.cancel && m_settings.cancel->isCancelled())
-        return ArchiveError::message(localized(QStringLiteral("Đã huỷ giải nén")));
+        return ArchiveError::message(LocalizedText{QStringLiteral("Đã huỷ giải nén")});
     if (m_overWritten->load()) {
-        return ArchiveError::message(
-            localized(QStringLiteral("Đã dừng giải nén: công cụ ghi ra nhiều hơn hẳn dung lượng file nén khai báo")));
+        return ArchiveError::message(LocalizedText{
+            QStringLiteral("Đã dừng giải nén: công cụ ghi ra nhiều hơn hẳn dung lượng file nén khai báo")});
     }
     if (m_lastRun->timedOut)
-        return ArchiveError::message(localized(QStringLiteral("Giải nén quá lâu nên đã bị dừng")));
+        return ArchiveError::message(LocalizedText{QStringLiteral("Giải nén quá lâu nên đã bị dừng")});
     if (m_diskFull->load() || !diskHasRoom()) {
         m_diskFull->store(true);
         return ArchiveError::message(
-            localized(QStringLiteral("Đã dừng giải nén: ổ đĩa sắp đầy, không còn đủ chỗ trống dự phòng")));
+            LocalizedText{QStringLiteral("Đã dừng giải nén: ổ đĩa sắp đầy, không còn đủ chỗ trống dự phòng")});
     }
     return std::nullopt;
 }

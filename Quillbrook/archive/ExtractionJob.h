@@ -27,8 +27,8 @@ struct ExtractSettings {
     // Free bytes kept on the destination's file system; none: 5 % of it, between 256 MiB and 2 GiB.
     std::optional<qint64> diskReserve;
     // When given, receives a sentence for each thing left out or changed (special files,
-    // set-uid and set-gid bits), ready to show.
-    QStringList *notes = nullptr;
+    // set-uid and set-gid bits), said in the interface language of whenever it is shown.
+    QList<LiveText> *notes = nullptr;
 };
 
 // The private folders of one extraction beside its destination, removed with everything in

@@ -33,7 +33,7 @@ ConvertError packingError(const ArchiveError &error)
 {
     if (error.isNeedsPassword())
         return ConvertError{LocalizedText{QStringLiteral("File nén có mật khẩu")}};
-    return ConvertError{ArchiveCompressor::outputTail(error.text())};
+    return ConvertError{ArchiveCompressor::outputTail(error.liveText())};
 }
 
 ConvertResult<Produced> pack(const QStringList &sources, const QString &name, const QString &jobFolder,
@@ -46,7 +46,7 @@ ConvertResult<Produced> pack(const QStringList &sources, const QString &name, co
     archiveOptions.format = format;
     archiveOptions.method = CompressMethod::normal;
     archiveOptions.cancel = options.cancel.get();
-    QStringList notes;
+    QList<LiveText> notes;
     archiveOptions.notes = &notes;
     const auto produced = ArchiveCompressor::create(sources, name, folder, archiveOptions, options.engines);
     if (!produced)
@@ -65,7 +65,7 @@ ConvertResult<Produced> extractArchive(const QString &source, const QString &job
     const QString folder = QDir(jobFolder).filePath(base);
     if (!QDir().mkpath(folder))
         return ConvertError{LocalizedText{QStringLiteral("Không giải nén được file")}};
-    QStringList notes;
+    QList<LiveText> notes;
     ArchiveCompressor::ExtractSettings settings;
     settings.cancel = options.cancel.get();
     settings.notes = &notes;
@@ -73,7 +73,7 @@ ConvertResult<Produced> extractArchive(const QString &source, const QString &job
     if (!extracted) {
         if (extracted.error().isNeedsPassword())
             return ConvertError{LocalizedText{QStringLiteral("Mật khẩu không đúng")}};
-        return ConvertError{extracted.error().text()};
+        return ConvertError{extracted.error().liveText()};
     }
 
     const QStringList visible = visibleItems(folder);

@@ -2,6 +2,7 @@
 
 #include "CancelToken.h"
 #include "EngineSet.h"
+#include "LiveText.h"
 
 #include <QString>
 #include <functional>
@@ -18,9 +19,10 @@ struct ConvertOptions {
     // Raised from the result panel to stop the run: the archive tool that runs stops, and no
     // further file is started. Shared so the run keeps it alive. None: the run cannot be stopped.
     std::shared_ptr<CancelToken> cancel;
-    // Where a route says what it is doing with the current file, in words ready to show; the
-    // run sets it for each file and puts it on the progress line. None: nobody listens.
-    std::function<void(const QString &stage)> reportStage;
+    // Where a route says what it is doing with the current file, in words made again in the
+    // interface language of whenever they are shown; the run sets it for each file and puts it
+    // on the progress line. None: nobody listens.
+    std::function<void(const LiveText &stage)> reportStage;
 };
 
 } // namespace qb

@@ -12,7 +12,7 @@ namespace qb {
 // beside its source.
 struct Produced {
     Produced() = default;
-    Produced(QString temp, QString name, QStringList notes = {})
+    Produced(QString temp, QString name, QList<LiveText> notes = {})
         : temp(std::move(temp))
         , name(std::move(name))
         , notes(std::move(notes))
@@ -20,7 +20,7 @@ struct Produced {
 
     QString temp;
     QString name;
-    QStringList notes; // what the route left out or changed on the way, ready to show
+    QList<LiveText> notes; // what the route left out or changed on the way
 };
 
 // What a conversion run did, for the result panel.
@@ -29,7 +29,7 @@ struct ConvertOutcome {
     QList<ConvertFailure> failures; // one per failed file, in drop order
     int trashed = 0; // originals moved to the Trash
     int okCount = 0; // files converted
-    QStringList notes; // the routes' notes, in drop order
+    QList<LiveText> notes; // the routes' notes, in drop order
 };
 
 } // namespace qb

@@ -192,8 +192,8 @@ ConvertOutcome convertBatch(const ConvertPreset &preset, const QStringList &drop
             continue;
         }
         ConvertOptions fileOptions = options;
-        fileOptions.reportStage = [&progress, i, total, name = fileName(path)](const QString &stage) {
-            progress.report(i, total, name + QStringLiteral(" · ") + stage);
+        fileOptions.reportStage = [&progress, i, total, name = fileName(path)](const LiveText &stage) {
+            progress.report(i, total, LiveText([name, stage] { return name + QStringLiteral(" · ") + stage.text(); }));
         };
         const auto produced = routes.convert(path, job.value(), preset, fileOptions);
         bool trashed = false;

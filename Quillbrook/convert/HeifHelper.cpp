@@ -54,19 +54,18 @@ ConvertError missingHelper()
         QStringLiteral("Không tìm thấy chương trình phụ %@ cạnh Quillbrook; hãy cài lại Quillbrook"), {helperName()}});
 }
 
-void report(const HeifRun &run, const QString &stage)
+void report(const HeifRun &run, const LiveText &stage)
 {
     if (run.reportStage)
         run.reportStage(stage);
 }
 
-QString encodingStage(seconds elapsed, seconds estimate)
+LocalizedText encodingStage(seconds elapsed, seconds estimate)
 {
     const QString taken = QString::number(elapsed.count());
     if (elapsed > estimate)
-        return localizedFormat(QStringLiteral("Đang mã hoá HEIC: %@ s, lâu hơn ước tính"), {taken});
-    return localizedFormat(QStringLiteral("Đang mã hoá HEIC: %@ s, ước tính %@ s"),
-                           {taken, QString::number(estimate.count())});
+        return {QStringLiteral("Đang mã hoá HEIC: %@ s, lâu hơn ước tính"), {taken}};
+    return {QStringLiteral("Đang mã hoá HEIC: %@ s, ước tính %@ s"), {taken, QString::number(estimate.count())}};
 }
 
 ProcessResult runHelper(const QStringList &arguments, const std::optional<QByteArray> &input, qsizetype outputCap,
@@ -238,7 +237,7 @@ ConvertResult<QImage> readHeif(const QString &path, const HeifRun &run)
 {
     if (!HeifHelper::isPresent())
         return missingHelper();
-    report(run, localized(QStringLiteral("Đang giải mã HEIC…")));
+    report(run, LocalizedText{QStringLiteral("Đang giải mã HEIC…")});
     const HeifBounds bounds = run.bounds.value_or(heifDecodeBounds(QFileInfo(path).size()));
     const ProcessResult result
         = runHelper({QString::fromLatin1(heif::kDecodeOption), QString::number(kLargestPicture), path}, std::nullopt,
@@ -285,7 +284,7 @@ std::optional<ConvertError> writeHeif(const QImage &image, const QString &path, 
         = runHelper(arguments, input, 2 * pixels.sizeInBytes() + qsizetype(kMiB), bounds, run, tick);
     if (auto failure = failureOf(result, Job::encode, bounds))
         return failure;
-    report(run, localized(QStringLiteral("Đang ghi file…")));
+    report(run, LocalizedText{QStringLiteral("Đang ghi file…")});
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return message(LocalizedText{QStringLiteral("Không tạo được file ảnh đích")});

@@ -42,8 +42,9 @@ std::chrono::seconds heifEncodeEstimate(QSize pixels);
 // What a caller hands a helper run.
 struct HeifRun {
     CancelToken *cancel = nullptr; // cancelling ends the helper at once
-    // Told, on the calling thread, what the run is doing, in words ready to show.
-    std::function<void(const QString &stage)> reportStage;
+    // Told, on the calling thread, what the run is doing, in words made again in the interface
+    // language of whenever they are shown.
+    std::function<void(const LiveText &stage)> reportStage;
     std::optional<HeifBounds> bounds; // none: the standard bounds for the picture
 };
 

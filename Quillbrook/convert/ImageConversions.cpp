@@ -175,7 +175,7 @@ ConvertResult<Produced> convertImage(const QString &source, const QString &jobFo
         return ConvertError{LocalizedText{QStringLiteral("Hệ thống không hỗ trợ ghi định dạng %@"), {ext.toUpper()}}};
     // Encoding HEIC takes long enough for the progress line to say what is happening.
     if (type == QLatin1String("public.heic") && !isHeifFile(source) && options.reportStage)
-        options.reportStage(localized(QStringLiteral("Đang đọc ảnh…")));
+        options.reportStage(LocalizedText{QStringLiteral("Đang đọc ảnh…")});
     auto decoded = decode(source, action.scale, type == QLatin1String("com.microsoft.ico"), options);
     if (!decoded)
         return decoded.error();

@@ -9,7 +9,7 @@ ProgressReporter::ProgressReporter(MainThreadInbox::Sender sender, ConvertProgre
     , m_receiver(receiver)
 { }
 
-void ProgressReporter::report(int done, int total, const QString &detail) const
+void ProgressReporter::report(int done, int total, const LiveText &detail) const
 {
     // The receiver is only touched on the GUI thread, where the inbox still holding the call
     // means the receiver is alive.

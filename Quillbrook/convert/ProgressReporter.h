@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LiveText.h"
 #include "MainThreadInbox.h"
 
 #include <QString>
@@ -15,7 +16,7 @@ class ProgressReporter final
 {
 public:
     ProgressReporter() = default;
-    void report(int done, int total, const QString &detail) const;
+    void report(int done, int total, const LiveText &detail) const;
 
 private:
     friend class ConvertProgress;

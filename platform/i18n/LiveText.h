@@ -2,7 +2,9 @@
 
 #include "LocalizedText.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <utility>
 
@@ -31,5 +33,14 @@ public:
 private:
     std::function<QString()> m_make;
 };
+
+// Each text as it reads now.
+inline QStringList textsOf(const QList<LiveText> &texts)
+{
+    QStringList said;
+    for (const LiveText &text : texts)
+        said.append(text.text());
+    return said;
+}
 
 } // namespace qb

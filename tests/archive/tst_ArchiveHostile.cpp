@@ -203,7 +203,7 @@ private slots:
         const Snapshot before = snapshotOf(env.root());
         const Snapshot destBefore = snapshotOf(env.path("box/dest"));
 
-        QStringList notes;
+        QList<LiveText> notes;
         AC::ExtractSettings settings;
         settings.notes = &notes;
         const ArchiveStatus result
@@ -273,17 +273,17 @@ private slots:
             QVERIFY(dest.contains("setuid"));
             QVERIFY(!dest.contains("null-device") && !dest.contains("pipe") && !dest.contains("disk"));
             for (const char *special : {"null-device", "disk", "pipe"})
-                QVERIFY2(notes.join('\n').contains(special), qPrintable(notes.join('\n')));
+                QVERIFY2(textsOf(notes).join('\n').contains(special), qPrintable(textsOf(notes).join('\n')));
             // Only root's tools restore set-id bits, so only then is one cleared.
             if (getuid() == 0)
-                QVERIFY2(notes.join('\n').contains("setuid"), qPrintable(notes.join('\n')));
+                QVERIFY2(textsOf(notes).join('\n').contains("setuid"), qPrintable(textsOf(notes).join('\n')));
         } else if (archive == "zip-special.zip") {
             // A device entry never arrives as an empty file in its place, and the result says so;
             // an empty file that is one stays.
             QCOMPARE(readBytes(root + "/ok.txt"), QByteArray("ok\n"));
             QVERIFY(dest.contains("empty.txt"));
             QVERIFY(!dest.contains("null-device"));
-            QVERIFY2(notes.join('\n').contains("null-device"), qPrintable(notes.join('\n')));
+            QVERIFY2(textsOf(notes).join('\n').contains("null-device"), qPrintable(textsOf(notes).join('\n')));
         } else if (archive == "zip-nonutf8-name.zip") {
             // The name's bytes are kept: no tool's own renaming ("bad%ff%fe%c3(.txt").
             QCOMPARE(readBytes(root + "/bad\xff\xfe\xc3(.txt"), QByteArray("raw bytes\n"));
@@ -374,7 +374,7 @@ private slots:
         QFETCH(QString, order);
         test::TestEnvironment env;
         QDir().mkpath(env.path("dest"));
-        QStringList notes;
+        QList<LiveText> notes;
         AC::ExtractSettings settings;
         settings.notes = &notes;
         const ArchiveStatus result = AC::extract(m_fixtures.filePath("a/zip-overlapping.zip"), env.path("dest"),
@@ -385,7 +385,7 @@ private slots:
         }
         const int delivered = int(QDir(env.path("dest")).entryList(QDir::Files).size());
         QVERIFY(delivered < 50);
-        const QString said = notes.join('\n');
+        const QString said = textsOf(notes).join('\n');
         // The first few missing are named and the rest counted, so every one is accounted for.
         QVERIFY2(said.contains("f49.bin") || said.contains(QString::number(50 - delivered - 5) + " mục khác"),
                  qPrintable(said));

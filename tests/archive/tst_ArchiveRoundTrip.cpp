@@ -171,15 +171,15 @@ private slots:
         QVERIFY(mkfifo(bytesOfName(env.path("src/hàng đợi")).constData(), 0644) == 0);
         sources.append(env.path("src/hàng đợi"));
         QDir().mkpath(env.path("out"));
-        QStringList notes;
+        QList<LiveText> notes;
         AC::Options options;
         options.format = format;
         options.notes = &notes;
         const auto produced = AC::create(sources, "gói", env.path("out"), options, installed());
         QVERIFY2(produced.ok(), qPrintable(produced.ok() ? QString() : produced.error().text()));
         QCOMPARE(notes.size(), 2);
-        QVERIFY2(notes.join('\n').contains("Dữ liệu/ống"), qPrintable(notes.join('\n')));
-        QVERIFY2(notes.join('\n').contains("hàng đợi"), qPrintable(notes.join('\n')));
+        QVERIFY2(textsOf(notes).join('\n').contains("Dữ liệu/ống"), qPrintable(textsOf(notes).join('\n')));
+        QVERIFY2(textsOf(notes).join('\n').contains("hàng đợi"), qPrintable(textsOf(notes).join('\n')));
 
         QDir().mkpath(env.path("back"));
         const ArchiveStatus extracted = AC::extract(produced->first(), env.path("back"), std::nullopt, installed());

@@ -91,13 +91,13 @@ private slots:
         const ArchiveError wrong = ArchiveError::needsPassword(true);
         QVERIFY(wrong.isNeedsPassword() && wrong.wrong());
         QVERIFY(!ArchiveError::needsPassword(false).wrong());
-        QCOMPARE(ArchiveError::message("x").text(), QStringLiteral("x"));
+        QCOMPARE(ArchiveError::message(QStringLiteral("x")).text(), QStringLiteral("x"));
         QVERIFY(!(wrong == ArchiveError::needsPassword(false)));
 
         ArchiveResult<int> value(3);
         QVERIFY(value.ok());
         QCOMPARE(*value, 3);
-        ArchiveResult<int> failed(ArchiveError::message("no"));
+        ArchiveResult<int> failed(ArchiveError::message(QStringLiteral("no")));
         QVERIFY(!failed);
         QCOMPARE(failed.error().text(), QStringLiteral("no"));
         const ArchiveStatus done;

@@ -272,19 +272,18 @@ private slots:
         CompressDialogController controller(fixture.settings(), fixture.engines());
         QStringList calls;
         std::function<void()> cancel;
-        controller.setResultPanel(
-            {[&](const QString &target, const QString &detail, std::function<void()> stop) {
-                 calls << "begin " + target + " " + detail;
-                 cancel = std::move(stop);
-             },
-             [&](const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int ok, const QString &target,
-                 const QStringList &) {
-                 calls << QStringLiteral("finish %1 %2 %3 %4")
-                              .arg(outputs.value(0).fileName())
-                              .arg(failures.size())
-                              .arg(ok)
-                              .arg(target);
-             }});
+        controller.setResultPanel({[&](const QString &target, const QString &detail, std::function<void()> stop) {
+                                       calls << "begin " + target + " " + detail;
+                                       cancel = std::move(stop);
+                                   },
+                                   [&](const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int ok,
+                                       const QString &target, const QList<LiveText> &) {
+                                       calls << QStringLiteral("finish %1 %2 %3 %4")
+                                                    .arg(outputs.value(0).fileName())
+                                                    .arg(failures.size())
+                                                    .arg(ok)
+                                                    .arg(target);
+                                   }});
         QList<QUrl> revealed;
         controller.setRevealer([&](const QList<QUrl> &files) { revealed = files; });
         QSignalSpy finished(&controller, &CompressDialogController::jobFinished);
@@ -320,9 +319,9 @@ private slots:
         QStringList shown;
         controller.setResultPanel({[](const QString &, const QString &, std::function<void()>) {},
                                    [&](const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int,
-                                       const QString &, const QStringList &notes) {
+                                       const QString &, const QList<LiveText> &notes) {
                                        shown << outputs.value(0).fileName() << QString::number(failures.size())
-                                             << notes;
+                                             << textsOf(notes);
                                    }});
         QSignalSpy finished(&controller, &CompressDialogController::jobFinished);
         controller.show({fixture.path("thư mục")}, ArchiveFormat::zip);
@@ -340,10 +339,11 @@ private slots:
         QVERIFY(test::writeFile(fixture.path("a.txt"), "x"));
         CompressDialogController controller(fixture.settings(), fixture.engines());
         QStringList calls;
-        controller.setResultPanel(
-            {[&](const QString &, const QString &, std::function<void()>) { calls << "begin"; },
-             [&](const QList<QUrl> &, const QList<ConvertFailure> &failures, int, const QString &,
-                 const QStringList &) { calls << failures.value(0).name + ": " + failures.value(0).message.text(); }});
+        controller.setResultPanel({[&](const QString &, const QString &, std::function<void()>) { calls << "begin"; },
+                                   [&](const QList<QUrl> &, const QList<ConvertFailure> &failures, int, const QString &,
+                                       const QList<LiveText> &) {
+                                       calls << failures.value(0).name + ": " + failures.value(0).message.text();
+                                   }});
         QSignalSpy finished(&controller, &CompressDialogController::jobFinished);
         controller.show({fixture.path("a.txt")}, ArchiveFormat::tarZst);
         m_window->actions.confirm(); // the fake zstd makes nothing

@@ -26,10 +26,10 @@ struct Report {
 class RecordingProgress final : public ConvertProgress
 {
 public:
-    void update(int done, int total, const QString &detail) override
+    void update(int done, int total, const LiveText &detail) override
     {
         QVERIFY(QCoreApplication::instance()->thread() == QThread::currentThread());
-        reports.append({done, total, detail});
+        reports.append({done, total, detail.text()});
     }
     QList<Report> reports;
 };
@@ -41,7 +41,7 @@ public:
     explicit LoggingProgress(QList<Report> &log)
         : m_log(log)
     { }
-    void update(int done, int total, const QString &detail) override { m_log.append({done, total, detail}); }
+    void update(int done, int total, const LiveText &detail) override { m_log.append({done, total, detail.text()}); }
 
 private:
     QList<Report> &m_log;

@@ -105,7 +105,7 @@ QString encodingAtStart(QSize pixels)
 class RecordingProgress final : public ConvertProgress
 {
 public:
-    void update(int, int, const QString &detail) override { details.append(detail); }
+    void update(int, int, const LiveText &detail) override { details.append(detail.text()); }
     QStringList details;
 };
 
@@ -141,7 +141,7 @@ private slots:
             source = source.convertToFormat(QImage::Format_RGB32);
         QStringList stages;
         HeifRun run;
-        run.reportStage = [&stages](const QString &stage) { stages << stage; };
+        run.reportStage = [&stages](const LiveText &stage) { stages << stage.text(); };
         const auto failure = writeHeif(source, path, 0.9, run);
         QVERIFY2(!failure, qPrintable(failure ? failure->message.text() : QString()));
         QCOMPARE(stages.first(), encodingAtStart(size));
@@ -229,8 +229,8 @@ private slots:
         HeifRun run;
         run.cancel = &cancel;
         // The first report comes once the helper runs: cancelling there stops it mid-way.
-        run.reportStage = [&](const QString &stage) {
-            stages << stage;
+        run.reportStage = [&](const LiveText &stage) {
+            stages << stage.text();
             cancel.cancel();
         };
         const QSize size(1500, 1000);

@@ -177,7 +177,7 @@ private slots:
                  0);
         const ConvertOutcome outcome = run(QStringLiteral("ar.extract"), {tar});
         QVERIFY2(outcome.failures.isEmpty(), qPrintable(failureText(outcome)));
-        QCOMPARE(outcome.notes,
+        QCOMPARE(textsOf(outcome.notes),
                  QStringList({QStringLiteral("Đã bỏ qua tệp đặc biệt (thiết bị, FIFO hoặc socket): Dự án/pipe"),
                               QStringLiteral("Đã bỏ quyền set-uid/set-gid của tệp: Dự án/tool")}));
         const QFileInfo tool(env.path(QStringLiteral("Dự án/tool")));

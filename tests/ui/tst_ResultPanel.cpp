@@ -1,16 +1,21 @@
+#include "CompressJob.h"
 #include "ConvertHUD.h"
 #include "ConvertHUDPanel.h"
 #include "ConvertHUDView.h"
 #include "ConvertPreset.h"
+#include "Engines.h"
 #include "FileConverter.h"
 #include "HUDPlacement.h"
+#include "HeifHelper.h"
 #include "Loc.h"
 #include "ManualTime.h"
 #include "Runtime.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <future>
@@ -29,6 +34,73 @@ QList<QUrl> files(const QStringList &names)
     return urls;
 }
 
+ConvertPreset presetNamed(const QString &id)
+{
+    for (const ConvertPreset &preset : ConvertPreset::all())
+        if (preset.id == id)
+            return preset;
+    return {};
+}
+
+EngineSet installedTools()
+{
+    return Engines::find(EngineLocations::standard(QDir::homePath()));
+}
+
+// Runs a job as the program does, off the GUI thread, while the GUI thread goes on.
+template<typename Job> auto offTheGuiThread(Job job)
+{
+    auto run = std::async(std::launch::async, std::move(job));
+    QTest::qWaitFor([&run] { return run.wait_for(0s) == std::future_status::ready; }, 120000);
+    return run.get();
+}
+
+// What an archive or conversion job hands the result panel.
+struct JobReport {
+    QList<QUrl> outputs;
+    QList<ConvertFailure> failures;
+    int okCount = 0;
+    QList<LiveText> notes;
+};
+
+JobReport converted(const QString &presetId, const QString &path)
+{
+    ConvertOptions options;
+    options.engines = installedTools();
+    const ConvertOutcome outcome
+        = offTheGuiThread([&] { return convertBatch(presetNamed(presetId), {path}, options, ProgressReporter()); });
+    QList<QUrl> outputs;
+    for (const QString &output : outcome.outputs)
+        outputs.append(QUrl::fromLocalFile(output));
+    return {outputs, outcome.failures, outcome.okCount, outcome.notes};
+}
+
+JobReport compressed(const QStringList &items, const QString &destination, ArchiveFormat format,
+                     const EngineSet &engines)
+{
+    CompressJobInput input;
+    input.items = items;
+    input.destination = destination;
+    input.finalName = QStringLiteral("Gói");
+    input.options.format = format;
+    input.engines = engines;
+    const CompressJobOutcome outcome = offTheGuiThread([&] { return runCompressJob(input); });
+    QList<QUrl> outputs;
+    for (const QString &output : outcome.moved)
+        outputs.append(QUrl::fromLocalFile(output));
+    return {outputs, outcome.failures, outcome.okCount, outcome.notes};
+}
+
+bool makePipe(const QString &path)
+{
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && QProcess::execute(QStringLiteral("mkfifo"), {path}) == 0;
+}
+
+bool run(const QString &program, const QStringList &arguments)
+{
+    return QProcess::execute(program, arguments) == 0;
+}
+
 } // namespace
 
 class ResultPanelTest : public QObject
@@ -41,6 +113,11 @@ class ResultPanelTest : public QObject
     ConvertHUDPanel *panel() const { return static_cast<ConvertHUDPanel *>(m_hud->panel()); }
     bool shown() const { return m_hud->panel() && m_hud->panel()->isShown(); }
     HUDViewState view() const { return hudViewState(m_hud->model()); }
+    // A place of the current test row's own.
+    QString rowPath(const QString &name) const
+    {
+        return m_env.path(QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-') + u'/' + name);
+    }
 
     void savePng(const QString &name)
     {
@@ -56,7 +133,11 @@ class ResultPanelTest : public QObject
     }
 
 private slots:
-    void initTestCase() { ConvertHUDPanel::install(); }
+    void initTestCase()
+    {
+        ConvertHUDPanel::install();
+        HeifHelper::setProgram(QStringLiteral(QUILLBROOK_HEIF_PROGRAM));
+    }
     void cleanupTestCase() { m_hud.reset(); }
     void init() { m_hud = std::make_unique<ConvertHUD>(); }
     void cleanup()
@@ -272,6 +353,160 @@ private slots:
         Loc::shared().setLanguage(AppLanguage::vi);
         QCOMPARE(detail->text(), vietnamese);
         savePng(QStringLiteral("failure-%1-vi").arg(QString(presetId).replace(u'.', u'-')));
+    }
+
+    void archiveFailuresFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QString>("vietnamese");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("unreadable archive") << "unreadable archive"
+                                            << "broken.zip: Không giải nén được file: broken.zip"
+                                            << "broken.zip: Couldn’t extract the file: broken.zip";
+        QTest::newRow("missing volume") << "missing volume"
+                                        << "set.7z.001: Thiếu phần tiếp theo của file nén: set.7z.002"
+                                        << "set.7z.001: The next part of the archive is missing: set.7z.002";
+        QTest::newRow("only a pipe to pack") << "only a pipe to pack"
+                                             << "Gói.zip: Đã bỏ qua tệp đặc biệt (thiết bị, FIFO hoặc socket): pipe"
+                                             << "Gói.zip: Skipped a special file (device, FIFO or socket): pipe";
+        QTest::newRow("no 7-Zip to pack") << "no 7-Zip to pack"
+                                          << "Gói.7z: Cần cài 7-Zip để tạo file .7z"
+                                          << "Gói.7z: 7-Zip is required to create .7z files";
+    }
+    // A real archive job's failure on the panel is said again in the new language when the
+    // language changes while it shows, and back; names stay as they are.
+    void archiveFailuresFollowTheLanguage()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, vietnamese);
+        QFETCH(QString, english);
+        JobReport report;
+        if (job == "unreadable archive") {
+            QVERIFY(test::writeFile(rowPath("in/broken.zip"), QByteArray("not an archive at all")));
+            report = converted(QStringLiteral("ar.extract"), rowPath("in/broken.zip"));
+        } else if (job == "missing volume") {
+            QVERIFY(test::writeFile(rowPath("src/data.bin"), QByteArray(200 * 1024, 'q')));
+            QVERIFY(
+                run(installedTools().sevenZip, {"a", "-v64k", "-mx0", rowPath("in/set.7z"), rowPath("src/data.bin")}));
+            QVERIFY(QFile::remove(rowPath("in/set.7z.002")));
+            report = converted(QStringLiteral("ar.extract"), rowPath("in/set.7z.001"));
+        } else if (job == "only a pipe to pack") {
+            QVERIFY(makePipe(rowPath("in/pipe")));
+            report = compressed({rowPath("in/pipe")}, rowPath("out"), ArchiveFormat::zip, installedTools());
+        } else {
+            QVERIFY(test::writeFile(rowPath("in/a.txt"), "a"));
+            EngineSet without7Zip = installedTools();
+            without7Zip.sevenZip.clear();
+            report = compressed({rowPath("in/a.txt")}, rowPath("out"), ArchiveFormat::sevenZip, without7Zip);
+        }
+        m_hud->finish(report.outputs, report.failures, 0, report.okCount, QStringLiteral("ZIP"), report.notes);
+        const QLabel *detail = panel()->view()->detailLabel();
+        QCOMPARE(detail->text(), vietnamese);
+        Loc::shared().setLanguage(AppLanguage::en);
+        QCOMPARE(detail->text(), english);
+        savePng(QStringLiteral("archive-failure-%1-en").arg(QString(job).replace(u' ', u'-')));
+        Loc::shared().setLanguage(AppLanguage::vi);
+        QCOMPARE(detail->text(), vietnamese);
+        savePng(QStringLiteral("archive-failure-%1-vi").arg(QString(job).replace(u' ', u'-')));
+    }
+
+    void archiveNotesFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QString>("vietnamese");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("extracted beside a pipe")
+            << "extracted beside a pipe"
+            << "Dự án\nĐã bỏ qua tệp đặc biệt (thiết bị, FIFO hoặc socket): Dự án/pipe"
+            << "Dự án\nSkipped a special file (device, FIFO or socket): Dự án/pipe";
+        QTest::newRow("packed beside a pipe") << "packed beside a pipe"
+                                              << "Gói.zip\nĐã bỏ qua tệp đặc biệt (thiết bị, FIFO hoặc socket): pipe"
+                                              << "Gói.zip\nSkipped a special file (device, FIFO or socket): pipe";
+    }
+    // What a real archive job left out, shown under its output, is said again in the new
+    // language when the language changes while it shows, and back.
+    void archiveNotesFollowTheLanguage()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, vietnamese);
+        QFETCH(QString, english);
+        QVERIFY(test::writeFile(rowPath("src/Dự án/a.txt"), "a"));
+        QVERIFY(makePipe(rowPath("src/Dự án/pipe")));
+        QVERIFY(QDir().mkpath(rowPath("in")) && QDir().mkpath(rowPath("out")));
+        JobReport report;
+        if (job == "extracted beside a pipe") {
+            QVERIFY(run(QStringLiteral("bsdtar"),
+                        {"-cf", rowPath("in/Dự án.tar"), "-C", rowPath("src"), QStringLiteral("Dự án")}));
+            report = converted(QStringLiteral("ar.extract"), rowPath("in/Dự án.tar"));
+        } else {
+            report = compressed({rowPath("src/Dự án/a.txt"), rowPath("src/Dự án/pipe")}, rowPath("out"),
+                                ArchiveFormat::zip, installedTools());
+        }
+        QVERIFY(report.failures.isEmpty());
+        m_hud->finish(report.outputs, report.failures, 0, report.okCount, QStringLiteral("ZIP"), report.notes);
+        const LineLimitedLabel *detail = panel()->view()->detailLabel();
+        QCOMPARE(detail->text(), vietnamese);
+        // Two lines at most, none cut in height: the output's name, then the note cut short.
+        const auto shownWhole = [detail](const QString &said) {
+            const QStringList lines = detail->shownLines();
+            return lines.size() == 2 && lines.first() == said.section(u'\n', 0, 0) && lines.last().endsWith(u'…')
+                && detail->height() >= 2 * detail->fontMetrics().lineSpacing();
+        };
+        QVERIFY(shownWhole(vietnamese));
+        Loc::shared().setLanguage(AppLanguage::en);
+        QCOMPARE(detail->text(), english);
+        QVERIFY(shownWhole(english));
+        savePng(QStringLiteral("archive-notes-%1-en").arg(QString(job).replace(u' ', u'-')));
+        Loc::shared().setLanguage(AppLanguage::vi);
+        QCOMPARE(detail->text(), vietnamese);
+        savePng(QStringLiteral("archive-notes-%1-vi").arg(QString(job).replace(u' ', u'-')));
+    }
+
+    void imageProgressFollowsTheLanguage_data()
+    {
+        QTest::addColumn<QString>("presetId");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("vietnamese");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("to HEIC") << "img.heic"
+                                 << "photo.png"
+                                 << "photo.png · Đang ghi file…"
+                                 << "photo.png · Writing the file…";
+        QTest::newRow("from HEIC") << "img.png"
+                                   << "photo.heic"
+                                   << "photo.heic · Đang giải mã HEIC…"
+                                   << "photo.heic · Decoding HEIC…";
+    }
+    // The stage a real image conversion last reported on the working panel is said again in
+    // the new language when the language changes, and back.
+    void imageProgressFollowsTheLanguage()
+    {
+        QFETCH(QString, presetId);
+        QFETCH(QString, file);
+        QFETCH(QString, vietnamese);
+        QFETCH(QString, english);
+        QImage picture(48, 32, QImage::Format_RGB32);
+        picture.fill(QColor(0x33, 0x88, 0xcc));
+        const QString path = rowPath(QStringLiteral("in/") + file);
+        QVERIFY(QDir().mkpath(rowPath("in")));
+        if (file.endsWith(".heic"))
+            QVERIFY(!writeHeif(picture, path, 0.8));
+        else
+            QVERIFY(picture.save(path));
+        const ConvertPreset preset = presetNamed(presetId);
+        m_hud->begin(1, preset.label, file);
+        const ProgressReporter progress = m_hud->reporter();
+        const ConvertOutcome outcome
+            = offTheGuiThread([&] { return convertBatch(preset, {path}, ConvertOptions(), progress); });
+        QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message.text()));
+        const QLabel *detail = panel()->view()->detailLabel();
+        QTRY_COMPARE(detail->text(), vietnamese); // the run's last reports reach the panel
+        Loc::shared().setLanguage(AppLanguage::en);
+        QCOMPARE(detail->text(), english);
+        savePng(QStringLiteral("image-progress-%1-en").arg(QString(presetId).replace(u'.', u'-')));
+        Loc::shared().setLanguage(AppLanguage::vi);
+        QCOMPARE(detail->text(), vietnamese);
+        savePng(QStringLiteral("image-progress-%1-vi").arg(QString(presetId).replace(u'.', u'-')));
     }
 
     void lateUpdateIgnored()

@@ -56,19 +56,20 @@ void ConvertHUD::begin(int total, const LiveText &targetName, const QString &det
     m_cancel = std::move(cancel);
     m_model.setCancellable(bool(m_cancel));
     m_model.setState(HUDModel::State::working);
-    tell(LiveText([targetName] { return localizedFormat(QStringLiteral("Đang chuyển sang %@…"), {targetName.text()}); }),
-         detail);
+    tell(
+        LiveText([targetName] { return localizedFormat(QStringLiteral("Đang chuyển sang %@…"), {targetName.text()}); }),
+        detail);
     m_model.setProgress(0, qMax(total, 1));
     m_model.setOutputs({});
     show(0s, true);
 }
 
-void ConvertHUD::update(int done, int total, const QString &detail)
+void ConvertHUD::update(int done, int total, const LiveText &detail)
 {
     if (m_model.state() != HUDModel::State::working)
         return;
     m_model.setProgress(done, qMax(total, 1));
-    if (!detail.isEmpty())
+    if (!detail.text().isEmpty())
         tell(m_title, detail);
     // The free-now relief may have released the panel while this job ran; its next report
     // brings the panel back rather than leaving the job invisible.
@@ -77,7 +78,7 @@ void ConvertHUD::update(int done, int total, const QString &detail)
 }
 
 void ConvertHUD::finish(const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int movedToTrash,
-                        int converted, const LiveText &targetName, const QStringList &notes)
+                        int converted, const LiveText &targetName, const QList<LiveText> &notes)
 {
     m_cancel = nullptr;
     m_model.setCancellable(false);
@@ -113,7 +114,8 @@ void ConvertHUD::finish(const QList<QUrl> &outputs, const QList<ConvertFailure> 
              if (!name.isEmpty() && movedToTrash > 0)
                  detail = localizedFormat(QStringLiteral("%@ · file gốc đã vào Thùng rác"), {name});
              if (!notes.isEmpty())
-                 detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) + notes.join(QStringLiteral("; "));
+                 detail += (detail.isEmpty() ? QString() : QStringLiteral("\n"))
+                     + textsOf(notes).join(QStringLiteral("; "));
              return detail;
          }));
     show(kSuccessDelay, false);

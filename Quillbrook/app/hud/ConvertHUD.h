@@ -41,11 +41,11 @@ public:
     // `cancel`, when given, is what the panel's close button does while the job works.
     void begin(int total, const LiveText &targetName, const QString &detail, std::function<void()> cancel = {});
     // The running job's progress (the conversion run reports through this).
-    void update(int done, int total, const QString &detail) override;
+    void update(int done, int total, const LiveText &detail) override;
     // `notes` (what the job left out or changed, such as special files dropped from an
     // archive) follow the first output's name on success.
     void finish(const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int movedToTrash, int converted,
-                const LiveText &targetName, const QStringList &notes = {});
+                const LiveText &targetName, const QList<LiveText> &notes = {});
     void showMessage(const LiveText &title, const LiveText &detail);
     // Releases the panel (quit, free-now relief); the model stays.
     void hide();

@@ -129,7 +129,9 @@ void AppFeatures::installCompressDialog()
              ConvertHUD::shared().begin(1, target, detail, std::move(cancel));
          },
          [](const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int okCount, const QString &target,
-            const QStringList &notes) { ConvertHUD::shared().finish(outputs, failures, 0, okCount, target, notes); }});
+            const QList<LiveText> &notes) {
+             ConvertHUD::shared().finish(outputs, failures, 0, okCount, target, notes);
+         }});
 }
 
 void AppFeatures::installDonut()

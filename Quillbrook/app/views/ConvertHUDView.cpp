@@ -3,6 +3,7 @@
 #include "Colors.h"
 #include "Controls.h"
 #include "HUDModel.h"
+#include "LineLimitedLabel.h"
 #include "Loc.h"
 #include "Material.h"
 #include "Shapes.h"
@@ -152,9 +153,8 @@ ConvertHUDView::ConvertHUDView(HUDModel &model, std::function<void()> onReveal, 
     column->setSpacing(2);
     m_title = makeLabel(QString(), uiFont(13, QFont::DemiBold), Colors::primary(), this);
     m_title->setObjectName(QStringLiteral("hudTitle"));
-    m_detail = makeWrappingLabel(QString(), uiFont(11), Colors::secondary(), this);
+    m_detail = new LineLimitedLabel(2, uiFont(11), Colors::secondary(), this);
     m_detail->setObjectName(QStringLiteral("hudDetail"));
-    m_detail->setMaximumHeight(m_detail->fontMetrics().lineSpacing() * 2 + 2);
     m_progress = new HUDProgressBar(this);
     column->addWidget(m_title);
     column->addWidget(m_detail);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LineLimitedLabel.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -21,7 +23,7 @@ public:
                    QWidget *parent = nullptr);
 
     QLabel *titleLabel() const { return m_title; }
-    QLabel *detailLabel() const { return m_detail; }
+    LineLimitedLabel *detailLabel() const { return m_detail; }
     QWidget *progressBar() const { return m_progress; }
     QPushButton *revealButton() const { return m_reveal; }
     QPushButton *closeButton() const { return m_close; }
@@ -36,7 +38,7 @@ private:
     QPointer<HUDModel> m_model;
     HUDStateIcon *m_icon;
     QLabel *m_title;
-    QLabel *m_detail;
+    LineLimitedLabel *m_detail;
     QWidget *m_progress;
     QPushButton *m_reveal;
     QPushButton *m_close;

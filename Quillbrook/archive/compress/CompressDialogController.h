@@ -42,7 +42,7 @@ struct CompressResultPanel {
     std::function<void(const QString &target, const QString &detail, std::function<void()> cancel)> begin;
     // `notes` say what was left out of the archive (special files).
     std::function<void(const QList<QUrl> &outputs, const QList<ConvertFailure> &failures, int okCount,
-                       const QString &target, const QStringList &notes)>
+                       const QString &target, const QList<LiveText> &notes)>
         finish;
 };
 

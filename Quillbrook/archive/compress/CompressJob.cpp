@@ -39,7 +39,7 @@ LiveText messageOf(const ArchiveError &error)
 {
     if (error.isNeedsPassword())
         return LocalizedText{QStringLiteral("File nén có mật khẩu")};
-    return ArchiveCompressor::outputTail(error.text());
+    return ArchiveCompressor::outputTail(error.liveText());
 }
 
 // What follows the base name in each produced file's name (".zip", ".7z.001", ".z01", …).

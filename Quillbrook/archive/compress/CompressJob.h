@@ -23,7 +23,7 @@ struct CompressJobOutcome {
     QStringList moved; // the archive or its volumes in the destination, in volume order
     QList<ConvertFailure> failures; // at most one
     int okCount = 0; // the items packed, when it succeeded
-    QStringList notes; // what was left out (special files), ready to show
+    QList<LiveText> notes; // what was left out (special files)
 };
 
 // Creates the archive in a working folder on the destination's file system, then moves the
