@@ -244,8 +244,8 @@ int main(int argc, char **argv)
     const qint64 big = bench.session.start(
         QStringLiteral("zenity"),
         {QStringLiteral("--file-selection"), QStringLiteral("--filename=") + bench.home(QStringLiteral("B/"))});
-    run(bench, "GTK chooser (zenity), 2,000 files in every folder", big, clicks, "not measured",
-        {QStringLiteral("E"), QStringLiteral("F")});
+    run(bench, "GTK chooser (zenity), 2,000 files in every folder", big, clicks,
+        "1 move of 9 (3.7 s), the others found no clicked window", {QStringLiteral("E"), QStringLiteral("F")});
     bench.session.end(big);
 
     setFileManagerBridge(nullptr);

@@ -1,4 +1,9 @@
+// libatspi (glib) comes before Qt: glib names struct members "signals", a Qt keyword.
+#include <atspi/atspi.h>
+
 #include "AppSettings.h"
+#include "AtspiCall.h"
+#include "AtspiElement.h"
 #include "AtspiElements.h"
 #include "BrisknavState.h"
 #include "ContentViewFileManager.h"
@@ -143,6 +148,49 @@ class FinderDesktopTest : public QObject
                         if (!dialog.contains(QPoint(x, y)))
                             return QPoint(x, y);
         return std::nullopt;
+    }
+
+    // A folder of thousands of empty files, made once for the tests that share it.
+    bool bigFolder(const QString &name) const
+    {
+        constexpr int kFiles = 3000;
+        const QDir folder(home(name));
+        if (folder.exists() && folder.count() >= kFiles)
+            return true;
+        for (int i = 0; i < kFiles; ++i)
+            if (!test::writeFile(folder.filePath(QStringLiteral("file %1.txt").arg(i)), {}))
+                return false;
+        return true;
+    }
+
+    static std::optional<DesktopWindow> fileManagerWindowOn(const QString &folderName)
+    {
+        for (const DesktopWindow &window : windowList().freshWindows())
+            if (FinderBridge::isFileManager(window.program) && window.title.startsWith(folderName + QLatin1Char(' ')))
+                return window;
+        return std::nullopt;
+    }
+
+    // How many rows the chooser's file list holds, asked of the chooser itself; -1 without an answer.
+    static int chooserRows(const FileDialog &dialog)
+    {
+        const AXElementRef list = axFindControl(dialog.window, [](const AXElementRef &e) {
+            const std::optional<QString> role = axString(e, ax::roleName);
+            return (role == QStringLiteral("table") || role == QStringLiteral("tree table"))
+                && axBool(e, ax::showing).value_or(false);
+        });
+        const auto *element = dynamic_cast<const AtspiElement *>(list.get());
+        if (!element)
+            return -1;
+        AtspiCall call(std::chrono::seconds(1));
+        AtspiTable *table = atspi_accessible_get_table_iface(element->handle());
+        if (!table)
+            return -1;
+        GError *error = nullptr;
+        const int rows = atspi_table_get_n_rows(table, &error);
+        g_clear_error(&error);
+        g_object_unref(table);
+        return rows;
     }
 
     static void fileManagerRows()
@@ -400,11 +448,8 @@ private slots:
     // window is still listed with its folder, the chooser still tracked, and a click moves it.
     void bigFoldersOnBothSidesStillMove()
     {
-        for (const QString &folder : {QStringLiteral("Big"), QStringLiteral("Many")}) {
-            QDir().mkpath(home(folder));
-            for (int i = 0; i < 3000; ++i)
-                QVERIFY(test::writeFile(home(QStringLiteral("%1/file %2.txt").arg(folder).arg(i)), "x"));
-        }
+        for (const QString &folder : {QStringLiteral("Big"), QStringLiteral("Many")})
+            QVERIFY(bigFolder(folder));
         const qint64 thunar = m_session->start(QStringLiteral("thunar"), {home(QStringLiteral("Big"))});
         const auto endThunar = qScopeGuard([&] { m_session->end(thunar); });
         QVERIFY2(test::waitUntil([&] { return listedEntry(home(QStringLiteral("Big"))).has_value(); }),
@@ -437,6 +482,85 @@ private slots:
         QVERIFY2(reportsMove(state, home(QStringLiteral("Big")), &why), qPrintable(why));
         QString shown;
         QVERIFY2(showsFolder(state, QStringLiteral("Big"), &shown), qPrintable(shown));
+    }
+
+    // Two Thunar windows on folders of thousands of files, the chooser beside them showing one
+    // of these folders: a click on the other window moves the chooser there, and a click back
+    // on the first right after moves it again.
+    void clicksOnBigFoldersWindowsMoveTheChooserInTurn()
+    {
+        const QStringList folders{QStringLiteral("Big"), QStringLiteral("Many")};
+        for (const QString &folder : folders)
+            QVERIFY(bigFolder(folder));
+        // Each folder in a window of its own, as Thunar opens them by default.
+        const auto asTab = [&](bool tab) {
+            return m_session
+                ->run(QStringLiteral("xfconf-query"),
+                      {QStringLiteral("-c"), QStringLiteral("thunar"), QStringLiteral("-p"),
+                       QStringLiteral("/misc-open-new-window-as-tab"), QStringLiteral("-s"),
+                       tab ? QStringLiteral("true") : QStringLiteral("false")})
+                .succeeded();
+        };
+        QVERIFY(asTab(false));
+        const auto tabsAgain = qScopeGuard([&] { asTab(true); });
+        QList<qint64> thunars;
+        const auto endThunars = qScopeGuard([&] {
+            for (qint64 pid : std::as_const(thunars))
+                m_session->end(pid);
+        });
+        for (const QString &folder : folders) {
+            thunars << m_session->start(QStringLiteral("thunar"), {home(folder)});
+            QVERIFY2(test::waitUntil([&] {
+                         return listedEntry(home(folder)).has_value() && fileManagerWindowOn(folder).has_value();
+                     }),
+                     qPrintable(m_session->log(thunars.first())));
+        }
+        // The chooser starts in the folder of the second window, so the first click makes it
+        // leave a full list of thousands of files.
+        const QString start = home(folders.last() + QLatin1Char('/'));
+        const qint64 zenity = m_session->start(
+            QStringLiteral("zenity"), {QStringLiteral("--file-selection"), QStringLiteral("--filename=") + start});
+        const auto endZenity = qScopeGuard([&] { m_session->end(zenity); });
+        setFileManagerBridge(m_fileManagers.get());
+        const auto unbridge = qScopeGuard([] { setFileManagerBridge(nullptr); });
+        DefaultsStore store(home(QStringLiteral("config/bigturns.plist")));
+        AppSettings settings(store);
+        BrisknavState state(settings);
+        QVERIFY2(tracks(state, zenity), qPrintable(m_session->log(zenity)));
+        int rows = -1;
+        QVERIFY2(test::waitUntil([&] { return (rows = chooserRows(state.activeDialog()->dialog)) >= 3000; }),
+                 qPrintable(QString::number(rows)));
+
+        // The chooser to the left, the two windows one above the other to the right.
+        const auto xdotool = [&](const QStringList &arguments) {
+            return m_session->run(QStringLiteral("xdotool"), arguments).succeeded();
+        };
+        const QString chooser = QString::number(state.activeDialog()->window);
+        QVERIFY(xdotool({QStringLiteral("windowsize"), chooser, QStringLiteral("500"), QStringLiteral("400")}));
+        QVERIFY(xdotool({QStringLiteral("windowmove"), chooser, QStringLiteral("0"), QStringLiteral("0")}));
+        for (int i = 0; i < folders.size(); ++i) {
+            const QString window = QString::number(fileManagerWindowOn(folders[i])->id);
+            QVERIFY(xdotool({QStringLiteral("windowsize"), window, QStringLiteral("420"), QStringLiteral("300")}));
+            QVERIFY(xdotool(
+                {QStringLiteral("windowmove"), window, QStringLiteral("640"), QString::number(20 + 380 * i)}));
+        }
+        QVERIFY(test::waitUntil([&] {
+            state.tick();
+            state.drainDetection();
+            QCoreApplication::sendPostedEvents();
+            return state.dialogFrame() && state.dialogFrame()->right() < 600;
+        }));
+        state.tick();
+        QVERIFY2(state.tapActive(), qPrintable(state.clickProblem()));
+
+        for (const QString &folder : folders) {
+            std::optional<DesktopWindow> window;
+            QVERIFY(test::waitUntil(
+                [&] { return (window = fileManagerWindowOn(folder)) && window->frame.left() >= 600; }));
+            QVERIFY(clickAt(window->frame.center()));
+            QString why;
+            QVERIFY2(reportsMove(state, home(folder), &why), qPrintable(folder + QLatin1Char('\n') + why));
+        }
     }
 
     void saveChooserKeepsItsName()

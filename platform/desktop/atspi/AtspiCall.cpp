@@ -7,6 +7,8 @@
 #include "AtspiLock.h"
 #include "Loc.h"
 
+#include <QByteArray>
+
 #include <dlfcn.h>
 #include <mutex>
 #include <vector>
@@ -53,6 +55,23 @@ AtspiLock &atspiLock()
 
 bool g_connected = false;
 
+// libatspi subscribes to every program's state and property changes, to keep values it reads
+// back only when run by its own event loop or given a cache mask, neither of which happens here.
+// Nothing reads the bus connection between our requests either. A view letting go of thousands
+// of rows (a chooser leaving a big folder) announces each row's cells gone, tens of thousands of
+// changes queued for us, and the next request over the bus (the list of programs, asked for each
+// click on a file manager) handles all of them before its answer and runs out of time. They are
+// unsubscribed; the cache announcements, the changes of children and the programs coming and
+// going stay.
+void unsubscribeUnreadChanges(DBusConnection *bus)
+{
+    for (const char *member : {"StateChanged", "PropertyChange"}) {
+        const QByteArray rule
+            = QByteArrayLiteral("type='signal',interface='org.a11y.atspi.Event.Object',member='") + member + '\'';
+        dbus_bus_remove_match(bus, rule.constData(), nullptr); // asked without waiting for its answer
+    }
+}
+
 // Connects once. Its messages are dispatched on a main context of its own (see above): left on
 // the default context, the GUI thread's event loop would handle them in parallel with a worker's
 // call.
@@ -62,7 +81,10 @@ bool connectOnce()
         if (atspi_init() > 1)
             return false;
         atspi_set_main_context(atspiContext());
-        return atspi_get_a11y_bus() != nullptr;
+        DBusConnection *bus = atspi_get_a11y_bus();
+        if (bus)
+            unsubscribeUnreadChanges(bus);
+        return bus != nullptr;
     }();
     g_connected = connected;
     return connected;
