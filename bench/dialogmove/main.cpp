@@ -122,8 +122,6 @@ void run(Bench &bench, const char *kind, qint64 pid, int clicks, const char *bef
     int failed = 0;
     for (int click = 0; click < clicks; ++click) {
         const QString folder = bench.home(folders[click % 2]);
-        const QString expected
-            = state.activeDialog()->dialog.kind == FileDialog::Kind::gtk ? folders[click % 2] : folder;
         const FileDialog dialog = state.activeDialog()->dialog;
         QElapsedTimer clock;
         std::atomic<qint64> shownAt{-1};
@@ -131,7 +129,7 @@ void run(Bench &bench, const char *kind, qint64 pid, int clicks, const char *bef
         clock.start();
         std::thread watcher([&] {
             while (!stop && shownAt < 0) {
-                if (fileDialogFolder(dialog) == expected)
+                if (fileDialogFolder(dialog) == folder)
                     shownAt = clock.elapsed();
                 else
                     QThread::msleep(10);

@@ -78,12 +78,39 @@ bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds
     }
 }
 
-QString lastComponent(const QString &folder)
+bool isPressedFolder(const AXElementRef &e)
 {
-    QString trimmed = folder;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
-    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+    return hasRole(e, QStringLiteral("toggle button")) && axBool(e, ax::checked).value_or(false) && isShowing(e);
+}
+
+// The folder a GTK chooser's path bar names. The bar holds one toggle button per folder, from
+// the deepest one seen down to the root (last, named in the user's language), the shown one
+// pressed; buttons scrolled out of the bar stay in the tree, so the whole path can be read.
+std::optional<QString> pathNamedBy(const AXElementRef &bar)
+{
+    QStringList names;
+    bool fromPressed = false;
+    for (const AXElementRef &child : axElements(bar, ax::children)) {
+        if (!hasRole(child, QStringLiteral("toggle button")))
+            continue;
+        fromPressed = fromPressed || isPressedFolder(child);
+        if (fromPressed)
+            names.prepend(axString(child, ax::title).value_or(QString()));
+    }
+    if (names.isEmpty())
+        return std::nullopt;
+    names.removeFirst(); // the root
+    for (const QString &name : std::as_const(names))
+        if (name.isEmpty() || name.contains(QLatin1Char('/')))
+            return std::nullopt;
+    return QLatin1Char('/') + names.join(QLatin1Char('/'));
+}
+
+// The path bar of a GTK chooser: where its pressed button is.
+AXElementRef pathBarOf(const FileDialog &dialog)
+{
+    const AXElementRef pressed = axFindControl(dialog.chooser, isPressedFolder);
+    return pressed ? axElement(pressed, ax::parent).value_or(nullptr) : nullptr;
 }
 
 QList<AXElementRef> windowsOf(const AXElementRef &application)
@@ -156,12 +183,7 @@ public:
     bool shows(const QString &folder)
     {
         const std::optional<QString> shown = current();
-        if (!shown)
-            return false;
-        // A GTK path bar names only the last folder of the path.
-        if (m_dialog.kind == FileDialog::Kind::gtk)
-            return *shown == lastComponent(folder);
-        return QDir::cleanPath(*shown) == QDir::cleanPath(folder);
+        return shown && QDir::cleanPath(*shown) == QDir::cleanPath(folder);
     }
 
 private:
@@ -170,22 +192,14 @@ private:
         if (m_dialog.kind != FileDialog::Kind::gtk)
             return fileDialogFolder(m_dialog);
         if (m_pathBar) {
-            if (const AXElementRef pressed = axFind(m_pathBar, isPressedFolder, 1); pressed && !axEqual(pressed, m_pathBar))
-                return axString(pressed, ax::title);
+            if (std::optional<QString> path = pathNamedBy(m_pathBar))
+                return path;
             if (++m_misses % kBarWalkEvery != 0)
                 return std::nullopt;
         }
         // Not read yet, or the chooser built its bar anew.
-        const AXElementRef pressed = axFindControl(m_dialog.chooser, isPressedFolder);
-        if (!pressed)
-            return std::nullopt;
-        m_pathBar = axElement(pressed, ax::parent).value_or(nullptr);
-        return axString(pressed, ax::title);
-    }
-
-    static bool isPressedFolder(const AXElementRef &e)
-    {
-        return hasRole(e, QStringLiteral("toggle button")) && axBool(e, ax::checked).value_or(false) && isShowing(e);
+        m_pathBar = pathBarOf(m_dialog);
+        return pathNamedBy(m_pathBar);
     }
 
     const FileDialog &m_dialog;
@@ -194,14 +208,17 @@ private:
 };
 
 // A GTK Save chooser copies the name of the file it selects in the folder it just listed into its
-// name field, some time after the folder shows: the user's name is put back until it stays.
-void keepName(const std::function<AXElementRef()> &field, const QString &name)
+// name field, some time after the folder shows: the user's name is put back until it stays. A
+// field no longer shown went with its dialog, which the user closed meanwhile (once its program
+// is gone, AT-SPI still answers an empty text for it, but no longer that it shows).
+void keepName(const AXElementRef &field, const QString &name)
 {
     const QDeadlineTimer deadline(waits().name);
     for (int steady = 0; steady < kNameSteadyPolls && !deadline.hasExpired(); QThread::msleep(30)) {
-        const AXElementRef current = field();
-        if (current && axString(current, ax::value) != name) {
-            current->setText(name);
+        if (!isShowing(field))
+            return;
+        if (axString(field, ax::value) != name) {
+            field->setText(name);
             steady = 0;
         } else {
             ++steady;
@@ -263,7 +280,7 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const st
             if (shown)
                 shown();
             if (name)
-                keepName([&] { return nameField; }, *name);
+                keepName(nameField, *name);
             return FileDialogMove::moved;
         }
     }
@@ -286,7 +303,7 @@ FileDialogMove moveQt(const FileDialog &dialog, const QString &folder, const std
             if (shown)
                 shown();
             if (name)
-                keepName([&] { return dialog.chooser; }, *name);
+                keepName(dialog.chooser, *name);
             return FileDialogMove::moved;
         }
     }
@@ -311,14 +328,8 @@ std::optional<FileDialog> findFileDialog(const AXElementRef &application)
 
 std::optional<QString> fileDialogFolder(const FileDialog &dialog)
 {
-    if (dialog.kind == FileDialog::Kind::gtk) {
-        // The path bar: one toggle button per folder of the path, the one shown pressed.
-        const AXElementRef current = axFindControl(dialog.chooser, [](const AXElementRef &e) {
-            return hasRole(e, QStringLiteral("toggle button")) && axBool(e, ax::checked).value_or(false)
-                && isShowing(e);
-        });
-        return axString(current, ax::title);
-    }
+    if (dialog.kind == FileDialog::Kind::gtk)
+        return pathNamedBy(pathBarOf(dialog));
     // The "Look in" box: Qt gives its path as the box's value or, through AT-SPI, as its name.
     const auto pathOf = [](const AXElementRef &e) -> std::optional<QString> {
         for (const QString &attribute : {ax::value, ax::title})

@@ -48,12 +48,12 @@ void setFileDialogWaits(const FileDialogWaits &waits);
 // again after a pause while it stays in the field and the dialog still shows its former folder;
 // never once the chooser took it, when an Enter would confirm the dialog. `shown` (optional) runs as soon as the dialog
 // shows the folder; a file name the user typed in a Save dialog is put back after it, which
-// takes a while longer. Waits up to about 3 s for the program; never call on the GUI thread.
+// takes a while longer unless the dialog closes meanwhile. Waits up to about 3 s for the program; never call on the GUI thread.
 FileDialogMove moveFileDialog(const FileDialog &dialog, const QString &folder,
                               const std::function<void()> &shown = {});
 
-// The folder the dialog shows, as far as its tree says: a GTK chooser's path bar gives only
-// the folder's name, a Qt dialog's "Look in" box the whole path.
+// The folder the dialog shows, as far as its tree says: the whole path, as a GTK chooser's path
+// bar names it folder by folder or a Qt dialog's "Look in" box holds it.
 std::optional<QString> fileDialogFolder(const FileDialog &dialog);
 
 } // namespace qb

@@ -21,25 +21,28 @@ using Sim = std::shared_ptr<SimElement>;
 
 // A GTK chooser as the tree shows it: a path bar naming the folder shown, and a location field
 // that the show-location action brings up and Return (activate) follows.
+//
+// The path bar holds a toggle button per folder from the shown one down to the root, which is
+// named in the user's language; the shown one is pressed.
 struct GtkChooser {
     Sim application = SimElement::make(QStringLiteral("application"));
     Sim window = SimElement::make(QStringLiteral("file chooser"));
     Sim chooser = SimElement::make(QStringLiteral("file chooser"), QStringLiteral("File Chooser Widget"));
-    Sim pathBar = SimElement::make(QStringLiteral("toggle button"), QStringLiteral("start"));
+    Sim pathBar = SimElement::make(QStringLiteral("panel"));
     Sim field = SimElement::make(QStringLiteral("text"));
     int activations = 0;
     int droppedSinceTyping = 0;
 
     // `ignoredActivations` Enters are ignored in all; `droppedAfterTyping` more after each text
     // change, as a chooser still looking the typed folder up drops them.
-    GtkChooser(int ignoredActivations, bool withField, const QString &typedName = {}, int droppedAfterTyping = 0)
+    GtkChooser(int ignoredActivations, bool withField, const QString &typedName = {}, int droppedAfterTyping = 0,
+               const QString &shown = QStringLiteral("/home/u/start"))
     {
         application->addChild(window);
         application->set(ax::windows, QList<AXElementRef>{window});
         window->addChild(chooser);
         chooser->addChild(pathBar);
-        pathBar->set(ax::checked, true);
-        pathBar->set(ax::showing, true);
+        show(shown);
         if (!withField)
             return;
         chooser->addChild(field);
@@ -58,11 +61,25 @@ struct GtkChooser {
                 --droppedSinceTyping;
                 return true;
             }
-            const QString typed = axString(field, ax::value).value_or(QString());
-            pathBar->set(ax::title, typed.section(QLatin1Char('/'), -2, -2));
+            show(axString(field, ax::value).value_or(QString()));
             field->set(ax::value, QString());
             return true;
         });
+    }
+
+    // `pressed` false: no button pressed, as while the chooser changes folders.
+    void show(const QString &folder, bool pressed = true)
+    {
+        QStringList names = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        std::reverse(names.begin(), names.end());
+        names << QStringLiteral("Gốc hệ thống tập tin");
+        pathBar->set(ax::children, QList<AXElementRef>{});
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            Sim button = SimElement::make(QStringLiteral("toggle button"), names.at(i));
+            button->set(ax::checked, pressed && i == 0);
+            button->set(ax::showing, true);
+            pathBar->addChild(button);
+        }
     }
 };
 
@@ -110,12 +127,21 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("droppedAfterTyping");
         QTest::addColumn<int>("activations"); // -1: at least two, as many as the waits allow
-        QTest::newRow("first location followed") << 0 << true << int(FileDialogMove::moved) << 0 << 1;
-        QTest::newRow("first location ignored, entered again") << 1 << true << int(FileDialogMove::moved) << 0 << 2;
+        QTest::addColumn<QString>("shown"); // before the move
+        const QString start = QStringLiteral("/home/u/start");
+        QTest::newRow("first location followed") << 0 << true << int(FileDialogMove::moved) << 0 << 1 << start;
+        QTest::newRow("first location ignored, entered again")
+            << 1 << true << int(FileDialogMove::moved) << 0 << 2 << start;
         // Typing again would start the look-up again: the same text is entered again instead.
-        QTest::newRow("Enter right after typing dropped") << 0 << true << int(FileDialogMove::moved) << 1 << 2;
-        QTest::newRow("never follows: two tries") << 1000 << true << int(FileDialogMove::notMoved) << 0 << -1;
-        QTest::newRow("no location field") << 0 << false << int(FileDialogMove::noField) << 0 << 0;
+        QTest::newRow("Enter right after typing dropped") << 0 << true << int(FileDialogMove::moved) << 1 << 2 << start;
+        QTest::newRow("never follows: two tries") << 1000 << true << int(FileDialogMove::notMoved) << 0 << -1 << start;
+        QTest::newRow("no location field") << 0 << false << int(FileDialogMove::noField) << 0 << 0 << start;
+        // Its path bar names every folder of the path: a folder of the same name elsewhere is
+        // another one.
+        QTest::newRow("same name in another folder")
+            << 0 << true << int(FileDialogMove::moved) << 0 << 1 << QStringLiteral("/home/u/old/Reports");
+        QTest::newRow("same name, one level up")
+            << 0 << true << int(FileDialogMove::moved) << 0 << 1 << QStringLiteral("/home/Reports");
     }
     void gtkChooserMoves()
     {
@@ -124,7 +150,8 @@ private slots:
         QFETCH(int, result);
         QFETCH(int, droppedAfterTyping);
         QFETCH(int, activations);
-        GtkChooser gtk(ignored, withField, {}, droppedAfterTyping);
+        QFETCH(QString, shown);
+        GtkChooser gtk(ignored, withField, {}, droppedAfterTyping, shown);
         const std::optional<FileDialog> dialog = findFileDialog(gtk.application);
         QVERIFY(dialog);
         QCOMPARE(dialog->kind, FileDialog::Kind::gtk);
@@ -135,7 +162,7 @@ private slots:
         else
             QCOMPARE(gtk.activations, activations);
         if (result == int(FileDialogMove::moved))
-            QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("Reports")));
+            QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("/home/u/Reports")));
     }
 
     // A chooser still looking the typed folder up drops the Enters that come meanwhile; the
@@ -185,7 +212,7 @@ private slots:
             ++enters;
             if (!axString(gtk.field, ax::value).value_or(QString()).endsWith(QLatin1Char('/')))
                 ++saves;
-            gtk.pathBar->set(ax::checked, false);
+            gtk.show(QStringLiteral("/home/u/start"), false);
             return true;
         });
         std::future<FileDialogMove> move = std::async(std::launch::async, [&] {
@@ -195,8 +222,7 @@ private slots:
         while (enters == 0 && !deadline.hasExpired())
             QThread::msleep(5);
         QThread::msleep(1200); // the chooser is busy for a while
-        gtk.pathBar->set(ax::title, QStringLiteral("Reports"));
-        gtk.pathBar->set(ax::checked, true);
+        gtk.show(QStringLiteral("/home/u/Reports"));
         gtk.field->set(ax::value, QStringLiteral("d.txt"));
         QCOMPARE(move.get(), FileDialogMove::moved);
         QCOMPARE(enters.load(), 1);
@@ -310,9 +336,9 @@ private slots:
 
         const std::optional<FileDialog> dialog = findFileDialog(gtk.application);
         QVERIFY(dialog);
-        QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("start")));
+        QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("/home/u/start")));
         QCOMPARE(moveFileDialog(*dialog, QStringLiteral("/home/u/Reports")), FileDialogMove::moved);
-        QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("Reports")));
+        QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("/home/u/Reports")));
     }
 
     void crowdedElementsAreLookedAtButNotInside_data()

@@ -26,6 +26,61 @@
 using namespace qb;
 using namespace std::chrono_literals;
 
+namespace {
+
+// Passes each request on to a real element and counts it; so do the elements reached from it.
+class CountedElement final : public AXElement
+{
+public:
+    using Count = std::shared_ptr<std::atomic<int>>;
+    CountedElement(AXElementRef inner, Count count)
+        : m_inner(std::move(inner))
+        , m_count(std::move(count))
+    { }
+    static AXElementRef wrap(const AXElementRef &inner, const Count &count)
+    {
+        return inner ? std::make_shared<CountedElement>(inner, count) : nullptr;
+    }
+
+    std::optional<AXAttributeValue> copyAttributeValue(const QString &attribute) const override
+    {
+        ++*m_count;
+        std::optional<AXAttributeValue> value = m_inner->copyAttributeValue(attribute);
+        if (auto *element = value ? std::get_if<AXElementRef>(&*value) : nullptr)
+            *element = wrap(*element, m_count);
+        if (auto *elements = value ? std::get_if<QList<AXElementRef>>(&*value) : nullptr)
+            for (AXElementRef &element : *elements)
+                element = wrap(element, m_count);
+        return value;
+    }
+    bool performAction(AXAction action) const override
+    {
+        ++*m_count;
+        return m_inner->performAction(action);
+    }
+    bool setText(const QString &text) const override
+    {
+        ++*m_count;
+        return m_inner->setText(text);
+    }
+    bool isEqual(const AXElement &other) const override
+    {
+        const auto *counted = dynamic_cast<const CountedElement *>(&other);
+        return m_inner->isEqual(counted ? *counted->m_inner : other);
+    }
+    qint64 processId() const override { return m_inner->processId(); }
+    void setTimeout(std::chrono::milliseconds timeout) override
+    {
+        std::const_pointer_cast<AXElement>(m_inner)->setTimeout(timeout);
+    }
+
+private:
+    AXElementRef m_inner;
+    Count m_count;
+};
+
+} // namespace
+
 // The AT-SPI back end against real programs in a private headless session: a GTK file chooser
 // (zenity) and Thunar.
 class AtspiDesktopTest : public QObject
@@ -49,6 +104,40 @@ class AtspiDesktopTest : public QObject
     {
         const AXElementRef focused = m_elements.focusedElement(2s);
         return focused ? focused->processId() : -1;
+    }
+    // A GTK Save chooser (zenity's) showing the folder of `file`, its name typed.
+    qint64 startSaveChooser(const QString &file, std::optional<FileDialog> *dialog)
+    {
+        const qint64 zenity = m_session->start(
+            QStringLiteral("zenity"),
+            {QStringLiteral("--file-selection"), QStringLiteral("--save"), QStringLiteral("--filename=") + file});
+        test::waitUntil([&] {
+            *dialog = findFileDialog(m_elements.application(zenity, 500ms));
+            return dialog->has_value();
+        });
+        return zenity;
+    }
+    // Presses the dialog's button (the default one: Save, or Cancel), and waits until zenity ends.
+    bool press(const FileDialog &dialog, qint64 zenity, const QString &title = {})
+    {
+        const AXElementRef button = axFindControl(dialog.window, [&](const AXElementRef &e) {
+            return axString(e, ax::roleName) == QStringLiteral("push button")
+                && (title.isEmpty() ? axBool(e, ax::isDefault).value_or(false) : axString(e, ax::title) == title);
+        });
+        return button && button->performAction(AXAction::press)
+            && test::waitUntil([&] { return !m_session->isRunning(zenity); });
+    }
+    // The file zenity printed as chosen.
+    QString savedAs(qint64 zenity) const
+    {
+        QFile log(m_session->logPath(zenity));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+        for (const QString &line : lines)
+            if (line.startsWith(QLatin1Char('/')))
+                return line;
+        return {};
     }
 
 private slots:
@@ -123,10 +212,49 @@ private slots:
         QCOMPARE(dialog->window->processId(), zenity);
 
         QCOMPARE(moveFileDialog(*dialog, folder(QStringLiteral("target"))), FileDialogMove::moved);
-        QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("target")));
+        QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(folder(QStringLiteral("target"))));
         QCOMPARE(moveFileDialog(*dialog, folder(QStringLiteral("docs/sub"))), FileDialogMove::moved);
-        QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(QStringLiteral("sub")));
+        QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(folder(QStringLiteral("docs/sub"))));
         m_session->end(zenity);
+    }
+
+    // A chooser showing another folder of the name asked for is moved all the same: the file
+    // the user then saves goes where asked.
+    void chooserShowingAFolderOfTheSameNameIsMoved()
+    {
+        QVERIFY(test::writeFile(folder(QStringLiteral("target/sub/t.txt")), "x"));
+        std::optional<FileDialog> dialog;
+        const qint64 zenity = startSaveChooser(folder(QStringLiteral("target/sub/saved.txt")), &dialog);
+        const auto ended = qScopeGuard([&] { m_session->end(zenity); });
+        QVERIFY2(dialog, qPrintable(m_session->log(zenity)));
+        QVERIFY(test::waitUntil([&] { return fileDialogFolder(*dialog).has_value(); }));
+
+        QCOMPARE(moveFileDialog(*dialog, folder(QStringLiteral("docs/sub"))), FileDialogMove::moved);
+        QVERIFY2(press(*dialog, zenity), qPrintable(m_session->log(zenity)));
+        QCOMPARE(savedAs(zenity), folder(QStringLiteral("docs/sub/saved.txt")));
+    }
+
+    // The name the user typed is put back once the dialog shows the folder, while the chooser
+    // may still replace it. A dialog the user closes meanwhile ends that: its program is asked
+    // once more, the field is found gone, and no more.
+    void closingTheDialogEndsTheNameKeeping()
+    {
+        std::optional<FileDialog> dialog;
+        const qint64 zenity = startSaveChooser(folder(QStringLiteral("docs/kept.txt")), &dialog);
+        const auto ended = qScopeGuard([&] { m_session->end(zenity); });
+        QVERIFY2(dialog, qPrintable(m_session->log(zenity)));
+        const auto requests = std::make_shared<std::atomic<int>>(0);
+        const FileDialog counted{dialog->kind, CountedElement::wrap(dialog->window, requests),
+                                 CountedElement::wrap(dialog->chooser, requests)};
+        bool closed = false;
+        int requestsWhenClosed = 0;
+        const FileDialogMove move = moveFileDialog(counted, folder(QStringLiteral("target")), [&] {
+            closed = press(*dialog, zenity, QStringLiteral("Cancel"));
+            requestsWhenClosed = *requests;
+        });
+        QCOMPARE(move, FileDialogMove::moved);
+        QVERIFY2(closed, qPrintable(m_session->log(zenity)));
+        QCOMPARE(*requests - requestsWhenClosed, 1);
     }
 
     // Whether a program's keyboard focus is in a text field: yes in an entry dialog, no in a

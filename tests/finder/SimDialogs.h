@@ -8,19 +8,23 @@ namespace qb::test {
 
 // A GTK file chooser played on simulated elements, as its tree looks to the desktop layer: the
 // chooser widget offers show-location, which brings a location field; the field takes a folder
-// and, on activate, the path bar's pressed button names that folder.
+// and, on activate, the path bar shows that folder: a toggle button per folder of its path, the
+// root last, the shown folder's pressed.
 struct SimGtkChooser {
     std::shared_ptr<SimElement> application = SimElement::make(QStringLiteral("application"), QStringLiteral("zenity"));
     std::shared_ptr<SimElement> window = SimElement::make(QStringLiteral("file chooser"), QStringLiteral("Chọn tệp"));
     std::shared_ptr<SimElement> chooser
         = SimElement::make(QStringLiteral("file chooser"), QStringLiteral("File Chooser Widget"));
-    std::shared_ptr<SimElement> pathButton = SimElement::make(QStringLiteral("toggle button"), QStringLiteral("home"));
+    std::shared_ptr<SimElement> pathBar = SimElement::make(QStringLiteral("panel"));
     std::shared_ptr<SimElement> field = SimElement::make(QStringLiteral("text"));
     QString typed; // the last text the field took
+    QString shown; // the folder the path bar shows
+    qint64 pid;
 
     explicit SimGtkChooser(qint64 pid = 500)
+        : pid(pid)
     {
-        for (const auto &element : {application, window, chooser, pathButton, field})
+        for (const auto &element : {application, window, chooser, pathBar, field})
             element->setProcessId(pid);
         window->setIdentity(int(pid));
         window->set(ax::position, QPointF(100, 200));
@@ -28,8 +32,8 @@ struct SimGtkChooser {
         application->addChild(window);
         application->set(ax::focusedWindow, AXElementRef(window));
         window->addChild(chooser);
-        pathButton->set(ax::checked, true);
-        chooser->addChild(pathButton);
+        show(QStringLiteral("/home"));
+        chooser->addChild(pathBar);
         field->setEditable(true);
         field->set(ax::showing, true);
         field->onText([this](const QString &text) { typed = text; });
@@ -38,14 +42,25 @@ struct SimGtkChooser {
             return true;
         });
         field->onAction(AXAction::activate, [this] {
-            QString folder = typed;
-            while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-                folder.chop(1);
-            pathButton->set(ax::title, folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1));
+            show(typed);
             return true;
         });
     }
-    QString shownFolderName() const { return axString(pathButton, ax::title).value_or(QString()); }
+    void show(const QString &folder)
+    {
+        shown = QDir::cleanPath(folder);
+        QStringList names = shown.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        std::reverse(names.begin(), names.end());
+        names << QStringLiteral("File System Root");
+        pathBar->set(ax::children, QList<AXElementRef>{});
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            auto button = SimElement::make(QStringLiteral("toggle button"), names.at(i));
+            button->setProcessId(pid);
+            button->set(ax::checked, i == 0);
+            pathBar->addChild(button);
+        }
+    }
+    QString shownFolderName() const { return shown.section(QLatin1Char('/'), -1); }
     // A message box of the same program in front of the dialog.
     void showMessageBox()
     {

@@ -71,11 +71,11 @@ class FinderDesktopTest : public QObject
     // The chooser lays its path bar out again after a move (and once a typed name is back); on a
     // loaded machine a read in that moment finds no pressed button, so the folder is read until
     // it answers.
-    static bool showsFolder(const BrisknavState &state, const QString &name, QString *shown)
+    bool showsFolder(const BrisknavState &state, const QString &name, QString *shown) const
     {
         std::optional<QString> folder;
         const bool ok = test::waitUntil(
-            [&] { return (folder = fileDialogFolder(state.activeDialog()->dialog)) == name; }, 5s);
+            [&] { return (folder = fileDialogFolder(state.activeDialog()->dialog)) == home(name); }, 5s);
         *shown = folder.value_or(QStringLiteral("(no folder)"));
         return ok;
     }
@@ -465,7 +465,7 @@ private slots:
         BrisknavState state(settings);
         QVERIFY2(tracks(state, zenity), qPrintable(m_session->log(zenity)));
         QVERIFY(test::waitUntil([&] {
-            return fileDialogFolder(state.activeDialog()->dialog) == std::optional<QString>(QStringLiteral("Many"));
+            return fileDialogFolder(state.activeDialog()->dialog) == home(QStringLiteral("Many"));
         }));
         const std::optional<QPoint> point = sideBySide(state);
         QVERIFY(point);

@@ -1,5 +1,7 @@
 #include "ContentViewFileManager.h"
 
+#include "Loc.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QQueue>
@@ -153,6 +155,16 @@ QString ContentViewFileManager::pathBarFolder(const AXElementRef &window) const
 {
     const AXElementRef bar = pathBarOf(window);
     return bar ? pathNamedBy(bar) : QString();
+}
+
+// The path bar is read too: it names no folder when it starts elsewhere than at the root; on a
+// mounted drive the location entry still gives the path.
+QString ContentViewFileManager::unreadFolderReason() const
+{
+    return localizedFormat(
+        QStringLiteral(
+            "Thanh nút đường dẫn của %@ không chỉ ra thư mục nào trên máy (như khi thanh bắt đầu từ ổ gắn ngoài, vị trí mạng hay Thùng rác). Với ổ gắn ngoài, bấm Ctrl+L để hiện ô địa chỉ."),
+        {program().name});
 }
 
 AXElementRef ContentViewFileManager::entryToType(const AXElementRef &window) const

@@ -230,10 +230,15 @@ QString GtkFileManager::unavailableReason() const
     if (!window)
         return localizedFormat(QStringLiteral("Trình quản lý file (%@) không mở cửa sổ nào"), {m_program.name});
     if (folderOf(window).isEmpty())
-        return localizedFormat(
-            QStringLiteral("%@ đang hiện đường dẫn dạng nút nên không đọc được thư mục: bấm Ctrl+L để hiện ô địa chỉ."),
-            {m_program.name});
+        return unreadFolderReason();
     return {};
+}
+
+QString GtkFileManager::unreadFolderReason() const
+{
+    return localizedFormat(
+        QStringLiteral("%@ đang hiện đường dẫn dạng nút nên không đọc được thư mục: bấm Ctrl+L để hiện ô địa chỉ."),
+        {m_program.name});
 }
 
 // AT-SPI knows no stacking order and names the focused window only while the program has the

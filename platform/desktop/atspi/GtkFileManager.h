@@ -43,6 +43,8 @@ protected:
         Q_UNUSED(window);
         return {};
     }
+    // Why the folder of a window found is not read, said to the user.
+    virtual QString unreadFolderReason() const;
     // An entry to type a folder into, for a move: the location entry, or one the program shows
     // or keeps hidden while it shows buttons; none when there is no such entry.
     virtual AXElementRef entryToType(const AXElementRef &window) const { return locationEntry(window); }
