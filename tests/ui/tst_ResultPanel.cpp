@@ -119,6 +119,21 @@ class ResultPanelTest : public QObject
         return m_env.path(QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-') + u'/' + name);
     }
 
+    // The panel's detail line after a switch to English and after the switch back, a picture of
+    // each kept under `name` (spaces and dots made dashes).
+    std::pair<QString, QString> detailInEachLanguage(QString name)
+    {
+        name.replace(u' ', u'-').replace(u'.', u'-');
+        const QLabel *detail = panel()->view()->detailLabel();
+        Loc::shared().setLanguage(AppLanguage::en);
+        const QString english = detail->text();
+        savePng(name + QStringLiteral("-en"));
+        Loc::shared().setLanguage(AppLanguage::vi);
+        const QString vietnamese = detail->text();
+        savePng(name + QStringLiteral("-vi"));
+        return {english, vietnamese};
+    }
+
     void savePng(const QString &name)
     {
         QWidget *content = panel()->view();
@@ -347,12 +362,9 @@ private slots:
         m_hud->finish({}, outcome.failures, outcome.trashed, outcome.okCount, QStringLiteral("PNG"));
         const QLabel *detail = panel()->view()->detailLabel();
         QCOMPARE(detail->text(), vietnamese);
-        Loc::shared().setLanguage(AppLanguage::en);
-        QCOMPARE(detail->text(), english);
-        savePng(QStringLiteral("failure-%1-en").arg(QString(presetId).replace(u'.', u'-')));
-        Loc::shared().setLanguage(AppLanguage::vi);
-        QCOMPARE(detail->text(), vietnamese);
-        savePng(QStringLiteral("failure-%1-vi").arg(QString(presetId).replace(u'.', u'-')));
+        const auto [afterSwitch, afterSwitchBack] = detailInEachLanguage(QStringLiteral("failure-%1").arg(presetId));
+        QCOMPARE(afterSwitch, english);
+        QCOMPARE(afterSwitchBack, vietnamese);
     }
 
     void archiveFailuresFollowTheLanguage_data()
@@ -402,12 +414,9 @@ private slots:
         m_hud->finish(report.outputs, report.failures, 0, report.okCount, QStringLiteral("ZIP"), report.notes);
         const QLabel *detail = panel()->view()->detailLabel();
         QCOMPARE(detail->text(), vietnamese);
-        Loc::shared().setLanguage(AppLanguage::en);
-        QCOMPARE(detail->text(), english);
-        savePng(QStringLiteral("archive-failure-%1-en").arg(QString(job).replace(u' ', u'-')));
-        Loc::shared().setLanguage(AppLanguage::vi);
-        QCOMPARE(detail->text(), vietnamese);
-        savePng(QStringLiteral("archive-failure-%1-vi").arg(QString(job).replace(u' ', u'-')));
+        const auto [afterSwitch, afterSwitchBack] = detailInEachLanguage(QStringLiteral("archive-failure-%1").arg(job));
+        QCOMPARE(afterSwitch, english);
+        QCOMPARE(afterSwitchBack, vietnamese);
     }
 
     void archiveNotesFollowTheLanguage_data()
@@ -501,12 +510,9 @@ private slots:
         QVERIFY2(outcome.failures.isEmpty(), qPrintable(outcome.failures.value(0).message.text()));
         const QLabel *detail = panel()->view()->detailLabel();
         QTRY_COMPARE(detail->text(), vietnamese); // the run's last reports reach the panel
-        Loc::shared().setLanguage(AppLanguage::en);
-        QCOMPARE(detail->text(), english);
-        savePng(QStringLiteral("image-progress-%1-en").arg(QString(presetId).replace(u'.', u'-')));
-        Loc::shared().setLanguage(AppLanguage::vi);
-        QCOMPARE(detail->text(), vietnamese);
-        savePng(QStringLiteral("image-progress-%1-vi").arg(QString(presetId).replace(u'.', u'-')));
+        const auto [afterSwitch, afterSwitchBack] = detailInEachLanguage(QStringLiteral("image-progress-%1").arg(presetId));
+        QCOMPARE(afterSwitch, english);
+        QCOMPARE(afterSwitchBack, vietnamese);
     }
 
     void lateUpdateIgnored()
