@@ -206,7 +206,6 @@ private slots:
     void purgeRunsItsStepsThenRelievesAtOnce()
     {
         test::ManualTime time;
-        ManualClock &clock = time.clock;
         ManualScheduler &scheduler = time.scheduler;
         QStringList log;
         MemoryRelief::setReliefAction([&] { log << "relief"; });

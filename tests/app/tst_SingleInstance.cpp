@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QtConcurrent>
+#include <tuple>
 
 using namespace qb;
 using HandOff = SingleInstance::HandOff;
@@ -18,7 +19,7 @@ private:
     static HandOff startOn(const QString &display)
     {
         auto future = QtConcurrent::run([display] { return SingleInstance(display).handOffToRunningInstance(); });
-        QTest::qWaitFor([&] { return future.isFinished(); }, 10000);
+        std::ignore = QTest::qWaitFor([&] { return future.isFinished(); }, 10000);
         return future.result();
     }
 

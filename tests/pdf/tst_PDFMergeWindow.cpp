@@ -34,6 +34,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
+#include <tuple>
 
 using namespace qb;
 using namespace qb::test;
@@ -171,7 +172,7 @@ private slots:
         // The rows once the list has shown them.
         const auto rows = [pane](int count) {
             QList<SourceRow *> shown;
-            QTest::qWaitFor([&] {
+            std::ignore = QTest::qWaitFor([&] {
                 shown = pane->rows();
                 return shown.size() == count
                     && std::all_of(shown.begin(), shown.end(), [](SourceRow *r) { return r->isVisible(); });
@@ -305,7 +306,7 @@ private slots:
             QFileDialog *dialog = nullptr;
             if (!click(pane->addButton()))
                 return nullptr;
-            QTest::qWaitFor([&] {
+            std::ignore = QTest::qWaitFor([&] {
                 dialog = controller.window()->findChild<QFileDialog *>();
                 return dialog && dialog->isVisible();
             });

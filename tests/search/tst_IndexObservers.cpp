@@ -64,7 +64,6 @@ private slots:
     {
         test::TestEnvironment env;
         test::ManualTime time;
-        ManualClock &clock = time.clock;
         ManualScheduler &scheduler = time.scheduler;
         DefaultsStore store(env.path(QStringLiteral("config/defaults.plist")));
         IndexSettings folders(store);

@@ -272,7 +272,7 @@ private slots:
     void rowsOfferOnlyWhatTheDesktopOffers()
     {
         const QString noCapture = QStringLiteral("Không có phiên X11");
-        for (const QString area : {QStringLiteral("accessibility"), QStringLiteral("screenRecording"),
+        for (const QString &area : {QStringLiteral("accessibility"), QStringLiteral("screenRecording"),
                                    QStringLiteral("automation"), QStringLiteral("fullDiskAccess")})
             m_desktop.setOffer(area, false, area == QStringLiteral("accessibility"),
                                area == QStringLiteral("screenRecording") ? noCapture : QString());
@@ -290,7 +290,7 @@ private slots:
         QCOMPARE(rows[1]->pill()->text(), noCapture);
         QVERIFY(!rows[2]->requestButton());
         QVERIFY(!rows[3]->requestButton());
-        for (const QString area : {QStringLiteral("accessibility"), QStringLiteral("screenRecording"),
+        for (const QString &area : {QStringLiteral("accessibility"), QStringLiteral("screenRecording"),
                                    QStringLiteral("automation"), QStringLiteral("fullDiskAccess")})
             m_desktop.setOffer(area, true, true);
     }

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <future>
+#include <tuple>
 
 using namespace qb;
 
@@ -51,7 +52,8 @@ EngineSet installedTools()
 template<typename Job> auto offTheGuiThread(Job job)
 {
     auto run = std::async(std::launch::async, std::move(job));
-    QTest::qWaitFor([&run] { return run.wait_for(0s) == std::future_status::ready; }, 120000);
+    // The GUI thread goes on meanwhile; past the limit, get() waits for the job anyway.
+    std::ignore = QTest::qWaitFor([&run] { return run.wait_for(0s) == std::future_status::ready; }, 120000);
     return run.get();
 }
 
