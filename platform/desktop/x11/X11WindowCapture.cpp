@@ -143,6 +143,10 @@ Pixmap X11WindowCapture::windowPixmap(Window window)
         const Pixmap pixmap = XCompositeNameWindowPixmap(display, window);
         if (trap.sync() == 0)
             return pixmap;
+        // A window of ours that went out of view just now keeps its last picture.
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+            return None;
         // The X server gives a closed window's id to new windows: this one was never redirected,
         // and what is kept under its id is of another window.
         m_redirected.remove(window);
