@@ -237,7 +237,14 @@ private slots:
         m_session->end(wide);
         const auto [tall, tallWindow] = openZenity(240, 480);
         QVERIFY(tallWindow != 0);
-        const QImage image = captured(tallWindow);
+        // A new window may first show at its natural size: its own picture turns tall soon after.
+        QImage image;
+        test::waitUntil(
+            [&] {
+                image = captured(tallWindow);
+                return image.height() > image.width();
+            },
+            10s);
         QVERIFY2(image.height() > image.width(),
                  qPrintable(QStringLiteral("%1×%2, window %3 (the closed one was %4)")
                                 .arg(image.width())
@@ -462,6 +469,90 @@ private slots:
         QVERIFY2(seen, qPrintable(QStringLiteral("%1 motions, %2 turns").arg(events.size()).arg(turns())));
     }
 
+    // Before the tests that change the keyboard map: openbox lets go of its keys and grabs them
+    // again after each change, when it gets to it, and Alt+Tab is free in between.
+    void theSwitcherChordSaysWhenTheWindowManagerOwnsIt()
+    {
+        SwitcherTrigger &trigger = switcherTrigger();
+        // openbox binds Alt+Tab itself.
+        const DesktopResult<void> refused = trigger.start({Qt::Key_Tab, Qt::AltModifier});
+        QVERIFY(!refused.ok());
+        QVERIFY2(refused.error().message.contains(QStringLiteral("Alt+Tab")), qPrintable(refused.error().message));
+        QVERIFY(!trigger.isRunning());
+
+        QVERIFY(trigger.start({Qt::Key_QuoteLeft, Qt::AltModifier}).ok());
+        QSignalSpy steps(&trigger, &SwitcherTrigger::stepped);
+        QSignalSpy released(&trigger, &SwitcherTrigger::modifierReleased);
+        // The arrows step too, once the session holds the keyboard.
+        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("key"),
+                         QStringLiteral("grave"), QStringLiteral("key"), QStringLiteral("shift+grave"),
+                         QStringLiteral("key"), QStringLiteral("Left"), QStringLiteral("key"), QStringLiteral("Right"),
+                         QStringLiteral("keyup"), QStringLiteral("alt")})
+                    .succeeded());
+        QVERIFY(test::waitUntil([&] { return released.size() == 1; }));
+        QCOMPARE(steps.size(), 4);
+        QCOMPARE(steps.at(0).first().toBool(), false);
+        QCOMPARE(steps.at(1).first().toBool(), true);
+        QCOMPARE(steps.at(2).first().toBool(), true);
+        QCOMPARE(steps.at(3).first().toBool(), false);
+        trigger.stop();
+    }
+
+    // Owners' handlers reach the connection through the owner's pointer to the thread. Ending the
+    // thread while an event is being handled must let that handler finish with the pointer intact.
+    void anEventHandledWhileTheThreadEndsFindsItsConnection()
+    {
+        struct Owner
+        {
+            std::unique_ptr<X11EventThread> thread;
+            std::atomic<bool> handling{false};
+            std::atomic<bool> reachedRoot{false};
+        } owner;
+        owner.thread = std::make_unique<X11EventThread>(QStringLiteral("x11.test"), X11Display::open(), [&](XEvent &) {
+            owner.handling = true;
+            std::this_thread::sleep_for(100ms); // the owner starts ending the thread meanwhile
+            owner.reachedRoot = owner.thread->display().root() != 0;
+        });
+        owner.thread->run([&] {
+            X11Display &display = owner.thread->display();
+            XSelectInput(display.get(), display.root(), PropertyChangeMask);
+        });
+        std::unique_ptr<X11Display> other = X11Display::open();
+        QVERIFY(other);
+        const Atom name = XInternAtom(other->get(), "QB_TEST_PROPERTY", False);
+        const long value = 1;
+        XChangeProperty(other->get(), other->root(), name, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&value), 1);
+        XSync(other->get(), False);
+        QVERIFY(test::waitUntil([&] { return owner.handling.load(); }));
+        owner.thread->stop();
+        QVERIFY(owner.reachedRoot);
+        owner.thread.reset();
+    }
+
+    // With Alt+Tab taken out of its settings, openbox reads them again when told to; the
+    // trigger says so, and the chord can be had. After the other tests of Alt+Tab: the session's
+    // openbox keeps the change.
+    void aReloadedWindowManagerIsAnnounced()
+    {
+        SwitcherTrigger &trigger = switcherTrigger();
+        const KeyChord chord{Qt::Key_Tab, Qt::AltModifier};
+        QVERIFY(!trigger.start(chord).ok());
+        QSignalSpy reloaded(&trigger, &SwitcherTrigger::windowManagerReloaded);
+        QFile shipped(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QString settings = QString::fromUtf8(shipped.readAll());
+        for (const QString &key : {QStringLiteral("A-Tab"), QStringLiteral("A-S-Tab")})
+            settings.remove(QRegularExpression(QStringLiteral("<keybind key=\"%1\">.*?</keybind>").arg(key),
+                                               QRegularExpression::DotMatchesEverythingOption));
+        const QString own = QDir(m_session->home()).filePath(QStringLiteral(".config/openbox/rc.xml"));
+        QVERIFY(test::writeFile(own, settings.toUtf8()));
+        QVERIFY(m_session->run(QStringLiteral("openbox"), {QStringLiteral("--reconfigure")}).succeeded());
+        QVERIFY(test::waitUntil([&] { return !reloaded.isEmpty(); }));
+        QVERIFY(test::waitUntil([&] { return trigger.start(chord).ok(); }));
+        trigger.stop();
+    }
+
     void takesLettersTypedIntoThunar()
     {
         QVERIFY(windowList().activate(m_window.id).ok());
@@ -547,87 +638,6 @@ private slots:
                  qPrintable(taken));
         QCOMPARE(keyInterceptor().grabProblem(), QString());
         keyInterceptor().release();
-    }
-
-    void theSwitcherChordSaysWhenTheWindowManagerOwnsIt()
-    {
-        SwitcherTrigger &trigger = switcherTrigger();
-        // openbox binds Alt+Tab itself.
-        const DesktopResult<void> refused = trigger.start({Qt::Key_Tab, Qt::AltModifier});
-        QVERIFY(!refused.ok());
-        QVERIFY2(refused.error().message.contains(QStringLiteral("Alt+Tab")), qPrintable(refused.error().message));
-        QVERIFY(!trigger.isRunning());
-
-        QVERIFY(trigger.start({Qt::Key_QuoteLeft, Qt::AltModifier}).ok());
-        QSignalSpy steps(&trigger, &SwitcherTrigger::stepped);
-        QSignalSpy released(&trigger, &SwitcherTrigger::modifierReleased);
-        // The arrows step too, once the session holds the keyboard.
-        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("key"),
-                         QStringLiteral("grave"), QStringLiteral("key"), QStringLiteral("shift+grave"),
-                         QStringLiteral("key"), QStringLiteral("Left"), QStringLiteral("key"), QStringLiteral("Right"),
-                         QStringLiteral("keyup"), QStringLiteral("alt")})
-                    .succeeded());
-        QVERIFY(test::waitUntil([&] { return released.size() == 1; }));
-        QCOMPARE(steps.size(), 4);
-        QCOMPARE(steps.at(0).first().toBool(), false);
-        QCOMPARE(steps.at(1).first().toBool(), true);
-        QCOMPARE(steps.at(2).first().toBool(), true);
-        QCOMPARE(steps.at(3).first().toBool(), false);
-        trigger.stop();
-    }
-
-    // Owners' handlers reach the connection through the owner's pointer to the thread. Ending the
-    // thread while an event is being handled must let that handler finish with the pointer intact.
-    void anEventHandledWhileTheThreadEndsFindsItsConnection()
-    {
-        struct Owner
-        {
-            std::unique_ptr<X11EventThread> thread;
-            std::atomic<bool> handling{false};
-            std::atomic<bool> reachedRoot{false};
-        } owner;
-        owner.thread = std::make_unique<X11EventThread>(QStringLiteral("x11.test"), X11Display::open(), [&](XEvent &) {
-            owner.handling = true;
-            std::this_thread::sleep_for(100ms); // the owner starts ending the thread meanwhile
-            owner.reachedRoot = owner.thread->display().root() != 0;
-        });
-        owner.thread->run([&] {
-            X11Display &display = owner.thread->display();
-            XSelectInput(display.get(), display.root(), PropertyChangeMask);
-        });
-        std::unique_ptr<X11Display> other = X11Display::open();
-        QVERIFY(other);
-        const Atom name = XInternAtom(other->get(), "QB_TEST_PROPERTY", False);
-        const long value = 1;
-        XChangeProperty(other->get(), other->root(), name, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(&value), 1);
-        XSync(other->get(), False);
-        QVERIFY(test::waitUntil([&] { return owner.handling.load(); }));
-        owner.thread->stop();
-        QVERIFY(owner.reachedRoot);
-        owner.thread.reset();
-    }
-
-    // With Alt+Tab taken out of its settings, openbox reads them again when told to; the
-    // trigger says so, and the chord can be had. Late: the session's openbox keeps the change.
-    void aReloadedWindowManagerIsAnnounced()
-    {
-        SwitcherTrigger &trigger = switcherTrigger();
-        const KeyChord chord{Qt::Key_Tab, Qt::AltModifier};
-        QVERIFY(!trigger.start(chord).ok());
-        QSignalSpy reloaded(&trigger, &SwitcherTrigger::windowManagerReloaded);
-        QFile shipped(QStringLiteral("/etc/xdg/openbox/rc.xml"));
-        QVERIFY(shipped.open(QIODevice::ReadOnly));
-        QString settings = QString::fromUtf8(shipped.readAll());
-        for (const QString &key : {QStringLiteral("A-Tab"), QStringLiteral("A-S-Tab")})
-            settings.remove(QRegularExpression(QStringLiteral("<keybind key=\"%1\">.*?</keybind>").arg(key),
-                                               QRegularExpression::DotMatchesEverythingOption));
-        const QString own = QDir(m_session->home()).filePath(QStringLiteral(".config/openbox/rc.xml"));
-        QVERIFY(test::writeFile(own, settings.toUtf8()));
-        QVERIFY(m_session->run(QStringLiteral("openbox"), {QStringLiteral("--reconfigure")}).succeeded());
-        QVERIFY(test::waitUntil([&] { return !reloaded.isEmpty(); }));
-        QVERIFY(test::waitUntil([&] { return trigger.start(chord).ok(); }));
-        trigger.stop();
     }
 
     // A key that only a changed keyboard map makes printable, held by another program on the
