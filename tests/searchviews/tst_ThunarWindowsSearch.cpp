@@ -119,7 +119,9 @@ private slots:
         QCOMPARE(windowList().activeWindow(), windowA);
         QVERIFY(panelShown());
         key(QStringLiteral("x"));
-        QVERIFY(test::waitUntil([&] { return fieldText(elements, app) == QStringLiteral("x"); }, 10s));
+        QVERIFY2(test::waitUntil([&] { return fieldText(elements, app) == QStringLiteral("x"); }, 10s),
+                 qPrintable(fieldText(elements, app).value_or(QStringLiteral("no field")) + QStringLiteral(", active window ")
+                            + QString::number(windowList().activeWindow()) + QLatin1Char('\n') + session.log(app)));
         key(QStringLiteral("Escape"));
         QVERIFY2(test::waitUntil([&] { return !panelShown(); }, 20s), qPrintable(session.log(app)));
         session.end(second);
