@@ -46,9 +46,10 @@ void setFileDialogWaits(const FileDialogWaits &waits);
 // then checks that the dialog shows it, and types it once more when it does not. A GTK chooser
 // drops an Enter that comes before it has looked the typed folder up, so the location is entered
 // again after a pause while it stays in the field and the dialog still shows its former folder;
-// never once the chooser took it, when an Enter would confirm the dialog. `shown` (optional) runs as soon as the dialog
-// shows the folder; a file name the user typed in a Save dialog is put back after it, which
-// takes a while longer unless the dialog closes meanwhile. Waits up to about 3 s for the program; never call on the GUI thread.
+// never once the chooser took it, when an Enter would confirm the dialog. `shown` (optional)
+// runs as soon as the dialog shows the folder; a file name the user typed in a Save dialog is
+// put back after it, which takes a while longer unless the dialog closes meanwhile. Waits up to
+// about 3 s for the program; never call on the GUI thread.
 FileDialogMove moveFileDialog(const FileDialog &dialog, const QString &folder,
                               const std::function<void()> &shown = {});
 

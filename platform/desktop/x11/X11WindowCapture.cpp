@@ -88,20 +88,22 @@ void X11WindowCapture::waitForPaint(Window window, Damage damage)
 X11WindowCapture::~X11WindowCapture() = default;
 
 // A window that closed without being asked for again would otherwise keep its image for good.
+// Only redirected windows have one kept.
 void X11WindowCapture::forgetClosedWindows()
 {
-    QSet<Window> known = m_redirected;
-    for (auto it = m_last.keyBegin(); it != m_last.keyEnd(); ++it)
-        known.insert(*it);
     Display *display = m_display->get();
     X11ErrorTrap trap(display);
-    for (const Window window : std::as_const(known)) {
+    for (const Window window : QSet<Window>(m_redirected)) {
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, window, &attributes)) {
-            m_redirected.remove(window);
-            m_last.remove(window);
-        }
+        if (!XGetWindowAttributes(display, window, &attributes))
+            forget(window);
     }
+}
+
+void X11WindowCapture::forget(Window window)
+{
+    m_redirected.remove(window);
+    m_last.remove(window);
 }
 
 QList<DesktopWindowId> X11WindowCapture::keptWindows() const
@@ -149,8 +151,7 @@ Pixmap X11WindowCapture::windowPixmap(Window window)
             return None;
         // The X server gives a closed window's id to new windows: this one was never redirected,
         // and what is kept under its id is of another window.
-        m_redirected.remove(window);
-        m_last.remove(window);
+        forget(window);
     }
     return None;
 }
@@ -161,7 +162,7 @@ std::optional<QImage> X11WindowCapture::read(Window window)
     X11ErrorTrap trap(display);
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes)) {
-        m_last.remove(window); // gone for good
+        forget(window); // gone for good
         return std::nullopt;
     }
     if (attributes.map_state != IsViewable)

@@ -36,6 +36,7 @@ private:
     X11WindowCapture(std::unique_ptr<X11Display> display, int damageEvent);
     bool redirect(XWindow window);
     void forgetClosedWindows();
+    void forget(XWindow window);
     unsigned long windowPixmap(XWindow window);
     void waitForPaint(XWindow window, unsigned long damage);
     std::optional<QImage> read(XWindow window);
