@@ -398,6 +398,85 @@ private slots:
         m_session->end(thunar);
     }
 
+    // Two Thunar windows on one folder, overlapping so that each one's middle lies inside the
+    // other, or at one place: the folder is moved in the window in front, whichever it is.
+    void windowsOfOneFolderAreToldApart_data()
+    {
+        QTest::addColumn<QPoint>("secondPlace");
+        QTest::newRow("overlapping") << QPoint(250, 100);
+        QTest::newRow("one place") << QPoint(0, 0);
+    }
+    void windowsOfOneFolderAreToldApart()
+    {
+        QFETCH(QPoint, secondPlace);
+        const QString docs = folder(QStringLiteral("docs"));
+        const auto thunarWindows = [] {
+            QList<DesktopWindow> found;
+            for (const DesktopWindow &window : windowList().windows())
+                if (window.program == QLatin1String("Thunar"))
+                    found << window;
+            return found;
+        };
+        const qint64 thunar = m_session->start(QStringLiteral("thunar"), {docs});
+        const auto ending = qScopeGuard([&] {
+            m_session->end(thunar);
+            test::waitUntil([&] { return thunarWindows().isEmpty(); });
+        });
+        QVERIFY(test::waitUntil([&] { return thunarWindows().size() == 1; }));
+        const DesktopWindowId first = thunarWindows().first().id;
+        m_session->start(QStringLiteral("thunar"), {docs});
+        QVERIFY(test::waitUntil([&] { return thunarWindows().size() == 2; }));
+        const QList<DesktopWindow> both = thunarWindows();
+        const DesktopWindowId second = both.at(both.at(0).id == first ? 1 : 0).id;
+        const auto frameOf = [&](DesktopWindowId window) {
+            return windowList().windowWithId(window).value_or(DesktopWindow{}).frame;
+        };
+        const auto place = [&](DesktopWindowId window, QPoint at) {
+            const QString id = QString::number(window);
+            for (const QStringList &command :
+                 {QStringList{QStringLiteral("windowsize"), id, QStringLiteral("600"), QStringLiteral("400")},
+                  QStringList{QStringLiteral("windowmove"), id, QString::number(at.x()), QString::number(at.y())}})
+                QVERIFY(m_session->run(QStringLiteral("xdotool"), command).succeeded());
+            // Where the window manager puts the frame for the window's place, give or take its decorations.
+            QVERIFY(test::waitUntil([&] { return (frameOf(window).topLeft() - at).manhattanLength() <= 40; }));
+        };
+        // Which of Thunar's frames is which window, told while the two lie apart.
+        place(first, {0, 0});
+        place(second, {660, 300});
+        const AXElementRef application = m_elements.application(thunar, 2s);
+        QHash<DesktopWindowId, AXElementRef> frames;
+        QVERIFY(test::waitUntil([&] {
+            frames.clear();
+            for (const AXElementRef &frame : axElements(application, ax::windows))
+                if (const std::optional<QPointF> at = axPosition(frame))
+                    for (const DesktopWindowId window : {first, second})
+                        if ((frameOf(window).topLeft() - at->toPoint()).manhattanLength() <= 40)
+                            frames.insert(window, frame);
+            return frames.size() == 2;
+        }));
+        place(second, secondPlace);
+
+        const auto titleOf = [&](DesktopWindowId window) {
+            return windowList().windowWithId(window).value_or(DesktopWindow{}).title;
+        };
+        ThunarFileManager fileManager(m_elements);
+        for (const DesktopWindowId front : {second, first}) {
+            const DesktopWindowId behind = front == first ? second : first;
+            QVERIFY(windowList().activate(front).ok());
+            // Thunar's own idea of its active window follows the window manager's a moment later.
+            QVERIFY(test::waitUntil([&] {
+                const std::optional<AXElementRef> active = axElement(application, ax::focusedWindow);
+                return windowList().activeWindow() == front && active && axEqual(*active, frames.value(front));
+            }));
+            QVERIFY(test::waitUntil([&] { return titleOf(behind) == titleOf(front); }));
+            QVERIFY(fileManager.goToFolder(folder(QStringLiteral("target"))));
+            QVERIFY2(test::waitUntil([&] { return titleOf(front).startsWith(QStringLiteral("target ")); }),
+                     qPrintable(titleOf(front) + QStringLiteral(" / ") + titleOf(behind)));
+            QCOMPARE(titleOf(behind), QStringLiteral("docs - Thunar"));
+            QVERIFY(fileManager.goToFolder(docs));
+        }
+    }
+
     // The accessibility switch is followed through the bus's own announcements, and the
     // autostart entry that keeps it on lives exactly as long as it is on.
     void accessibilitySwitchIsFollowed()

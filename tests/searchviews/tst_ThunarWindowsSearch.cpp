@@ -59,7 +59,8 @@ private slots:
         const DesktopWindowId windowB = thunarWindows().first();
         const qint64 second = session.start(QStringLiteral("thunar"), {home.filePath(QStringLiteral("A"))});
         QVERIFY2(test::waitUntil([&] { return thunarWindows().size() == 2; }), qPrintable(session.log(second)));
-        const DesktopWindowId windowA = thunarWindows().at(thunarWindows().first() == windowB ? 1 : 0);
+        const QList<DesktopWindowId> both = thunarWindows(); // read once: the new window comes to the front
+        const DesktopWindowId windowA = both.at(both.first() == windowB ? 1 : 0);
         const auto activate = [&](DesktopWindowId window) {
             QVERIFY(windowList().activate(window).ok());
             QVERIFY(test::waitUntil([&] { return windowList().activeWindow() == window; }));
@@ -113,7 +114,8 @@ private slots:
         key(QStringLiteral("B Return")); // the folder B, found and entered
         QVERIFY(test::waitUntil([&] { return fileManager.currentFolder() == home.filePath(QStringLiteral("B")); }, 20s));
         key(QStringLiteral("Left Right Left"));
-        QVERIFY(test::waitUntil([&] { return fileManager.currentFolder() == QDir::cleanPath(home.path()); }, 20s));
+        QVERIFY2(test::waitUntil([&] { return fileManager.currentFolder() == QDir::cleanPath(home.path()); }, 20s),
+                 qPrintable(fileManager.currentFolder().value_or(QStringLiteral("no folder"))));
         QTest::qWait(3000); // anything the keys set off has happened by now
         QCOMPARE(thunarWindows().size(), 2);
         QCOMPARE(windowList().activeWindow(), windowA);

@@ -11,6 +11,11 @@
 #include <QRectF>
 #include <QThread>
 
+#include <algorithm>
+#include <climits>
+#include <tuple>
+#include <vector>
+
 namespace qb {
 namespace {
 
@@ -82,24 +87,43 @@ QString withoutTrailingSlash(QString path)
     return path;
 }
 
-// The frame of `frames` that is `window`: the same title and lying inside the window's frame
-// (which has the window manager's decorations around it); else the same title; else the one
-// lying inside it.
-AXElementRef frameOfWindow(const DesktopWindow &window, const QList<AXElementRef> &frames)
+// The frame of `frames` that is `window`: the one at its place (its frame has the window
+// manager's decorations around it); of several there, the one with its title, which decides only
+// among those: the window manager and the program take a new title a moment apart. Of two alike
+// (both maximized on one folder), the program's active one. Where the program tells no places,
+// the title alone.
+AXElementRef frameOfWindow(const DesktopWindow &window, const QList<AXElementRef> &frames,
+                           const AXElementRef &application)
 {
-    AXElementRef titled, placed;
+    constexpr int kAtItsPlace = 64; // pixels of decorations and rounding between the two readings
+    constexpr int kSamePlace = 2;
+    struct Candidate {
+        AXElementRef frame;
+        bool elsewhere;
+        bool otherTitle;
+        int distance;
+    };
+    std::vector<Candidate> candidates;
     for (const AXElementRef &frame : frames) {
-        const bool sameTitle = titleOf(frame) == window.title;
         const QRect area = frameOf(frame);
-        const bool inside = !area.isEmpty() && window.frame.contains(area.center());
-        if (sameTitle && inside)
-            return frame;
-        if (sameTitle && !titled)
-            titled = frame;
-        if (inside && !placed)
-            placed = frame;
+        const int distance = area.isEmpty() ? INT_MAX : (area.center() - window.frame.center()).manhattanLength();
+        candidates.push_back({frame, distance > kAtItsPlace, titleOf(frame) != window.title, distance});
     }
-    return titled ? titled : placed;
+    const auto rank = [](const Candidate &c) { return std::tie(c.elsewhere, c.otherTitle, c.distance); };
+    const auto best = std::min_element(candidates.begin(), candidates.end(),
+                                       [&](const Candidate &a, const Candidate &b) { return rank(a) < rank(b); });
+    if (best == candidates.end() || (best->elsewhere && best->otherTitle))
+        return nullptr;
+    QList<AXElementRef> alike;
+    for (const Candidate &c : candidates)
+        if (c.elsewhere == best->elsewhere && c.otherTitle == best->otherTitle && c.distance - best->distance <= kSamePlace)
+            alike << c.frame;
+    if (alike.size() > 1)
+        if (const auto active = axElement(application, ax::focusedWindow))
+            for (const AXElementRef &frame : alike)
+                if (axEqual(frame, *active))
+                    return frame;
+    return best->frame;
 }
 
 QList<int> selectedRows(AtspiTable *rows)
@@ -257,7 +281,7 @@ AXElementRef GtkFileManager::frontWindow() const
         if (window.program.compare(m_program.windowClass, Qt::CaseInsensitive) != 0 || window.minimized)
             continue;
         // Only the first: another window of the program is not the one in front.
-        if (const AXElementRef frame = frameOfWindow(window, frames))
+        if (const AXElementRef frame = frameOfWindow(window, frames, application))
             return frame;
         break;
     }
@@ -329,13 +353,16 @@ bool GtkFileManager::selectItem(const QString &name)
 bool GtkFileManager::goToFolder(const QString &folder)
 {
     const QString target = withoutTrailingSlash(QDir::cleanPath(folder));
+    // The window is found once: while it changes folder, its title is told apart by the window
+    // manager and the program, and another window on the same folder could be taken for it.
+    const AXElementRef window = frontWindow();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const AXElementRef entry = entryToType(frontWindow());
+        const AXElementRef entry = entryToType(window);
         if (!entry || !entry->setText(target + QLatin1Char('/')) || !entry->performAction(AXAction::activate))
             return false;
         const QDeadlineTimer deadline(kMoveDeadline);
         while (!deadline.hasExpired()) {
-            if (currentFolder() == target)
+            if (folderOf(window) == target)
                 return true;
             QThread::msleep(30);
         }
