@@ -250,6 +250,31 @@ private slots:
         QCOMPARE(f.controller.currentFolder(), QStringLiteral("/"));
     }
 
+    // Keys typed before a folder's rows arrive act on those rows once they do, in their order:
+    // up, then back into the folder just left (selected there), then down a row.
+    void keysTypedBeforeTheRowsActOnThem()
+    {
+        Fixture f;
+        f.makeTree({"Docs/inner.txt", "Docs/more.txt", "Apps/", "file.txt"});
+        f.showAndSettle();
+        f.controller.loadFolder(f.home(QStringLiteral("Docs")), false, false);
+        f.settle();
+        f.controller.goToParent();
+        f.controller.enterSelected();
+        f.controller.moveSelection(1);
+        for (int round = 0; round < 3; ++round)
+            f.settle();
+        QCOMPARE(f.controller.currentFolder(), f.home(QStringLiteral("Docs")));
+        QCOMPARE(f.controller.selectedPath(), f.home(QStringLiteral("Docs/more.txt")));
+        // Hiding the panel drops what waits.
+        f.controller.goToParent();
+        f.controller.enterSelected();
+        f.controller.hide();
+        f.settle();
+        f.showAndSettle();
+        QCOMPARE(f.controller.currentFolder(), f.home());
+    }
+
     void deleteBackward()
     {
         Fixture f;
@@ -760,6 +785,29 @@ private slots:
         f.time.advance(400ms);
         f.settle();
         QCOMPARE(f.controller.selectedPath(), f.home(QStringLiteral("B/b.txt")));
+    }
+
+    // A read of the file manager begun before the panel moved its window tells the folder it
+    // left: the panel does not go back there.
+    void aReadBegunBeforeAMoveDoesNotTakeThePanelBack()
+    {
+        Fixture f;
+        f.makeTree({"A/a.txt", "B/b.txt"});
+        for (const QString &folder : {QString(), QStringLiteral("B")})
+            f.listInFileManager(folder);
+        f.fileManager.show(f.home(QStringLiteral("B")));
+        f.showAndSettle();
+        f.time.advance(400ms);
+        f.settle();
+        QCOMPARE(f.controller.lastFinderFolderPath(), f.home(QStringLiteral("B")));
+        f.time.advance(400ms); // the next read begins
+        f.controller.goToParent();
+        f.settle();
+        QCOMPARE(f.fileManager.currentFolder(), f.home());
+        QCOMPARE(f.controller.currentFolder(), f.home());
+        f.time.advance(400ms);
+        f.settle();
+        QCOMPARE(f.controller.currentFolder(), f.home());
     }
 
     // Selecting a row shows it selected in the file manager 0.15 s later: in place when the file

@@ -226,6 +226,8 @@ void SearchController::hide()
     setCurrentFolder(std::nullopt);
     setScopeValue(SearchScope::currentFolder);
     m_listing = false;
+    m_awaitingRows = false;
+    m_deferred.clear();
     setLoading(false);
     if (m_panel)
         m_panel->orderOut();
@@ -286,6 +288,8 @@ void SearchController::showNotice(const QString &text)
 
 void SearchController::openSelected()
 {
+    if (deferUntilRows([this] { openSelected(); }))
+        return;
     const auto item = selectedItem();
     if (!item)
         return;
@@ -303,6 +307,8 @@ void SearchController::openSelected()
 
 void SearchController::revealSelected()
 {
+    if (deferUntilRows([this] { revealSelected(); }))
+        return;
     const auto item = selectedItem();
     if (!item)
         return;

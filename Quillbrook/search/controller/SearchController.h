@@ -169,6 +169,10 @@ private:
     void refresh();
     void applyListingBatch(int token, const FileItems &items);
     void applyListing(int token, const FileItems &items, bool truncated);
+    // A key that acts on the rows (a move, up, enter, open, reveal) typed before the folder's
+    // rows arrived is kept until they do, behind any kept before it; false when it can act now.
+    bool deferUntilRows(std::function<void()> action);
+    void runDeferred();
     void applyFilter(bool keepSelection);
     void restoreSelection(const std::optional<QString> &previous);
     void updateDetail();
@@ -211,12 +215,15 @@ private:
 
     FileItems m_allFiles;
     bool m_listing = false; // a listing of the current folder has not ended yet
+    bool m_awaitingRows = false; // nor given its first rows
+    QList<std::function<void()>> m_deferred;
     std::unique_ptr<SearchPanelHandle> m_panel;
     ScheduledTask m_pollTask;
     bool m_pollInFlight = false;
     Uptime m_suppressSelectionPollUntil = kDistantPast;
     bool m_finderBaselineSet = false;
     std::optional<QString> m_lastFinderFolderPath;
+    int m_finderMoves = 0; // the panel's moves of the file manager's window so far
     std::atomic<int> m_loadToken{0}; // read by the listing's cancellation test
     int m_searchToken = 0;
     int m_showToken = 0; // one per showing of the panel

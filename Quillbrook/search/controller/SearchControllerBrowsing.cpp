@@ -11,6 +11,8 @@
 #include "SelectionDetail.h"
 #include "SerialQueue.h"
 
+#include <utility>
+
 namespace qb {
 
 using Key = AppSettings::Key;
@@ -33,11 +35,13 @@ void SearchController::loadFolder(const QString &folder, bool moveFinder, bool r
         setQueryText(QString());
     clearRows();
     m_listing = true;
+    m_awaitingRows = true;
     setLoading(true);
     if (moveFinder && finderInStep && m_settings.value<bool>(Key::qsFinderFollowsPanel)) {
         m_lastFinderFolderPath = target;
         m_finderBaselineSet = true;
         m_suppressSelectionPollUntil = clock().uptime() + kAfterMoveQuiet;
+        ++m_finderMoves;
         m_finder.showFolder(target);
     }
     const int token = ++m_loadToken;
@@ -60,6 +64,7 @@ void SearchController::applyListingBatch(int token, const FileItems &items)
     m_allFiles = items;
     update(m_totalInFolder, int(items.size()), &SearchController::totalInFolderChanged);
     refresh();
+    runDeferred();
 }
 
 void SearchController::applyListing(int token, const FileItems &items, bool truncated)
@@ -75,6 +80,29 @@ void SearchController::applyListing(int token, const FileItems &items, bool trun
         runGlobalSearch();
     else
         applyFilter(true);
+    runDeferred();
+}
+
+bool SearchController::deferUntilRows(std::function<void()> action)
+{
+    if (!m_awaitingRows && m_deferred.isEmpty())
+        return false;
+    m_deferred << std::move(action);
+    return true;
+}
+
+// An action run here may load another folder: those after it wait for that one's rows.
+void SearchController::runDeferred()
+{
+    m_awaitingRows = false;
+    QList<std::function<void()>> waiting = std::exchange(m_deferred, {});
+    while (!waiting.isEmpty()) {
+        if (m_awaitingRows) {
+            m_deferred = waiting + m_deferred;
+            return;
+        }
+        waiting.takeFirst()();
+    }
 }
 
 void SearchController::applyFilter(bool keepSelection)
@@ -192,6 +220,8 @@ void SearchController::select(int index)
 
 void SearchController::moveSelection(int delta)
 {
+    if (deferUntilRows([this, delta] { moveSelection(delta); }))
+        return;
     if (m_results.isEmpty())
         return;
     select(qBound(0, m_selectedIndex + delta, int(m_results.size()) - 1));
@@ -230,6 +260,8 @@ void SearchController::setSelectedFacts(std::optional<SelectionFacts> facts)
 
 void SearchController::goToParent()
 {
+    if (deferUntilRows([this] { goToParent(); }))
+        return;
     if (!canGoUp())
         return;
     m_pendingSelectPath = *m_currentFolder;
@@ -238,6 +270,8 @@ void SearchController::goToParent()
 
 void SearchController::enterSelected()
 {
+    if (deferUntilRows([this] { enterSelected(); }))
+        return;
     const auto item = selectedItem();
     if (!item || !item->isDirectory || item->isPackage)
         return;

@@ -30,9 +30,18 @@ void SearchController::pollFinder()
     const bool withSelection
         = m_scope == SearchScope::currentFolder && clock().uptime() >= m_suppressSelectionPollUntil;
     const int epoch = m_panelSelectionEpoch;
-    m_finder.readFinderState(withSelection, [this, epoch, inbox = m_inbox.sender()](const FinderContext::State &state) {
-        inbox.post([this, state, epoch] { applyFinderState(state.folder, state.selection, epoch); });
-    });
+    const int moves = m_finderMoves;
+    m_finder.readFinderState(withSelection,
+                             [this, epoch, moves, inbox = m_inbox.sender()](const FinderContext::State &state) {
+                                 inbox.post([this, state, epoch, moves] {
+                                     // Begun before the panel last moved the window, it may
+                                     // tell the folder the window left.
+                                     if (moves != m_finderMoves)
+                                         m_pollInFlight = false;
+                                     else
+                                         applyFinderState(state.folder, state.selection, epoch);
+                                 });
+                             });
 }
 
 void SearchController::applyFinderState(const std::optional<QString> &folder, const QStringList &selection, int epoch)
