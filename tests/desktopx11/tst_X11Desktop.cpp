@@ -516,6 +516,7 @@ private slots:
         owner.thread->run([&] {
             X11Display &display = owner.thread->display();
             XSelectInput(display.get(), display.root(), PropertyChangeMask);
+            XSync(display.get(), False); // selected before the other connection's change is made
         });
         std::unique_ptr<X11Display> other = X11Display::open();
         QVERIFY(other);

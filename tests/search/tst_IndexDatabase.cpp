@@ -15,6 +15,10 @@ using namespace qb;
 
 namespace {
 
+// A short query's budget is time on the clock: where a test needs every hit, a loaded machine
+// must not cut the scan.
+constexpr std::chrono::hours kUnhurried{1};
+
 using Row = IndexDatabase::Row;
 
 Row makeRow(const QString &path, bool isDir = false, double mtime = 1.0)
@@ -454,6 +458,7 @@ private slots:
         QFETCH(int, limit);
         test::TestEnvironment env;
         IndexDatabase db;
+        db.setShortQueryBudget(kUnhurried);
         // Many names of equal length, files and folders mixed, so ties are everywhere.
         QList<Row> rows;
         const QStringList stems{"report", "data", "notes", "photo", "zeta"};
@@ -721,6 +726,7 @@ private slots:
     {
         test::TestEnvironment env;
         IndexDatabase db;
+        db.setShortQueryBudget(kUnhurried);
         QList<Row> rows;
         for (int i = 0; i < 20000; ++i)
             rows << makeRow(QStringLiteral("/s/f%1-%2.txt").arg(i).arg(QString(i % 50, QLatin1Char('n'))));
@@ -737,7 +743,7 @@ private slots:
         QCOMPARE(cut, all.mid(0, cut.size()));
         QVERIFY(db.search(QStringLiteral("zq"), 100).isEmpty());
         QCOMPARE(paths(db.search(QStringLiteral("zq-"), 100)), QStringList{"/s/zq-rare.txt"});
-        db.setShortQueryBudget(IndexDatabase::kShortQueryBudget);
+        db.setShortQueryBudget(kUnhurried);
         QCOMPARE(paths(db.search(QStringLiteral("zq"), 100)), QStringList{"/s/zq-rare.txt"});
     }
 
