@@ -8,6 +8,7 @@
 #include "FinderContext.h"
 #include "IndexManager.h"
 #include "IndexSettings.h"
+#include "Loc.h"
 #include "ManualTime.h"
 #include "PlatformDesktop.h"
 #include "WindowList.h"
@@ -265,6 +266,43 @@ private slots:
                 16, 5000));
         }
         controller.hide();
+    }
+
+    // A window showing the Trash names no folder: each program's bridge says so, rather than
+    // asking for its location entry, which shows the Trash's address. Thunar opens no window
+    // when started on the Trash in this session: it is taken there through its entry.
+    void aPlaceThatIsNoFolderIsSaidSo_data()
+    {
+        QTest::addColumn<test::SessionFileManager>("fileManager");
+        QTest::addColumn<bool>("typed"); // taken there through the location entry, or started there
+        for (const test::SessionFileManager &fileManager : test::sessionFileManagers())
+            QTest::newRow(qPrintable(fileManager.name)) << fileManager << (fileManager.command == QLatin1String("thunar"));
+    }
+    void aPlaceThatIsNoFolderIsSaidSo()
+    {
+        QFETCH(test::SessionFileManager, fileManager);
+        QFETCH(bool, typed);
+        const std::unique_ptr<PlatformDesktop> desktop = PlatformDesktop::installX11();
+        AtspiElements elements;
+        FileManagers fileManagers(elements);
+        FileManagerBridge &bridge = fileManagers.router;
+        const QString trash = QStringLiteral("trash:///");
+        const qint64 pid = m_session->startFileManager(fileManager, typed ? home(QStringLiteral("A")) : trash);
+        const auto endFileManager = qScopeGuard([&] { m_session->end(pid); });
+        if (typed) {
+            QVERIFY2(test::waitUntil([&] { return bridge.currentFolder() == home(QStringLiteral("A")); }),
+                     qPrintable(m_session->log(pid)));
+            for (const QStringList &keys : {QStringList{QStringLiteral("key"), QStringLiteral("ctrl+l")},
+                                            QStringList{QStringLiteral("type"), trash},
+                                            QStringList{QStringLiteral("key"), QStringLiteral("Return")}})
+                QVERIFY(m_session->run(QStringLiteral("xdotool"), keys).succeeded());
+        }
+        const QString expected = localizedFormat(
+            QStringLiteral("%@ đang hiện một nơi không phải thư mục trên máy này (như Thùng rác hay một vị trí mạng)."),
+            {fileManager.name});
+        QVERIFY2(test::waitUntil([&] { return bridge.unavailableReason() == expected; }),
+                 qPrintable(bridge.unavailableReason() + QLatin1Char('\n') + m_session->log(pid)));
+        QCOMPARE(bridge.currentFolder(), std::nullopt);
     }
 
     // Thunar and Nemo side by side: the front folder, the selection and moves follow whichever

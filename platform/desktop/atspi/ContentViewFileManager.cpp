@@ -159,6 +159,13 @@ QString ContentViewFileManager::pathBarFolder(const AXElementRef &window) const
 
 // The path bar is read too: it names no folder when it starts elsewhere than at the root; on a
 // mounted drive the location entry still gives the path.
+bool ContentViewFileManager::showsOtherPlace(const AXElementRef &window) const
+{
+    return !findShown(window, [](const AXElementRef &e) {
+                return hasRole(e, QStringLiteral("text")) && isShowing(e) && isOtherPlace(axString(e, ax::value));
+            }).isEmpty();
+}
+
 QString ContentViewFileManager::unreadFolderReason() const
 {
     return localizedFormat(

@@ -29,6 +29,7 @@ public:
 protected:
     AXElementRef locationEntry(const AXElementRef &window) const override;
     QString pathBarFolder(const AXElementRef &window) const override;
+    bool showsOtherPlace(const AXElementRef &window) const override;
     QString unreadFolderReason() const override;
     AXElementRef entryToType(const AXElementRef &window) const override;
     AXElementRef itemView(const AXElementRef &window) const override;

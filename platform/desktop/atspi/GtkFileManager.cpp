@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QRectF>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
@@ -231,6 +232,12 @@ QRect frameOf(const AXElementRef &element)
     return QRectF(*position, *size).toRect();
 }
 
+bool isOtherPlace(const std::optional<QString> &text)
+{
+    static const QRegularExpression address(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    return text && address.match(*text).hasMatch();
+}
+
 QString absoluteOrEmpty(const std::optional<QString> &text)
 {
     if (!text || !text->startsWith(QLatin1Char('/')))
@@ -254,7 +261,11 @@ QString GtkFileManager::unavailableReason() const
     if (!window)
         return localizedFormat(QStringLiteral("Trình quản lý file (%@) không mở cửa sổ nào"), {m_program.name});
     if (folderOf(window).isEmpty())
-        return unreadFolderReason();
+        return showsOtherPlace(window)
+            ? localizedFormat(
+                  QStringLiteral("%@ đang hiện một nơi không phải thư mục trên máy này (như Thùng rác hay một vị trí mạng)."),
+                  {m_program.name})
+            : unreadFolderReason();
     return {};
 }
 

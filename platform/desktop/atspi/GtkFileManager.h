@@ -43,6 +43,13 @@ protected:
         Q_UNUSED(window);
         return {};
     }
+    // Whether `window`'s location entry shows a place that is no folder on this computer (the
+    // Trash, a network place), which is why its folder is not read.
+    virtual bool showsOtherPlace(const AXElementRef &window) const
+    {
+        Q_UNUSED(window);
+        return false;
+    }
     // Why the folder of a window found is not read, said to the user.
     virtual QString unreadFolderReason() const;
     // An entry to type a folder into, for a move: the location entry, or one the program shows
@@ -72,6 +79,8 @@ bool isShowing(const AXElementRef &element);
 QRect frameOf(const AXElementRef &element);
 // Only an absolute path names a folder; anything else the tree says is not one.
 QString absoluteOrEmpty(const std::optional<QString> &text);
+// Whether a location entry's text is the address of a place elsewhere ("trash:///", "smb://…").
+bool isOtherPlace(const std::optional<QString> &text);
 } // namespace gtktree
 
 } // namespace qb

@@ -16,20 +16,34 @@ NautilusFileManager::NautilusFileManager(AtspiElements &elements, WindowList *wi
                      elements, windows)
 { }
 
+namespace {
+
 // GTK 4 names an element after its widget's type when it has no name of its own. The entry is
 // looked for in the tool bar only: the window's whole tree is a slow walk under load.
-AXElementRef NautilusFileManager::locationEntry(const AXElementRef &window) const
+AXElementRef entryShowing(const AXElementRef &window, const std::function<bool(const std::optional<QString> &)> &text)
 {
     const AXElementRef toolbar = axFind(
         window, [](const AXElementRef &e) { return hasRole(e, QStringLiteral("tool bar")); }, 4, 40);
     return axFind(
         toolbar,
-        [](const AXElementRef &e) {
+        [&](const AXElementRef &e) {
             return hasRole(e, QStringLiteral("text"))
-                && axString(e, ax::title) == QStringLiteral("NautilusLocationEntry")
-                && axString(e, ax::value).value_or(QString()).startsWith(QLatin1Char('/'));
+                && axString(e, ax::title) == QStringLiteral("NautilusLocationEntry") && text(axString(e, ax::value));
         },
         kDepth, 200);
+}
+
+} // namespace
+
+AXElementRef NautilusFileManager::locationEntry(const AXElementRef &window) const
+{
+    return entryShowing(window,
+                        [](const std::optional<QString> &text) { return text && text->startsWith(QLatin1Char('/')); });
+}
+
+bool NautilusFileManager::showsOtherPlace(const AXElementRef &window) const
+{
+    return entryShowing(window, isOtherPlace) != nullptr;
 }
 
 AXElementRef NautilusFileManager::itemView(const AXElementRef &) const

@@ -25,6 +25,15 @@ AXElementRef ThunarFileManager::locationEntry(const AXElementRef &window) const
         showsFolder);
 }
 
+// Asked only when no folder could be read: the walk is not kept.
+bool ThunarFileManager::showsOtherPlace(const AXElementRef &window) const
+{
+    return axFindControl(window, [](const AXElementRef &e) {
+               return hasRole(e, QStringLiteral("text")) && isShowing(e) && isOtherPlace(axString(e, ax::value));
+           })
+        != nullptr;
+}
+
 AXElementRef ThunarFileManager::itemView(const AXElementRef &window) const
 {
     const AXElementRef pane = axFindControl(window, [](const AXElementRef &e) {

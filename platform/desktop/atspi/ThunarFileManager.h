@@ -16,6 +16,7 @@ public:
 
 protected:
     AXElementRef locationEntry(const AXElementRef &window) const override;
+    bool showsOtherPlace(const AXElementRef &window) const override;
     AXElementRef itemView(const AXElementRef &window) const override;
     QList<FileManagerTab> tabsOf(const AXElementRef &window) const override;
 
