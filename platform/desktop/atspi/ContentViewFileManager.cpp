@@ -157,8 +157,6 @@ QString ContentViewFileManager::pathBarFolder(const AXElementRef &window) const
     return bar ? pathNamedBy(bar) : QString();
 }
 
-// The path bar is read too: it names no folder when it starts elsewhere than at the root; on a
-// mounted drive the location entry still gives the path.
 bool ContentViewFileManager::showsOtherPlace(const AXElementRef &window) const
 {
     return !findShown(window, [](const AXElementRef &e) {
@@ -166,6 +164,8 @@ bool ContentViewFileManager::showsOtherPlace(const AXElementRef &window) const
             }).isEmpty();
 }
 
+// The path bar is read too: it names no folder when it starts elsewhere than at the root; on a
+// mounted drive the location entry still gives the path.
 QString ContentViewFileManager::unreadFolderReason() const
 {
     return localizedFormat(

@@ -8,16 +8,6 @@ using namespace gtktree;
 // GTK 4 nests its widgets deeper than GTK 3 did.
 constexpr int kDepth = 24;
 
-} // namespace
-
-NautilusFileManager::NautilusFileManager(AtspiElements &elements, WindowList *windows)
-    : GtkFileManager({QStringLiteral("org.gnome.Nautilus"), QStringLiteral("org.gnome.Nautilus"),
-                      QStringLiteral("Nautilus")},
-                     elements, windows)
-{ }
-
-namespace {
-
 // GTK 4 names an element after its widget's type when it has no name of its own. The entry is
 // looked for in the tool bar only: the window's whole tree is a slow walk under load.
 AXElementRef entryShowing(const AXElementRef &window, const std::function<bool(const std::optional<QString> &)> &text)
@@ -34,6 +24,12 @@ AXElementRef entryShowing(const AXElementRef &window, const std::function<bool(c
 }
 
 } // namespace
+
+NautilusFileManager::NautilusFileManager(AtspiElements &elements, WindowList *windows)
+    : GtkFileManager({QStringLiteral("org.gnome.Nautilus"), QStringLiteral("org.gnome.Nautilus"),
+                      QStringLiteral("Nautilus")},
+                     elements, windows)
+{ }
 
 AXElementRef NautilusFileManager::locationEntry(const AXElementRef &window) const
 {
