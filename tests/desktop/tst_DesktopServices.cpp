@@ -3,6 +3,7 @@
 #include "SimElement.h"
 #include "SimElements.h"
 #include "SimFileManager.h"
+#include "SimPathBar.h"
 #include "SimWindows.h"
 #include "WindowParts.h"
 
@@ -70,16 +71,7 @@ struct GtkChooser {
     // `pressed` false: no button pressed, as while the chooser changes folders.
     void show(const QString &folder, bool pressed = true)
     {
-        QStringList names = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        std::reverse(names.begin(), names.end());
-        names << QStringLiteral("Gốc hệ thống tập tin");
-        pathBar->set(ax::children, QList<AXElementRef>{});
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            Sim button = SimElement::make(QStringLiteral("toggle button"), names.at(i));
-            button->set(ax::checked, pressed && i == 0);
-            button->set(ax::showing, true);
-            pathBar->addChild(button);
-        }
+        test::showInPathBar(*pathBar, folder, QStringLiteral("Gốc hệ thống tập tin"), -1, pressed);
     }
 };
 

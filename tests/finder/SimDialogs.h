@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SimElement.h"
+#include "SimPathBar.h"
 
 #include <QDir>
 
@@ -49,16 +50,7 @@ struct SimGtkChooser {
     void show(const QString &folder)
     {
         shown = QDir::cleanPath(folder);
-        QStringList names = shown.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        std::reverse(names.begin(), names.end());
-        names << QStringLiteral("File System Root");
-        pathBar->set(ax::children, QList<AXElementRef>{});
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            auto button = SimElement::make(QStringLiteral("toggle button"), names.at(i));
-            button->setProcessId(pid);
-            button->set(ax::checked, i == 0);
-            pathBar->addChild(button);
-        }
+        showInPathBar(*pathBar, shown, QStringLiteral("File System Root"), pid);
     }
     QString shownFolderName() const { return shown.section(QLatin1Char('/'), -1); }
     // A message box of the same program in front of the dialog.
