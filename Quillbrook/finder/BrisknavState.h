@@ -44,7 +44,7 @@ public:
     static inline const QString detectQueueLabel = QStringLiteral("com.quillbrook.brisknav.detect");
     static constexpr Seconds kPollInterval = 350ms;
     // After a click on a hidden tab: how often and how long the file manager is asked whether it
-    // shows the tab, seconds.
+    // shows the tab.
     static constexpr Seconds kTabShowPoll = 50ms;
     static constexpr Seconds kTabShowWait = 3s;
     static constexpr Seconds kPollTolerance = 50ms;

@@ -160,8 +160,15 @@ private:
         for (const auto &end : m_watched)
             fds.push_back({end->pidfd, POLLIN, 0});
         // Without a way to be woken, tasks are looked for a few times a second.
-        if (poll(fds.data(), nfds_t(fds.size()), m_wake < 0 ? 100 : -1) < 0)
+        if (poll(fds.data(), nfds_t(fds.size()), m_wake < 0 ? 100 : -1) < 0) {
+            if (errno == EINTR)
+                return;
+            // An error that stays (no memory, more helpers than descriptors allowed) must not
+            // spin: tasks are then looked for a few times a second, as without a way to be woken.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            runTasks();
             return;
+        }
         // Ended helpers, and those their drawers have collected already, are watched no longer.
         std::vector<std::shared_ptr<HelperEnd>> watched;
         for (size_t i = 0; i < m_watched.size(); ++i) {
@@ -173,6 +180,11 @@ private:
             return;
         quint64 count = 0;
         while (read(m_wake, &count, sizeof count) < 0 && errno == EINTR) { }
+        runTasks();
+    }
+
+    void runTasks()
+    {
         std::deque<std::packaged_task<std::shared_ptr<HelperEnd>()>> tasks;
         {
             const std::lock_guard lock(m_lock);
@@ -419,8 +431,8 @@ bool PdfPageDrawer::start(const Wait &wait, PageDrawStatus &failure)
                          m_opened >= 0 ? QString::fromLatin1(kHandedFile) : m_path};
     if (m_opened < 0 && !m_identity.isEmpty())
         request.arguments.append(m_identity);
-        // A sanitizer's shadow memory takes terabytes of address space: a helper built with one
-        // (as this program then is) runs without the limit.
+    // A sanitizer's shadow memory takes terabytes of address space: a helper built with one
+    // (as this program then is) runs without the limit.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     request.memoryLimit = kMemoryLimit;
 #endif

@@ -99,6 +99,11 @@ private slots:
 
     void programSurvivesUse()
     {
+        // Growth is measured from the end of the first minute: a shorter run has nothing to compare.
+        QVERIFY2(m_plan.seconds > 60,
+                 qPrintable(QStringLiteral("QB_SOAK_SECONDS is %1: a soak run lasts more than 60 s, since what it "
+                                           "holds is compared with the end of its first minute")
+                                .arg(m_plan.seconds)));
         const qint64 thunar = m_thunar->start();
         QVERIFY2(test::waitUntil([&] { return !m_thunar->thunarWindows().isEmpty(); }, 60s),
                  qPrintable(m_session->log(thunar)));
@@ -174,7 +179,9 @@ private slots:
         const QStringList pressed = m_user->pressedKeys();
         QVERIFY2(pressed.isEmpty(),
                  qPrintable(failure(QStringLiteral("still down: ") + pressed.join(QStringLiteral(", ")))));
-        QVERIFY(afterFirstMinute.has_value());
+        QVERIFY2(afterFirstMinute.has_value(),
+                 "the run ended before its first round of every action and its first minute were over: "
+                 "give it more time (QB_SOAK_SECONDS)");
         // Windows, threads and descriptors come and go with what is open; back in a quiet state
         // the program holds what it held then, give or take a few a pool has not let go yet.
         const QString grew = QStringLiteral("grew from %1 to %2").arg(afterFirstMinute->toString(), atEnd.toString());

@@ -27,7 +27,7 @@ class DonutTrigger final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DonutTrigger)
 public:
-    // The drag is looked at no more often than this (seconds).
+    // The drag is looked at no more often than this.
     static constexpr Seconds kCheckInterval = 80ms;
 
     DonutTrigger(InputMonitor &monitor, DragProbe &probe, QObject *parent = nullptr);
