@@ -35,18 +35,15 @@ private slots:
         QFETCH(double, hiddenFor);
         QFETCH(int, panelsBuilt);
         Fixture f;
-        QSignalSpy released(&f.controller, &SearchController::panelReleased);
         f.showAndSettle();
         f.controller.hide();
         f.time.advance(10s);
         f.controller.hide(); // already hidden: the 20 s are not restarted
         f.time.advance(Seconds{hiddenFor} - 10s);
-        QCOMPARE(released.size(), panelsBuilt - 1);
         QCOMPARE(f.controller.panel() == nullptr, panelsBuilt == 2);
         f.showAndSettle();
         QCOMPARE(f.panelsBuilt, panelsBuilt);
         f.time.advance(30s); // shown: nothing is released
-        QCOMPARE(released.size(), panelsBuilt - 1);
         QVERIFY(f.controller.panel());
     }
 
@@ -139,14 +136,12 @@ private slots:
     void languageChange()
     {
         Fixture f;
-        QSignalSpy released(&f.controller, &SearchController::panelReleased);
         f.showAndSettle();
         emit Loc::shared().appLanguageChanged();
         QVERIFY(f.controller.panel()); // shown: kept
         f.controller.hide();
         emit Loc::shared().appLanguageChanged();
-        QVERIFY(!f.controller.panel()); // hidden: released at once, the caches left alone
-        QCOMPARE(released.size(), 0);
+        QVERIFY(!f.controller.panel()); // hidden: released at once
     }
 
     void filterOrder_data()

@@ -250,8 +250,8 @@ void SearchController::teardownPanel()
 {
     if (m_isVisible)
         return;
+    // The panel's host empties the caches its rows shared as it goes.
     m_panel.reset();
-    emit panelReleased();
     MemoryRelief::relieveNow();
 }
 

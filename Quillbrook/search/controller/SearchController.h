@@ -142,8 +142,6 @@ signals:
     void focusRequestChanged();
     void openedFromFinderChanged();
     void noticeChanged();
-    // The hidden panel was released after its time; owners of the panel's caches empty them.
-    void panelReleased();
 
 private:
     template<typename T> void update(T &field, const T &value, void (SearchController::*signal)());
