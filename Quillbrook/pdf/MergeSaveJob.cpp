@@ -63,7 +63,9 @@ MergeSaveOutcome runMergeSave(const MergeSaveRequest &request)
         failed.written = false;
         return failed;
     }
-    return runMergeSave(request.mergedFile, request.level, request.destination);
+    MergeSaveOutcome outcome = runMergeSave(request.mergedFile, request.level, request.destination);
+    outcome.xfaFormLost = document.lostXfaForm();
+    return outcome;
 }
 
 } // namespace qb

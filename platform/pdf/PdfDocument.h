@@ -80,6 +80,10 @@ public:
     // Writes the whole document; false (and no file left behind) on failure.
     bool writeToFile(const QString &path) const;
     std::optional<QByteArray> writeToMemory() const;
+    // After a write: pages came from a document with an XFA form (a form described apart from
+    // its pages), which was left out because this document is not that one whole, in its order.
+    // A form's fields are carried with their pages; an XFA form only with the whole document.
+    bool lostXfaForm() const;
 
     // Renders the page as it is shown (crop box, rotation applied) stretched to `pixels`,
     // on white. A null image when the page cannot be rendered, also when its drawing

@@ -19,8 +19,11 @@ bool rotatePdf(const QString &input, const QString &output, int page, int degree
 // (50..150 pt on both axes), drawn by the annotation's own appearance.
 bool writeAnnotatedPdf(const QString &path);
 // One page of photo-like noise with a filled-in text field "name" (value "Alice") and a
-// checked box "agree": a form that compression can make smaller.
-bool writeFormPdf(const QString &path);
+// checked box "agree": a form that compression can make smaller. Without `fields` the form has
+// none; with `xfa` it has an XFA form (a small template stream) as well.
+bool writeFormPdf(const QString &path, bool fields = true, bool xfa = false);
+// Whether the document's form has an XFA entry, read with qpdf.
+bool hasXfaForm(const QString &pdf);
 // "fullname=value" of every form field, read with qpdf; empty when the file has no form.
 QStringList formFields(const QString &pdf);
 // A copy of `input` that needs the password "secret" to open.

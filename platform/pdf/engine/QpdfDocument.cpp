@@ -270,11 +270,10 @@ bool QpdfDocument::appendCopyOfPage(const std::shared_ptr<PdfDocumentBackend> &o
         // own rotation.
         QPDFObjectHandle copy = pageList().back();
         copy.replaceKey("/Rotate", QPDFObjectHandle::newInteger(normalizedRotation(rotation)));
-        // Widgets alone would be drawn but no longer be a form: carry the fields they belong
-        // to into this document's form, so filled-in forms stay fillable.
-        QPDFAcroFormDocumentHelper &from = source->acroForm();
-        if (from.hasAcroForm())
-            acroForm().fixCopiedAnnotations(copy, page->getObjectHandle(), from);
+        // Widgets alone would be drawn but no longer be a form: the fields they belong to come
+        // along when the document is written, so filled-in forms stay fillable.
+        if (source->acroForm().hasAcroForm())
+            formPages.push_back({copy, source.get(), page->getObjectHandle()});
         if (source.get() != this && std::find(inputs.cbegin(), inputs.cend(), source) == inputs.cend())
             inputs.push_back(source);
         return true;
