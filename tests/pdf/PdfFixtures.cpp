@@ -201,6 +201,36 @@ QByteArray rawPdf(const QList<QByteArray> &objects)
     return out;
 }
 
+QByteArray sharedPageTree(int parents, int pages)
+{
+    const int shared = 3 + parents;
+    const auto ref = [](int object) { return QByteArray::number(object) + " 0 R "; };
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    QByteArray kids, leaves;
+    for (int i = 0; i < parents; ++i)
+        kids += ref(3 + i);
+    for (int i = 0; i < pages; ++i)
+        leaves += ref(shared + 1 + i);
+    objects << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(qint64(parents) * pages) + " >>";
+    for (int i = 0; i < parents; ++i)
+        objects << "<< /Type /Pages /Kids [" + ref(shared) + "] /Count " + QByteArray::number(pages) + " /Parent 2 0 R >>";
+    objects << "<< /Type /Pages /Kids [" + leaves + "] /Count " + QByteArray::number(pages) + " /Parent 3 0 R >>";
+    for (int i = 0; i < pages; ++i)
+        objects << "<< /Type /Page /Parent " + ref(shared) + "/MediaBox [0 0 200 200] >>";
+    return rawPdf(objects);
+}
+
+QByteArray doublingPageTree(int levels)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int i = 0; i < levels; ++i) {
+        const QByteArray next = QByteArray::number(3 + i) + " 0 R";
+        objects << "<< /Type /Pages /Kids [" + next + " " + next + "] /Count 1 >>";
+    }
+    objects << "<< /Type /Page /MediaBox [0 0 200 200] >>";
+    return rawPdf(objects);
+}
+
 bool writeFormPdf(const QString &path, bool fields, bool xfa)
 {
     QByteArray noise(300 * 300 * 3, Qt::Uninitialized);

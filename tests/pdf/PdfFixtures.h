@@ -31,6 +31,12 @@ bool encryptPdf(const QString &input, const QString &output);
 // A PDF written by hand: `objects` become objects 1, 2, … (object 1 is the catalog), with a
 // correct cross-reference table, for files no writer would make.
 QByteArray rawPdf(const QList<QByteArray> &objects);
+// A page tree whose one /Pages node, holding `pages` pages of 200 x 200 pt, is a kid of each of
+// `parents` nodes under the root: read as qpdf reads it, parents x pages pages.
+QByteArray sharedPageTree(int parents, int pages);
+// `levels` /Pages nodes, each a kid of the one above twice, the last holding one page: 2^levels
+// pages as qpdf would count them.
+QByteArray doublingPageTree(int levels);
 // One 100 x 100 pt page painted black whose drawing instructions unpack to more than `bytes`
 // (white space before the fill), in a file of a few kilobytes.
 QByteArray inflatingPage(qint64 bytes);

@@ -81,6 +81,9 @@ private slots:
         QTest::newRow("page tree 2,000 deep") << "deep2000" << int(PdfOpenStatus::notPdf);
         QTest::newRow("page tree 20 deep") << "deep20" << int(PdfOpenStatus::opened);
         QTest::newRow("a folder") << "folder" << int(PdfOpenStatus::missing);
+        QTest::newRow("page tree node shared by 100 parents") << "shared100" << int(PdfOpenStatus::opened);
+        // 40 levels of nodes each naming the next twice: 2^40 pages in a few kilobytes.
+        QTest::newRow("shared nodes doubling 40 times") << "doubling40" << int(PdfOpenStatus::notPdf);
     }
     void openReportsWhyItFailed()
     {
@@ -110,6 +113,14 @@ private slots:
             path = m_env->path(kind + ".pdf");
             QVERIFY(writeFile(path, nestedPageTree(kind.mid(4).toInt())));
         }
+        if (kind.startsWith("shared")) {
+            path = m_env->path(kind + ".pdf");
+            QVERIFY(writeFile(path, sharedPageTree(kind.mid(6).toInt(), 1)));
+        }
+        if (kind.startsWith("doubling")) {
+            path = m_env->path(kind + ".pdf");
+            QVERIFY(writeFile(path, doublingPageTree(kind.mid(8).toInt())));
+        }
         if (kind == "folder") {
             path = m_env->path("folder.pdf");
             QVERIFY(QDir().mkpath(path));
@@ -118,6 +129,11 @@ private slots:
         const PdfDocument doc = PdfDocument::open(path, &got);
         QCOMPARE(int(got), status);
         QCOMPARE(doc.isNull(), status != int(PdfOpenStatus::opened));
+        if (kind.startsWith("shared")) {
+            QCOMPARE(doc.pageCount(), kind.mid(6).toInt());
+            QCOMPARE(runTool("qpdf", {"--show-npages", path}).trimmed(), kind.mid(6).toUtf8());
+            QVERIFY(!doc.renderPage(doc.pageCount() - 1, QSize(20, 20)).isNull());
+        }
     }
 
     void boxesAndRotation()
