@@ -6,6 +6,8 @@
 
 #include <map>
 #include <set>
+#include <stdexcept>
+#include <vector>
 
 namespace qb {
 
@@ -17,7 +19,6 @@ QPDFObjectHandle formOf(QPDF &qpdf)
 {
     return qpdf.getRoot().getKey("/AcroForm");
 }
-
 
 // The pages of one source, split into rounds: a page placed a second time goes to the second
 // round, and so on. A round holds each source page once, so the fields of its pages are copied
@@ -51,21 +52,55 @@ std::vector<QPDFObjectHandle> annotationsOf(QPDFObjectHandle page)
 }
 
 // Drops from the field tree under `node` the widgets that are not `placed`, those of pages left
-// out; false when nothing of the tree is left. A field comes with all its widgets.
-bool keepPlaced(QPDFObjectHandle node, const std::set<QPDFObjGen> &placed, std::set<QPDFObjGen> &seen)
+// out; false when nothing of the tree is left. A field comes with all its widgets. Trees nested
+// deeper than any real form are kept as they are.
+bool keepPlaced(QPDFObjectHandle node, const std::set<QPDFObjGen> &placed, std::set<QPDFObjGen> &seen, int depth = 0)
 {
     if (!node.isDictionary() || !seen.insert(node.getObjGen()).second)
         return false;
     QPDFObjectHandle kids = node.getKey("/Kids");
     if (!kids.isArray())
         return placed.count(node.getObjGen()) > 0;
+    if (depth > 64)
+        return true;
     std::vector<QPDFObjectHandle> kept;
     for (QPDFObjectHandle kid : kids.aitems()) {
-        if (keepPlaced(kid, placed, seen))
+        if (keepPlaced(kid, placed, seen, depth + 1))
             kept.push_back(kid);
     }
     node.replaceKey("/Kids", QPDFObjectHandle::newArray(kept));
     return !kept.empty();
+}
+
+// Copies the annotations of a round's pages, and the fields they belong to, into `form`'s
+// document, all at once: a field is copied once however many of the pages its widgets lie on.
+void copyRound(QPDFAcroFormDocumentHelper &form, QpdfDocument &source, const std::vector<FormPage *> &round)
+{
+    QPDFObjectHandle annotations = QPDFObjectHandle::newArray();
+    for (FormPage *page : round) {
+        for (const QPDFObjectHandle &annotation : annotationsOf(page->from))
+            annotations.appendItem(annotation);
+    }
+    std::vector<QPDFObjectHandle> copies, fields;
+    std::set<QPDFObjGen> oldFields;
+    form.transformAnnotations(annotations, copies, fields, oldFields, QPDFMatrix(), &source.qpdf, &source.acroForm());
+    if (copies.size() != size_t(annotations.getArrayNItems()))
+        throw std::runtime_error("annotations lost while copying");
+    auto next = copies.cbegin();
+    for (FormPage *page : round) {
+        if (!page->from.getKey("/Annots").isArray())
+            continue;
+        std::vector<QPDFObjectHandle> own(next, next + std::ptrdiff_t(annotationsOf(page->from).size()));
+        next += std::ptrdiff_t(own.size());
+        for (QPDFObjectHandle &annotation : own)
+            annotation.replaceKey("/P", page->copy);
+        page->copy.replaceKey("/Annots", QPDFObjectHandle::newArray(own));
+    }
+    std::set<QPDFObjGen> placed, seen;
+    for (const QPDFObjectHandle &copy : copies)
+        placed.insert(copy.getObjGen());
+    std::erase_if(fields, [&](QPDFObjectHandle &field) { return !keepPlaced(field, placed, seen); });
+    form.addAndRenameFormFields(fields);
 }
 
 // Whether the document's pages are `source`'s, each once, in its order.
@@ -101,34 +136,8 @@ void QpdfDocument::settleForm()
     long long signatureFlags = 0;
     bool xfa = false;
     for (QpdfDocument *source : sources) {
-        QPDFAcroFormDocumentHelper &from = source->acroForm();
-        for (const auto &round : roundsOf(pagesBySource[source])) {
-            QPDFObjectHandle annotations = QPDFObjectHandle::newArray();
-            for (FormPage *page : round) {
-                for (const QPDFObjectHandle &annotation : annotationsOf(page->from))
-                    annotations.appendItem(annotation);
-            }
-            std::vector<QPDFObjectHandle> copies, fields;
-            std::set<QPDFObjGen> oldFields;
-            form.transformAnnotations(annotations, copies, fields, oldFields, QPDFMatrix(), &source->qpdf, &from);
-            if (copies.size() != size_t(annotations.getArrayNItems()))
-                throw std::runtime_error("annotations lost while copying");
-            auto next = copies.cbegin();
-            for (FormPage *page : round) {
-                if (!page->from.getKey("/Annots").isArray())
-                    continue;
-                std::vector<QPDFObjectHandle> own(next, next + std::ptrdiff_t(annotationsOf(page->from).size()));
-                next += std::ptrdiff_t(own.size());
-                for (QPDFObjectHandle &annotation : own)
-                    annotation.replaceKey("/P", page->copy);
-                page->copy.replaceKey("/Annots", QPDFObjectHandle::newArray(own));
-            }
-            std::set<QPDFObjGen> placed, seen;
-            for (const QPDFObjectHandle &copy : copies)
-                placed.insert(copy.getObjGen());
-            std::erase_if(fields, [&](QPDFObjectHandle &field) { return !keepPlaced(field, placed, seen); });
-            form.addAndRenameFormFields(fields);
-        }
+        for (const auto &round : roundsOf(pagesBySource[source]))
+            copyRound(form, *source, round);
         QPDFObjectHandle sourceForm = formOf(source->qpdf);
         long long flags = 0;
         if (sourceForm.getKey("/SigFlags").getValueAsInt(flags))
