@@ -7,7 +7,9 @@
 #include "RouteSupport.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QVariant>
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -266,11 +268,32 @@ ConvertResult<Converted> convertBytes(QByteArray input, DataConv conversion, boo
 
 } // namespace
 
+// A text table is read from the file and written to the result a piece at a time.
+ConvertResult<Produced> redelimitFile(QFile &file, const QString &jobFolder, const QString &name, QChar from, QChar to)
+{
+    const QString path = QDir(jobFolder).filePath(name);
+    QSaveFile result(path);
+    if (!result.open(QIODevice::WriteOnly))
+        return error("Không ghi được file kết quả");
+    if (!redelimit(file, result, from, to)) {
+        result.cancelWriting();
+        return result.error() == QFileDevice::NoError ? error("Không đọc được file") : error("Không ghi được file kết quả");
+    }
+    if (!result.commit())
+        return error("Không ghi được file kết quả");
+    return Produced{path, name};
+}
+
 ConvertResult<Produced> convertData(const QString &source, const QString &jobFolder, DataConv conversion)
 {
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly))
         return error("Không đọc được file");
+    if (conversion == DataConv::csvToTSV || conversion == DataConv::tsvToCSV) {
+        const bool toTabs = conversion == DataConv::csvToTSV;
+        return redelimitFile(file, jobFolder, fileBaseName(source) + QLatin1String(toTabs ? ".tsv" : ".csv"),
+                             toTabs ? QLatin1Char(',') : QLatin1Char('\t'), toTabs ? QLatin1Char('\t') : QLatin1Char(','));
+    }
     QByteArray input = file.readAll();
     file.close();
     const bool tabSource = pathExtension(source) == QLatin1String("tsv");

@@ -1,9 +1,11 @@
 #include "DelimitedText.h"
 
+#include <QIODevice>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace qb {
 namespace {
@@ -133,6 +135,112 @@ qsizetype pieceEnd(const QByteArray &bytes, qsizetype wanted)
     return end;
 }
 
+// Decodes pieces of whole characters and hands the rows of the text over, a stretch up to a line
+// feed at a time.
+class PieceDecoder
+{
+public:
+    PieceDecoder(bool utf8, QChar delimiter, const std::function<void(const QStringList &)> &take)
+        : m_utf8(utf8)
+        , m_reader(delimiter, take)
+    { }
+
+    void add(QByteArrayView piece)
+    {
+        const qsizetype kept = m_pending.size();
+        m_pending += m_utf8 ? QString(m_decodeUtf8(piece)) : QString::fromLatin1(piece);
+        const qsizetype lineFeed = QStringView(m_pending).sliced(kept).lastIndexOf(u'\n');
+        if (lineFeed < 0)
+            return;
+        m_reader.read(QStringView(m_pending).first(kept + lineFeed + 1));
+        m_pending.remove(0, kept + lineFeed + 1);
+    }
+
+    void finish()
+    {
+        m_reader.read(m_pending);
+        m_reader.finish();
+    }
+
+private:
+    bool m_utf8;
+    // A piece may begin with U+FEFF inside the text: only the one before all text is dropped.
+    QStringDecoder m_decodeUtf8{QStringDecoder::Utf8,
+                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+    RowReader m_reader;
+    QString m_pending; // decoded text after the last line feed handed over
+};
+
+// Where the UTF-8 character whose bytes `bytes` end without finishing begins; their size when
+// none does.
+qsizetype unfinishedCharacter(const QByteArray &bytes)
+{
+    for (qsizetype i = bytes.size() - 1; i >= std::max<qsizetype>(0, bytes.size() - 4); --i) {
+        const uchar byte = uchar(bytes[i]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return bytes.size() - i < length ? i : bytes.size();
+    }
+    return bytes.size();
+}
+
+// A device's bytes from where it stands, a piece at a time, each piece but the last ending before
+// the first byte of a UTF-8 character, so that pieces of valid UTF-8 decode on their own.
+class DevicePieces
+{
+public:
+    DevicePieces(QIODevice &device, qsizetype pieceBytes)
+        : m_device(device)
+        , m_pieceBytes(std::max<qsizetype>(pieceBytes, 1))
+    { }
+
+    // Nothing at the end, or when the device cannot be read (failed()).
+    std::optional<QByteArray> next()
+    {
+        while (true) {
+            QByteArray read = m_device.read(m_pieceBytes);
+            if (read.isEmpty()) {
+                m_failed = !m_device.atEnd();
+                if (m_failed || m_carry.isEmpty())
+                    return std::nullopt;
+                return std::exchange(m_carry, QByteArray());
+            }
+            QByteArray piece = m_carry.isEmpty() ? std::move(read) : m_carry + read;
+            // A character whose bytes go on in the next read waits for them.
+            const qsizetype cut = unfinishedCharacter(piece);
+            m_carry = piece.sliced(cut);
+            piece.truncate(cut);
+            if (!piece.isEmpty())
+                return piece;
+        }
+    }
+
+    bool failed() const { return m_failed; }
+
+private:
+    QIODevice &m_device;
+    const qsizetype m_pieceBytes;
+    QByteArray m_carry;
+    bool m_failed = false;
+};
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// Whether the device's bytes are UTF-8, read from its start; nothing when they cannot be read.
+std::optional<bool> isUtf8(QIODevice &device, qsizetype pieceBytes)
+{
+    if (!device.seek(0))
+        return std::nullopt;
+    DevicePieces pieces(device, pieceBytes);
+    bool valid = true;
+    while (const auto piece = pieces.next())
+        valid = valid && piece->isValidUtf8();
+    if (pieces.failed())
+        return std::nullopt;
+    return valid;
+}
+
 } // namespace
 
 void forEachDelimitedRow(const QString &text, QChar delimiter, const std::function<void(const QStringList &)> &take)
@@ -146,27 +254,33 @@ void forEachDelimitedRowOfBytes(const QByteArray &bytes, QChar delimiter,
                                 const std::function<void(const QStringList &)> &take, qsizetype pieceBytes)
 {
     const bool utf8 = bytes.isValidUtf8(); // otherwise every byte sequence is valid Latin-1
-    qsizetype at = utf8 && bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    // A piece may begin with U+FEFF inside the text: only the one before all text is dropped.
-    QStringDecoder decodeUtf8(QStringDecoder::Utf8,
-                              QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    RowReader reader(delimiter, take);
-    QString pending; // decoded text after the last line feed handed over
+    qsizetype at = utf8 && bytes.startsWith(kByteOrderMark) ? 3 : 0;
+    PieceDecoder decoder(utf8, delimiter, take);
     while (at < bytes.size()) {
         const qsizetype end = utf8 ? pieceEnd(bytes, at + std::max<qsizetype>(pieceBytes, 1))
                                    : std::min(bytes.size(), at + std::max<qsizetype>(pieceBytes, 1));
-        const QByteArrayView piece(bytes.constData() + at, end - at);
-        const qsizetype kept = pending.size();
-        pending += utf8 ? QString(decodeUtf8(piece)) : QString::fromLatin1(piece);
+        decoder.add(QByteArrayView(bytes.constData() + at, end - at));
         at = end;
-        const qsizetype lineFeed = QStringView(pending).sliced(kept).lastIndexOf(u'\n');
-        if (lineFeed < 0)
-            continue;
-        reader.read(QStringView(pending).first(kept + lineFeed + 1));
-        pending.remove(0, kept + lineFeed + 1);
     }
-    reader.read(pending);
-    reader.finish();
+    decoder.finish();
+}
+
+bool forEachDelimitedRowOfDevice(QIODevice &device, QChar delimiter,
+                                 const std::function<void(const QStringList &)> &take, qsizetype pieceBytes)
+{
+    const auto utf8 = isUtf8(device, pieceBytes);
+    if (!utf8 || !device.seek(0))
+        return false;
+    if (*utf8 && device.peek(3) == kByteOrderMark && device.read(3).size() != 3)
+        return false;
+    PieceDecoder decoder(*utf8, delimiter, take);
+    DevicePieces pieces(device, pieceBytes);
+    while (const auto piece = pieces.next())
+        decoder.add(*piece);
+    if (pieces.failed())
+        return false;
+    decoder.finish();
+    return true;
 }
 
 DelimitedRows parseDelimited(const QString &text, QChar delimiter)
@@ -218,6 +332,30 @@ QByteArray redelimit(const QByteArray &bytes, QChar from, QChar to, qsizetype pi
     forEachDelimitedRowOfBytes(
         bytes, from, [&out, to](const QStringList &row) { out += delimitedLine(row, to).toUtf8(); }, pieceBytes);
     return out.isEmpty() ? QByteArrayLiteral("\n") : out;
+}
+
+bool redelimit(QIODevice &in, QIODevice &out, QChar from, QChar to, qsizetype pieceBytes)
+{
+    QByteArray lines;
+    bool written = true;
+    bool any = false;
+    const auto flush = [&] {
+        written = written && out.write(lines) == lines.size();
+        lines.clear();
+    };
+    const bool read = forEachDelimitedRowOfDevice(
+        in, from,
+        [&](const QStringList &row) {
+            lines += delimitedLine(row, to).toUtf8();
+            any = true;
+            if (lines.size() >= pieceBytes)
+                flush();
+        },
+        pieceBytes);
+    if (!any)
+        lines = QByteArrayLiteral("\n");
+    flush();
+    return read && written;
 }
 
 QList<QMap<QString, QString>> rowsToObjects(const DelimitedRows &rows)

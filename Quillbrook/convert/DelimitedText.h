@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+class QIODevice;
+
 namespace qb {
 
 using DelimitedRows = QList<QStringList>;
@@ -30,6 +32,11 @@ void forEachDelimitedRowOfBytes(const QByteArray &bytes, QChar delimiter,
                                 const std::function<void(const QStringList &)> &take,
                                 qsizetype pieceBytes = kDelimitedPieceBytes);
 DelimitedRows readDelimited(const QByteArray &bytes, QChar delimiter);
+// The same reading of a device's bytes (seekable, read from its start twice: once to tell UTF-8
+// from Latin-1, once to decode), `pieceBytes` at a time; false when it cannot be read.
+bool forEachDelimitedRowOfDevice(QIODevice &device, QChar delimiter,
+                                 const std::function<void(const QStringList &)> &take,
+                                 qsizetype pieceBytes = kDelimitedPieceBytes);
 
 // Fields holding the delimiter, a double quote or a line break are quoted; every row ends with a
 // line feed (no rows give a single line feed).
@@ -41,6 +48,9 @@ QString delimitedLine(const QStringList &row, QChar delimiter);
 // The bytes read with one delimiter and written with another, as UTF-8, row by row: the same
 // bytes as writing the parsed rows, without holding them.
 QByteArray redelimit(const QByteArray &bytes, QChar from, QChar to, qsizetype pieceBytes = kDelimitedPieceBytes);
+// The same from one device to another, holding about `pieceBytes` of each at a time; false when
+// `in` cannot be read or `out` written.
+bool redelimit(QIODevice &in, QIODevice &out, QChar from, QChar to, qsizetype pieceBytes = kDelimitedPieceBytes);
 
 // The first row names the columns; every later row becomes one record of texts (missing cells
 // empty, extra cells dropped, a repeated name keeping its last column).

@@ -41,6 +41,15 @@ bool replaceWith(const QString &file, const QString &destination)
 MergeSaveOutcome runMergeSave(const QString &mergedFile, PDFCompressLevel level, const QString &destination)
 {
     MergeSaveOutcome outcome;
+    if (level == PDFCompressLevel::none) {
+        // Saved as written: the merged file itself goes to the destination, not a copy of it.
+        outcome.result = {false, true};
+        outcome.inputSize = PDFCompressor::fileSize(mergedFile);
+        outcome.ok = replaceWith(mergedFile, destination);
+        QFile::remove(mergedFile);
+        outcome.outputSize = PDFCompressor::fileSize(destination);
+        return outcome;
+    }
     const QString folder = QFileInfo(mergedFile).absolutePath();
     const QString compressed
         = QDir(folder).filePath(QStringLiteral("Quillbrook-merge-c-") + uuidText() + QStringLiteral(".pdf"));
@@ -63,7 +72,9 @@ MergeSaveOutcome runMergeSave(const MergeSaveRequest &request)
         failed.written = false;
         return failed;
     }
-    return runMergeSave(request.mergedFile, request.level, request.destination);
+    MergeSaveOutcome outcome = runMergeSave(request.mergedFile, request.level, request.destination);
+    outcome.xfaFormLost = document.lostXfaForm();
+    return outcome;
 }
 
 } // namespace qb

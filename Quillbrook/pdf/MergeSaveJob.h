@@ -18,6 +18,8 @@ struct MergeSaveOutcome {
     qint64 inputSize = 0;
     PDFCompressor::Result result;
     bool written = true; // false: the merge could not be written, nothing else was tried
+    // Pages came from a document with an XFA form, which only that document whole can keep.
+    bool xfaFormLost = false;
 };
 
 // What a save writes: the slots of a merge with the sources they come from (shared handles, so

@@ -79,13 +79,21 @@ PDFCompressor::Result PDFCompressor::compressPDF(const QString &input, const QSt
         outgrown = outgrown || fileSize(output) > inputSize;
         return !outgrown && (!keepGoing || keepGoing());
     };
-    const bool form = pdfHasFormFields(input);
-    if (const auto gs = findGhostscript(); gs && runGhostscript(*gs, input, output, level, form, withinInput)) {
-        result.usedGhostscript = true;
-        produced = !form || restorePdfForm(input, output);
-    } else if (!form && !outgrown && (!keepGoing || keepGoing())) {
-        produced = rasterizePDF(input, output, level, keepGoing, inputSize);
+    const bool form = pdfHasForm(input);
+    if (const auto gs = findGhostscript()) {
+        // Ghostscript turns the drawing of a turned page into an unturned page of the other shape,
+        // on which the form would not fit: it is given the pages unturned, and they are turned
+        // back as the form goes on.
+        const QString unturned = output + QStringLiteral(".unturned");
+        const bool turnBack = form && writeUnturnedPdf(input, unturned);
+        if (runGhostscript(*gs, turnBack ? unturned : input, output, level, form, withinInput)) {
+            result.usedGhostscript = true;
+            produced = !form || restorePdfForm(input, output, turnBack);
+        }
+        removeQuietly(unturned);
     }
+    if (!result.usedGhostscript && !form && !outgrown && (!keepGoing || keepGoing()))
+        produced = rasterizePDF(input, output, level, keepGoing, inputSize);
     if (keepGoing && !keepGoing()) {
         removeQuietly(output);
         result.cancelled = true;
@@ -96,7 +104,8 @@ PDFCompressor::Result PDFCompressor::compressPDF(const QString &input, const QSt
         removeQuietly(output);
         QFile::copy(input, output);
         result.keptOriginal = true;
-        result.keptForForm = form && !produced;
+        // A form whose copy merely came out larger is kept for that reason, not for its fields.
+        result.keptForForm = form && !produced && !outgrown;
     }
     return result;
 }

@@ -150,21 +150,22 @@ void PDFMergeSaver::saveTo(const QList<MergePage> &slotList, const QString &dest
                 emit messageRequested(localized(QStringLiteral("Không ghi được PDF")), MergeMessageKind::failure);
                 return;
             }
-            finish(outcome.ok, outcome.outputSize, level, destination, outcome.result, outcome.inputSize, reveal);
+            finish(outcome, level, destination, reveal);
         });
     });
 }
 
-void PDFMergeSaver::finish(bool ok, qint64 outputSize, PDFCompressLevel level, const QString &destination,
-                           PDFCompressor::Result result, qint64 inputSize, bool reveal)
+void PDFMergeSaver::finish(const MergeSaveOutcome &outcome, PDFCompressLevel level, const QString &destination,
+                           bool reveal)
 {
     setBusyText(std::nullopt);
-    if (!ok) {
+    if (!outcome.ok) {
         emit messageRequested(localized(QStringLiteral("Không lưu được file")), MergeMessageKind::failure);
         return;
     }
     const QString fileName = QFileInfo(destination).fileName();
-    const QString sizeText = byteCountText(outputSize);
+    const QString sizeText = byteCountText(outcome.outputSize);
+    const PDFCompressor::Result &result = outcome.result;
     QString text;
     if (level == PDFCompressLevel::none) {
         text = localizedFormat(QStringLiteral("Đã lưu %@ (%@)"), {fileName, sizeText});
@@ -175,10 +176,13 @@ void PDFMergeSaver::finish(bool ok, qint64 outputSize, PDFCompressLevel level, c
         text = localizedFormat(QStringLiteral("Đã lưu %@ (%@) – file đã gọn sẵn, không cần nén thêm"),
                                {fileName, sizeText});
     } else {
-        const int saving = inputSize < 1 ? 0 : int((1.0 - double(outputSize) / double(inputSize)) * 100.0);
+        const qint64 inputSize = outcome.inputSize;
+        const int saving = inputSize < 1 ? 0 : int((1.0 - double(outcome.outputSize) / double(inputSize)) * 100.0);
         text = localizedFormat(QStringLiteral("Đã lưu %@: %@ → %@ (giảm %@%)"),
                                {fileName, byteCountText(inputSize), sizeText, QString::number(saving)});
     }
+    if (outcome.xfaFormLost)
+        text += localized(QStringLiteral(" – biểu mẫu XFA bị bỏ: chỉ giữ được khi lưu nguyên một file"));
     emit messageRequested(text, MergeMessageKind::success);
     if (reveal && m_panels)
         m_panels->reveal(destination);

@@ -3,6 +3,7 @@
 #include "MainThreadInbox.h"
 
 #include "MergeMessageKind.h"
+#include "MergeSaveJob.h"
 #include "MergeSource.h"
 #include "PDFCompressLevel.h"
 #include "PDFCompressor.h"
@@ -60,8 +61,7 @@ signals:
 
 private:
     void saveTo(const QList<MergePage> &slotList, const QString &destination);
-    void finish(bool ok, qint64 outputSize, PDFCompressLevel level, const QString &destination,
-                PDFCompressor::Result result, qint64 inputSize, bool reveal);
+    void finish(const MergeSaveOutcome &outcome, PDFCompressLevel level, const QString &destination, bool reveal);
     void setBusyText(const std::optional<QString> &text);
     // The default name, or the name made from one source's `baseName`, in the language of the moment.
     void setMadeName(const QString &baseName);

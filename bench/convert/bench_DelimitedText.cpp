@@ -13,7 +13,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <sys/resource.h>
 
 using namespace qb;
@@ -96,15 +98,29 @@ int main(int argc, char **argv)
     const double inputMiB = QFileInfo(input).size() / (1024.0 * 1024.0);
     QDir().mkpath(dir.filePath(QStringLiteral("job")));
 
-    const Run ours = timed(app.applicationFilePath(), {QStringLiteral("--child"), input, dir.filePath("job")});
-    const Run python = timed(
-        QStringLiteral("python3"),
-        {QStringLiteral("-c"), QString::fromUtf8(pythonSide), input, dir.filePath(QStringLiteral("python.tsv"))});
-    std::printf("CSV to TSV, %.1f MiB input\n", inputMiB);
-    std::printf("  data conversion: %.2f s, peak %.1f MiB (%.1f x input)\n", ours.seconds, ours.peakKiB / 1024.0,
-                ours.peakKiB / 1024.0 / inputMiB);
-    std::printf("  python csv:      %.2f s, peak %.1f MiB\n", python.seconds, python.peakKiB / 1024.0);
-    std::printf("  ratio: time %.2f x (goal <= 2), memory %.2f x input (goal <= 4)\n",
-                python.seconds > 0 ? ours.seconds / python.seconds : 0.0, ours.peakKiB / 1024.0 / inputMiB);
+    // Several runs of each, alternating, so that a time that changes from run to run shows.
+    constexpr int kRuns = 5;
+    std::vector<Run> ours, python;
+    for (int i = 0; i < kRuns; ++i) {
+        ours.push_back(timed(app.applicationFilePath(), {QStringLiteral("--child"), input, dir.filePath("job")}));
+        python.push_back(timed(
+            QStringLiteral("python3"),
+            {QStringLiteral("-c"), QString::fromUtf8(pythonSide), input, dir.filePath(QStringLiteral("python.tsv"))}));
+    }
+    const auto report = [](const char *name, std::vector<Run> runs) {
+        std::sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.seconds < b.seconds; });
+        qint64 peak = 0;
+        for (const Run &run : runs)
+            peak = std::max(peak, run.peakKiB);
+        std::printf("  %s median %.2f s (fastest %.2f, slowest %.2f), peak %.1f MiB\n", name,
+                    runs[runs.size() / 2].seconds, runs.front().seconds, runs.back().seconds, peak / 1024.0);
+        return std::pair(runs[runs.size() / 2].seconds, peak);
+    };
+    std::printf("CSV to TSV, %.1f MiB input, %d runs each\n", inputMiB, kRuns);
+    const auto [ourTime, ourPeak] = report("data conversion:", ours);
+    const auto [pythonTime, pythonPeak] = report("python csv:     ", python);
+    std::printf("  ratio: time %.2f x python (goal <= 2), memory %.2f x input (goal <= 2; python %.2f x)\n",
+                pythonTime > 0 ? ourTime / pythonTime : 0.0, ourPeak / 1024.0 / inputMiB,
+                pythonPeak / 1024.0 / inputMiB);
     return 0;
 }

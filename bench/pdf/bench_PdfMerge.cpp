@@ -1,4 +1,4 @@
-// Merges 20 generated PDFs of 50 pages each through the merge model's build and save (level
+// Merges 10 generated PDFs of 100 pages each through the merge model's build and save (level
 // none), and times qpdf's own command-line merge of the same files in the same run. Prints the
 // figures and their ratio; asserts nothing.
 
@@ -12,7 +12,9 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace qb;
 
@@ -58,44 +60,62 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     QStringList inputs;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 10; ++i) {
         inputs << dir.filePath(QStringLiteral("in-%1.pdf").arg(i, 2, 10, QLatin1Char('0')));
-        writeInput(inputs.last(), i, 50);
+        writeInput(inputs.last(), i, 100);
     }
 
-    const QString ours = dir.filePath(QStringLiteral("model.pdf"));
-    PresetPanels panels(ours);
-    PDFMergeModel model;
-    model.setPanels(&panels);
-    model.saver().setOpenAfterSave(false);
-    QElapsedTimer timer;
-    timer.start();
-    model.addURLs(inputs);
-    const qint64 addMs = timer.elapsed();
-    QEventLoop loop;
-    QObject::connect(&model.saver(), &PDFMergeSaver::busyTextChanged, &loop, [&] {
-        if (!model.saver().busyText())
-            loop.quit();
-    });
-    timer.restart();
-    model.saver().save(false);
-    if (model.saver().busyText())
-        loop.exec();
-    const qint64 saveMs = timer.elapsed();
+    // Several rounds, each side in turn, so that a busy moment does not decide the figures.
+    constexpr int kRounds = 5;
+    std::vector<qint64> adds, saves, totals, qpdfs;
+    QString message;
+    int pages = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const QString ours = dir.filePath(QStringLiteral("model-%1.pdf").arg(round));
+        PresetPanels panels(ours);
+        PDFMergeModel model;
+        model.setPanels(&panels);
+        model.saver().setOpenAfterSave(false);
+        QElapsedTimer timer;
+        timer.start();
+        model.addURLs(inputs);
+        const qint64 addMs = timer.elapsed();
+        QEventLoop loop;
+        QObject::connect(&model.saver(), &PDFMergeSaver::busyTextChanged, &loop, [&] {
+            if (!model.saver().busyText())
+                loop.quit();
+        });
+        timer.restart();
+        model.saver().save(false);
+        if (model.saver().busyText())
+            loop.exec();
+        const qint64 saveMs = timer.elapsed();
+        adds.push_back(addMs);
+        saves.push_back(saveMs);
+        totals.push_back(addMs + saveMs);
+        pages = int(model.document().pages().size());
+        message = model.message().value_or(QString());
 
-    QStringList args{QStringLiteral("--empty"), QStringLiteral("--pages")};
-    args += inputs;
-    args << QStringLiteral("--") << dir.filePath(QStringLiteral("qpdf.pdf"));
-    timer.restart();
-    QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), args);
-    qpdf.waitForFinished(-1);
-    const qint64 qpdfMs = timer.elapsed();
-
-    std::printf("pages merged: %d (message: %s)\n", int(model.document().pages().size()),
-                qPrintable(model.message().value_or(QString())));
-    std::printf("model add: %lld ms\nmodel build + save: %lld ms\nqpdf --empty --pages: %lld ms (exit %d)\n", addMs,
-                saveMs, qpdfMs, qpdf.exitCode());
-    std::printf("ratio model/qpdf: %.2f\n", qpdfMs > 0 ? double(saveMs) / double(qpdfMs) : 0.0);
+        QStringList args{QStringLiteral("--empty"), QStringLiteral("--pages")};
+        args += inputs;
+        args << QStringLiteral("--") << dir.filePath(QStringLiteral("qpdf.pdf"));
+        timer.restart();
+        QProcess qpdf;
+        qpdf.start(QStringLiteral("qpdf"), args);
+        qpdf.waitForFinished(-1);
+        qpdfs.push_back(qpdf.exitCode() == 0 ? timer.elapsed() : -1);
+    }
+    const auto median = [](std::vector<qint64> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const qint64 qpdfMs = median(qpdfs);
+    std::printf("pages merged: %d (message: %s), medians of %d rounds\n", pages, qPrintable(message), kRounds);
+    std::printf("model add: %lld ms\nmodel build + save: %lld ms\nmodel add + build + save: %lld ms\n"
+                "qpdf --empty --pages: %lld ms\n",
+                median(adds), median(saves), median(totals), qpdfMs);
+    std::printf("ratio model/qpdf: add + save %.2f (goal <= 0.3), save alone %.2f\n",
+                qpdfMs > 0 ? double(median(totals)) / double(qpdfMs) : 0.0,
+                qpdfMs > 0 ? double(median(saves)) / double(qpdfMs) : 0.0);
     return 0;
 }

@@ -142,4 +142,9 @@ std::optional<QString> PdfDocument::text() const
     return d ? d->text() : std::nullopt;
 }
 
+bool PdfDocument::lostXfaForm() const
+{
+    return d && d->lostXfaForm();
+}
+
 } // namespace qb

@@ -18,6 +18,10 @@ enum class PdfOpenStatus { opened, missing, notPdf, locked, tooManyOpen, noEngin
 // Page trees nested deeper than this are refused as unreadable: real files nest a handful of
 // levels, hostile ones thousands, which recursive readers cannot survive.
 inline constexpr int kMaxPageTreeDepth = 256;
+// A page tree whose nodes are shared by several parents stands for their pages once for each
+// reference: such a tree standing for more pages than this is refused, as a few kilobytes of it
+// could stand for billions.
+inline constexpr qint64 kMaxSharedTreePages = 100'000;
 
 // A shared handle to one PDF document: a file opened for reading, or a document being built in
 // memory from pages of other documents. Copies share the document. An opened file is held open
@@ -38,7 +42,8 @@ public:
     // A new document without pages.
     static PdfDocument create();
     // Opens the file; a null document when it is missing, not a PDF (no "%PDF-" in its first
-    // 1024 bytes, unreadable, or a page tree nested too deeply), or needs a password.
+    // 1024 bytes, unreadable, a page tree nested too deeply or sharing nodes to stand for too many
+    // pages), or needs a password.
     static PdfDocument open(const QString &path, PdfOpenStatus *status = nullptr);
 
     bool isNull() const { return !d; }
@@ -80,6 +85,10 @@ public:
     // Writes the whole document; false (and no file left behind) on failure.
     bool writeToFile(const QString &path) const;
     std::optional<QByteArray> writeToMemory() const;
+    // After a write: pages came from a document with an XFA form (a form described apart from
+    // its pages), which was left out because this document is not that one whole, in its order.
+    // A form's fields are carried with their pages; an XFA form only with the whole document.
+    bool lostXfaForm() const;
 
     // Renders the page as it is shown (crop box, rotation applied) stretched to `pixels`,
     // on white. A null image when the page cannot be rendered, also when its drawing

@@ -43,6 +43,7 @@ public:
     virtual QImage renderPage(int index, QSize pixels) = 0;
     virtual bool contentWithin(int index, qint64 limit) = 0;
     virtual std::optional<QString> text() = 0;
+    virtual bool lostXfaForm() = 0;
 };
 
 class PdfRendererBackend
@@ -75,8 +76,9 @@ public:
     virtual std::shared_ptr<PdfDocumentBackend> openDocument(const QString &path, PdfOpenStatus *status) = 0;
     virtual std::unique_ptr<PdfRendererBackend> createRenderer(QIODevice *device) = 0;
     virtual std::unique_ptr<ImagePageWriterBackend> createImagePageWriter() = 0;
-    virtual bool hasFormFields(const QString &path) = 0;
-    virtual bool restoreForm(const QString &source, const QString &rewritten) = 0;
+    virtual bool hasForm(const QString &path) = 0;
+    virtual bool writeUnturned(const QString &source, const QString &target) = 0;
+    virtual bool restoreForm(const QString &source, const QString &rewritten, bool turnBack) = 0;
     virtual qint64 drawnContentLimit() = 0;
     virtual void setDrawnContentLimit(qint64 bytes) = 0;
 };

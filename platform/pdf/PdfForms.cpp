@@ -4,16 +4,22 @@
 
 namespace qb {
 
-bool pdfHasFormFields(const QString &path)
+bool pdfHasForm(const QString &path)
 {
     PdfEngine *engine = pdfEngine();
-    return engine && engine->hasFormFields(path);
+    return engine && engine->hasForm(path);
 }
 
-bool restorePdfForm(const QString &source, const QString &rewritten)
+bool writeUnturnedPdf(const QString &source, const QString &target)
 {
     PdfEngine *engine = pdfEngine();
-    return engine && engine->restoreForm(source, rewritten);
+    return engine && engine->writeUnturned(source, target);
+}
+
+bool restorePdfForm(const QString &source, const QString &rewritten, bool turnBack)
+{
+    PdfEngine *engine = pdfEngine();
+    return engine && engine->restoreForm(source, rewritten, turnBack);
 }
 
 } // namespace qb

@@ -5,6 +5,7 @@
 #include "PropertyList.h"
 #include "TestEnvironment.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -267,8 +268,13 @@ private slots:
         forEachDelimitedRowOfBytes(
             bytes, QLatin1Char(','), [&rows](const QStringList &row) { rows.append(row); }, piece);
         QCOMPARE(rows, parseDelimited(text, QLatin1Char(',')));
-        QCOMPARE(redelimit(bytes, QLatin1Char(','), QLatin1Char('\t'), piece),
-                 writeDelimited(parseDelimited(text, QLatin1Char(',')), QLatin1Char('\t')).toUtf8());
+        const QByteArray tabs = writeDelimited(parseDelimited(text, QLatin1Char(',')), QLatin1Char('\t')).toUtf8();
+        QCOMPARE(redelimit(bytes, QLatin1Char(','), QLatin1Char('\t'), piece), tabs);
+        // From one device to another, as a file is converted.
+        QBuffer in(&bytes), out;
+        QVERIFY(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        QVERIFY(redelimit(in, out, QLatin1Char(','), QLatin1Char('\t'), piece));
+        QCOMPARE(out.data(), tabs);
     }
 };
 

@@ -201,7 +201,37 @@ QByteArray rawPdf(const QList<QByteArray> &objects)
     return out;
 }
 
-bool writeFormPdf(const QString &path)
+QByteArray sharedPageTree(int parents, int pages)
+{
+    const int shared = 3 + parents;
+    const auto ref = [](int object) { return QByteArray::number(object) + " 0 R "; };
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    QByteArray kids, leaves;
+    for (int i = 0; i < parents; ++i)
+        kids += ref(3 + i);
+    for (int i = 0; i < pages; ++i)
+        leaves += ref(shared + 1 + i);
+    objects << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(qint64(parents) * pages) + " >>";
+    for (int i = 0; i < parents; ++i)
+        objects << "<< /Type /Pages /Kids [" + ref(shared) + "] /Count " + QByteArray::number(pages) + " /Parent 2 0 R >>";
+    objects << "<< /Type /Pages /Kids [" + leaves + "] /Count " + QByteArray::number(pages) + " /Parent 3 0 R >>";
+    for (int i = 0; i < pages; ++i)
+        objects << "<< /Type /Page /Parent " + ref(shared) + "/MediaBox [0 0 200 200] >>";
+    return rawPdf(objects);
+}
+
+QByteArray doublingPageTree(int levels)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int i = 0; i < levels; ++i) {
+        const QByteArray next = QByteArray::number(3 + i) + " 0 R";
+        objects << "<< /Type /Pages /Kids [" + next + " " + next + "] /Count 1 >>";
+    }
+    objects << "<< /Type /Page /MediaBox [0 0 200 200] >>";
+    return rawPdf(objects);
+}
+
+bool writeFormPdf(const QString &path, bool fields, bool xfa)
 {
     QByteArray noise(300 * 300 * 3, Qt::Uninitialized);
     auto *random = QRandomGenerator::global();
@@ -209,14 +239,16 @@ bool writeFormPdf(const QString &path)
         noise[i] = char(128 + (random->bounded(64)) + (i / 3 % 300) / 5);
     const QByteArray content = "q 300 0 0 300 0 0 cm /Im0 Do Q BT /Helv 12 Tf 20 280 Td (Form) Tj ET\n";
     const QByteArray check = "0 0 1 rg 2 2 12 12 re f\n";
+    const QByteArray template_ = "<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"><template/></xdp:xdp>";
     QFile file(path);
     return file.open(QIODevice::WriteOnly)
         && file.write(rawPdf({
-               "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 8 0 R] /DA (/Helv 0 Tf 0 g) "
-               "/DR << /Font << /Helv 6 0 R >> >> >> >>",
+               "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + QByteArray(fields ? "4 0 R 8 0 R" : "")
+                   + "] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 6 0 R >> >>" + (xfa ? " /XFA 11 0 R" : "")
+                   + " >> >>",
                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 8 0 R] /Contents 5 0 R "
-               "/Resources << /Font << /Helv 6 0 R >> /XObject << /Im0 7 0 R >> >> >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] " + QByteArray(fields ? "/Annots [4 0 R 8 0 R] " : "")
+                   + "/Contents 5 0 R /Resources << /Font << /Helv 6 0 R >> /XObject << /Im0 7 0 R >> >> >>",
                "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Alice) /Rect [20 200 200 230] /P 3 0 R /F 4 "
                "/DA (/Helv 12 Tf 0 g) >>",
                "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
@@ -229,8 +261,14 @@ bool writeFormPdf(const QString &path)
                "<< /Type /XObject /Subtype /Form /BBox [0 0 16 16] /Length " + QByteArray::number(check.size())
                    + " >>\nstream\n" + check + "\nendstream",
                "<< /Type /XObject /Subtype /Form /BBox [0 0 16 16] /Length 0 >>\nstream\n\nendstream",
+               "<< /Length " + QByteArray::number(template_.size()) + " >>\nstream\n" + template_ + "\nendstream",
            }))
             > 0;
+}
+
+bool hasXfaForm(const QString &pdf)
+{
+    return runTool("qpdf", {"--qdf", "--object-streams=disable", pdf, "-"}).contains("/XFA ");
 }
 
 QStringList formFields(const QString &pdf)

@@ -19,8 +19,11 @@ bool rotatePdf(const QString &input, const QString &output, int page, int degree
 // (50..150 pt on both axes), drawn by the annotation's own appearance.
 bool writeAnnotatedPdf(const QString &path);
 // One page of photo-like noise with a filled-in text field "name" (value "Alice") and a
-// checked box "agree": a form that compression can make smaller.
-bool writeFormPdf(const QString &path);
+// checked box "agree": a form that compression can make smaller. Without `fields` the form has
+// none; with `xfa` it has an XFA form (a small template stream) as well.
+bool writeFormPdf(const QString &path, bool fields = true, bool xfa = false);
+// Whether the document's form has an XFA entry, read with qpdf.
+bool hasXfaForm(const QString &pdf);
 // "fullname=value" of every form field, read with qpdf; empty when the file has no form.
 QStringList formFields(const QString &pdf);
 // A copy of `input` that needs the password "secret" to open.
@@ -28,6 +31,12 @@ bool encryptPdf(const QString &input, const QString &output);
 // A PDF written by hand: `objects` become objects 1, 2, … (object 1 is the catalog), with a
 // correct cross-reference table, for files no writer would make.
 QByteArray rawPdf(const QList<QByteArray> &objects);
+// A page tree whose one /Pages node, holding `pages` pages of 200 x 200 pt, is a kid of each of
+// `parents` nodes under the root: read as qpdf reads it, parents x pages pages.
+QByteArray sharedPageTree(int parents, int pages);
+// `levels` /Pages nodes, each a kid of the one above twice, the last holding one page: 2^levels
+// pages as qpdf would count them.
+QByteArray doublingPageTree(int levels);
 // One 100 x 100 pt page painted black whose drawing instructions unpack to more than `bytes`
 // (white space before the fill), in a file of a few kilobytes.
 QByteArray inflatingPage(qint64 bytes);

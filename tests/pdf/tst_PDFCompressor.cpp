@@ -193,21 +193,39 @@ private slots:
     void formFieldsSurviveCompression_data()
     {
         QTest::addColumn<bool>("ghostscript");
-        QTest::newRow("ghostscript") << true;
+        QTest::addColumn<int>("turn"); // of the page
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<bool>("xfa");
+        const QStringList both{"agree=/Yes", "name=u:Alice"};
+        QTest::newRow("ghostscript") << true << 0 << both << false;
         // Pages redrawn as pictures would lose the fields: the original is kept and says why.
-        QTest::newRow("pages redrawn") << false;
+        QTest::newRow("pages redrawn") << false << 0 << both << false;
+        QTest::newRow("turned page") << true << 90 << both << false;
+        QTest::newRow("turned upside down") << true << 180 << both << false;
+        QTest::newRow("fields and an XFA form") << true << 0 << both << true;
+        QTest::newRow("XFA form alone") << true << 0 << QStringList{} << true;
+        QTest::newRow("XFA form alone, pages redrawn") << false << 0 << QStringList{} << true;
     }
     void formFieldsSurviveCompression()
     {
         QFETCH(bool, ghostscript);
+        QFETCH(int, turn);
+        QFETCH(QStringList, fields);
+        QFETCH(bool, xfa);
         if (!ghostscript)
             PDFCompressor::setGhostscriptSearchList(QStringList{});
-        const QString in = m_env->path("form.pdf"), out = m_env->path("out.pdf");
-        QVERIFY(writeFormPdf(in));
-        const QStringList fields{"agree=/Yes", "name=u:Alice"};
+        const QString upright = m_env->path("upright.pdf"), in = m_env->path("form.pdf"), out = m_env->path("out.pdf");
+        QVERIFY(writeFormPdf(upright, !fields.isEmpty(), xfa));
+        // Turned with the image left uncompressed, as in the upright file, so that compression can
+        // make it smaller.
+        int exitCode = -1;
+        runTool("qpdf", {"--compress-streams=n", "--rotate=+" + QString::number(turn) + ":1", upright, in}, &exitCode);
+        QCOMPARE(exitCode, 0);
         QCOMPARE(formFields(in), fields);
+        QCOMPARE(hasXfaForm(in), xfa);
         const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel::medium);
         QCOMPARE(formFields(out), fields);
+        QCOMPARE(hasXfaForm(out), xfa);
         QCOMPARE(result.usedGhostscript, ghostscript);
         QCOMPARE(result.keptOriginal, !ghostscript);
         QCOMPARE(result.keptForForm, !ghostscript);
@@ -215,8 +233,26 @@ private slots:
             QVERIFY(PDFCompressor::fileSize(out) < PDFCompressor::fileSize(in));
         else
             QCOMPARE(contents(out), contents(in));
-        // The fields sit where they sat, on the page.
+        // The fields sit where they sat, on the page turned as it was.
         QCOMPARE(widgetRects(out), widgetRects(in));
+        const PdfDocument compressed = PdfDocument::open(out);
+        QCOMPARE(compressed.rotation(0), turn);
+        QCOMPARE(compressed.mediaBox(0), QRectF(0, 0, 300, 300));
+    }
+
+    // A form whose compressed copy merely came out larger is kept as already compact, not for
+    // its fields.
+    void formThatCannotShrinkIsKeptAsCompact()
+    {
+        const QString script = m_env->path("gs");
+        QVERIFY(writeScript(script, fakeGhostscript("head -c 2000000 /dev/zero > \"$out\"; exec sleep 600")));
+        PDFCompressor::setGhostscriptSearchList(QStringList{script});
+        const QString in = m_env->path("form.pdf"), out = m_env->path("out.pdf");
+        QVERIFY(writeFormPdf(in));
+        const auto result = PDFCompressor::compressPDF(in, out, PDFCompressLevel::small);
+        QVERIFY(result.keptOriginal);
+        QVERIFY(!result.keptForForm);
+        QCOMPARE(contents(out), contents(in));
     }
 
     void unreadableInputIsCopied()

@@ -298,6 +298,37 @@ private slots:
         QVERIFY(PDFCompressor::fileSize(m_env->path("out.pdf")) <= PDFCompressor::fileSize(in) + 4096);
     }
 
+    // An XFA form stays with its file saved whole; merged with another file it is left out, and
+    // the result says so.
+    void xfaFormKeptOnlyWhole_data()
+    {
+        QTest::addColumn<bool>("withOther");
+        QTest::addColumn<int>("level");
+        QTest::newRow("the file whole") << false << int(PDFCompressLevel::none);
+        QTest::newRow("the file whole, compressed") << false << int(PDFCompressLevel::small);
+        QTest::newRow("with another file") << true << int(PDFCompressLevel::none);
+    }
+    void xfaFormKeptOnlyWhole()
+    {
+        QFETCH(bool, withOther);
+        QFETCH(int, level);
+        PDFCompressor::setGhostscriptSearchList(std::nullopt);
+        FakePanels panels;
+        PDFMergeModel model;
+        model.setPanels(&panels);
+        const QString form = m_env->path("form.pdf"), other = m_env->path("other.pdf");
+        QVERIFY(writeFormPdf(form, false, true));
+        QVERIFY(writePdf(other, {letter}));
+        model.addURLs(withOther ? QStringList{form, other} : QStringList{form});
+        model.saver().setCompression(PDFCompressLevel(level));
+        panels.saveAnswer = m_env->path("out.pdf");
+        model.saver().save(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.saver().busyText(), 60000);
+        QVERIFY2(model.message()->startsWith("Đã lưu out.pdf"), qPrintable(*model.message()));
+        QCOMPARE(model.message()->endsWith(" – biểu mẫu XFA bị bỏ: chỉ giữ được khi lưu nguyên một file"), withOther);
+        QCOMPARE(hasXfaForm(*panels.saveAnswer), !withOther);
+    }
+
     void failedReplaceKeepsTheOldFile()
     {
         FakePanels panels;

@@ -33,6 +33,26 @@ QByteArray nestedPageTree(int levels)
     return rawPdf(objects);
 }
 
+// Two 200 x 200 pt pages with a form whose fields span them: the text field "shared" (value
+// "Alice") and the radio group "choice" (set to /B) have a widget on each page, the signature
+// field "sig" its one widget on the second page; the form says signatures exist (/SigFlags 3).
+QByteArray twoPageForm()
+{
+    const QByteArray widget = "<< /Type /Annot /Subtype /Widget /F 4 ";
+    return rawPdf({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 8 0 R 11 0 R] /SigFlags 3 >> >>",
+                   "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [6 0 R 9 0 R] >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [7 0 R 10 0 R 11 0 R] >>",
+                   "<< /FT /Tx /T (shared) /V (Alice) /Kids [6 0 R 7 0 R] >>",
+                   widget + "/Parent 5 0 R /P 3 0 R /Rect [20 150 180 180] >>",
+                   widget + "/Parent 5 0 R /P 4 0 R /Rect [20 150 180 180] >>",
+                   "<< /FT /Btn /Ff 49152 /T (choice) /V /B /Kids [9 0 R 10 0 R] >>",
+                   widget + "/Parent 8 0 R /P 3 0 R /Rect [20 100 40 120] /AS /Off /AP << /N << /A 12 0 R >> >> >>",
+                   widget + "/Parent 8 0 R /P 4 0 R /Rect [20 100 40 120] /AS /B /AP << /N << /B 12 0 R >> >> >>",
+                   widget + "/FT /Sig /T (sig) /P 4 0 R /Rect [20 20 180 60] >>",
+                   "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 0 >>\nstream\n\nendstream"});
+}
+
 int openDescriptors()
 {
     const auto filter = QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
@@ -61,6 +81,9 @@ private slots:
         QTest::newRow("page tree 2,000 deep") << "deep2000" << int(PdfOpenStatus::notPdf);
         QTest::newRow("page tree 20 deep") << "deep20" << int(PdfOpenStatus::opened);
         QTest::newRow("a folder") << "folder" << int(PdfOpenStatus::missing);
+        QTest::newRow("page tree node shared by 100 parents") << "shared100" << int(PdfOpenStatus::opened);
+        // 40 levels of nodes each naming the next twice: 2^40 pages in a few kilobytes.
+        QTest::newRow("shared nodes doubling 40 times") << "doubling40" << int(PdfOpenStatus::notPdf);
     }
     void openReportsWhyItFailed()
     {
@@ -90,6 +113,14 @@ private slots:
             path = m_env->path(kind + ".pdf");
             QVERIFY(writeFile(path, nestedPageTree(kind.mid(4).toInt())));
         }
+        if (kind.startsWith("shared")) {
+            path = m_env->path(kind + ".pdf");
+            QVERIFY(writeFile(path, sharedPageTree(kind.mid(6).toInt(), 1)));
+        }
+        if (kind.startsWith("doubling")) {
+            path = m_env->path(kind + ".pdf");
+            QVERIFY(writeFile(path, doublingPageTree(kind.mid(8).toInt())));
+        }
         if (kind == "folder") {
             path = m_env->path("folder.pdf");
             QVERIFY(QDir().mkpath(path));
@@ -98,6 +129,11 @@ private slots:
         const PdfDocument doc = PdfDocument::open(path, &got);
         QCOMPARE(int(got), status);
         QCOMPARE(doc.isNull(), status != int(PdfOpenStatus::opened));
+        if (kind.startsWith("shared")) {
+            QCOMPARE(doc.pageCount(), kind.mid(6).toInt());
+            QCOMPARE(runTool("qpdf", {"--show-npages", path}).trimmed(), kind.mid(6).toUtf8());
+            QVERIFY(!doc.renderPage(doc.pageCount() - 1, QSize(20, 20)).isNull());
+        }
     }
 
     void boxesAndRotation()
@@ -261,6 +297,50 @@ private slots:
         QVERIFY(text.contains("/AcroForm"));
         QCOMPARE(text.count("/FT /Tx"), 2); // one field for each copy of the page
         QCOMPARE(text.count("(Nguyen Van A)"), 2);
+    }
+
+    // A field keeps its name, value and widgets when its pages are merged together, in any
+    // order; the fields of two files that share names are told apart by renaming the later ones.
+    void formFieldsSpanningPagesStayWhole_data()
+    {
+        QTest::addColumn<QStringList>("pages"); // "a0": page 0 of a.pdf
+        QTest::addColumn<QStringList>("fields");
+        const QStringList whole{"choice=/B", "choice=/B", "shared=u:Alice", "shared=u:Alice", "sig="};
+        QTest::newRow("pages in order") << QStringList{"a0", "a1"} << whole;
+        QTest::newRow("pages swapped") << QStringList{"a1", "a0"} << whole;
+        QTest::newRow("a blank between") << QStringList{"a0", "blank", "a1"} << whole;
+        QTest::newRow("one page of them") << QStringList{"a1"} << QStringList{"choice=/B", "shared=u:Alice", "sig="};
+        QTest::newRow("another file with the same names")
+            << QStringList{"a0", "b0", "a1", "b1"}
+            << whole + QStringList{"choice+1=/B", "choice+1=/B", "shared+1=u:Alice", "shared+1=u:Alice", "sig+1="};
+    }
+    void formFieldsSpanningPagesStayWhole()
+    {
+        QFETCH(QStringList, pages);
+        QFETCH(QStringList, fields);
+        const QString a = m_env->path("a.pdf"), b = m_env->path("b.pdf"), out = m_env->path("merged.pdf");
+        QVERIFY(writeFile(a, twoPageForm()));
+        QVERIFY(writeFile(b, twoPageForm()));
+        const PdfDocument sources[] = {PdfDocument::open(a), PdfDocument::open(b)};
+        PdfDocument merged = PdfDocument::create();
+        for (const QString &page : pages) {
+            if (page == "blank")
+                merged.appendBlankPage(QSizeF(200, 200), 0);
+            else
+                QVERIFY(merged.appendCopyOfPage(sources[page[0] == 'b'], page.mid(1).toInt(), 0));
+        }
+        QVERIFY(merged.writeToFile(out));
+        fields.sort();
+        QCOMPARE(formFields(out), fields); // once for each widget on a page
+        const QString plain = m_env->path("plain.pdf");
+        runTool("qpdf", {"--qdf", "--object-streams=disable", out, plain});
+        QFile file(plain);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains("/SigFlags 3"));
+        // No field keeps widgets of pages left out.
+        QCOMPARE(text.count("/Subtype /Widget"), fields.size());
+        QVERIFY(runTool("qpdf", {"--check", out}).contains("No syntax or stream encoding errors"));
     }
 
     void keepsReadingTheFileItOpened()

@@ -1,6 +1,7 @@
 #include "QpdfDocument.h"
 
 #include "PdfFileSource.h"
+#include "QpdfPageTree.h"
 #include "ReopenableFile.h"
 #include "ThreadlessObject.h"
 
@@ -18,7 +19,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
-#include <set>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,32 +51,6 @@ bool startsLikePdf(ReopenableFile &file)
     char head[1024];
     const ssize_t n = file.readAt(head, sizeof head, 0);
     return n > 0 && std::string_view(head, size_t(n)).find("%PDF-") != std::string_view::npos;
-}
-
-// Walks /Pages with an explicit stack: false when a branch nests deeper than maxDepth. A node
-// met twice is walked once; qpdf itself refuses trees that loop.
-bool pageTreeWithin(QPDF &qpdf, int maxDepth)
-{
-    std::vector<std::pair<QPDFObjectHandle, int>> stack{{qpdf.getRoot().getKey("/Pages"), 1}};
-    std::set<QPDFObjGen> seen;
-    while (!stack.empty()) {
-        auto [node, depth] = stack.back();
-        stack.pop_back();
-        if (depth > maxDepth)
-            return false;
-        if (!node.isDictionary() || (node.isIndirect() && !seen.insert(node.getObjGen()).second))
-            continue;
-        QPDFObjectHandle kids = node.getKey("/Kids");
-        if (!kids.isArray())
-            continue;
-        const int count = kids.getArrayNItems();
-        for (int i = 0; i < count; ++i) {
-            QPDFObjectHandle kid = kids.getArrayItem(i);
-            if (kid.isDictionary() && kid.hasKey("/Kids"))
-                stack.emplace_back(kid, depth + 1);
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -121,7 +95,7 @@ std::shared_ptr<QpdfDocument> QpdfDocument::open(const QString &path, PdfOpenSta
         doc->qpdf.processInputSource(std::make_shared<PdfFileSource>(file, QFile::encodeName(path).toStdString()));
         // qpdf lists pages recursively: a hostile tree thousands of levels deep would
         // overflow the stack there, and in the renderer.
-        if (!pageTreeWithin(doc->qpdf, kMaxPageTreeDepth)) {
+        if (!spreadPageTree(doc->qpdf, kMaxPageTreeDepth, kMaxSharedTreePages)) {
             report(PdfOpenStatus::notPdf);
             return {};
         }
@@ -270,11 +244,10 @@ bool QpdfDocument::appendCopyOfPage(const std::shared_ptr<PdfDocumentBackend> &o
         // own rotation.
         QPDFObjectHandle copy = pageList().back();
         copy.replaceKey("/Rotate", QPDFObjectHandle::newInteger(normalizedRotation(rotation)));
-        // Widgets alone would be drawn but no longer be a form: carry the fields they belong
-        // to into this document's form, so filled-in forms stay fillable.
-        QPDFAcroFormDocumentHelper &from = source->acroForm();
-        if (from.hasAcroForm())
-            acroForm().fixCopiedAnnotations(copy, page->getObjectHandle(), from);
+        // Widgets alone would be drawn but no longer be a form: the fields they belong to come
+        // along when the document is written, so filled-in forms stay fillable.
+        if (source->acroForm().hasAcroForm())
+            formPages.push_back({copy, source.get(), page->getObjectHandle()});
         if (source.get() != this && std::find(inputs.cbegin(), inputs.cend(), source) == inputs.cend())
             inputs.push_back(source);
         return true;

@@ -54,6 +54,7 @@ public:
     QImage renderPage(int index, QSize pixels) override;
     bool contentWithin(int index, qint64 limit) override;
     std::optional<QString> text() override;
+    bool lostXfaForm() override { return xfaLost; }
 
     static qint64 drawnContentLimit();
     static void setDrawnContentLimit(qint64 bytes);
@@ -78,6 +79,22 @@ public:
             form = std::make_unique<QPDFAcroFormDocumentHelper>(qpdf);
         return *form;
     }
+
+    // A page copied from a document with a form: its annotations and the fields they belong to
+    // are brought in when the document is written, all pages of a source together, so a field
+    // whose widgets lie on several of them stays one field.
+    struct FormPage {
+        QPDFObjectHandle copy;
+        QpdfDocument *source = nullptr; // this document or one of `inputs`
+        QPDFObjectHandle from;
+    };
+    std::vector<FormPage> formPages;
+    // Set by the last write: pages came from a document with an XFA form that this one could not
+    // keep, as it is not that document whole.
+    bool xfaLost = false;
+    // This document's and its sources' locks held; settledForm() is false where it throws.
+    void settleForm();
+    bool settledForm();
     // Rendering: built documents are rendered from their bytes, rebuilt after each change.
     // The lock lets another thread draw an opened file's pages while this one reads its
     // structure: drawing touches only the renderer and the file, never qpdf.

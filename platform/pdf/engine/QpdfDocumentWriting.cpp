@@ -51,12 +51,22 @@ std::vector<std::unique_lock<std::recursive_mutex>> lockForWriting(const std::ve
 
 } // namespace
 
+bool QpdfDocument::settledForm()
+{
+    try {
+        settleForm();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 bool QpdfDocument::writeToFile(const QString &path)
 {
     const auto documents = withInputs(*this);
     const auto locks = lockForWriting(documents);
     const int failures = readFailures(documents);
-    if (writeQpdfToFile(qpdf, path) && readFailures(documents) == failures)
+    if (settledForm() && writeQpdfToFile(qpdf, path) && readFailures(documents) == failures)
         return true;
     QFile::remove(path);
     return false;
@@ -68,6 +78,7 @@ std::optional<QByteArray> QpdfDocument::writeToMemory()
     const auto locks = lockForWriting(documents);
     const int failures = readFailures(documents);
     try {
+        settleForm();
         QPDFWriter writer(qpdf);
         writer.setOutputMemory();
         writer.write();

@@ -24,10 +24,14 @@ public:
     {
         return std::make_unique<QpdfImagePageWriter>();
     }
-    bool hasFormFields(const QString &path) override { return qpdfHasFormFields(path); }
-    bool restoreForm(const QString &source, const QString &rewritten) override
+    bool hasForm(const QString &path) override { return qpdfHasForm(path); }
+    bool writeUnturned(const QString &source, const QString &target) override
     {
-        return qpdfRestoreForm(source, rewritten);
+        return qpdfWriteUnturned(source, target);
+    }
+    bool restoreForm(const QString &source, const QString &rewritten, bool turnBack) override
+    {
+        return qpdfRestoreForm(source, rewritten, turnBack);
     }
     qint64 drawnContentLimit() override { return QpdfDocument::drawnContentLimit(); }
     void setDrawnContentLimit(qint64 bytes) override { QpdfDocument::setDrawnContentLimit(bytes); }

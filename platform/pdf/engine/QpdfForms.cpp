@@ -1,6 +1,7 @@
 #include "QpdfForms.h"
 
 #include "QpdfFileWriter.h"
+#include "QpdfObjectCopy.h"
 
 #include <QFile>
 #include <QUuid>
@@ -41,39 +42,65 @@ int rotation(QPDFPageObjectHelper &page)
 }
 
 // A form-wide entry of the source, copied into the rewritten file's form.
-void copyFormEntry(QPDF &to, QPDFObjectHandle from, QPDFObjectHandle into, const char *key)
+void copyFormEntry(QPDF &to, QPDF &from, QPDFObjectHandle fromForm, QPDFObjectHandle into, const char *key)
 {
-    if (!from.hasKey(key) || into.hasKey(key))
-        return;
-    QPDFObjectHandle value = from.getKey(key);
-    if (value.isDictionary() || value.isArray() || value.isIndirect())
-        value = to.copyForeignObject(value.isIndirect() ? value : value.getOwningQPDF()->makeIndirectObject(value));
-    else
-        value = QPDFObjectHandle::parse(value.unparse()); // a plain value of this file
-    into.replaceKey(key, value);
+    if (fromForm.hasKey(key) && !into.hasKey(key))
+        into.replaceKey(key, copyFromOther(to, from, fromForm.getKey(key)));
+}
+
+// Writes the document beside `path`, then renames it over `path`.
+bool replaceWithWrite(QPDF &qpdf, const QString &path)
+{
+    const QString written = path + QStringLiteral(".form-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!writeQpdfToFile(qpdf, written))
+        return false;
+    if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(written);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
-bool qpdfHasFormFields(const QString &path)
+bool qpdfHasForm(const QString &path)
 {
     QPDF qpdf;
     if (!openQuietly(qpdf, path))
         return false;
     try {
         QPDFAcroFormDocumentHelper form(qpdf);
-        return form.hasAcroForm() && !form.getFormFields().empty();
+        return form.hasAcroForm()
+            && (!form.getFormFields().empty() || qpdf.getRoot().getKey("/AcroForm").hasKey("/XFA"));
     } catch (const std::exception &) {
         return false;
     }
 }
 
-bool qpdfRestoreForm(const QString &source, const QString &rewritten)
+bool qpdfWriteUnturned(const QString &source, const QString &target)
+{
+    QPDF qpdf;
+    if (!openQuietly(qpdf, source))
+        return false;
+    bool turned = false;
+    try {
+        for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(qpdf).getAllPages()) {
+            if (rotation(page) != 0)
+                turned = true;
+            // Set on every page: a page may inherit its turn from the page tree.
+            page.getObjectHandle().replaceKey("/Rotate", QPDFObjectHandle::newInteger(0));
+        }
+    } catch (const std::exception &) {
+        return false;
+    }
+    return turned && writeQpdfToFile(qpdf, target);
+}
+
+bool qpdfRestoreForm(const QString &source, const QString &rewritten, bool turnBack)
 {
     QPDF from, to;
     if (!openQuietly(from, source) || !openQuietly(to, rewritten))
         return false;
-    const QString written = rewritten + QStringLiteral(".form-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     try {
         std::vector<QPDFPageObjectHelper> fromPages = QPDFPageDocumentHelper(from).getAllPages();
         std::vector<QPDFPageObjectHelper> toPages = QPDFPageDocumentHelper(to).getAllPages();
@@ -81,30 +108,27 @@ bool qpdfRestoreForm(const QString &source, const QString &rewritten)
             return false;
         QPDFAcroFormDocumentHelper fromForm(from), toForm(to);
         for (size_t i = 0; i < fromPages.size(); ++i) {
+            const int turn = rotation(fromPages[i]);
             if (!sameRectangle(fromPages[i].getMediaBox(), toPages[i].getMediaBox())
-                || rotation(fromPages[i]) != rotation(toPages[i]))
+                || rotation(toPages[i]) != (turnBack ? 0 : turn))
                 return false;
-            toPages[i].getObjectHandle().removeKey("/Annots");
-            toForm.fixCopiedAnnotations(toPages[i].getObjectHandle(), fromPages[i].getObjectHandle(), fromForm);
+            QPDFObjectHandle page = toPages[i].getObjectHandle();
+            if (turnBack && turn != 0)
+                page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(turn));
+            page.removeKey("/Annots");
+            toForm.fixCopiedAnnotations(page, fromPages[i].getObjectHandle(), fromForm);
         }
         QPDFObjectHandle fromAcro = from.getRoot().getKey("/AcroForm");
-        QPDFObjectHandle toAcro = to.getRoot().getKey("/AcroForm");
-        if (!toAcro.isDictionary())
-            return false;
-        for (const char *key : {"/NeedAppearances", "/SigFlags", "/DA", "/Q", "/DR"})
-            copyFormEntry(to, fromAcro, toAcro, key);
+        QPDFObjectHandle toAcro = acroFormMadeIn(to);
+        // The XFA form describes the same pages: the document stays whole.
+        for (const char *key : {"/NeedAppearances", "/SigFlags", "/DA", "/Q", "/DR", "/XFA"})
+            copyFormEntry(to, from, fromAcro, toAcro, key);
         if (QPDFAcroFormDocumentHelper(to).getFormFields().size() != fromForm.getFormFields().size())
             return false;
     } catch (const std::exception &) {
         return false;
     }
-    if (!writeQpdfToFile(to, written))
-        return false;
-    if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(rewritten).constData()) != 0) {
-        QFile::remove(written);
-        return false;
-    }
-    return true;
+    return replaceWithWrite(to, rewritten);
 }
 
 } // namespace qb

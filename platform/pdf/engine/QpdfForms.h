@@ -4,8 +4,9 @@
 
 namespace qb {
 
-// qpdf's side of pdfHasFormFields() and restorePdfForm() (PdfForms.h).
-bool qpdfHasFormFields(const QString &path);
-bool qpdfRestoreForm(const QString &source, const QString &rewritten);
+// qpdf's side of pdfHasForm(), writeUnturnedPdf() and restorePdfForm() (PdfForms.h).
+bool qpdfHasForm(const QString &path);
+bool qpdfWriteUnturned(const QString &source, const QString &target);
+bool qpdfRestoreForm(const QString &source, const QString &rewritten, bool turnBack);
 
 } // namespace qb
