@@ -5,6 +5,10 @@
 #include "AtspiElements.h"
 #include "DesktopSession.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace qb;
@@ -36,6 +40,59 @@ QStringList shownTexts(AtspiElements &elements)
 
 } // namespace
 
+// A tray host of a Wayland desktop as the D-Bus status-notifier protocol has it: programs register
+// their tray items with it, and a click on an item is a call of the item's Activate.
+class TrayHost : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+public:
+    explicit TrayHost(const QString &busAddress)
+        : m_bus(QDBusConnection::connectToBus(busAddress, QStringLiteral("tray-host")))
+    {
+        m_registered = m_bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
+                                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties
+                                                | QDBusConnection::ExportAllSignals)
+            && m_bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    }
+    bool isRegistered() const { return m_registered; }
+    bool isHostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList items() const { return m_items; }
+    // A left click on the item, as "service" or "service/path".
+    bool click(const QString &item)
+    {
+        const qsizetype slash = item.indexOf(QLatin1Char('/'));
+        const QString service = slash < 0 ? item : item.left(slash);
+        const QString path = slash < 0 ? QStringLiteral("/StatusNotifierItem") : item.mid(slash);
+        QDBusMessage activate = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.kde.StatusNotifierItem"),
+                                                               QStringLiteral("Activate"));
+        activate << 10 << 10;
+        // Sent without waiting, as a tray host does: the program may ask the host back meanwhile.
+        return m_bus.send(activate);
+    }
+
+public slots:
+    void RegisterStatusNotifierItem(const QString &item, const QDBusMessage &message)
+    {
+        m_items << (item.startsWith(QLatin1Char('/')) ? message.service() + item : item);
+        emit StatusNotifierItemRegistered(m_items.constLast());
+    }
+    void RegisterStatusNotifierHost(const QString &) { }
+
+signals:
+    void StatusNotifierItemRegistered(const QString &item);
+    void StatusNotifierHostRegistered();
+
+private:
+    QDBusConnection m_bus;
+    bool m_registered = false;
+    QStringList m_items;
+};
+
 // The program in a Wayland session (weston with Xwayland), both ways it can run there. With no
 // tray host it opens its settings window on the General pane. On Xwayland its X11 back end sees
 // only X11 programs, natively it sees none: no tile claims a feature reads the programs in front.
@@ -48,6 +105,46 @@ private slots:
     void onWayland()
     {
         generalPaneClaimsOnlyWhatRuns({QStringLiteral("QT_QPA_PLATFORM=wayland")}, QStringLiteral("Cần phiên X11"));
+    }
+
+    // The quick-search panel opened from the tray, as a user of a Wayland desktop does, by the
+    // program running natively on Wayland follows Thunar running natively too: the folder is read
+    // through the accessibility bus, which knows no display server, and its files are listed.
+    void followsWaylandFileManager()
+    {
+        test::DesktopSession session(test::DesktopSession::Kind::wayland);
+        QVERIFY2(session.isReady(), qPrintable(session.error()));
+        TrayHost tray(session.busAddress());
+        QVERIFY(tray.isRegistered());
+        const QString folder = session.home() + QStringLiteral("/Thư mục Wayland");
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + QStringLiteral("/ghi-chu-wayland.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(session.useThunarListView());
+        const qint64 thunar = session.start(QStringLiteral("thunar"), {folder}); // GDK_BACKEND=wayland
+        QVERIFY(thunar > 0);
+        AtspiElements elements;
+        QVERIFY2(test::waitUntil([&] { return elements.application(thunar, 2s) != nullptr; }, 60s),
+                 qPrintable(session.log(thunar)));
+        QVERIFY2(!session.hasWindow(thunar), "Thunar runs on Xwayland, not natively");
+        const qint64 app
+            = session.start(QStringLiteral("env"), {QStringLiteral("QT_QPA_PLATFORM=wayland"), QStringLiteral(QB_PROGRAM)});
+        QVERIFY(app > 0);
+        QVERIFY2(test::waitUntil([&] { return !tray.items().isEmpty(); }, 60s), qPrintable(session.log(app)));
+        QVERIFY(tray.click(tray.items().constFirst()));
+        QStringList texts;
+        const bool follows = test::waitUntil(
+            [&] {
+                texts = shownTexts(elements);
+                return texts.contains(QStringLiteral("ghi-chu-wayland.txt"))
+                    && texts.contains(QStringLiteral("Thư mục Wayland"));
+            },
+            60s);
+        QVERIFY2(follows, qPrintable(texts.join(QLatin1Char('|')) + QLatin1Char('\n') + session.log(app)));
+        QVERIFY(session.isRunning(thunar));
+        session.end(app);
+        session.end(thunar);
     }
 
 private:
