@@ -38,6 +38,27 @@ QStringList shownTexts(AtspiElements &elements)
     return texts;
 }
 
+// Clicks the middle of the program's element titled `title`; false when none is shown.
+bool clickTitled(const test::DesktopSession &session, AtspiElements &elements, const QString &title)
+{
+    const AXElementRef program = elements.applicationNamed(QStringLiteral("quillbrook"), 2s);
+    const AXElementRef entry
+        = program ? axFind(program, [&](const AXElementRef &element) { return axString(element, ax::title) == title; },
+                           40, 4000)
+                  : nullptr;
+    const QRectF frame = entry ? axFrame(entry).value_or(QRectF()) : QRectF();
+    if (frame.isEmpty())
+        return false;
+    const QPoint centre = frame.center().toPoint();
+    session.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                            QString::number(centre.x()), QString::number(centre.y()),
+                                            QStringLiteral("click"), QStringLiteral("1")});
+    // Away from it, so the next click is a click of its own.
+    session.run(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("5"), QStringLiteral("5")});
+    return true;
+}
+
 } // namespace
 
 // A tray host of a Wayland desktop as the D-Bus status-notifier protocol has it: programs register
@@ -145,6 +166,50 @@ private slots:
         QVERIFY(session.isRunning(thunar));
         session.end(app);
         session.end(thunar);
+    }
+
+    // Each pane of a feature that reads other programs says, on Xwayland, that it reaches the X11
+    // programs only. Xvfb stands in for Xwayland (the session's variables say Wayland) so that
+    // the sidebar can be clicked: a headless weston has no pointer.
+    void panesSayWhatTheyReach()
+    {
+        test::DesktopSession session;
+        QVERIFY2(session.isReady(), qPrintable(session.error()));
+        const QStringList wayland{QStringLiteral("XDG_SESSION_TYPE=wayland"), QStringLiteral("WAYLAND_DISPLAY=wayland-9"),
+                                  QStringLiteral(QB_PROGRAM)};
+        const qint64 app = session.start(QStringLiteral("env"), wayland);
+        QVERIFY(app > 0);
+        QVERIFY2(test::waitUntil([&] { return !session.shownWindows(app).isEmpty(); }, 60s), qPrintable(session.log(app)));
+        // A second start brings the settings window, on the General pane.
+        const qint64 again = session.start(QStringLiteral("env"), wayland);
+        AtspiElements elements;
+        QStringList texts;
+        QVERIFY2(test::waitUntil(
+                     [&] {
+                         texts = shownTexts(elements);
+                         return texts.contains(QStringLiteral("Chỉ với chương trình X11"));
+                     },
+                     60s),
+                 qPrintable(texts.join(QLatin1Char('|')) + session.log(app) + session.log(again)));
+        const QString note = QStringLiteral(
+            "Chỉ làm việc với chương trình X11: trình quản lý file của phiên này là chương trình Wayland, chương trình "
+            "không thấy được cửa sổ, chuột và phím của nó.");
+        for (const QString &pane :
+             {QStringLiteral("Tallowin"), QStringLiteral("Brisknav"), QStringLiteral("Drop Shelf"),
+              QStringLiteral("Donut chuyển đổi")}) {
+            QVERIFY2(clickTitled(session, elements, pane), qPrintable(pane));
+            const bool said = test::waitUntil(
+                [&] {
+                    texts = shownTexts(elements);
+                    return texts.contains(note);
+                },
+                30s);
+            QVERIFY2(said, qPrintable(pane + QLatin1Char(':') + texts.join(QLatin1Char('|'))));
+            // The General pane again, so the next pane's note is known to be read anew.
+            QVERIFY(clickTitled(session, elements, QStringLiteral("Chung")));
+            QVERIFY(test::waitUntil([&] { return !shownTexts(elements).contains(note); }, 30s));
+        }
+        session.end(app);
     }
 
 private:
