@@ -4,6 +4,7 @@
 #include "AXElement.h"
 #include "AtspiElements.h"
 #include "DesktopSession.h"
+#include "ThunarFileManager.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -131,6 +132,7 @@ private slots:
     // The quick-search panel opened from the tray, as a user of a Wayland desktop does, by the
     // program running natively on Wayland follows Thunar running natively too: the folder is read
     // through the accessibility bus, which knows no display server, and its files are listed.
+    // Thunar is moved to a folder and its selection set and read the same way.
     void followsWaylandFileManager()
     {
         test::DesktopSession session(test::DesktopSession::Kind::wayland);
@@ -163,6 +165,20 @@ private slots:
             },
             60s);
         QVERIFY2(follows, qPrintable(texts.join(QLatin1Char('|')) + QLatin1Char('\n') + session.log(app)));
+
+        // Moved to another folder and its selection set and read, through the same bus.
+        const QString other = folder + QStringLiteral("/Con");
+        QVERIFY(QDir().mkpath(other));
+        QFile chosen(other + QStringLiteral("/chon.txt"));
+        QVERIFY(chosen.open(QIODevice::WriteOnly));
+        chosen.close();
+        ThunarFileManager fileManager(elements);
+        QVERIFY(fileManager.goToFolder(other));
+        QVERIFY(test::waitUntil([&] { return fileManager.currentFolder() == other; }, 30s));
+        QVERIFY(test::waitUntil([&] { return fileManager.selectItem(QStringLiteral("chon.txt")); }, 30s));
+        QStringList selected;
+        QVERIFY2(test::waitUntil([&] { return (selected = fileManager.selection()) == QStringList{chosen.fileName()}; }, 30s),
+                 qPrintable(selected.join(QLatin1Char('|'))));
         QVERIFY(session.isRunning(thunar));
         session.end(app);
         session.end(thunar);
