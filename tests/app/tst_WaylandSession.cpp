@@ -228,6 +228,33 @@ private slots:
         session.end(app);
     }
 
+    // An Open dialog of a program running natively on Wayland is read through the accessibility
+    // bus as on X11: its chooser is found in the program's tree.
+    void readsWaylandDialogTree()
+    {
+        test::DesktopSession session(test::DesktopSession::Kind::wayland);
+        QVERIFY2(session.isReady(), qPrintable(session.error()));
+        const qint64 dialog = session.start(QStringLiteral("zenity"), {QStringLiteral("--file-selection")});
+        QVERIFY(dialog > 0);
+        AtspiElements elements;
+        AXElementRef chooser;
+        QVERIFY2(test::waitUntil(
+                     [&] {
+                         const AXElementRef program = elements.application(dialog, 2s);
+                         chooser = program ? axFind(program,
+                                                    [](const AXElementRef &element) {
+                                                        return axString(element, ax::roleName)
+                                                            == QLatin1String("file chooser");
+                                                    })
+                                           : nullptr;
+                         return chooser != nullptr;
+                     },
+                     60s),
+                 qPrintable(session.log(dialog)));
+        QVERIFY2(!session.hasWindow(dialog), "the dialog runs on Xwayland, not natively");
+        session.end(dialog);
+    }
+
 private:
     void generalPaneClaimsOnlyWhatRuns(QStringList environment, const QString &reach)
     {
