@@ -11,13 +11,12 @@ namespace {
 
 QMutex registryLock;
 QSet<Display *> ourDisplays;
+QSet<Display *> watchedDisplays; // Qt's, for a broken connection only
 XErrorHandler previousHandler = nullptr;
 XIOErrorHandler previousIOHandler = nullptr;
 std::function<void()> lostHandler;
 bool lostReported = false;
 thread_local X11ErrorTrap *currentTrap = nullptr;
-
-QSet<Display *> watchedDisplays; // Qt's
 
 bool isOurs(Display *display)
 {
@@ -38,8 +37,9 @@ int handleX11Error(Display *display, XErrorEvent *event)
     return previousHandler ? previousHandler(display, event) : 0;
 }
 
-// Runs first on a broken connection, on the thread that met it. Qt's handler for its own
-// connection ends in Xlib's default, which exits; ours let the connection's exit handler run.
+// Runs first on a broken connection, on the thread that met it. Qt's handler ends in Xlib's
+// default, which exits there; for our connections and Qt's this one returns, and the
+// connection's exit handler runs in place of exit().
 int handleX11IOError(Display *display)
 {
     {
