@@ -125,8 +125,9 @@ bool hasWindowOf(xcb_connection_t *x, xcb_window_t window, xcb_atom_t pidAtom, q
 
 } // namespace
 
-DesktopSession::DesktopSession()
-    : m_root(QDir::tempPath() + QStringLiteral("/qb-desktop-XXXXXX"))
+DesktopSession::DesktopSession(Kind kind)
+    : m_kind(kind)
+    , m_root(QDir::tempPath() + QStringLiteral("/qb-desktop-XXXXXX"))
 {
     if (!m_root.isValid()) {
         fail(QStringLiteral("no temporary folder"));
@@ -139,9 +140,10 @@ DesktopSession::DesktopSession()
         QDir().mkpath(m_root.filePath(QString::fromLatin1(folder)));
     QFile::setPermissions(m_root.filePath(QStringLiteral("run")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (startServer() && startBus())
+    const bool display = kind == Kind::wayland ? startCompositor() : startServer();
+    if (display && startBus())
         exportToThisProcess();
-    if (isReady() && startAccessibility())
+    if (isReady() && startAccessibility() && kind == Kind::x11)
         startWindowManager();
 }
 
@@ -151,7 +153,7 @@ DesktopSession::~DesktopSession()
         xcb_disconnect(m_x);
     QDBusConnection::disconnectFromBus(QStringLiteral("qb-desktop-session"));
     for (auto it = m_children.crbegin(); it != m_children.crend(); ++it)
-        endGroup(it->pid);
+        it->reaped ? void(::kill(-pid_t(it->pid), SIGKILL)) : endGroup(it->pid);
     endOrphans();
     restoreThisProcess();
 }
@@ -193,6 +195,13 @@ bool DesktopSession::startServer()
         fail(QStringLiteral("cannot open display %1").arg(m_display));
         return false;
     }
+    setEnvironment();
+    return true;
+}
+
+void DesktopSession::setEnvironment()
+{
+    const bool wayland = m_kind == Kind::wayland;
     m_environment = {
         {QStringLiteral("DISPLAY"), m_display},
         {QStringLiteral("HOME"), home()},
@@ -203,9 +212,10 @@ bool DesktopSession::startServer()
         {QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("home/.config"))},
         {QStringLiteral("XDG_DATA_HOME"), m_root.filePath(QStringLiteral("home/.local/share"))},
         {QStringLiteral("XDG_CACHE_HOME"), m_root.filePath(QStringLiteral("home/.cache"))},
-        {QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11")},
+        {QStringLiteral("XDG_SESSION_TYPE"), wayland ? QStringLiteral("wayland") : QStringLiteral("x11")},
+        // Qt on Xwayland in the Wayland kind, as where Qt's Wayland platform is not installed.
         {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
-        {QStringLiteral("GDK_BACKEND"), QStringLiteral("x11")},
+        {QStringLiteral("GDK_BACKEND"), wayland ? QStringLiteral("wayland") : QStringLiteral("x11")},
         {QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1")},
         {QStringLiteral("GTK_A11Y"), QStringLiteral("atspi")},
         // Xvfb has no GPU: GTK 4 would draw through the software GL driver, whose worker threads
@@ -216,6 +226,39 @@ bool DesktopSession::startServer()
         {QStringLiteral("GIO_USE_VFS"), QStringLiteral("local")},
         {QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory")},
     };
+    if (wayland)
+        m_environment.append({QStringLiteral("WAYLAND_DISPLAY"), m_waylandDisplay});
+}
+
+// weston's headless back end with its desktop shell, which manages Xwayland's windows too;
+// Xwayland starts with the first X11 program (the connection made here).
+bool DesktopSession::startCompositor()
+{
+    m_waylandDisplay = QStringLiteral("wayland-qb");
+    setEnvironment(); // its runtime folder, where its socket goes
+    const QString log = m_root.filePath(QStringLiteral("logs/weston.log"));
+    const qint64 pid = spawn(QStringLiteral("weston"),
+                             {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--xwayland"),
+                              QStringLiteral("--socket=") + m_waylandDisplay, QStringLiteral("--width=1280"),
+                              QStringLiteral("--height=800"), QStringLiteral("--idle-time=0"),
+                              QStringLiteral("--log=") + log});
+    static const QRegularExpression listening(QStringLiteral("xserver listening on display (:\\d+)"));
+    const bool listens = pid > 0 && waitUntil([&] {
+        QFile file(log);
+        if (file.open(QIODevice::ReadOnly))
+            m_display = listening.match(QString::fromUtf8(file.readAll())).captured(1);
+        return !m_display.isEmpty() || !isRunning(pid);
+    }, kStartDeadline);
+    if (!listens || m_display.isEmpty()) {
+        fail(QStringLiteral("weston gave no Xwayland display (see %1)").arg(pid > 0 ? log : QStringLiteral("-")));
+        return false;
+    }
+    m_x = xcb_connect(m_display.toLocal8Bit().constData(), &m_screen);
+    if (xcb_connection_has_error(m_x)) {
+        fail(QStringLiteral("cannot open Xwayland's display %1 (see %2)").arg(m_display, log));
+        return false;
+    }
+    setEnvironment();
     return true;
 }
 
@@ -375,9 +418,44 @@ void DesktopSession::end(qint64 pid)
 {
     for (qsizetype i = 0; i < m_children.size(); ++i) {
         if (m_children[i].pid == pid) {
-            endGroup(pid);
+            m_children[i].reaped ? void(::kill(-pid_t(pid), SIGKILL)) : endGroup(pid);
             m_children.removeAt(i);
             return;
+        }
+    }
+}
+
+std::optional<int> DesktopSession::waitForExit(qint64 pid, std::chrono::milliseconds timeout)
+{
+    const QDeadlineTimer deadline(timeout);
+    for (Child &child : m_children) {
+        if (child.pid != pid || child.reaped)
+            continue;
+        forever
+        {
+            int status = 0;
+            if (::waitpid(pid_t(pid), &status, WNOHANG) == pid) {
+                child.reaped = true;
+                return status;
+            }
+            if (deadline.hasExpired())
+                return std::nullopt;
+            QThread::msleep(20);
+        }
+    }
+    return std::nullopt;
+}
+
+void DesktopSession::endDisplayServer()
+{
+    if (m_x) {
+        xcb_disconnect(m_x);
+        m_x = nullptr;
+    }
+    for (Child &child : m_children) {
+        if ((child.name == QLatin1String("Xvfb") || child.name == QLatin1String("weston")) && !child.reaped) {
+            ::kill(pid_t(child.pid), SIGTERM);
+            child.reaped = exited(child.pid, QDeadlineTimer(kStartDeadline));
         }
     }
 }

@@ -41,12 +41,22 @@ QList<SessionFileManager> sessionFileManagers();
 // opens the session bus or the accessibility bus (libatspi keeps its first connection). One
 // session per process. Every process it started is ended by its pid when it goes, together with
 // what that process started.
+//
+// The Wayland kind is a headless weston (its desktop shell and Xwayland) in place of the X
+// server, window manager and panel, as a Wayland desktop gives: DISPLAY names its Xwayland,
+// WAYLAND_DISPLAY its socket, XDG_SESSION_TYPE says "wayland". Programs start on Xwayland as
+// they do where Qt has no Wayland platform (QT_QPA_PLATFORM=xcb; GTK programs on Wayland), and a
+// program started with QT_QPA_PLATFORM=wayland runs natively. It has no tray host.
 class DesktopSession final
 {
     Q_DISABLE_COPY_MOVE(DesktopSession)
 public:
-    DesktopSession();
+    enum class Kind { x11, wayland };
+    explicit DesktopSession(Kind kind = Kind::x11);
     ~DesktopSession();
+
+    Kind kind() const { return m_kind; }
+    QString waylandDisplay() const { return m_waylandDisplay; } // the socket's name, "" on X11
 
     bool isReady() const { return m_error.isEmpty(); }
     QString error() const { return m_error; } // why the session could not start
@@ -61,6 +71,11 @@ public:
     qint64 start(const QString &program, const QStringList &arguments = {});
     // Ends a program started by start(): its group gets SIGTERM, then SIGKILL after a grace.
     void end(qint64 pid);
+    // Waits for a program started by start() to end on its own; its wait status (as waitpid
+    // gives it), none when it still runs at the timeout.
+    std::optional<int> waitForExit(qint64 pid, std::chrono::milliseconds timeout);
+    // Ends the display server under the running programs, as a logout does.
+    void endDisplayServer();
     bool isRunning(qint64 pid) const;
     // The path of the program's log and its last few kilobytes, for failure messages.
     QString log(qint64 pid) const;
@@ -101,8 +116,11 @@ private:
         qint64 pid = -1;
         QString name;
         QString log;
+        bool reaped = false; // ended and waited for: only what stays of its group is ended
     };
     bool startServer();
+    bool startCompositor();
+    void setEnvironment();
     bool startBus();
     bool startAccessibility();
     bool startWindowManager();
@@ -112,8 +130,10 @@ private:
     void restoreThisProcess();
     void endOrphans();
 
+    Kind m_kind;
     QTemporaryDir m_root;
     QString m_error;
+    QString m_waylandDisplay;
     QString m_display;
     QString m_busAddress;
     QList<QPair<QString, QString>> m_environment;

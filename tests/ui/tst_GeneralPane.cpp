@@ -111,6 +111,29 @@ private slots:
         QTest::newRow("donut without trigger") << s << 5 << false << "Thiếu quyền Trợ năng";
         s.donutActive = true;
         QTest::newRow("donut active") << s << 5 << true << "Giữ Shift hoặc Alt khi kéo file";
+        // In a Wayland session the features that read other programs claim no more than they
+        // reach: on Xwayland the X11 programs, natively nothing.
+        const QString x11Only = QStringLiteral("Chỉ với chương trình X11");
+        const QString needsX11 = QStringLiteral("Cần phiên X11");
+        s = {};
+        s.dockPreviewsRunning = s.switcherRunning = s.dialogNavigationEnabled = true;
+        s.dropShelfEnabled = s.shakeActive = s.donutEnabled = s.donutActive = true;
+        s.desktopReach = x11Only;
+        QTest::newRow("dock on Xwayland") << s << 1 << false << x11Only;
+        QTest::newRow("dialogs on Xwayland") << s << 2 << false << x11Only;
+        QTest::newRow("shelf shake on Xwayland") << s << 4 << true << x11Only;
+        QTest::newRow("donut on Xwayland") << s << 5 << false << x11Only;
+        s.trackedDialogApp = QStringLiteral("Mousepad");
+        QTest::newRow("X11 dialog tracked on Xwayland") << s << 2 << false << "Đang theo dõi: Mousepad";
+        s = {};
+        s.accessibility = s.dialogNavigationEnabled = s.dropShelfEnabled = s.donutEnabled = true;
+        s.desktopReach = needsX11;
+        QTest::newRow("dock on Wayland") << s << 1 << false << needsX11;
+        QTest::newRow("dialogs on Wayland") << s << 2 << false << needsX11;
+        QTest::newRow("shelf on Wayland") << s << 4 << true << needsX11;
+        QTest::newRow("donut on Wayland") << s << 5 << false << needsX11;
+        s.donutEnabled = false;
+        QTest::newRow("donut off on Wayland") << s << 5 << false << "Đang tắt";
     }
     void tiles()
     {

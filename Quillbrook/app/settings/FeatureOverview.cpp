@@ -20,6 +20,8 @@ QString tr(const char *text)
 
 QString dockText(const FeatureStatus &s)
 {
+    if (!s.desktopReach.isEmpty())
+        return s.desktopReach;
     if (s.dockPreviewsRunning && s.switcherRunning)
         return tr("Preview Dock + Alt+Tab đang bật");
     if (s.dockPreviewsRunning)
@@ -38,12 +40,15 @@ QList<FeatureTile> featureTiles(const FeatureStatus &s)
         SettingsPane::quickSearch, true,
         s.indexing ? tr("Đang quét index…")
                    : localizedCount(QStringLiteral("%@ mục trong index"), s.indexedFiles, {QLocale().toString(s.indexedFiles)})};
-    tiles << FeatureTile{SettingsPane::tallowin, s.dockPreviewsRunning || s.switcherRunning, dockText(s)};
-    tiles << FeatureTile{SettingsPane::brisknav, s.dialogNavigationEnabled,
+    const bool reachesAll = s.desktopReach.isEmpty();
+    tiles << FeatureTile{SettingsPane::tallowin, reachesAll && (s.dockPreviewsRunning || s.switcherRunning),
+                         dockText(s)};
+    tiles << FeatureTile{SettingsPane::brisknav, reachesAll && s.dialogNavigationEnabled,
                          !s.dialogNavigationEnabled ? tr("Đang tắt")
                              : s.trackedDialogApp
                              ? localizedFormat(QStringLiteral("Đang theo dõi: %@"), {*s.trackedDialogApp})
-                             : tr("Sẵn sàng")};
+                             : reachesAll ? tr("Sẵn sàng")
+                                          : s.desktopReach};
     tiles << FeatureTile{SettingsPane::lantern, s.previewExtensionEmbedded,
                          s.previewExtensionEmbedded ? tr("Đã cài plug-in xem trước") : tr("Chưa cài plug-in")};
     QString shelf = tr("Sẵn sàng");
@@ -51,11 +56,14 @@ QList<FeatureTile> featureTiles(const FeatureStatus &s)
         shelf = tr("Đang tắt");
     else if (s.openShelves > 0)
         shelf = localizedCount(QStringLiteral("%@ kệ đang mở"), s.openShelves, {QString::number(s.openShelves)});
+    else if (!reachesAll)
+        shelf = s.desktopReach; // the shake; shelves still open from the tray menu
     else if (s.shakeActive)
         shelf = tr("Lắc chuột khi kéo file để mở kệ");
     tiles << FeatureTile{SettingsPane::dropShelf, s.dropShelfEnabled, shelf};
-    tiles << FeatureTile{SettingsPane::donut, s.donutEnabled && s.donutActive,
+    tiles << FeatureTile{SettingsPane::donut, reachesAll && s.donutEnabled && s.donutActive,
                          !s.donutEnabled     ? tr("Đang tắt")
+                             : !reachesAll   ? s.desktopReach
                              : s.donutActive ? tr("Giữ Shift hoặc Alt khi kéo file")
                                              : tr("Thiếu quyền Trợ năng")};
     return tiles;

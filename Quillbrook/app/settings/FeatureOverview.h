@@ -24,6 +24,10 @@ struct FeatureStatus {
     bool shakeActive = false;
     bool donutEnabled = false;
     bool donutActive = false;
+    // What the features reading other programs reach in a Wayland session, for their tiles ("X11
+    // programs only", "Needs an X11 session"); "" in an X11 session. Such a tile shows it in place
+    // of a claim that the feature runs or is ready.
+    QString desktopReach;
 };
 
 struct FeatureTile {

@@ -42,6 +42,7 @@
 #include "QuickSearchSettingsView.h"
 #include "SearchController.h"
 #include "SearchPanelHost.h"
+#include "SessionKind.h"
 #include "SessionPermissions.h"
 #include "SettingsWindowController.h"
 #include "Shapes.h"
@@ -246,6 +247,7 @@ void AppFeatures::installFeatureOverview()
         status.dialogNavigationEnabled = BrisknavState::shared().enabled();
         if (const QString app = BrisknavState::shared().dialogAppName(); !app.isEmpty())
             status.trackedDialogApp = app;
+        status.desktopReach = desktopReachTileText();
         return status;
     });
 }

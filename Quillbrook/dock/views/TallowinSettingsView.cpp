@@ -6,6 +6,7 @@
 #include "KeyCap.h"
 #include "Localized.h"
 #include "Permissions.h"
+#include "SessionKind.h"
 #include "SettingsCard.h"
 #include "StatusPill.h"
 #include "TallowinController.h"
@@ -185,6 +186,8 @@ SettingsCard *TallowinSettingsView::makePreviewCard()
     const QString reason = m_controller.unavailableReason();
     if (!running && !reason.isEmpty())
         statusRow->setSubtitle(reason);
+    else if (const QString reach = desktopReachNote(); !reach.isEmpty())
+        statusRow->setSubtitle(reach);
     m_unavailable = statusRow->subtitleLabel();
     card->addRow(statusRow);
     return card;
@@ -279,6 +282,8 @@ SettingsCard *TallowinSettingsView::makeSwitcherCard()
     const QString reason = m_controller.switcherUnavailableReason();
     if (!running && !reason.isEmpty())
         statusRow->setSubtitle(reason);
+    else if (const QString reach = desktopReachNote(); !reach.isEmpty())
+        statusRow->setSubtitle(reach);
     m_switcherUnavailable = statusRow->subtitleLabel();
     card->addRow(statusRow);
     return card;

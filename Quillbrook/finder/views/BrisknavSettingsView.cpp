@@ -9,6 +9,7 @@
 #include "Loc.h"
 #include "PaneViewRegistry.h"
 #include "Permissions.h"
+#include "SessionKind.h"
 #include "SettingsCard.h"
 #include "SettingsRow.h"
 #include "StatusPill.h"
@@ -124,6 +125,9 @@ SettingsCard *BrisknavSettingsView::makeStatusCard()
     m_notice = makeWrappingLabel(QString(), uiFont(12), Colors::system(SystemColor::orange), line);
     texts->addWidget(m_message);
     texts->addWidget(m_notice);
+    // Which dialogs it can follow in this session (a Wayland session's are out of reach).
+    if (const QString reach = desktopReachNote(); !reach.isEmpty())
+        texts->addWidget(makeWrappingLabel(reach, uiFont(12), Colors::secondary(), line));
     layout->addLayout(texts, 1);
     card->addRow(line);
     return card;

@@ -9,6 +9,7 @@
 #include "Localized.h"
 #include "Permissions.h"
 #include "SegmentedPicker.h"
+#include "SessionKind.h"
 #include "SettingsCard.h"
 #include "SettingsRow.h"
 #include "StatusPill.h"
@@ -229,7 +230,10 @@ void DropShelfSettingsView::refresh()
     m_closeAll->setEnabled(open > 0);
     // The gesture needs the session's pointer; where the desktop cannot give it, the card says why.
     const DesktopAvailability input = m_controller.shakeAvailability();
-    m_openingCard->setFooter(input.available ? std::nullopt : std::optional<QString>(input.reason));
+    const QString reach = desktopReachNote();
+    m_openingCard->setFooter(!input.available ? std::optional<QString>(input.reason)
+                                 : reach.isEmpty() ? std::nullopt
+                                                   : std::optional<QString>(reach));
     const bool active = m_controller.shakeActive();
     // A pill shows one state: a new one takes the old one's place in its holder.
     delete m_pill;

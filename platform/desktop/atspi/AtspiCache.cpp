@@ -3,6 +3,8 @@
 
 #include "AtspiCache.h"
 
+#include "AtspiCall.h"
+
 #include <functional>
 
 namespace qb::atspiCache {
@@ -13,7 +15,7 @@ constexpr int kMaxRounds = 32;
 
 void forEachTable(const std::function<void(GHashTable *)> &visit)
 {
-    AtspiAccessible *desktop = atspi_get_desktop(0);
+    AtspiAccessible *desktop = atspiDesktop();
     if (!desktop)
         return;
     if (desktop->children) {

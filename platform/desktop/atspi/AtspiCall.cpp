@@ -181,6 +181,37 @@ void AtspiRelease::operator()(AtspiAccessible *accessible) const
     g_pending.push_back(accessible);
 }
 
+namespace {
+
+// Asks the registry for its list of programs within the caller's time-out; whether it answered.
+bool registryAnswers()
+{
+    DBusConnection *bus = atspi_get_a11y_bus();
+    DBusMessage *question = dbus_message_new_method_call("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
+                                                         "org.a11y.atspi.Accessible", "GetChildren");
+    if (!bus || !question)
+        return false;
+    DBusMessage *answer = dbus_connection_send_with_reply_and_block(bus, question, g_timeout, nullptr);
+    dbus_message_unref(question);
+    if (!answer)
+        return false;
+    dbus_message_unref(answer);
+    return true;
+}
+
+} // namespace
+
+AtspiAccessible *atspiDesktop()
+{
+    static bool listed = false; // under the lock
+    if (!g_connected)
+        return nullptr;
+    if (!listed && !registryAnswers())
+        return nullptr;
+    listed = true;
+    return atspi_get_desktop(0);
+}
+
 QString atspiUnavailableReason()
 {
     AtspiCall call(std::chrono::milliseconds(500));

@@ -55,6 +55,12 @@ struct AtspiRelease {
 };
 using AtspiRef = std::unique_ptr<AtspiAccessible, AtspiRelease>;
 
+// The desktop, parent of every program's application, with a reference; under an AtspiCall in
+// place of atspi_get_desktop. None while the registry of programs has not answered yet: when
+// libatspi's first question for the list of programs goes unanswered, it unrefs an object it never
+// got (a critical warning).
+AtspiAccessible *atspiDesktop();
+
 // Why the accessibility bus cannot be reached, "" when it can.
 QString atspiUnavailableReason();
 

@@ -27,7 +27,7 @@ void forEachApplication(std::chrono::milliseconds timeout, const std::function<b
         AtspiCall call(timeout);
         if (!call.connected())
             return;
-        desktop.reset(atspi_get_desktop(0));
+        desktop.reset(atspiDesktop());
         GError *error = nullptr;
         count = desktop ? qMin(atspi_accessible_get_child_count(desktop.get(), &error), kMaxApplications) : 0;
         g_clear_error(&error);

@@ -102,7 +102,7 @@ AtspiRef AtspiFocusQuestion::application(qint64 pid)
     AtspiRef desktop;
     int count = 0;
     ask([&](GError *&error) {
-        desktop.reset(atspi_get_desktop(0));
+        desktop.reset(atspiDesktop());
         count = desktop ? qMin(atspi_accessible_get_child_count(desktop.get(), &error), kMaxApplications) : 0;
         return desktop != nullptr;
     });

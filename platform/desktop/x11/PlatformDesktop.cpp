@@ -12,6 +12,7 @@
 #include "X11Windows.h"
 
 #include <QGuiApplication>
+#include <QtDebug>
 
 namespace qb {
 namespace {
@@ -51,6 +52,7 @@ std::unique_ptr<PlatformDesktop> PlatformDesktop::installX11()
 
 PlatformDesktop::~PlatformDesktop()
 {
+    X11Display::setLostHandler({});
     resetDesktopServices();
     // Threads end before the objects they serve.
     while (!m_owned.empty())
@@ -78,6 +80,13 @@ void PlatformDesktop::openX11()
         return;
     }
     m_x11 = true;
+    // The display went away (a logout): the program ends through its event loop, in order.
+    X11Display::setLostHandler([name = qgetenv("DISPLAY")] {
+        qInfo("The X server %s went away: quitting.", name.constData());
+        QCoreApplication::quit();
+    });
+    if (auto *qt = qGuiApp->nativeInterface<QNativeInterface::QX11Application>(); qt && qt->display())
+        X11Display::watchQtDisplay(qt->display());
     auto windows = keep(m_owned, std::make_unique<X11Windows>(std::move(probe), X11Display::open()));
     m_services.windows = windows;
     m_services.dock = windows;

@@ -1,5 +1,6 @@
 #include "X11Display.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QSet>
 
@@ -10,7 +11,11 @@ namespace {
 
 QMutex registryLock;
 QSet<Display *> ourDisplays;
+QSet<Display *> watchedDisplays; // Qt's, for a broken connection only
 XErrorHandler previousHandler = nullptr;
+XIOErrorHandler previousIOHandler = nullptr;
+std::function<void()> lostHandler;
+bool lostReported = false;
 thread_local X11ErrorTrap *currentTrap = nullptr;
 
 bool isOurs(Display *display)
@@ -32,7 +37,63 @@ int handleX11Error(Display *display, XErrorEvent *event)
     return previousHandler ? previousHandler(display, event) : 0;
 }
 
+// Runs first on a broken connection, on the thread that met it. Qt's handler ends in Xlib's
+// default, which exits there; for our connections and Qt's this one returns, and the
+// connection's exit handler runs in place of exit().
+int handleX11IOError(Display *display)
+{
+    {
+        QMutexLocker lock(&registryLock);
+        if (ourDisplays.contains(display) || watchedDisplays.contains(display))
+            return 0;
+    }
+    return previousIOHandler ? previousIOHandler(display) : 0;
+}
+
+void installHandlers()
+{
+    if (!previousHandler) {
+        previousHandler = XSetErrorHandler(handleX11Error);
+        if (previousHandler == handleX11Error)
+            previousHandler = nullptr;
+    }
+    if (!previousIOHandler) {
+        previousIOHandler = XSetIOErrorHandler(handleX11IOError);
+        if (previousIOHandler == handleX11IOError)
+            previousIOHandler = nullptr;
+    }
+}
+
 } // namespace
+
+void X11Display::setLostHandler(std::function<void()> onLost)
+{
+    QMutexLocker lock(&registryLock);
+    lostHandler = std::move(onLost);
+    lostReported = false;
+}
+
+void X11Display::watchQtDisplay(Display *display)
+{
+    QMutexLocker lock(&registryLock);
+    installHandlers();
+    watchedDisplays.insert(display);
+    XSetIOErrorExitHandler(display, &X11Display::connectionLost, nullptr);
+}
+
+// Called by Xlib after the I/O error handler, in place of its exit(). Returning leaves the
+// connection marked broken: every later call on it returns at once.
+void X11Display::connectionLost(Display *, void *self)
+{
+    if (self)
+        static_cast<X11Display *>(self)->m_lost = true;
+    QMutexLocker lock(&registryLock);
+    if (lostReported || !lostHandler)
+        return;
+    lostReported = true;
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, lostHandler, Qt::QueuedConnection);
+}
 
 X11ErrorTrap *X11ErrorTrap::current()
 {
@@ -53,18 +114,16 @@ std::unique_ptr<X11Display> X11Display::open(QString *error)
         return nullptr;
     }
     QMutexLocker lock(&registryLock);
-    if (ourDisplays.isEmpty() && !previousHandler) {
-        previousHandler = XSetErrorHandler(handleX11Error);
-        if (previousHandler == handleX11Error)
-            previousHandler = nullptr;
-    }
+    installHandlers();
     ourDisplays.insert(display);
     return std::unique_ptr<X11Display>(new X11Display(display));
 }
 
 X11Display::X11Display(Display *display)
     : m_display(display)
-{ }
+{
+    XSetIOErrorExitHandler(m_display, &X11Display::connectionLost, this);
+}
 
 X11Display::~X11Display()
 {

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <atomic>
+#include <functional>
 #include <memory>
 
 #include "X11Types.h"
@@ -24,9 +26,23 @@ public:
     XWindow root() const;
     XAtom atom(const char *name);
 
+    // Whether the connection broke (the server went away). Calls on it then return at once with
+    // nothing, on whichever thread they come; the one that met the break goes on as well.
+    bool isLost() const { return m_lost; }
+    // Runs `onLost` on the GUI thread once, when the first of our connections breaks. Xlib's own
+    // answer to a broken connection is exit() on the thread that met it, while the others still
+    // run: the owner ends the program in order instead.
+    static void setLostHandler(std::function<void()> onLost);
+    // Treats a break of Qt's own connection as one of ours: Qt's handler would exit() on
+    // whichever thread met it; Qt's event loop then ends the program on the GUI thread.
+    static void watchQtDisplay(Display *display);
+
 private:
     explicit X11Display(Display *display);
+    static void connectionLost(Display *display, void *self);
+
     Display *m_display;
+    std::atomic<bool> m_lost{false};
     QHash<QByteArray, XAtom> m_atoms;
 };
 

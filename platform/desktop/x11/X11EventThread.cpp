@@ -6,11 +6,55 @@
 #include <QSemaphore>
 
 #include <X11/Xlib.h>
+#include <algorithm>
+#include <cstdlib>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace qb {
+namespace {
+
+struct LiveThreads {
+    QMutex lock;
+    std::vector<X11EventThread *> threads;
+};
+
+LiveThreads &liveThreads()
+{
+    static LiveThreads live;
+    return live;
+}
+
+// Qt ends the program with exit() on the GUI thread when its own connection breaks. The threads
+// are stopped before the program's static objects go, so none of them works on one gone.
+void stopLiveThreads()
+{
+    std::vector<X11EventThread *> threads;
+    {
+        QMutexLocker lock(&liveThreads().lock);
+        threads = liveThreads().threads;
+    }
+    for (X11EventThread *thread : threads)
+        thread->stop();
+}
+
+void addLiveThread(X11EventThread *thread)
+{
+    static const bool hooked = std::atexit(stopLiveThreads) == 0;
+    Q_UNUSED(hooked);
+    QMutexLocker lock(&liveThreads().lock);
+    liveThreads().threads.push_back(thread);
+}
+
+void removeLiveThread(X11EventThread *thread)
+{
+    QMutexLocker lock(&liveThreads().lock);
+    auto &threads = liveThreads().threads;
+    threads.erase(std::remove(threads.begin(), threads.end(), thread), threads.end());
+}
+
+} // namespace
 
 X11EventThread::X11EventThread(const QString &name, std::unique_ptr<X11Display> display, Handler handler,
                                std::function<void()> idle)
@@ -19,14 +63,17 @@ X11EventThread::X11EventThread(const QString &name, std::unique_ptr<X11Display> 
     , m_idle(std::move(idle))
     , m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
+    liveThreads(); // made before the exit hook is set, so it outlives the hook's run
     m_thread = std::thread([this, name] {
         nameThisThread(name);
         loop();
     });
+    addLiveThread(this);
 }
 
 X11EventThread::~X11EventThread()
 {
+    removeLiveThread(this);
     stop();
     ::close(m_wake);
 }
@@ -114,6 +161,16 @@ void X11EventThread::loop()
         }
         for (auto &task : tasks)
             task();
+        // A broken connection has no events: the thread serves its tasks (calls on it return at
+        // once) until it is stopped, and polls the wake-up alone.
+        if (m_display->isLost()) {
+            fds[0].fd = -1;
+            if (::poll(fds + 1, 1, -1) > 0) {
+                uint64_t count;
+                [[maybe_unused]] ssize_t got = ::read(m_wake, &count, sizeof count);
+            }
+            continue;
+        }
         drainEvents();
         if (m_periodic && m_periodicDue.hasExpired()) {
             m_periodicDue.setRemainingTime(m_periodicInterval);

@@ -13,6 +13,7 @@
 #include "KeyCap.h"
 #include "Localized.h"
 #include "PresetChip.h"
+#include "SessionKind.h"
 #include "SettingsCard.h"
 #include "SettingsRow.h"
 #include "StatusPill.h"
@@ -323,8 +324,10 @@ void DonutSettingsView::refresh()
     const bool active = m_donut.isActive();
     m_status->setState(active, active ? localized(QStringLiteral("Đang chạy")) : localized(QStringLiteral("Đang tắt")));
     // The trigger needs the session's global input (an X11 session); without it the pane says why.
-    const QString reason
+    QString reason
         = !m_donut.inactiveReason().isEmpty() ? m_donut.inactiveReason() : m_donut.trigger().availability().reason;
+    if (reason.isEmpty())
+        reason = desktopReachNote();
     m_generalCard->setFooter(reason.isEmpty() ? std::optional<QString>() : std::optional<QString>(reason));
     // Faded only while off: an effect in place costs an offscreen pass on every paint.
     if (enabled) {
