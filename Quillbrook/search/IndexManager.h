@@ -29,7 +29,10 @@ class SerialQueue;
 // Nothing is removed on a guess: a root that is missing, cannot be listed, stopped being a mount
 // point or is listed empty while it had rows and is not the same folder as when last read keeps
 // its rows, in a sync and in a rebuild, and the result text names it; a root emptied on purpose
-// (the same folder on the same device) is synced empty. While the index's disk is full, searches
+// (the same folder on the same device) is synced empty. Nor is anything read on a guess: a root
+// that is another folder than when last read (a link that now points elsewhere, a folder made
+// anew) is not walked, keeps its rows and is named until the user adds it again; only a volume
+// mounted on the root itself may bring a new identity. While the index's disk is full, searches
 // read what is there, the result text says so and a sync follows once there is room;
 // "qs.lastIndexed" is written only for a sync that read every root. Sync requests that arrive
 // while one is waiting join it, so a burst of watcher reports costs one sync.
@@ -129,8 +132,12 @@ private:
         QStringList problems;
         QStringList unreadable; // the roots the problems name
         QStringList trusted; // readable roots that are the same folder as when last read
+        QHash<QString, IndexScanner::Identity> identities; // of the readable roots, as checked
     };
-    RootCheck checkRoots(const QStringList &roots);
+    // A root whose device and inode changed since it was last read is held back (rows kept,
+    // named) until it is added again, unless a volume is mounted on it; a rebuild also holds
+    // back such a root when it is empty.
+    RootCheck checkRoots(const QStringList &roots, Run run);
     QString rootIdentity(const QString &root) const;
     void rememberIdentities(const QStringList &roots, const QStringList &keptBack);
     // `wroteWholeIndex` (a rebuild or a first sync) merges the search segments into one.
@@ -138,6 +145,9 @@ private:
                     const QStringList &notes, bool wroteWholeIndex);
     void rememberMountPoints(const QStringList &roots);
     bool isMountPoint(const QString &root) const;
+    bool isVolumeMountedOn(const QString &root) const;
+    // Drops what was recorded of roots no longer indexed, so one added again is read afresh.
+    void forgetRootsOutside(const QStringList &roots);
     QStringList healthNotes();
     void handleWatchLimit(const QStringList &unwatched);
     // False, with the run finished and a watch for room started, when the disk has no room.
@@ -168,6 +178,7 @@ private:
     bool m_syncQueued = false;
     IndexDatabase::Notice m_healthNotice = IndexDatabase::Notice::none; // work queue only
     QStringList m_carriedNotes; // work queue only
+    QStringList m_heldBack; // roots the last run could not read; work queue only
     QString m_ownDataPath;
     std::atomic<bool> m_cancelRequested{false};
     std::atomic<bool> m_closing{false};
