@@ -172,6 +172,49 @@ void IndexManager::whenIdle(std::function<void()> onMainThread)
     m_queue->async([this, fn = std::move(onMainThread)] { onMain(fn); });
 }
 
+void IndexManager::whenMerged(std::function<void()> onMainThread)
+{
+    if (m_mergePending)
+        m_mergeWaiters.append(std::move(onMainThread));
+    else
+        onMainThread();
+}
+
+// --- Merging the search segments --------------------------------------------------------------
+
+void IndexManager::scheduleMerge()
+{
+    m_mergePending = true;
+    m_mergeTimer.start(scheduler(), kMergeDelay, this, [this] {
+        const qint64 run = m_runCount;
+        m_queue->async([this, run] { mergeStep(run, true); });
+    });
+}
+
+// Each step is queued behind whatever came meanwhile; a run begun since ends this merge and
+// schedules the next one when it is done.
+void IndexManager::mergeStep(qint64 run, bool begin)
+{
+    if (m_closing || run != m_runCount)
+        return;
+    if (m_db->mergeSearchSegmentsStep(begin)) {
+        // The next step is queued from the GUI thread, the only one that ends the queue.
+        onMain([this, run] { m_queue->async([this, run] { mergeStep(run, false); }); });
+        return;
+    }
+    m_db->checkpoint();
+    onMain([this] { mergeSettled(); });
+}
+
+void IndexManager::mergeSettled()
+{
+    if (m_mergeTimer.isActive())
+        return; // another merge is scheduled
+    m_mergePending = false;
+    for (const auto &waiter : std::exchange(m_mergeWaiters, {}))
+        waiter();
+}
+
 IndexManager::Figures IndexManager::lastScanFigures() const
 {
     QMutexLocker locker(&m_figuresLock);
@@ -223,6 +266,7 @@ void IndexManager::enqueueRun(const QList<QUrl> &roots, Run run)
 
 void IndexManager::beginRun(Run run)
 {
+    ++m_runCount;
     // The work queue runs one run at a time and the GUI thread takes posted work in order, so
     // the previous run's end state always lands before this start: no run can find another busy.
     onMain([this, run] {
@@ -317,7 +361,10 @@ void IndexManager::finishScan(const QString &title, const RootCheck &check, cons
             onMain([this] { watchForRoom(); });
         }
     }
-    m_db->mergeSearchSegments(wroteWholeIndex);
+    // A whole index is merged at once; what a sync added is merged once the index is left alone.
+    if (wroteWholeIndex)
+        m_db->mergeSearchSegments();
+    m_mergedWhole = wroteWholeIndex;
     m_db->checkpoint();
     m_db->releaseMemory();
     finishRun(m_cancelRequested, title, failure, problems, notes);
@@ -521,6 +568,10 @@ void IndexManager::finishRun(bool cancelled, const QString &title, const QString
     if (complete)
         m_defaults.setDouble(lastIndexedKey, double(now.toMSecsSinceEpoch()) / 1000.0);
     const QStringList remarks = problems + notes;
+    if (std::exchange(m_mergedWhole, false))
+        onMain([this] { mergeSettled(); });
+    else
+        onMain([this] { scheduleMerge(); });
     onMain([this, cancelled, complete, title, failure, remarks, count, now] {
         setIndexing(false);
         setFileCount(count);

@@ -60,6 +60,9 @@ public:
     static constexpr Seconds kRescanTolerance = 5min;
     // While the index's disk is full, it is looked at this often for room to sync again.
     static constexpr Seconds kRoomCheckInterval = 60s;
+    // How long the index is left alone after a sync before the search segments it added are
+    // merged, in short steps on the work queue that any new run goes ahead of.
+    static constexpr Seconds kMergeDelay = 2s;
     // The device a path lies on; 0 when it cannot be read.
     using DeviceProbe = std::function<quint64(const QString &path)>;
 
@@ -99,6 +102,9 @@ public:
     void setWatchLimit(int limit) { m_watchLimit = limit; }
     // Runs `onMain` on the GUI thread once the work queued so far has run (tests, benchmarks).
     void whenIdle(std::function<void()> onMain);
+    // Runs `onMain` on the GUI thread once no merge of search segments waits or runs (tests,
+    // benchmarks).
+    void whenMerged(std::function<void()> onMain);
     // Called on the work queue with the number of entries processed, after every batch of a scan
     // (tests and diagnostics).
     void setScanProgressObserver(std::function<void(qint64)> observer) { m_scanObserver = std::move(observer); }
@@ -155,6 +161,9 @@ private:
     void watchForRoom();
     void handlePathChanges(const QStringList &paths, const QStringList &roots);
     void applyPathChanges(const QStringList &roots, const QStringList &paths);
+    void scheduleMerge();
+    void mergeStep(qint64 run, bool begin);
+    void mergeSettled();
     void publishCount(qint64 count);
     void onMain(std::function<void()> fn);
 
@@ -170,6 +179,11 @@ private:
     ScheduledTask m_periodicTimer;
     ScheduledTask m_unwatchedTimer;
     ScheduledTask m_roomTimer;
+    ScheduledTask m_mergeTimer;
+    bool m_mergePending = false; // GUI thread
+    QList<std::function<void()>> m_mergeWaiters; // GUI thread
+    std::atomic<qint64> m_runCount{0}; // runs begun; a merge step of an earlier count stops
+    bool m_mergedWhole = false; // work queue only
     QStringList m_unwatched;
     DeviceProbe m_deviceProbe;
     int m_watchLimit = 0;

@@ -64,6 +64,19 @@ struct Fixture {
         return done;
     }
 
+    // The full-text index's segments, read behind the manager's back.
+    int segments() const
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(manager->db().filePath()).constData(), &db);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(DISTINCT segid) FROM files_fts_idx", -1, &stmt, nullptr);
+        const int count = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return count;
+    }
+
     // path -> "gen dir" for every row, read behind the manager's back.
     QMap<QString, QString> rows() const
     {
@@ -745,6 +758,44 @@ private slots:
         f.manager->setWatchLimit(0);
         f.manager->startWatcher(f.folders.rootURLs());
         QVERIFY(f.manager->unwatchedFolders().isEmpty());
+    }
+
+    void searchSegmentsAreMergedOnceTheIndexIsLeftAlone()
+    {
+        Fixture f;
+        for (int i = 0; i < 40; ++i)
+            write(f.tree(QStringLiteral("old/report%1.txt").arg(i)));
+        f.addRoot(f.tree());
+        QVERIFY(f.syncNow()); // a first sync writes the whole index and merges it at once
+        QCOMPARE(f.segments(), 1);
+        const auto merged = [&f] {
+            bool done = false;
+            f.manager->whenMerged([&done] { done = true; });
+            return QTest::qWaitFor([&done] { return done; }, 20000);
+        };
+
+        // Re-syncs leave their segments; one coming before the index was left alone long enough
+        // puts the merge off again.
+        for (int sync = 0; sync < 3; ++sync) {
+            for (int i = 0; i < 5; ++i)
+                write(f.tree(QStringLiteral("new%1/report%2.txt").arg(sync).arg(i)));
+            QVERIFY(QFile::remove(f.tree(QStringLiteral("old/report%1.txt").arg(sync))));
+            f.manager->sync(f.folders.rootURLs());
+            QVERIFY(f.idle());
+            f.scheduler.advance(IndexManager::kMergeDelay - 1s);
+            QVERIFY(f.idle());
+        }
+        QVERIFY(f.segments() > 1);
+        const auto hits = [&f] { return f.manager->search(QStringLiteral("report"), 1000).size(); };
+        const qsizetype expected = 40 - 3 + 3 * 5;
+        QCOMPARE(hits(), expected);
+
+        f.scheduler.advance(IndexManager::kMergeDelay);
+        QVERIFY(merged());
+        QCOMPARE(f.segments(), 1);
+        QCOMPARE(hits(), expected);
+        QCOMPARE(f.manager->search(QStringLiteral("report3.txt"), 10).size(), 4); // old/ and each new one
+        QCOMPARE(f.manager->search(QStringLiteral("report0.txt"), 10).size(), 3); // old/'s one is gone
     }
 
     void rootReplacedByALinkIsHeldBackUntilAddedAgain_data()
