@@ -457,9 +457,9 @@ IndexManager::RootCheck IndexManager::checkRoots(const QStringList &roots, Run r
                 QStringLiteral("%@ đã bị thay bằng thư mục khác, hãy thêm lại thư mục để lập chỉ mục"), {root});
         } else if (S_ISDIR(st.st_mode) && ::access(bytes.constData(), R_OK | X_OK) != 0) {
             problem = localizedFormat(QStringLiteral("không đọc được %@"), {root});
-        } else if (run == Run::rebuild && replaced && isEmptyFolder(root)) {
-            // A rebuild writes only what it reads, so an empty volume mounted over the root is
-            // told here, as the sync tells it from the rows below the root.
+        } else if (run == Run::rebuild && replaced && isEmptyFolder(root) && m_db->hasChildren(root)) {
+            // A rebuild writes only what it reads, so an empty volume mounted over a root that
+            // had rows is told here, as the sync tells it from those rows.
             problem = localizedFormat(QStringLiteral("không đọc được %@"), {root});
         }
         if (!problem.isEmpty()) {

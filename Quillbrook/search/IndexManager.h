@@ -142,7 +142,7 @@ private:
     };
     // A root whose device and inode changed since it was last read is held back (rows kept,
     // named) until it is added again, unless a volume is mounted on it; a rebuild also holds
-    // back such a root when it is empty.
+    // back such a root when it is empty now and had rows.
     RootCheck checkRoots(const QStringList &roots, Run run);
     QString rootIdentity(const QString &root) const;
     void rememberIdentities(const QStringList &roots, const QStringList &keptBack);
