@@ -4,7 +4,6 @@
 #include "IndexSql.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QScopeGuard>
@@ -41,14 +40,13 @@ const char *const kCreateUpdateTrigger
 const char *const kCreateOrderIndex
     = "CREATE INDEX IF NOT EXISTS idx_order ON files(is_dir DESC, length(name), id, folded);";
 const char *const kHasChildren = "SELECT 1 FROM files WHERE parent = ? LIMIT 1;";
-// Each search looks its trigrams up in every segment of the full-text index, so after a run the
-// segments are merged into one: at once after a run that wrote the whole index, else in steps
-// of a bounded number of pages for a bounded time (a later run goes on where this one stopped).
+// Each search looks its trigrams up in every segment of the full-text index, so the segments
+// are merged into one: at once after a run that wrote the whole index, else in steps of a few
+// pages each.
 const char *const kMergeAll = "INSERT INTO files_fts(files_fts) VALUES('optimize');";
 // A negative count begins merging every segment into one, a positive one goes on with it.
-const char *const kMergeBegin = "INSERT INTO files_fts(files_fts, rank) VALUES('merge', -256);";
-const char *const kMergeStep = "INSERT INTO files_fts(files_fts, rank) VALUES('merge', 256);";
-constexpr qint64 kMergeBudgetMs = 1500;
+const char *const kMergeBegin = "INSERT INTO files_fts(files_fts, rank) VALUES('merge', -128);";
+const char *const kMergeStep = "INSERT INTO files_fts(files_fts, rank) VALUES('merge', 128);";
 
 bool isDamage(int rc)
 {
@@ -362,25 +360,21 @@ void IndexDatabase::addSearchOrderIndex()
         exec(kCreateOrderIndex);
 }
 
-void IndexDatabase::mergeSearchSegments(bool all)
+void IndexDatabase::mergeSearchSegments()
+{
+    QMutexLocker locker(&m_lock);
+    if (m_db && !m_readOnly)
+        exec(kMergeAll);
+}
+
+bool IndexDatabase::mergeSearchSegmentsStep(bool begin)
 {
     QMutexLocker locker(&m_lock);
     if (!m_db || m_readOnly)
-        return;
-    if (all) {
-        exec(kMergeAll);
-        return;
-    }
-    // Each step is a transaction of its own, so searches read between steps.
-    QElapsedTimer elapsed;
-    elapsed.start();
-    if (!exec(kMergeBegin))
-        return;
-    while (elapsed.elapsed() < kMergeBudgetMs) {
-        const qint64 before = sqlite3_total_changes64(m_db);
-        if (!exec(kMergeStep) || sqlite3_total_changes64(m_db) == before)
-            break; // nothing left to merge
-    }
+        return false;
+    // The command itself counts one change; a step that merged something counts more.
+    const qint64 before = sqlite3_total_changes64(m_db);
+    return exec(begin ? kMergeBegin : kMergeStep) && sqlite3_total_changes64(m_db) - before >= 2;
 }
 
 void IndexDatabase::checkpoint()

@@ -123,10 +123,12 @@ public:
     // A file of an older version that holds rows gets the search-order index here rather than at
     // open (until then searches sort their matches); new and empty files have it from the start.
     void addSearchOrderIndex();
-    // Merges the full-text index's segments into one after a run, at once (`all`) or in steps
-    // for a bounded time that a later call goes on with: a search looks its trigrams up in each
-    // segment.
-    void mergeSearchSegments(bool all);
+    // Merges the full-text index's segments into one at once: a search looks its trigrams up in
+    // each segment.
+    void mergeSearchSegments();
+    // One short step of that merge, a transaction of its own: `begin` starts merging every
+    // segment into one, later steps go on with it. True while there is more to merge.
+    bool mergeSearchSegmentsStep(bool begin);
     // Folds the write-ahead log back into the file after a run: a long log slows every read.
     void checkpoint();
     // Makes the file anew when it was found damaged in use, or deleted or replaced on disk.

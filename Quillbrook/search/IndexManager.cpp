@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstdio>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +69,43 @@ QString identifiedPath(const QString &entry)
     const qsizetype first = entry.indexOf(QLatin1Char(':'));
     const qsizetype second = first < 0 ? -1 : entry.indexOf(QLatin1Char(':'), first + 1);
     return second < 0 ? QString() : entry.mid(second + 1);
+}
+
+// The "device:inode" recorded for the root; empty when none is.
+QString recordedIdentity(const QStringList &known, const QString &root)
+{
+    for (const QString &entry : known) {
+        if (identifiedPath(entry) == root)
+            return entry.left(entry.size() - root.size() - 1);
+    }
+    return {};
+}
+
+bool isBelowAny(const QString &path, const QStringList &folders)
+{
+    return std::any_of(folders.cbegin(), folders.cend(),
+                       [&path](const QString &folder) { return isBelowOrSame(path, folder); });
+}
+
+bool isEmptyFolder(const QString &path)
+{
+    const int fd = openFolder(pathToBytes(path));
+    DIR *dir = fd < 0 ? nullptr : fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    bool empty = true;
+    while (const dirent *entry = readdir(dir)) {
+        const char *name = entry->d_name;
+        if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))) {
+            empty = false;
+            break;
+        }
+    }
+    closedir(dir);
+    return empty;
 }
 
 } // namespace
@@ -134,6 +172,49 @@ void IndexManager::whenIdle(std::function<void()> onMainThread)
     m_queue->async([this, fn = std::move(onMainThread)] { onMain(fn); });
 }
 
+void IndexManager::whenMerged(std::function<void()> onMainThread)
+{
+    if (m_mergePending)
+        m_mergeWaiters.append(std::move(onMainThread));
+    else
+        onMainThread();
+}
+
+// --- Merging the search segments --------------------------------------------------------------
+
+void IndexManager::scheduleMerge()
+{
+    m_mergePending = true;
+    m_mergeTimer.start(scheduler(), kMergeDelay, this, [this] {
+        const qint64 run = m_runCount;
+        m_queue->async([this, run] { mergeStep(run, true); });
+    });
+}
+
+// Each step is queued behind whatever came meanwhile; a run begun since ends this merge and
+// schedules the next one when it is done.
+void IndexManager::mergeStep(qint64 run, bool begin)
+{
+    if (m_closing || run != m_runCount)
+        return;
+    if (m_db->mergeSearchSegmentsStep(begin)) {
+        // The next step is queued from the GUI thread, the only one that ends the queue.
+        onMain([this, run] { m_queue->async([this, run] { mergeStep(run, false); }); });
+        return;
+    }
+    m_db->checkpoint();
+    onMain([this] { mergeSettled(); });
+}
+
+void IndexManager::mergeSettled()
+{
+    if (m_mergeTimer.isActive())
+        return; // another merge is scheduled
+    m_mergePending = false;
+    for (const auto &waiter : std::exchange(m_mergeWaiters, {}))
+        waiter();
+}
+
 IndexManager::Figures IndexManager::lastScanFigures() const
 {
     QMutexLocker locker(&m_figuresLock);
@@ -185,6 +266,7 @@ void IndexManager::enqueueRun(const QList<QUrl> &roots, Run run)
 
 void IndexManager::beginRun(Run run)
 {
+    ++m_runCount;
     // The work queue runs one run at a time and the GUI thread takes posted work in order, so
     // the previous run's end state always lands before this start: no run can find another busy.
     onMain([this, run] {
@@ -232,11 +314,12 @@ void IndexManager::syncIndex(const QStringList &roots)
     if (!notes.isEmpty())
         syncEverythingNext(notes);
     notes += carried;
-    const RootCheck check = checkRoots(roots);
+    const RootCheck check = checkRoots(roots, Run::sync);
     const ExcludedPaths excluded = ExcludedPaths::forRoots(roots, m_ownDataPath);
     auto scan = [&] {
         IndexScanner scanner(*m_db, excluded, m_cancelRequested);
         scanner.setTrustedRoots(check.trusted);
+        scanner.setRootIdentities(check.identities);
         return scanner.scan(check.readable, m_db->maxGen() + 1, [this](qint64 n) { postProgress(Run::sync, n); });
     };
     // A first sync writes the whole index, as a rebuild does.
@@ -278,7 +361,10 @@ void IndexManager::finishScan(const QString &title, const RootCheck &check, cons
             onMain([this] { watchForRoom(); });
         }
     }
-    m_db->mergeSearchSegments(wroteWholeIndex);
+    // A whole index is merged at once; what a sync added is merged once the index is left alone.
+    if (wroteWholeIndex)
+        m_db->mergeSearchSegments();
+    m_mergedWhole = wroteWholeIndex;
     m_db->checkpoint();
     m_db->releaseMemory();
     finishRun(m_cancelRequested, title, failure, problems, notes);
@@ -293,16 +379,16 @@ void IndexManager::rebuildIndex(const QStringList &roots)
     if (!writableOrWaitingForRoom(title, notes))
         return;
     // A rebuild takes what is there now; like a sync, it keeps the rows of a root it cannot read.
-    const RootCheck check = checkRoots(roots);
+    const RootCheck check = checkRoots(roots, Run::rebuild);
     if (!(check.unreadable.isEmpty() ? m_db->reset() : m_db->pruneOutside(check.unreadable))) {
         finishRun(false, title, localized(QStringLiteral("Chỉ mục chỉ đọc, không cập nhật được")), {}, notes);
         return;
     }
     const ExcludedPaths excluded = ExcludedPaths::forRoots(roots, m_ownDataPath);
+    IndexScanner scanner(*m_db, excluded, m_cancelRequested);
+    scanner.setRootIdentities(check.identities);
     const IndexScanner::Result result
-        = IndexScanner(*m_db, excluded, m_cancelRequested)
-              .scan(
-                  check.readable, 1, [this](qint64 n) { postProgress(Run::rebuild, n); }, true);
+        = scanner.scan(check.readable, 1, [this](qint64 n) { postProgress(Run::rebuild, n); }, true);
     finishScan(title, check, result, notes, true);
     // The watcher lives on the GUI thread and follows the folders as they are now.
     onMain([this] { startWatcher(m_folders.rootURLs()); });
@@ -346,21 +432,34 @@ QStringList IndexManager::healthNotes()
     return {};
 }
 
-IndexManager::RootCheck IndexManager::checkRoots(const QStringList &roots)
+IndexManager::RootCheck IndexManager::checkRoots(const QStringList &roots, Run run)
 {
     const QStringList mounted = m_defaults.stringList(mountedRootsKey).value_or(QStringList());
     const QStringList known = m_defaults.stringList(rootIdentitiesKey).value_or(QStringList());
     RootCheck check;
     for (const QString &root : roots) {
         const QByteArray bytes = pathToBytes(root);
-        struct stat st;
+        struct stat st {};
         QString problem;
-        if (::stat(bytes.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        const QString recorded = recordedIdentity(known, root);
+        const QString current = rootIdentity(root);
+        const bool replaced = !recorded.isEmpty() && !current.isEmpty() && recorded != current;
+        const bool found = ::stat(bytes.constData(), &st) == 0;
+        if (!found && (errno == ENOENT || errno == ENOTDIR)) {
             problem = localizedFormat(QStringLiteral("không tìm thấy %@"), {root});
         } else if (mounted.contains(root) && !isMountPoint(root)) {
             // What is left is the empty folder the volume was mounted on, or what it hid.
             problem = localizedFormat(QStringLiteral("không đọc được %@"), {root});
+        } else if (replaced && !isVolumeMountedOn(root)) {
+            // Another folder, or a link to one, stands where the indexed one was: walking it
+            // would index a place the user never chose under this root's name.
+            problem = localizedFormat(
+                QStringLiteral("%@ đã bị thay bằng thư mục khác, hãy thêm lại thư mục để lập chỉ mục"), {root});
         } else if (S_ISDIR(st.st_mode) && ::access(bytes.constData(), R_OK | X_OK) != 0) {
+            problem = localizedFormat(QStringLiteral("không đọc được %@"), {root});
+        } else if (run == Run::rebuild && replaced && isEmptyFolder(root) && m_db->hasChildren(root)) {
+            // A rebuild writes only what it reads, so an empty volume mounted over a root that
+            // had rows is told here, as the sync tells it from those rows.
             problem = localizedFormat(QStringLiteral("không đọc được %@"), {root});
         }
         if (!problem.isEmpty()) {
@@ -369,9 +468,14 @@ IndexManager::RootCheck IndexManager::checkRoots(const QStringList &roots)
             continue;
         }
         check.readable.append(root);
-        if (known.contains(rootIdentity(root) + QLatin1Char(':') + root))
+        if (found)
+            check.identities.insert(root, {quint64(st.st_dev), quint64(st.st_ino)});
+        if (!recorded.isEmpty() && !replaced)
             check.trusted.append(root);
     }
+    for (const QString &root : roots)
+        m_heldBack.removeAll(root);
+    m_heldBack += check.unreadable;
     return check;
 }
 
@@ -385,7 +489,7 @@ QString IndexManager::rootIdentity(const QString &root) const
 }
 
 // Records what the roots are now. A root kept back as emptied is not recorded anew, so it stays
-// protected until a rebuild; one never recorded is recorded as it is.
+// protected; one never recorded is recorded as it is.
 void IndexManager::rememberIdentities(const QStringList &roots, const QStringList &keptBack)
 {
     QStringList known = m_defaults.stringList(rootIdentitiesKey).value_or(QStringList());
@@ -419,6 +523,28 @@ bool IndexManager::isMountPoint(const QString &root) const
     return own != 0 && own != probe(parent);
 }
 
+void IndexManager::forgetRootsOutside(const QStringList &roots)
+{
+    for (const QString &key : {rootIdentitiesKey, mountedRootsKey}) {
+        QStringList entries = m_defaults.stringList(key).value_or(QStringList());
+        const qsizetype before = entries.size();
+        entries.removeIf([&](const QString &entry) {
+            return !roots.contains(key == rootIdentitiesKey ? identifiedPath(entry) : entry);
+        });
+        if (entries.size() != before)
+            m_defaults.setStringList(key, entries);
+    }
+    m_heldBack.removeIf([&roots](const QString &root) { return !roots.contains(root); });
+}
+
+// A volume mounted on the root itself (not reached through a link) gets a new identity with every
+// mount, so a changed identity alone does not make it another folder.
+bool IndexManager::isVolumeMountedOn(const QString &root) const
+{
+    struct stat st;
+    return ::lstat(pathToBytes(root).constData(), &st) == 0 && S_ISDIR(st.st_mode) && isMountPoint(root);
+}
+
 void IndexManager::rememberMountPoints(const QStringList &roots)
 {
     QStringList mounted = m_defaults.stringList(mountedRootsKey).value_or(QStringList());
@@ -442,6 +568,10 @@ void IndexManager::finishRun(bool cancelled, const QString &title, const QString
     if (complete)
         m_defaults.setDouble(lastIndexedKey, double(now.toMSecsSinceEpoch()) / 1000.0);
     const QStringList remarks = problems + notes;
+    if (std::exchange(m_mergedWhole, false))
+        onMain([this] { mergeSettled(); });
+    else
+        onMain([this] { scheduleMerge(); });
     onMain([this, cancelled, complete, title, failure, remarks, count, now] {
         setIndexing(false);
         setFileCount(count);
@@ -475,6 +605,7 @@ void IndexManager::applyRoots()
         if (m_closing)
             return;
         m_db->pruneOutside(paths);
+        forgetRootsOutside(paths);
         publishCount(m_db->count());
     });
     if (!roots.isEmpty())
@@ -550,8 +681,8 @@ void IndexManager::applyPathChanges(const QStringList &roots, const QStringList 
     QList<IndexDatabase::Row> rows;
     QList<QUrl> reportedRoots;
     for (const QString &path : paths) {
-        if (seen.contains(path) || excluded.contains(path))
-            continue;
+        if (seen.contains(path) || excluded.contains(path) || isBelowAny(path, m_heldBack))
+            continue; // below a held-back root: perhaps through a link to a place never chosen
         seen.insert(path);
         if (rootPaths.contains(path))
             reportedRoots.append(QUrl::fromLocalFile(path));

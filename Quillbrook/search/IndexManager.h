@@ -29,7 +29,10 @@ class SerialQueue;
 // Nothing is removed on a guess: a root that is missing, cannot be listed, stopped being a mount
 // point or is listed empty while it had rows and is not the same folder as when last read keeps
 // its rows, in a sync and in a rebuild, and the result text names it; a root emptied on purpose
-// (the same folder on the same device) is synced empty. While the index's disk is full, searches
+// (the same folder on the same device) is synced empty. Nor is anything read on a guess: a root
+// that is another folder than when last read (a link that now points elsewhere, a folder made
+// anew) is not walked, keeps its rows and is named until the user adds it again; only a volume
+// mounted on the root itself may bring a new identity. While the index's disk is full, searches
 // read what is there, the result text says so and a sync follows once there is room;
 // "qs.lastIndexed" is written only for a sync that read every root. Sync requests that arrive
 // while one is waiting join it, so a burst of watcher reports costs one sync.
@@ -57,6 +60,9 @@ public:
     static constexpr Seconds kRescanTolerance = 5min;
     // While the index's disk is full, it is looked at this often for room to sync again.
     static constexpr Seconds kRoomCheckInterval = 60s;
+    // How long the index is left alone after a sync before the search segments it added are
+    // merged, in short steps on the work queue that any new run goes ahead of.
+    static constexpr Seconds kMergeDelay = 2s;
     // The device a path lies on; 0 when it cannot be read.
     using DeviceProbe = std::function<quint64(const QString &path)>;
 
@@ -96,6 +102,9 @@ public:
     void setWatchLimit(int limit) { m_watchLimit = limit; }
     // Runs `onMain` on the GUI thread once the work queued so far has run (tests, benchmarks).
     void whenIdle(std::function<void()> onMain);
+    // Runs `onMain` on the GUI thread once no merge of search segments waits or runs (tests,
+    // benchmarks).
+    void whenMerged(std::function<void()> onMain);
     // Called on the work queue with the number of entries processed, after every batch of a scan
     // (tests and diagnostics).
     void setScanProgressObserver(std::function<void(qint64)> observer) { m_scanObserver = std::move(observer); }
@@ -129,8 +138,12 @@ private:
         QStringList problems;
         QStringList unreadable; // the roots the problems name
         QStringList trusted; // readable roots that are the same folder as when last read
+        QHash<QString, IndexScanner::Identity> identities; // of the readable roots, as checked
     };
-    RootCheck checkRoots(const QStringList &roots);
+    // A root whose device and inode changed since it was last read is held back (rows kept,
+    // named) until it is added again, unless a volume is mounted on it; a rebuild also holds
+    // back such a root when it is empty now and had rows.
+    RootCheck checkRoots(const QStringList &roots, Run run);
     QString rootIdentity(const QString &root) const;
     void rememberIdentities(const QStringList &roots, const QStringList &keptBack);
     // `wroteWholeIndex` (a rebuild or a first sync) merges the search segments into one.
@@ -138,6 +151,9 @@ private:
                     const QStringList &notes, bool wroteWholeIndex);
     void rememberMountPoints(const QStringList &roots);
     bool isMountPoint(const QString &root) const;
+    bool isVolumeMountedOn(const QString &root) const;
+    // Drops what was recorded of roots no longer indexed, so one added again is read afresh.
+    void forgetRootsOutside(const QStringList &roots);
     QStringList healthNotes();
     void handleWatchLimit(const QStringList &unwatched);
     // False, with the run finished and a watch for room started, when the disk has no room.
@@ -145,6 +161,9 @@ private:
     void watchForRoom();
     void handlePathChanges(const QStringList &paths, const QStringList &roots);
     void applyPathChanges(const QStringList &roots, const QStringList &paths);
+    void scheduleMerge();
+    void mergeStep(qint64 run, bool begin);
+    void mergeSettled();
     void publishCount(qint64 count);
     void onMain(std::function<void()> fn);
 
@@ -160,6 +179,11 @@ private:
     ScheduledTask m_periodicTimer;
     ScheduledTask m_unwatchedTimer;
     ScheduledTask m_roomTimer;
+    ScheduledTask m_mergeTimer;
+    bool m_mergePending = false; // GUI thread
+    QList<std::function<void()>> m_mergeWaiters; // GUI thread
+    std::atomic<qint64> m_runCount{0}; // runs begun; a merge step of an earlier count stops
+    bool m_mergedWhole = false; // work queue only
     QStringList m_unwatched;
     DeviceProbe m_deviceProbe;
     int m_watchLimit = 0;
@@ -168,6 +192,7 @@ private:
     bool m_syncQueued = false;
     IndexDatabase::Notice m_healthNotice = IndexDatabase::Notice::none; // work queue only
     QStringList m_carriedNotes; // work queue only
+    QStringList m_heldBack; // roots the last run could not read; work queue only
     QString m_ownDataPath;
     std::atomic<bool> m_cancelRequested{false};
     std::atomic<bool> m_closing{false};

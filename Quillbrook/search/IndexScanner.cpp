@@ -1,5 +1,6 @@
 #include "IndexScanner.h"
 
+#include "FileSystemKind.h"
 #include "IndexPaths.h"
 #include "SearchKey.h"
 
@@ -99,7 +100,8 @@ Listed listPending(const PendingFolder &folder)
     if (fd < 0)
         return listed;
     listed.folder = std::make_shared<const FolderHandle>(fd);
-    listed.ok = listFolder(fd, listed.entries);
+    // A pseudo file system mounted here is read as an empty folder: nothing below it is indexed.
+    listed.ok = isPseudoFileSystem(fd) || listFolder(fd, listed.entries);
     return listed;
 }
 
@@ -310,6 +312,12 @@ IndexScanner::Result IndexScanner::scan(const QStringList &roots, qint64 generat
             QElapsedTimer walk;
             walk.start();
             Listed listed = folder.listing.isValid() ? folder.listing.result() : listPending(folder);
+            if (isRoot && listed.ok && m_identities.contains(root)) {
+                struct stat st;
+                const bool same = ::fstat(listed.folder->fd, &st) == 0
+                    && m_identities.value(root) == Identity{quint64(st.st_dev), quint64(st.st_ino)};
+                listed.ok = same;
+            }
             if (isRoot)
                 rootListed = listed.ok;
             if (!listed.ok)

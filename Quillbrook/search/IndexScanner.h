@@ -2,6 +2,7 @@
 
 #include "IndexDatabase.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <atomic>
@@ -66,12 +67,20 @@ public:
                 bool fresh = false);
     // Roots known to be the same folder as when last read: listed empty, they are synced empty.
     void setTrustedRoots(const QStringList &roots) { m_trusted = roots; }
+    // Device and inode of each root when it was checked: a root that is another folder by the
+    // time it is opened is not walked and keeps its rows, as one that cannot be listed.
+    struct Identity {
+        quint64 device = 0, inode = 0;
+        bool operator==(const Identity &) const = default;
+    };
+    void setRootIdentities(const QHash<QString, Identity> &identities) { m_identities = identities; }
 
 private:
     IndexDatabase &m_db;
     const ExcludedPaths &m_excluded;
     const std::atomic<bool> &m_cancelled;
     QStringList m_trusted;
+    QHash<QString, Identity> m_identities;
 };
 
 } // namespace qb

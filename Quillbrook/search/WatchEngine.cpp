@@ -1,5 +1,6 @@
 #include "WatchEngine.h"
 
+#include "FileSystemKind.h"
 #include "IndexPaths.h"
 
 #include <QFile>
@@ -23,7 +24,8 @@ QList<std::pair<QString, bool>> listFolder(const QString &folder)
 {
     QList<std::pair<QString, bool>> entries;
     const int fd = openFolder(pathToBytes(folder));
-    DIR *dir = fd < 0 ? nullptr : fdopendir(fd);
+    // Nothing in a pseudo file system is indexed, so nothing in it is watched.
+    DIR *dir = fd < 0 || isPseudoFileSystem(fd) ? nullptr : fdopendir(fd);
     if (!dir) {
         if (fd >= 0)
             close(fd);

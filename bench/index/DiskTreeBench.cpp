@@ -42,6 +42,23 @@ double runToEnd(IndexManager &manager, const std::function<void()> &start)
     return secondsSince(timer);
 }
 
+// Waits for the merge of search segments that follows a sync once the index is left alone.
+// Seconds, from the call.
+double waitForMerge(IndexManager &manager)
+{
+    QEventLoop loop;
+    QElapsedTimer timer;
+    timer.start();
+    bool done = false;
+    manager.whenMerged([&] {
+        done = true;
+        loop.quit();
+    });
+    if (!done)
+        loop.exec();
+    return secondsSince(timer);
+}
+
 QList<IndexDatabase::Row> readRows(const QString &dbFile)
 {
     QList<IndexDatabase::Row> rows;
@@ -163,22 +180,28 @@ void benchDiskTree(const QString &folder, int files)
     const double updatedbAgain = plocate.updatedb();
     std::printf("re-sync after %d files changed (1 %%): %.2f s (%lld rows)\n", changed, resync,
                 qlonglong(manager.fileCount()));
-    std::printf("  updatedb (plocate) again on the changed tree: %.2f s; re-sync / updatedb = %s (goal <= 1.5)\n",
+    std::printf("  updatedb (plocate) again on the changed tree: %.2f s; re-sync / updatedb = %s (goal <= 0.8)\n",
                 updatedbAgain, qPrintable(ratio(resync, updatedbAgain)));
+    QStringList merges{QString::number(waitForMerge(manager), 'f', 2)};
     const double resyncUnchanged = runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
     std::printf("re-sync with nothing changed: %.2f s\n", resyncUnchanged);
+    waitForMerge(manager);
     // Each re-sync leaves new segments in the full-text index beside the merged one, merged in
-    // bounded steps after the run.
+    // short steps once the index is left alone (IndexManager::kMergeDelay after the run).
     constexpr int kResyncs = 10;
     QList<double> resyncs{resync};
     for (int i = 1; i < kResyncs; ++i) {
         changeOnePercent(readRows(manager.db().filePath()), i);
         resyncs << runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
+        merges << QString::number(waitForMerge(manager), 'f', 2);
     }
     QStringList seconds;
     for (const double t : std::as_const(resyncs))
         seconds << QString::number(t, 'f', 2);
     std::printf("%d re-syncs of 1 %% each, seconds: %s\n", kResyncs, qPrintable(seconds.join(QLatin1String(" "))));
+    std::printf("  merge of search segments after each, once left alone, seconds from the run's end (with the "
+                "%.0f s wait): %s\n",
+                double(IndexManager::kMergeDelay.count()), qPrintable(merges.join(QLatin1String(" "))));
     QuerySets afterResyncs;
     afterResyncs.rare = queries.rare;
     afterResyncs.short12 = queries.short12;

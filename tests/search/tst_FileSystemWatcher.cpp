@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
+#include <sys/mount.h>
 
 using namespace qb;
 
@@ -119,6 +121,26 @@ private slots:
         // Moved away again: its watches go with it.
         QVERIFY(QDir().rename(root + "/moved", outside));
         QTRY_COMPARE(watcher.watchCount(), 1);
+    }
+
+    void pseudoFileSystemBelowARootIsNotWatched()
+    {
+        test::TestEnvironment env;
+        Time time;
+        const QString root = env.path(QStringLiteral("tree"));
+        QVERIFY(QDir().mkpath(root + "/proc"));
+        QVERIFY(touch(root + "/sub/a.txt"));
+        const QByteArray point = QFile::encodeName(root + "/proc");
+        if (::mount("proc", point.constData(), "proc", 0, nullptr) != 0)
+            QSKIP("mounting needs the right to mount");
+        const auto unmount = qScopeGuard([&point] { ::umount2(point.constData(), MNT_DETACH); });
+        Recorder recorder;
+        FileSystemWatcher watcher({root}, recorder.handler());
+        watcher.start();
+        // The root, "sub" and the mount point itself; nothing of the processes' folders.
+        QTRY_COMPARE(watcher.watchCount(), 3);
+        QTest::qWait(50);
+        QCOMPARE(watcher.watchCount(), 3);
     }
 
     void ownDataFolderIsNotReported()

@@ -498,23 +498,30 @@ private slots:
                 QVERIFY(db.upsert(rows, 1));
             }
         };
+        const auto mergeInSteps = [&db] {
+            int steps = 0;
+            for (bool begin = true; db.mergeSearchSegmentsStep(begin); begin = false)
+                ++steps;
+            return steps;
+        };
         addBatches(0, 3);
         QVERIFY(segments() > 2);
-        db.mergeSearchSegments(false); // a small index fits in the bounded work
+        QVERIFY(mergeInSteps() > 0);
         QCOMPARE(segments(), 1);
+        QCOMPARE(mergeInSteps(), 0); // nothing left to merge
         addBatches(3, 30);
         QVERIFY(segments() > 2);
-        db.mergeSearchSegments(true);
+        db.mergeSearchSegments();
         QCOMPARE(segments(), 1);
         QCOMPARE(db.search(QStringLiteral("report19.txt"), 100).size(), 33);
         QCOMPARE(db.search(QStringLiteral("report"), 1000).size(), 33 * 20);
 
         // Re-syncs of a few rows each leave small segments beside the large merged one; the
-        // bounded merge after a run folds them in too.
+        // merge in steps folds them in too.
         for (int sync = 0; sync < 3; ++sync) {
             addBatches(100 + sync, 1);
             QVERIFY(segments() > 1);
-            db.mergeSearchSegments(false);
+            mergeInSteps();
             QCOMPARE(segments(), 1);
         }
         QCOMPARE(db.search(QStringLiteral("report"), 1000).size(), 36 * 20);

@@ -8,6 +8,7 @@
 #include "Loc.h"
 #include "ManualTime.h"
 #include "Runtime.h"
+#include "FileSystemKind.h"
 #include "ScratchMount.h"
 #include "TestEnvironment.h"
 
@@ -16,9 +17,11 @@
 #include <QLocale>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +62,19 @@ struct Fixture {
         const bool done = idle();
         scheduler.advance(5s); // the memory relief after the run
         return done;
+    }
+
+    // The full-text index's segments, read behind the manager's back.
+    int segments() const
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(manager->db().filePath()).constData(), &db);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(DISTINCT segid) FROM files_fts_idx", -1, &stmt, nullptr);
+        const int count = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return count;
     }
 
     // path -> "gen dir" for every row, read behind the manager's back.
@@ -405,13 +421,17 @@ private slots:
                                  << "không tìm thấy %1";
         // Emptied on purpose: the same folder on the same device, now empty.
         QTest::newRow("emptied") << "emptied" << QStringList{} << QStringList{} << QString();
-        QTest::newRow("made anew empty") << "made anew" << QStringList{"b1.txt", "b2.txt"} << QStringList{}
-                                         << "không đọc được %1";
+        // Another, empty folder in its place is not taken for it, not even by a rebuild.
+        QTest::newRow("made anew empty") << "made anew" << QStringList{"b1.txt", "b2.txt"}
+                                         << QStringList{"b1.txt", "b2.txt"} << "không đọc được %1";
         QTest::newRow("no longer a mount point")
             << "unmounted" << QStringList{"b1.txt", "b2.txt"} << QStringList{"b1.txt", "b2.txt"}
             << "không đọc được %1";
         QTest::newRow("mounted from another device")
             << "remounted" << QStringList{"under.txt"} << QStringList{"under.txt"} << QString();
+        QTest::newRow("empty volume mounted over it")
+            << "empty volume" << QStringList{"b1.txt", "b2.txt"} << QStringList{"b1.txt", "b2.txt"}
+            << "không đọc được %1";
     }
     void rootsThatCannotBeReadKeepTheirRows()
     {
@@ -444,7 +464,7 @@ private slots:
         } else {
             QVERIFY(QFile::remove(b + "/b1.txt"));
             QVERIFY(QFile::remove(b + "/b2.txt"));
-            if (change != "emptied")
+            if (change == "unmounted" || change == "remounted")
                 write(b + "/under.txt"); // what the folder holds without the volume, or the new volume
             if (change != "emptied")
                 deviceOfB = change == "unmounted" ? 1 : 3;
@@ -461,8 +481,7 @@ private slots:
         QVERIFY(f.idle());
         QCOMPARE(f.paths(), under(a, {"a.txt"}) + under(b, rebuiltInB));
         const QString rebuilt = QLocale::system().toString(1 + rebuiltInB.size());
-        const QString rebuildSaid = change == "made anew" ? QString() : said;
-        QCOMPARE(f.manager->progressText(), "Quét xong: " + rebuilt + " mục" + rebuildSaid);
+        QCOMPARE(f.manager->progressText(), "Quét xong: " + rebuilt + " mục" + said);
     }
 
     void namesThatAreNotUtf8AreKeptExactly()
@@ -739,6 +758,143 @@ private slots:
         f.manager->setWatchLimit(0);
         f.manager->startWatcher(f.folders.rootURLs());
         QVERIFY(f.manager->unwatchedFolders().isEmpty());
+    }
+
+    void searchSegmentsAreMergedOnceTheIndexIsLeftAlone()
+    {
+        Fixture f;
+        for (int i = 0; i < 40; ++i)
+            write(f.tree(QStringLiteral("old/report%1.txt").arg(i)));
+        f.addRoot(f.tree());
+        QVERIFY(f.syncNow()); // a first sync writes the whole index and merges it at once
+        QCOMPARE(f.segments(), 1);
+        const auto merged = [&f] {
+            bool done = false;
+            f.manager->whenMerged([&done] { done = true; });
+            return QTest::qWaitFor([&done] { return done; }, 20000);
+        };
+
+        // Re-syncs leave their segments; one coming before the index was left alone long enough
+        // puts the merge off again.
+        for (int sync = 0; sync < 3; ++sync) {
+            for (int i = 0; i < 5; ++i)
+                write(f.tree(QStringLiteral("new%1/report%2.txt").arg(sync).arg(i)));
+            QVERIFY(QFile::remove(f.tree(QStringLiteral("old/report%1.txt").arg(sync))));
+            f.manager->sync(f.folders.rootURLs());
+            QVERIFY(f.idle());
+            f.scheduler.advance(IndexManager::kMergeDelay - 1s);
+            QVERIFY(f.idle());
+        }
+        QVERIFY(f.segments() > 1);
+        const auto hits = [&f] { return f.manager->search(QStringLiteral("report"), 1000).size(); };
+        const qsizetype expected = 40 - 3 + 3 * 5;
+        QCOMPARE(hits(), expected);
+
+        f.scheduler.advance(IndexManager::kMergeDelay);
+        QVERIFY(merged());
+        QCOMPARE(f.segments(), 1);
+        QCOMPARE(hits(), expected);
+        QCOMPARE(f.manager->search(QStringLiteral("report3.txt"), 10).size(), 4); // old/ and each new one
+        QCOMPARE(f.manager->search(QStringLiteral("report0.txt"), 10).size(), 3); // old/'s one is gone
+    }
+
+    void rootReplacedByALinkIsHeldBackUntilAddedAgain_data()
+    {
+        QTest::addColumn<bool>("startsAsLink");
+        QTest::newRow("folder replaced by a link") << false;
+        QTest::newRow("chosen link pointed elsewhere") << true;
+    }
+    void rootReplacedByALinkIsHeldBackUntilAddedAgain()
+    {
+        QFETCH(bool, startsAsLink);
+        Fixture f;
+        const QString a = f.tree("A"), b = f.tree("B");
+        const QString chosen = f.env.path("chosen"), other = f.env.path("other");
+        write(a + "/a.txt");
+        write(chosen + "/b.txt");
+        write(other + "/shadow");
+        write(other + "/etc/passwd");
+        QVERIFY(startsAsLink ? QFile::link(chosen, b) : QDir().rename(chosen, b));
+        f.addRoot(a);
+        f.addRoot(b);
+        QVERIFY(f.syncNow());
+        QCOMPARE(f.paths(), under(a, {"a.txt"}) + under(b, {"b.txt"}));
+        f.store.remove(IndexManager::lastIndexedKey);
+
+        // Between two syncs, a link to another place takes the root's place.
+        QVERIFY(startsAsLink ? QFile::remove(b) : QDir().rename(b, chosen));
+        QVERIFY(QFile::link(other, b));
+        write(a + "/a2.txt");
+        QVERIFY(f.syncNow());
+        const QStringList kept = under(a, {"a.txt", "a2.txt"}) + under(b, {"b.txt"});
+        const QString said = " – " + b + " đã bị thay bằng thư mục khác, hãy thêm lại thư mục để lập chỉ mục";
+        QCOMPARE(f.paths(), kept);
+        QCOMPARE(f.manager->progressText(), "Đồng bộ xong: 3 mục" + said);
+        QVERIFY(f.manager->search(QStringLiteral("shadow"), 10).isEmpty());
+        QVERIFY(!f.store.contains(IndexManager::lastIndexedKey));
+        f.manager->rebuild(f.folders.rootURLs());
+        QVERIFY(f.idle());
+        QCOMPARE(f.paths(), kept);
+        QCOMPARE(f.manager->progressText(), "Quét xong: 3 mục" + said);
+
+        // Added again, the root is taken as it is now.
+        f.folders.remove(b);
+        f.manager->applyRoots();
+        f.addRoot(b);
+        f.manager->applyRoots();
+        QVERIFY(f.idle());
+        QCOMPARE(f.paths(), under(a, {"a.txt", "a2.txt"}) + under(b, {"etc", "etc/passwd", "shadow"}));
+        QCOMPARE(f.manager->progressText(), QStringLiteral("Đồng bộ xong: 5 mục"));
+    }
+
+    void pseudoFileSystemsAreNeverEntered_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("boundFrom"); // when the type cannot be mounted afresh
+        QTest::addColumn<bool>("entered");
+        QTest::newRow("proc") << QByteArray("proc") << QByteArray("/proc") << false;
+        QTest::newRow("sysfs") << QByteArray("sysfs") << QByteArray("/sys") << false;
+        QTest::newRow("tmpfs holds files") << QByteArray("tmpfs") << QByteArray() << true;
+    }
+    void pseudoFileSystemsAreNeverEntered()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, boundFrom);
+        QFETCH(bool, entered);
+        Fixture f;
+        write(f.tree("kept.txt"));
+        QVERIFY(QDir().mkpath(f.tree("deep/mounted")));
+        const QByteArray point = QFile::encodeName(f.tree("deep/mounted"));
+        const bool mounted = ::mount(type.constData(), point.constData(), type.constData(), 0, nullptr) == 0
+            || (!boundFrom.isEmpty() && ::mount(boundFrom.constData(), point.constData(), nullptr, MS_BIND, nullptr) == 0);
+        if (!mounted)
+            QSKIP("mounting needs the right to mount");
+        const auto unmount = qScopeGuard([&point] { ::umount2(point.constData(), MNT_DETACH); });
+        if (entered)
+            write(f.tree("deep/mounted/inside.txt"));
+        f.addRoot(f.tree());
+        QVERIFY(f.syncNow());
+        QStringList expected{"deep", "deep/mounted", "kept.txt"};
+        if (entered)
+            expected << "deep/mounted/inside.txt";
+        QCOMPARE(f.paths(), under(f.tree(), expected));
+        QCOMPARE(f.manager->progressText(), QStringLiteral("Đồng bộ xong: %1 mục").arg(expected.size()));
+    }
+
+    void pseudoFileSystemsAreToldByTheirType()
+    {
+        // The kernel's own, read with a real statfs; the test's folder is an ordinary one.
+        for (const char *path : {"/proc", "/sys", "/proc/self/fd"}) {
+            const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            QVERIFY2(isPseudoFileSystem(fd), path);
+            ::close(fd);
+        }
+        test::TestEnvironment env;
+        const int fd = ::open(QFile::encodeName(env.path(QString())).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QVERIFY(!isPseudoFileSystem(fd));
+        ::close(fd);
     }
 
     void linksAreRowsNotFoldersInScansAndEvents()
