@@ -360,6 +360,28 @@ private slots:
         QCOMPARE(snapshotOf(env.path("dest")), Snapshot());
     }
 
+    // A tool that fills more memory than its bound is ended and the failure said in our words:
+    // 7-Zip, which is not bounded by its address space, fills a 32 MiB window unpacking 64 MiB.
+    void toolFillingPastItsBoundIsStopped()
+    {
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("src/zeros.bin"), QByteArray(64 << 20, '\0')));
+        ProcessRequest make;
+        make.program = installed().sevenZip;
+        make.arguments
+            = {"a", "-t7z", "-m0=LZMA:d=32m", "-bso0", "-bsp0", env.path("zeros.7z"), env.path("src/zeros.bin")};
+        QVERIFY(runProcess(make).succeeded());
+        QDir().mkpath(env.path("dest"));
+        AC::ExtractSettings settings;
+        settings.memoryLimit = quint64(16) << 20;
+        const ArchiveStatus result
+            = AC::extract(env.path("zeros.7z"), env.path("dest"), std::nullopt, engineOrder("7-Zip first"), settings);
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().text(), AC::notEnoughMemory(quint64(16) << 20).text());
+        QCOMPARE(snapshotOf(env.path("dest")), Snapshot());
+        QVERIFY(!anyJobFolder(snapshotOf(env.root())));
+    }
+
     // As an ordinary user bsdtar cannot make device nodes, and the tools tried after it write
     // empty files in their place: those are dropped and named too. Run as root, the special
     // cases above run again in this program under an unprivileged user.
