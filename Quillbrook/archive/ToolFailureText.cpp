@@ -24,7 +24,8 @@ const QList<Known> &knownFailures()
         {{QStringLiteral("too much data"), QStringLiteral("truncating file")},
          LocalizedText{QStringLiteral(
              "Một mục trong file nén chứa nhiều dữ liệu hơn kích thước ghi trong file nén: file nén bị hỏng")}},
-        {{QStringLiteral("dangerous link path"), QStringLiteral("dangerous symbolic link")},
+        {{QStringLiteral("dangerous link path"), QStringLiteral("dangerous symbolic link"),
+          QStringLiteral("through symlink"), QStringLiteral("path contains '..'")},
          LocalizedText{QStringLiteral("File nén có liên kết trỏ ra ngoài thư mục giải nén, nên không được giải nén")}},
         {{QStringLiteral("no space left")}, LocalizedText{QStringLiteral("Ổ đĩa không còn đủ chỗ trống")}},
         {{QStringLiteral("can't create"), QStringLiteral("operation not permitted")},

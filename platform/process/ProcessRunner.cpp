@@ -268,6 +268,13 @@ public:
         signalSession(SIGTERM);
         m_killAt = Clock::now() + m_grace;
     }
+    // Kills at once: a child filling memory gets no grace to fill more.
+    void killNow()
+    {
+        signalSession(SIGKILL);
+        m_killAt.reset();
+        m_killed = true;
+    }
     // Kills once the grace is over.
     void tick()
     {
@@ -421,8 +428,10 @@ private:
             m_nextCheck = Clock::now() + m_request.checkEvery;
         }
         if (m_nextMemoryCheck && now >= *m_nextMemoryCheck && !m_termination.started()) {
-            if (residentMemoryOfTree(m_pid) > *m_request.residentLimit)
+            if (residentMemoryOfTree(m_pid) > *m_request.residentLimit) {
                 stop(&ProcessResult::overMemory);
+                m_termination.killNow();
+            }
             m_nextMemoryCheck = Clock::now() + m_request.memoryCheckEvery;
         }
     }
