@@ -453,9 +453,9 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
     const ArchiveError plain = cannotExtract(QFileInfo(g.archive).fileName());
     if (!failure || isVagueFailure(failure->text()))
         return plain;
-    // What a 7z needs is read through 7-Zip alone (its headers are usually packed): without
-    // it the other tools run under the fixed ceiling, and when they fail on what they did read,
-    // their failure says nothing true.
+    // What a 7z asks for is read through 7-Zip alone (its headers are usually packed): without
+    // it the other tools run under the fixed ceiling, and their failure on a 7z they could open
+    // may only mean it asked for more.
     if (g.engines.sevenZip.isEmpty() && isSevenZipFile(g.archive)) {
         return ArchiveError::message(
             LocalizedText{QStringLiteral("File .7z này cần 7-Zip để giải nén (sudo apt install 7zip)")});
