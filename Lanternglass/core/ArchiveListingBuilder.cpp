@@ -4,6 +4,8 @@
 #include "FolderScanner.h"
 #include "Loc.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace qb::FolderScanner {
@@ -19,6 +21,19 @@ std::optional<QString> libraryError(const ArchiveScanSummary &summary)
     if (!summary.libraryError)
         return std::nullopt;
     return QString::fromStdString(*summary.libraryError);
+}
+
+// A zip is read from its local headers when its central directory is gone, and lists as if
+// whole: its end record must be in the last 64 KiB and 22 bytes (the longest comment).
+bool isZipWithoutDirectory(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(4) != QByteArrayLiteral("PK\x03\x04"))
+        return false;
+    const qint64 tail = qMin<qint64>(file.size(), 65535 + 22);
+    if (!file.seek(file.size() - tail))
+        return false;
+    return !file.read(tail).contains(QByteArrayLiteral("PK\x05\x06"));
 }
 
 } // namespace
@@ -56,7 +71,9 @@ PreviewResult ArchiveListingBuilder::finish(const ArchiveScanSummary &summary)
     case ArchiveScanEnd::complete:
     case ArchiveScanEnd::limitReached: {
         const bool truncated = summary.end == ArchiveScanEnd::limitReached;
-        return summary.encrypted ? passwordProtectedResult(truncated) : listedResult(truncated);
+        if (summary.encrypted)
+            return passwordProtectedResult(truncated);
+        return listedResult(truncated, isZipWithoutDirectory(m_archive.toLocalFile()));
     }
     case ArchiveScanEnd::libraryMissing: {
         PreviewResult result = emptyResult();
@@ -79,16 +96,19 @@ PreviewResult ArchiveListingBuilder::emptyResult() const
     return result;
 }
 
-PreviewResult ArchiveListingBuilder::listedResult(bool truncated)
+PreviewResult ArchiveListingBuilder::listedResult(bool truncated, bool damaged)
 {
     PreviewResult result = emptyResult();
     result.subtitle
         = summary(QStringLiteral("%@ tệp • %@ thư mục • %@ sau giải nén"),
                   {QString::number(m_fileCount), QString::number(m_folderCount), byteCountText(m_totalBytes)});
-    if (truncated)
+    if (damaged)
+        result.subtitle += localized(QStringLiteral(" (file nén bị hỏng)"));
+    else if (truncated)
         result.subtitle += localized(QStringLiteral(" (đã rút gọn)"));
     result.items = std::move(m_rows);
     result.truncated = truncated;
+    result.damaged = damaged;
     result.fileCount = m_fileCount;
     result.folderCount = m_folderCount;
     result.totalBytes = m_totalBytes;
@@ -126,7 +146,7 @@ PreviewResult ArchiveListingBuilder::readFailure(const ArchiveScanSummary &summa
         return passwordProtectedResult(false);
     if (m_rows.isEmpty())
         return unreadableResult(error);
-    return listedResult(true); // shown as incomplete, not as the whole archive
+    return listedResult(false, true); // shown as damaged, not as the whole archive
 }
 
 } // namespace qb::FolderScanner

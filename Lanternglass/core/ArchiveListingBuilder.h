@@ -21,7 +21,7 @@ public:
 
 private:
     PreviewResult emptyResult() const;
-    PreviewResult listedResult(bool truncated);
+    PreviewResult listedResult(bool truncated, bool damaged = false);
     PreviewResult passwordProtectedResult(bool truncated);
     PreviewResult unreadableResult(const std::optional<QString> &error) const;
     PreviewResult readFailure(const ArchiveScanSummary &summary);

@@ -33,6 +33,8 @@ PreviewResult listArchiveInHelper(const QUrl &archive, int limit, const ListingH
     request.outputCap = kMaxListingBytes;
     request.timeout = helper.timeout;
     request.killGrace = std::chrono::milliseconds(500);
+    // The helper reads on one thread, so its address space is its use: the exact, immediate
+    // address-space limit fits it.
     request.memoryLimit = helper.memoryLimit;
     // The helper starts nothing that leaves its group (libarchive's outside decompressors
     // stay in it), so ending the group is enough and no search of every process follows.

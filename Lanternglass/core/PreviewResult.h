@@ -13,9 +13,11 @@ struct PreviewResult {
     QString title;
     QString subtitle; // empty when the archive failed or is password-protected
     QList<PreviewItem> items;
-    // The listing stopped before everything was listed: the row limit, or a read error after
-    // some entries.
+    // The listing stopped at the row limit or its time limit before everything was listed.
     bool truncated = false;
+    // The archive is damaged: cut short, or a zip without its central directory. What could be
+    // read is listed, and it may not be all the archive was meant to hold.
+    bool damaged = false;
     std::optional<QString> errorMessage; // the archive could not be listed at all
     std::optional<QUrl> sourceURL;
     bool isArchive = false;

@@ -5,8 +5,8 @@
 #include "EntryPreviewPanel.h"
 #include "Fonts.h"
 #include "Loc.h"
-#include "PreviewRowDelegate.h"
 #include "PreviewLabels.h"
+#include "PreviewRowDelegate.h"
 #include "PreviewRowFilter.h"
 #include "PreviewTreeModel.h"
 #include "Shapes.h"
@@ -171,17 +171,20 @@ QWidget *PreviewView::makeHeader()
         QString size = byteCountText(result.totalBytes);
         if (result.isArchive)
             size += localized(QStringLiteral(" khi giải nén"));
-        m_chips << new CountChip(QStringLiteral("doc"),
-                                 localizedCount(QStringLiteral("%@ tệp"), result.fileCount, {countText(result.fileCount)}),
-                                 Colors::secondary(), header)
+        m_chips << new CountChip(
+            QStringLiteral("doc"),
+            localizedCount(QStringLiteral("%@ tệp"), result.fileCount, {countText(result.fileCount)}),
+            Colors::secondary(), header)
                 << new CountChip(QStringLiteral("folder"),
-                                 localizedCount(QStringLiteral("%@ thư mục"), result.folderCount, {countText(result.folderCount)}),
+                                 localizedCount(QStringLiteral("%@ thư mục"), result.folderCount,
+                                                {countText(result.folderCount)}),
                                  Colors::secondary(), header)
                 << new CountChip(QStringLiteral("internaldrive"), size, Colors::secondary(), header);
-        if (result.truncated)
+        if (result.damaged || result.truncated)
             m_chips << new CountChip(QStringLiteral("exclamationmark.triangle"),
-                                     localized(QStringLiteral("đã rút gọn")), Colors::system(SystemColor::orange),
-                                     header);
+                                     result.damaged ? localized(QStringLiteral("file nén bị hỏng"))
+                                                    : localized(QStringLiteral("đã rút gọn")),
+                                     Colors::system(SystemColor::orange), header);
         for (QLabel *chip : m_chips)
             chips->addWidget(chip);
         chips->addStretch();
@@ -319,9 +322,11 @@ QWidget *PreviewView::makeFooter()
     row->setSpacing(10);
     const QFont font = uiFont(10.5);
     m_footerCount = textLabel(QString(), font, Colors::secondary(), footer);
-    m_footerNote
-        = textLabel(localized(QStringLiteral("· danh sách giới hạn để luôn mượt")), font, Colors::secondary(), footer);
-    m_footerNote->setVisible(result().truncated);
+    // A damaged archive's rows are what could be read, not a cut made to keep the list smooth.
+    const QString note = result().damaged ? localized(QStringLiteral("· file nén bị hỏng, chỉ liệt kê phần đọc được"))
+                                          : localized(QStringLiteral("· danh sách giới hạn để luôn mượt"));
+    m_footerNote = textLabel(note, font, Colors::secondary(), footer);
+    m_footerNote->setVisible(result().damaged || result().truncated);
     m_footerStatus = textLabel(QString(), font, Colors::secondary(), footer);
     row->addWidget(m_footerCount);
     row->addWidget(m_footerNote);
@@ -412,7 +417,7 @@ void PreviewView::refreshFooter()
     if (!m_footerCount)
         return;
     m_footerCount->setText(localizedCount(QStringLiteral("Hiển thị %@/%@ mục"), result().items.size(),
-                                           {countText(m_rows->rowCount()), countText(result().items.size())}));
+                                          {countText(m_rows->rowCount()), countText(result().items.size())}));
     const std::optional<QString> error = m_entry->prepareError();
     m_footerStatus->setText(error ? *error
                                   : localized(QStringLiteral("Double-click hoặc 👁 để xem trước tệp")));

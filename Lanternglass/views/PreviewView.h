@@ -44,7 +44,7 @@ public:
     QPushButton *previewButton() const { return m_previewButton; } // nullptr when password-protected
     QStringList chipTexts() const;
     QString footerCountText() const;
-    QString footerNoteText() const; // empty when the listing is whole
+    QString footerNoteText() const; // empty when the listing is whole and the archive sound
     QString footerStatusText() const; // the hint, or the last failed preview's message
     EntryPreviewPanel *entryPanel() const { return m_panel; }
     QWidget *preparingOverlay() const { return m_preparing; }

@@ -58,8 +58,9 @@ ArchiveStatus extract(const QString &archive, const QString &destination, const 
 std::optional<QString> streamTool(const QString &extension, const EngineSet &engines);
 
 // After a tool left one file in `folder` that holds a tar stream (whatever its name), unpacks it
-// there, within the job's bounds when one is given, and removes it.
-void unwrapSingleTar(const QString &folder, const ExtractionJob *job = nullptr);
+// there, within the job's bounds when one is given, and removes it. A tar that does not unpack
+// is the failure returned, and `folder` is left empty.
+ArchiveStatus unwrapSingleTar(const QString &folder, const ExtractionJob *job = nullptr);
 
 // Reads a disk image through 7-Zip into `destination` (its top-level items, less junk).
 ArchiveStatus extractDMG(const QString &image, const QString &destination, const std::optional<QString> &password,

@@ -1,5 +1,6 @@
 #include "ArchiveCreateCommands.h"
 
+#include <QThread>
 #include <array>
 
 namespace qb::ArchiveCompressor {
@@ -13,6 +14,17 @@ template<typename T> T byMethod(CompressMethod method, const std::array<T, 6> &t
 QString number(qint64 n)
 {
     return QString::number(n);
+}
+
+// zstd starts a worker per core with -T0, each filling its window, tables and a job's
+// buffers (about 160 MiB at levels 15 and up, 64 MiB below): only the workers that fit.
+QString zstdThreads(const CreateJob &job)
+{
+    if (!job.limits.memoryLimit)
+        return QStringLiteral("-T0");
+    const quint64 perWorker = (zstdLevel(job.method) >= 15 ? quint64(160) : quint64(64)) << 20;
+    const quint64 fit = std::max<quint64>(1, *job.limits.memoryLimit / perWorker);
+    return QStringLiteral("-T") + number(qint64(std::min<quint64>(fit, quint64(QThread::idealThreadCount()))));
 }
 
 } // namespace
@@ -62,6 +74,17 @@ bool sevenZipCreateReadsPasswordFromInput(const QString &password)
     return !password.contains(QLatin1Char('\n')) && !password.contains(QLatin1Char('\r'));
 }
 
+QString sevenZipThreadBound(const QString &sevenZip, quint64 memoryLimit)
+{
+    // 7-Zip starts compression threads by the core count, and each LZMA2 pair of them fills a
+    // few hundred MiB at the default level: 7zz takes a memory budget and starts only the
+    // threads that fit it (a quarter is kept for its buffers); older builds know no budget and
+    // get the two threads that fit the ceiling at every level.
+    if (sevenZip.section(QLatin1Char('/'), -1) == QLatin1String("7zz"))
+        return QStringLiteral("-mmemuse=") + number(qint64((memoryLimit / 4 * 3) >> 20)) + QLatin1Char('m');
+    return QStringLiteral("-mmt=2");
+}
+
 ToolCommand sevenZipCreateCommand(const QString &sevenZip, ArchiveFormat format, const CreateJob &job)
 {
     const bool zip = format == ArchiveFormat::zip;
@@ -75,6 +98,8 @@ ToolCommand sevenZipCreateCommand(const QString &sevenZip, ArchiveFormat format,
                          QStringLiteral("-snl")};
     if (zip)
         command.arguments << QStringLiteral("-mcu=on");
+    if (job.limits.memoryLimit)
+        command.arguments << sevenZipThreadBound(sevenZip, *job.limits.memoryLimit);
     if (job.password) {
         if (sevenZipCreateReadsPasswordFromInput(*job.password)) {
             command.arguments << QStringLiteral("-p");
@@ -147,13 +172,10 @@ ToolCommand streamCompressCommand(const QString &tool, ArchiveFormat format, con
     ToolCommand command{tool, {}, {}, std::nullopt};
     switch (format) {
     case ArchiveFormat::tarZst:
-        command.arguments = {QStringLiteral("-q"),
-                             QStringLiteral("-f"),
-                             QStringLiteral("-") + number(zstdLevel(job.method)),
-                             QStringLiteral("-T0"),
-                             intermediate,
-                             QStringLiteral("-o"),
-                             job.archive};
+        command.arguments
+            = {QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("-") + number(zstdLevel(job.method)),
+               zstdThreads(job),     intermediate,         QStringLiteral("-o"),
+               job.archive};
         break;
     case ArchiveFormat::tarBr:
         command.arguments = {QStringLiteral("-f"), QStringLiteral("-q"), number(brotliQuality(job.method)),

@@ -32,6 +32,8 @@ int lrzipLevel(CompressMethod method); // 1 1 3 7 8 9
 QString aaAlgorithm(CompressMethod method);
 QString wimCompression(CompressMethod method);
 
+// The switch that keeps 7-Zip's compression threads within `memoryLimit`.
+QString sevenZipThreadBound(const QString &sevenZip, quint64 memoryLimit);
 // zip or 7z through 7-Zip. Every 7-Zip build reads the password of a new archive from its
 // standard input (out of sight of other processes); only one with a line end in it goes on
 // the command line.

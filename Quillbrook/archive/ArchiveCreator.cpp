@@ -5,6 +5,7 @@
 #include "ArchiveTree.h"
 #include "Loc.h"
 #include "RawNames.h"
+#include "ToolFailureText.h"
 
 #include <QCollator>
 #include <QDir>
@@ -47,8 +48,10 @@ ArchiveStatus run(const CreateJob &job, const ToolCommand &command)
         return needsTool(command.executable.section(QLatin1Char('/'), -1));
     const ArchiveResult<QString> result
         = runTool(command.executable, command.arguments, command.workingFolder, {}, command.input, job.limits);
-    if (!result)
-        return result.error();
+    if (!result) {
+        return ArchiveError::message(
+            shownFailure(result.error(), LocalizedText{QStringLiteral("Không tạo được file nén")}));
+    }
     return {};
 }
 
@@ -86,15 +89,6 @@ ArchiveStatus createZip(const CreateJob &job, const EngineSet &engines)
     return run(job, bsdtarZipCreateCommand(SystemTools::bsdtar(), job));
 }
 
-// lrzip sizes its window from the machine's memory and fails under the ceiling: it gets what
-// an archive may ask for at most.
-CreateJob lrzipJob(const CreateJob &job)
-{
-    CreateJob wide = job;
-    wide.limits.memoryLimit = toolMemoryRefusal();
-    return wide;
-}
-
 ArchiveStatus createStream(ArchiveFormat format, const CreateJob &job, const QString &destination,
                            const EngineSet &engines)
 {
@@ -111,8 +105,6 @@ ArchiveStatus createStream(ArchiveFormat format, const CreateJob &job, const QSt
     ArchiveStatus result;
     if (tool.isEmpty())
         result = needsTool(*installHint(format));
-    else if (format == ArchiveFormat::tarLrz)
-        result = run(lrzipJob(job), streamCompressCommand(tool, format, intermediate, job));
     else
         result = run(job, streamCompressCommand(tool, format, intermediate, job));
     if (result && job.splitBytes)
@@ -149,14 +141,16 @@ ArchiveStatus runFormat(ArchiveFormat format, const CreateJob &job, const QStrin
 }
 
 // Each tool run gets two minutes, plus a second for every 512 KiB to pack (the slowest
-// methods compress about that fast), and the fixed memory ceiling: the methods' own
-// dictionaries (64 MiB at most) fit it, and 7-Zip sizes its threads to what it is given.
+// methods compress about that fast), and what this machine allows a tool: the sources are the
+// user's own, and the strongest methods fill more than the ceiling of extraction (7-Zip at its
+// best level about 1 GiB per encoder, lrzip a window sized from the machine's memory). Threaded
+// tools are told to start only the threads that fit it.
 ToolLimits creationLimits(qint64 bytes, CancelToken *cancel)
 {
     ToolLimits limits;
     limits.cancel = cancel;
     limits.timeout = std::chrono::seconds(120 + bytes / (512 * 1024));
-    limits.memoryLimit = toolMemoryCeiling;
+    limits.memoryLimit = toolMemoryRefusal();
     return limits;
 }
 

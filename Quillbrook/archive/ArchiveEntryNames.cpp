@@ -14,7 +14,7 @@ namespace {
 struct ListRun {
     bool ok = false;
     QByteArray output;
-    LiveText error;
+    ArchiveError error = ArchiveError::message({});
 };
 
 ListRun runLister(const QString &executable, const QStringList &arguments, const ToolLimits &limits,
@@ -23,7 +23,7 @@ ListRun runLister(const QString &executable, const QStringList &arguments, const
     ListRun run;
     const ArchiveResult<QByteArray> result = runToolBytes(executable, arguments, limits, entryListingCap, input);
     if (!result) {
-        run.error = result.error().liveText();
+        run.error = result.error();
         return run;
     }
     run.ok = true;
@@ -31,7 +31,7 @@ ListRun runLister(const QString &executable, const QStringList &arguments, const
     return run;
 }
 
-EntryListing failed(const LiveText &error)
+EntryListing failed(const ArchiveError &error)
 {
     EntryListing listing;
     listing.error = error;
@@ -171,7 +171,8 @@ EntryListing listWithLsar(const QString &unar, const QString &archive, const std
     arguments << archive;
     // Its JSON is for reading, never for showing: a failure is the password complaint, when it
     // is one, or a plain "could not read".
-    const auto unreadable = [] { return failed(QStringLiteral("lsar: Couldn't open archive")); };
+    const auto unreadable
+        = [] { return failed(ArchiveError::toolOutput(QStringLiteral("lsar: Couldn't open archive"))); };
     const ListRun run = runLister(lsar, arguments, limits);
     if (!run.ok)
         return isPasswordError(run.error.text()) ? failed(run.error) : unreadable();

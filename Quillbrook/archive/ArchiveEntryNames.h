@@ -23,7 +23,7 @@ bool isUnsafeEntryName(QByteArrayView name);
 struct EntryListing {
     bool ok = false;
     QList<QByteArray> names;
-    LiveText error;
+    ArchiveError error = ArchiveError::message({});
 };
 
 // The first unsafe name of a listing, as in RawNames.h.

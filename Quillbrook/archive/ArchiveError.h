@@ -10,7 +10,8 @@ namespace qb {
 
 // The one failure of every archive operation: the archive needs a password (wrong: one was
 // given and rejected), or a message. The message is a live text, so a failure shown before the
-// interface language changes is said again in the new one; a tool's own output stays as written.
+// interface language changes is said again in the new one; a tool's own output stays as written
+// and is marked as such.
 class ArchiveError final
 {
 public:
@@ -18,10 +19,19 @@ public:
 
     static ArchiveError needsPassword(bool wrong) { return ArchiveError(Kind::needsPassword, wrong, {}); }
     static ArchiveError message(LiveText text) { return ArchiveError(Kind::message, false, std::move(text)); }
+    // What a tool printed when it failed: read to tell what went wrong, never shown as it is
+    // (see ToolFailureText.h).
+    static ArchiveError toolOutput(const QString &text)
+    {
+        ArchiveError error(Kind::message, false, LiveText(text));
+        error.m_fromTool = true;
+        return error;
+    }
 
     Kind kind() const { return m_kind; }
     bool isNeedsPassword() const { return m_kind == Kind::needsPassword; }
     bool wrong() const { return m_wrong; }
+    bool isToolOutput() const { return m_fromTool; }
     // The message in the interface language of the moment; empty for needsPassword, which
     // callers word themselves.
     QString text() const { return m_text.text(); }
@@ -41,6 +51,7 @@ private:
     Kind m_kind;
     bool m_wrong;
     LiveText m_text;
+    bool m_fromTool = false;
 };
 
 // A value or the ArchiveError that stopped it; ArchiveStatus: success or the ArchiveError.

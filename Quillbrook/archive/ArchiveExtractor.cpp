@@ -10,6 +10,7 @@
 #include "FileTree.h"
 #include "Loc.h"
 #include "RawNames.h"
+#include "ToolFailureText.h"
 #include "ZipDirectory.h"
 
 #include <QFile>
@@ -39,11 +40,17 @@ ArchiveStatus runIn(const ExtractionJob &job, const QString &executable, const Q
     return {};
 }
 
+// What could not be extracted, in our words.
+LiveText notExtracted()
+{
+    return LocalizedText{QStringLiteral("Không giải nén được file")};
+}
+
 ArchiveStatus summarized(const ArchiveStatus &result)
 {
     if (result || result.error().isNeedsPassword())
         return result;
-    return ArchiveError::message(outputTail(result.error().liveText()));
+    return ArchiveError::message(shownFailure(result.error(), notExtracted()));
 }
 
 // Whether a file holds a tar stream: the "ustar" mark of POSIX and GNU headers.
@@ -54,6 +61,12 @@ bool isTarFile(const QString &path)
         return false;
     const QByteArray header = file.read(512);
     return header.size() == 512 && header.mid(257, 5) == "ustar";
+}
+
+bool isSevenZipFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(6) == QByteArray("7z\xbc\xaf\x27\x1c", 6);
 }
 
 bool isZipFile(const QString &path)
@@ -127,7 +140,7 @@ ArchiveStatus unpackTar(const ExtractionJob &job, const QString &tar, const QStr
     qb::emptyFolder(into);
     const EntryListing listing = listWithBsdtar(SystemTools::bsdtar(), tar, job.limits());
     if (!listing.ok)
-        return ArchiveError::message(outputTail(listing.error));
+        return ArchiveError::message(shownFailure(listing.error, notExtracted()));
     if (const auto name = firstUnsafeName(listing))
         return unsafeName(*name);
     return summarized(runIn(job, SystemTools::bsdtar(), bsdtarExtractArguments(tar, into)));
@@ -311,13 +324,13 @@ bool passwordComplaintIsFinal(Attempt attempt)
 }
 
 // The most telling of the failures, in the order the attempts ran.
-LiveText mostSpecific(const QList<LiveText> &failures)
+std::optional<ArchiveError> mostSpecific(const QList<ArchiveError> &failures)
 {
-    for (const LiveText &failure : failures) {
+    for (const ArchiveError &failure : failures) {
         if (!isVagueFailure(failure.text()))
             return failure;
     }
-    return failures.isEmpty() ? LiveText() : failures.last();
+    return failures.isEmpty() ? std::nullopt : std::optional(failures.last());
 }
 
 ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
@@ -342,14 +355,18 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
         return unsafeName(*name);
     const bool tarStream = common.ok && isTarStream(g.archive);
 
-    const std::optional<QList<ZipEntry>> promised = isZipFile(g.archive) ? readZipDirectory(g.archive) : std::nullopt;
+    bool disagreeing = false;
+    const std::optional<QList<ZipEntry>> promised
+        = isZipFile(g.archive) ? readZipDirectory(g.archive, &disagreeing) : std::nullopt;
+    if (disagreeing)
+        return damagedArchive();
     if (promised) {
         qint64 stated = 0;
         for (const ZipEntry &entry : *promised)
             stated += qint64(qMin<quint64>(entry.size, quint64(1) << 50));
         job.limitWritesTo(stated);
     }
-    QList<LiveText> failures;
+    QList<ArchiveError> failures;
     std::optional<LocalizedText> missingPart;
     bool passwordComplaint = false;
     for (Attempt attempt : attemptsFor(g, tarStream, holdsRawNames(common))) {
@@ -358,7 +375,7 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
         if (attempt == Attempt::bsdtar) {
             const ArchiveResult<QString> joined = bsdtarSource(g, job);
             if (!joined) {
-                failures.append(joined.error().liveText());
+                failures.append(joined.error());
                 continue;
             }
             source = *joined;
@@ -374,7 +391,7 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
                 passwordComplaint = true;
                 continue;
             }
-            failures.append(outputTail(names.error));
+            failures.append(names.error);
             continue;
         }
         if (const auto name = firstUnsafeName(names))
@@ -386,13 +403,19 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
         if (result) {
             // A compressed tar comes out of 7-Zip or unar as one tar file; a tar inside a zip
             // is what that zip holds and stays as it is.
-            if (attempt != Attempt::bsdtar && isCompressedStream(g.archive))
-                unwrapSingleTar(job.output(), &job);
-            // Nothing written is only a success for an archive libarchive read as empty.
-            if (folderNames(job.output()).isEmpty() && !(common.ok && common.names.isEmpty())) {
+            if (attempt != Attempt::bsdtar && isCompressedStream(g.archive)) {
+                if (const ArchiveStatus unwrapped = unwrapSingleTar(job.output(), &job); !unwrapped) {
+                    qb::emptyFolder(job.output());
+                    return job.stopReason().value_or(unwrapped.error());
+                }
+            }
+            // Nothing written is only a success for an archive libarchive read as empty and whose
+            // zip directory, when it has one, promises nothing either.
+            const bool empty = common.ok && common.names.isEmpty() && (!promised || promised->isEmpty());
+            if (folderNames(job.output()).isEmpty() && !empty) {
                 if (const std::optional<QString> volume = missingVolume(g.archive))
                     missingPart = LocalizedText{QStringLiteral("Thiếu phần tiếp theo của file nén: %@"), {*volume}};
-                failures.append(nothingWritten(attempt));
+                failures.append(ArchiveError::message(nothingWritten(attempt)));
                 continue;
             }
             const QStringList dropped = attempt == Attempt::bsdtar || !common.ok
@@ -409,7 +432,7 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
             passwordComplaint = true;
             continue;
         }
-        failures.append(outputTail(error.liveText()));
+        failures.append(error);
     }
     qb::emptyFolder(job.output());
     if (passwordComplaint)
@@ -426,10 +449,18 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
     }
     // Output that only says "unreadable" ("bsdtar: (null)") tells the user nothing a plain
     // sentence does not.
-    const LiveText failure = mostSpecific(failures);
-    if (isVagueFailure(failure.text()))
-        return cannotExtract(QFileInfo(g.archive).fileName());
-    return ArchiveError::message(failure);
+    const std::optional<ArchiveError> failure = mostSpecific(failures);
+    const ArchiveError plain = cannotExtract(QFileInfo(g.archive).fileName());
+    if (!failure || isVagueFailure(failure->text()))
+        return plain;
+    // What a 7z asks for is read through 7-Zip alone (its headers are usually packed): without
+    // it the other tools run under the fixed ceiling, and their failure on a 7z they could open
+    // may only mean it asked for more.
+    if (g.engines.sevenZip.isEmpty() && isSevenZipFile(g.archive)) {
+        return ArchiveError::message(
+            LocalizedText{QStringLiteral("File .7z này cần 7-Zip để giải nén (sudo apt install 7zip)")});
+    }
+    return ArchiveError::message(shownFailure(*failure, plain.liveText()));
 }
 
 ArchiveStatus extractStream(const QString &tool, const QString &extension, const QString &archive,
@@ -522,29 +553,32 @@ std::optional<QString> streamTool(const QString &extension, const EngineSet &eng
     return std::nullopt;
 }
 
-void unwrapSingleTar(const QString &folder, const ExtractionJob *job)
+ArchiveStatus unwrapSingleTar(const QString &folder, const ExtractionJob *job)
 {
     const QList<QByteArray> items = folderNames(folder);
     if (items.size() != 1)
-        return;
+        return {};
     const QString path = folder + QLatin1Char('/') + nameFromBytes(items.first());
     const QFileInfo item(path);
     if (!item.isFile() || item.isSymLink() || !isTarFile(path))
-        return; // a compressed file that holds something other than a tar stays as it is
-    if (job) {
-        const QString tar = job->work() + QStringLiteral("/inner.tar");
-        if (!QFile::rename(path, tar))
-            return;
-        if (unpackTar(*job, tar, folder)) {
-            QFile::remove(tar);
-            return;
-        }
-        qb::emptyFolder(folder);
-        QFile::rename(tar, path); // delivered as the tar it is
-        return;
-    }
-    if (runTool(SystemTools::bsdtar(), bsdtarExtractArguments(path, folder)))
+        return {}; // a compressed file that holds something other than a tar stays as it is
+    // The tar is what the archive holds: one that cannot be unpacked under the same checks as a
+    // tar given directly is a failure, never delivered in place of its content.
+    if (!job) {
+        const ArchiveResult<QString> run = runTool(SystemTools::bsdtar(), bsdtarExtractArguments(path, folder));
+        if (!run)
+            return run.error();
         QFile::remove(path);
+        return {};
+    }
+    const QString tar = job->work() + QStringLiteral("/inner.tar");
+    if (!QFile::rename(path, tar))
+        return cannotExtract(item.fileName());
+    const ArchiveStatus unpacked = unpackTar(*job, tar, folder);
+    QFile::remove(tar);
+    if (!unpacked)
+        qb::emptyFolder(folder);
+    return unpacked;
 }
 
 ArchiveStatus extract(const QString &archive, const QString &destination, const std::optional<QString> &password,

@@ -1,6 +1,7 @@
 #include "ArchiveMemory.h"
 
 #include "ArchiveToolRunner.h"
+#include "Loc.h"
 
 #include <QFile>
 #include <QLocale>
@@ -96,6 +97,23 @@ std::optional<quint64> sevenZipNeed(const QString &archive, const QString &seven
 }
 
 } // namespace
+
+bool boundsAddressSpace(const QString &executable)
+{
+    // bsdtar, unar and lsar, xz's listing and brotli run on one thread. 7-Zip, unrar, zstd -T0,
+    // lrzip and wimlib start threads by the core count, and get the resident bound alone.
+    static const QStringList singleThreaded{QStringLiteral("bsdtar"), QStringLiteral("unar"), QStringLiteral("lsar"),
+                                            QStringLiteral("xz"), QStringLiteral("brotli")};
+    return singleThreaded.contains(executable.section(QLatin1Char('/'), -1));
+}
+
+ArchiveError notEnoughMemory(quint64 bound)
+{
+    return ArchiveError::message(LiveText([bound] {
+        return localizedFormat(QStringLiteral("Không đủ bộ nhớ: việc này cần nhiều hơn %@ được phép nên đã dừng"),
+                               {memoryText(bound)});
+    }));
+}
 
 quint64 toolMemoryRefusal()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArchiveError.h"
 #include "EngineSet.h"
 
 #include <QString>
@@ -10,8 +11,18 @@
 // headers say its dictionary needs more.
 namespace qb::ArchiveCompressor {
 
-// The address space every archive tool gets unless the archive asks for more.
+// The memory every archive tool gets unless the archive asks for more.
 inline constexpr quint64 toolMemoryCeiling = quint64(1) << 30;
+
+// Whether a tool's memory is bounded by its address space as well as by what it holds. Every
+// tool is ended once it and its children hold more than their bound (sampled while it runs).
+// Only single-threaded tools are also given the bound as their address space, which stops an
+// oversized allocation at once: a threaded tool reserves stacks and allocation arenas per
+// core, so its address space grows with the machine and not with its use.
+bool boundsAddressSpace(const QString &executable);
+
+// Why a tool was ended for holding more than `bound`.
+ArchiveError notEnoughMemory(quint64 bound);
 
 // The most an archive may ask for on this machine: half its memory, between 1 and 4 GiB.
 quint64 toolMemoryRefusal();

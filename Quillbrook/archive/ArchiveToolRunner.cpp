@@ -1,5 +1,6 @@
 #include "ArchiveToolRunner.h"
 
+#include "ArchiveMemory.h"
 #include "CancelToken.h"
 #include "Loc.h"
 #include "ProcessRunner.h"
@@ -49,7 +50,11 @@ ProcessRequest toolRequest(const QString &executable, const QStringList &argumen
         request.input = input->toUtf8();
     request.timeout = limits.timeout;
     request.cancel = limits.cancel;
-    request.memoryLimit = limits.memoryLimit;
+    if (limits.memoryLimit) {
+        request.residentLimit = limits.memoryLimit;
+        if (boundsAddressSpace(executable))
+            request.memoryLimit = limits.memoryLimit;
+    }
     request.writableFolders = limits.writableFolders;
     request.keepGoing = limits.keepGoing;
     request.started = limits.started;
@@ -66,7 +71,7 @@ ProcessResult runRecorded(const ProcessRequest &request, const ToolLimits &limit
 }
 
 // Why a tool did not start or was stopped from outside, or nothing when it ended by itself.
-std::optional<ArchiveError> runFailure(const QString &executable, const ProcessResult &result)
+std::optional<ArchiveError> runFailure(const QString &executable, const ProcessResult &result, const ToolLimits &limits)
 {
     // A token cancelled before the start leaves the tool unstarted: that is a cancel too.
     if (result.cancelled)
@@ -79,6 +84,8 @@ std::optional<ArchiveError> runFailure(const QString &executable, const ProcessR
         return ArchiveError::message(LocalizedText{QStringLiteral("%@ chạy quá lâu nên đã bị dừng"),
                                                    {executable.section(QLatin1Char('/'), -1)}});
     }
+    if (result.overMemory)
+        return notEnoughMemory(limits.memoryLimit.value_or(0));
     return std::nullopt;
 }
 
@@ -95,13 +102,13 @@ ArchiveResult<QString> runTool(const QString &executable, const QStringList &arg
     request.outputCap = toolOutputCap;
 
     const ProcessResult result = runRecorded(request, limits);
-    if (const std::optional<ArchiveError> failed = runFailure(executable, result))
+    if (const std::optional<ArchiveError> failed = runFailure(executable, result, limits))
         return *failed;
     const QString text = QString::fromUtf8(result.output);
     if (result.exitCode == 0 && result.signal == 0 && !result.stopped)
         return text;
     if (!text.isEmpty())
-        return ArchiveError::message(text);
+        return ArchiveError::toolOutput(text);
     return ArchiveError::message(LocalizedText{QStringLiteral("mã %@"), {QString::number(result.exitCode)}});
 }
 
@@ -112,14 +119,14 @@ ArchiveResult<QByteArray> runToolBytes(const QString &executable, const QStringL
     request.output = ProcessOutput::separate;
     request.outputCap = cap;
     const ProcessResult result = runRecorded(request, limits);
-    if (const std::optional<ArchiveError> failed = runFailure(executable, result))
+    if (const std::optional<ArchiveError> failed = runFailure(executable, result, limits))
         return *failed;
     if (result.exitCode == 0 && result.signal == 0 && !result.stopped && !result.outputTruncated)
         return result.output;
     const QByteArray text
         = result.errorOutput.isEmpty() ? result.output.right(toolOutputCap) : result.errorOutput.left(toolOutputCap);
     if (!text.trimmed().isEmpty())
-        return ArchiveError::message(QString::fromUtf8(text));
+        return ArchiveError::toolOutput(QString::fromUtf8(text));
     return ArchiveError::message(LocalizedText{QStringLiteral("mã %@"), {QString::number(result.exitCode)}});
 }
 

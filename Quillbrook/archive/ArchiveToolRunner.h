@@ -23,7 +23,7 @@ inline constexpr qsizetype toolOutputCap = 60000;
 struct ToolLimits {
     CancelToken *cancel = nullptr;
     std::optional<std::chrono::milliseconds> timeout;
-    std::optional<quint64> memoryLimit; // RLIMIT_AS, bytes
+    std::optional<quint64> memoryLimit; // what the run may hold, bytes, by the tool's measure (ArchiveMemory.h)
     QStringList writableFolders; // where the tool may change files; empty: anywhere
     std::function<bool()> keepGoing; // asked now and then; false stops the tool
     std::function<void(qint64 pid)> started; // told the tool's process id once it runs
@@ -36,7 +36,7 @@ struct ToolLimits {
 // valid UTF-8 become replacement characters). `input`, when given, is written to standard
 // input without a line end. Fails with "Không chạy được %@" when the tool cannot start, with
 // the collected output when it exits non-zero, or with "mã %@" when it failed silently; a run
-// stopped by its time-out says so.
+// stopped by its time-out or its memory bound says so.
 ArchiveResult<QString> runTool(const QString &executable, const QStringList &arguments,
                                const QString &workingFolder = {},
                                const QList<QPair<QString, QString>> &extraEnvironment = {},

@@ -4,6 +4,7 @@
 #include "FileMover.h"
 #include "Loc.h"
 #include "RawNames.h"
+#include "ToolFailureText.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,7 +87,7 @@ ArchiveStatus extractDMG(const QString &image, const QString &destination, const
     if (const ArchiveStatus opened = sevenZipExtract(engines.sevenZip, image, *raw, job); !opened) {
         if (isPasswordError(opened.error().text()))
             return ArchiveError::needsPassword(password.has_value());
-        return ArchiveError::message(outputTail(opened.error().liveText()));
+        return ArchiveError::message(shownFailure(opened.error(), cannotOpen.liveText()));
     }
     QString volume = *raw;
     if (const QString partition = volumePartition(*raw); !partition.isEmpty()) {

@@ -22,7 +22,7 @@ struct ExtractSettings {
     // Each tool run gets this long, plus a second for every `bytesPerSecond` of the archive.
     std::chrono::milliseconds minimumTime{120000};
     qint64 bytesPerSecond = qint64(2) << 20;
-    // The address space each tool may take; none: what the archive asks for (ArchiveMemory.h).
+    // The memory each tool may hold; none: what the archive asks for (ArchiveMemory.h).
     std::optional<quint64> memoryLimit;
     // Free bytes kept on the destination's file system; none: 5 % of it, between 256 MiB and 2 GiB.
     std::optional<qint64> diskReserve;

@@ -53,42 +53,19 @@ quint64 zip64Size(const QByteArray &extra, quint64 size)
     return size;
 }
 
-} // namespace
-
-std::optional<QList<ZipEntry>> readZipDirectory(const QString &path)
+// The entries of the directory at `directory`, or nothing unless every byte of it is a run of
+// central-directory headers, `count` of them when the end record states a count.
+std::optional<QList<ZipEntry>> entriesAt(QFile &file, Directory directory, std::optional<quint64> count)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 22)
-        return std::nullopt;
-    // The end record is in the last 64 KiB and 22 bytes (its comment is at most 65535 bytes).
-    const qint64 tailSize = qMin<qint64>(file.size(), 65535 + 22);
-    if (!file.seek(file.size() - tailSize))
-        return std::nullopt;
-    const QByteArray tail = file.read(tailSize);
-    qsizetype end = -1;
-    for (qsizetype i = tail.size() - 22; i >= 0; --i) {
-        if (at<quint32>(tail, i) == endSignature) {
-            end = i;
-            break;
-        }
-    }
-    if (end < 0)
-        return std::nullopt;
-    Directory directory{at<quint32>(tail, end + 16), at<quint32>(tail, end + 12)};
-    if (directory.offset == 0xffffffff || directory.size == 0xffffffff) {
-        const std::optional<Directory> wide = zip64Directory(file, file.size() - tailSize + end);
-        if (!wide)
-            return std::nullopt;
-        directory = *wide;
-    }
     if (directory.size > quint64(directoryCap) || !file.seek(qint64(directory.offset)))
         return std::nullopt;
     const QByteArray bytes = file.read(qint64(directory.size));
     if (quint64(bytes.size()) != directory.size)
         return std::nullopt;
     QList<ZipEntry> entries;
-    for (qsizetype i = 0; i + 46 <= bytes.size();) {
-        if (at<quint32>(bytes, i) != entrySignature)
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        if (i + 46 > bytes.size() || at<quint32>(bytes, i) != entrySignature)
             return std::nullopt;
         const quint16 flags = at<quint16>(bytes, i + 8);
         const quint32 size = at<quint32>(bytes, i + 24);
@@ -105,7 +82,69 @@ std::optional<QList<ZipEntry>> readZipDirectory(const QString &path)
         entries.append(entry);
         i += 46 + nameLength + extraLength + commentLength;
     }
+    if (count && quint64(entries.size()) != *count)
+        return std::nullopt;
     return entries;
+}
+
+// The directory an end record at `end` of the tail names, and how many entries it states.
+std::optional<std::pair<Directory, std::optional<quint64>>> namedDirectory(QFile &file, const QByteArray &tail,
+                                                                           qint64 tailAt, qsizetype end)
+{
+    Directory directory{at<quint32>(tail, end + 16), at<quint32>(tail, end + 12)};
+    const quint16 count = at<quint16>(tail, end + 10);
+    if (directory.offset != 0xffffffff && directory.size != 0xffffffff && count != 0xffff)
+        return std::pair(directory, std::optional<quint64>(count));
+    const std::optional<Directory> wide = zip64Directory(file, tailAt + end);
+    if (!wide)
+        return std::nullopt;
+    return std::pair(*wide, std::optional<quint64>());
+}
+
+} // namespace
+
+std::optional<QList<ZipEntry>> readZipDirectory(const QString &path, bool *damaged)
+{
+    if (damaged)
+        *damaged = false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 22)
+        return std::nullopt;
+    // The end record is in the last 64 KiB and 22 bytes (its comment is at most 65535 bytes).
+    const qint64 tailSize = qMin<qint64>(file.size(), 65535 + 22);
+    const qint64 tailAt = file.size() - tailSize;
+    if (!file.seek(tailAt))
+        return std::nullopt;
+    const QByteArray tail = file.read(tailSize);
+    // A comment may hold bytes that look like an end record, planted or by chance: the record
+    // that counts is the one whose directory is really there. Two that both are disagree about
+    // what the archive holds, and neither can be trusted.
+    constexpr int mostRecords = 16;
+    std::optional<QList<ZipEntry>> found;
+    std::optional<Directory> foundAt;
+    int records = 0;
+    for (qsizetype i = tail.size() - 22; i >= 0; --i) {
+        if (at<quint32>(tail, i) != endSignature)
+            continue;
+        const auto named = namedDirectory(file, tail, tailAt, i);
+        if (!named)
+            continue;
+        const Directory directory = named->first;
+        if (foundAt && foundAt->offset == directory.offset && foundAt->size == directory.size)
+            continue;
+        const bool tooMany = ++records > mostRecords;
+        std::optional<QList<ZipEntry>> entries = tooMany ? std::nullopt : entriesAt(file, directory, named->second);
+        if (!entries && !tooMany)
+            continue;
+        if (found || tooMany) {
+            if (damaged)
+                *damaged = true;
+            return std::nullopt;
+        }
+        found = std::move(entries);
+        foundAt = directory;
+    }
+    return found;
 }
 
 } // namespace qb::ArchiveCompressor

@@ -17,6 +17,8 @@ struct ZipEntry {
 };
 
 // The central directory of `path`, or nothing when it is not a zip (or not a readable one).
-std::optional<QList<ZipEntry>> readZipDirectory(const QString &path);
+// `damaged`, when given, is set when the archive's end records name two different directories
+// that both read as whole ones: what it holds cannot be told.
+std::optional<QList<ZipEntry>> readZipDirectory(const QString &path, bool *damaged = nullptr);
 
 } // namespace qb::ArchiveCompressor

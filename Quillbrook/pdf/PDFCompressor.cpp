@@ -173,6 +173,8 @@ bool PDFCompressor::runGhostscript(const QString &program, const QString &input,
     request.arguments = ghostscriptArguments(input, output, level, keepForm);
     request.output = ProcessOutput::discard;
     request.timeout = ghostscriptTimeout(fileSize(input));
+    // Ghostscript renders on one thread unless told otherwise, so its address space is its use:
+    // the exact, immediate address-space limit fits it (threaded tools get a resident one).
     request.memoryLimit = kGhostscriptMemoryLimit;
     request.keepGoing = keepGoing;
     const ProcessResult result = runProcess(request);

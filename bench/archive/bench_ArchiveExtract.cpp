@@ -1,7 +1,8 @@
-// Times extraction of compressed tars through the engine against `bsdtar -xf` on the same
-// archive, in the same run: tar.gz, tar.xz and tar.zst of a mixed folder (10,000 small text
-// files, some medium files and large files, half of them incompressible). Each run unpacks into
-// a fresh folder, removed untimed afterwards. Prints figures and ratios (goal: at most 1.1);
+// Times extraction through the engine against the raw tool on the same archive, in the same
+// run: tar.gz, tar.xz and tar.zst against `bsdtar -xf`, zip against `7zz x` (when 7-Zip is
+// there), of a mixed folder (10,000 small text files, some medium files and large files, half
+// of them incompressible). Each run unpacks into a fresh folder, removed untimed afterwards;
+// the raw tool and the engine take turns. Prints figures and ratios (goal: at most 1.0);
 // asserts nothing.
 // Usage: bench_archive_extract [total MiB, default 256] [formats, comma-separated raw values; default all]
 #include "ArchiveCompressor.h"
@@ -28,10 +29,10 @@ namespace {
 
 constexpr int kRuns = 5;
 
-bool runRaw(const QStringList &arguments)
+bool runRaw(const QStringList &arguments, const QString &program = QStringLiteral("/usr/bin/bsdtar"))
 {
     ProcessRequest request;
-    request.program = QStringLiteral("/usr/bin/bsdtar");
+    request.program = program;
     request.arguments = arguments;
     request.output = ProcessOutput::discard;
     return runProcess(request).succeeded();
@@ -72,13 +73,16 @@ int main(int argc, char *argv[])
     const EngineSet engines = Engines::find(EngineLocations::standard(QDir::homePath()));
     struct Case {
         const char *extension;
-        QStringList options; // bsdtar's compression options
+        QStringList options; // bsdtar's options for making it
+        bool bySevenZip = false; // unpacked by `7zz x` in the raw run
     };
-    const QList<Case> cases{
+    QList<Case> cases{
         {"tar.gz", {"-z", "--options", "gzip:compression-level=5"}},
         {"tar.xz", {"-J", "--options", "xz:compression-level=5"}},
         {"tar.zst", {"--zstd"}},
     };
+    if (!engines.sevenZip.isEmpty())
+        cases.append({"zip", {"--format", "zip"}, true});
     std::printf("%lld MiB mixed folder, median of %d runs, 7-Zip %s\n", totalMiB, kRuns,
                 engines.sevenZip.isEmpty() ? "absent" : "present");
     const QString dest = dir.filePath("dest");
@@ -99,7 +103,10 @@ int main(int argc, char *argv[])
             raws.push_back(secondsOf(
                 fresh,
                 [&] {
-                    ok = runRaw({"-xf", archive, "-C", dest}) && ok;
+                    if (c.bySevenZip)
+                        ok = runRaw({"x", "-y", "-bso0", "-bsp0", "-o" + dest, archive}, engines.sevenZip) && ok;
+                    else
+                        ok = runRaw({"-xf", archive, "-C", dest}) && ok;
                 },
                 clean));
             engine.push_back(secondsOf(
@@ -107,8 +114,9 @@ int main(int argc, char *argv[])
         }
         const double raw = median(raws);
         const double ours = median(engine);
-        std::printf("%-8s engine %7.2f s   bsdtar -xf %7.2f s   ratio %.2f (goal <= 1.1)%s\n", c.extension, ours, raw,
-                    raw > 0 ? ours / raw : 0.0, ok ? "" : "   (a run failed)");
+        std::printf("%-8s %-10s %7.2f s   engine %7.2f s   ratio %.2f (goal <= 1.0)%s\n", c.extension,
+                    c.bySevenZip ? "7zz x" : "bsdtar -xf", raw, ours, raw > 0 ? ours / raw : 0.0,
+                    ok ? "" : "   (a run failed)");
         QFile::remove(archive);
     }
     return 0;

@@ -33,7 +33,16 @@ struct ProcessRequest {
     std::optional<std::chrono::milliseconds> timeout; // then terminate, then kill
     CancelToken *cancel = nullptr; // optional; cancelling terminates, then kills
     std::chrono::milliseconds killGrace{2000}; // between terminate and kill
+    // Two measures of memory, for two kinds of program. The address-space limit (RLIMIT_AS) is
+    // exact and immediate, but it counts what is reserved, not what is used: a program that
+    // starts a thread per core reserves stacks and allocation arenas per thread, and fails
+    // under it on a machine with many cores while using little. Single-threaded programs get
+    // it; threaded ones get the resident limit, which counts the memory the child and every
+    // process it started have actually filled (sampled every `memoryCheckEvery`; passing it
+    // ends the child, see ProcessResult::overMemory).
     std::optional<quint64> memoryLimit; // the child's address-space limit (RLIMIT_AS), bytes
+    std::optional<quint64> residentLimit; // resident memory of the child and its descendants, bytes
+    std::chrono::milliseconds memoryCheckEvery{100};
     // When not empty, the child and everything it starts may change files only below these
     // folders (where the kernel offers Landlock; see ProcessResult::confined).
     QStringList writableFolders;

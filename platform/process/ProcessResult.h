@@ -14,13 +14,17 @@ struct ProcessResult {
     bool timedOut = false; // stopped because the time-out passed
     bool cancelled = false; // stopped because its CancelToken was cancelled
     bool stopped = false; // stopped because keepGoing said no
+    bool overMemory = false; // stopped because it held more than residentLimit
     bool confined = false; // writableFolders were enforced by the kernel
     bool keptInGroup = false; // keepInGroup was enforced by the kernel
     QByteArray output; // merged output, or standard output when separate
     QByteArray errorOutput; // standard error when separate
     bool outputTruncated = false; // some bytes were dropped by the cap
 
-    bool succeeded() const { return started && signal == 0 && exitCode == 0 && !timedOut && !cancelled && !stopped; }
+    bool succeeded() const
+    {
+        return started && signal == 0 && exitCode == 0 && !timedOut && !cancelled && !stopped && !overMemory;
+    }
 };
 
 } // namespace qb

@@ -2,6 +2,7 @@
 
 #include "CancelToken.h"
 #include "ChildLaunch.h"
+#include "ResidentMemory.h"
 #include "ToolTags.h"
 #include "WriteConfinement.h"
 
@@ -267,6 +268,13 @@ public:
         signalSession(SIGTERM);
         m_killAt = Clock::now() + m_grace;
     }
+    // Kills at once: a child filling memory gets no grace to fill more.
+    void killNow()
+    {
+        signalSession(SIGKILL);
+        m_killAt.reset();
+        m_killed = true;
+    }
     // Kills once the grace is over.
     void tick()
     {
@@ -322,6 +330,8 @@ public:
             m_deadline = Clock::now() + *request.timeout;
         if (request.keepGoing)
             m_nextCheck = Clock::now() + request.checkEvery;
+        if (request.residentLimit)
+            m_nextMemoryCheck = Clock::now() + request.memoryCheckEvery;
     }
 
     void run(const QByteArray &runTag)
@@ -386,7 +396,9 @@ private:
         const int slice = m_pidfd.valid() ? -1 : 50;
         if (m_termination.started())
             return millisecondsUntil(m_termination.killAt(), slice);
-        const int waitMs = millisecondsUntil(m_deadline, slice);
+        int waitMs = millisecondsUntil(m_deadline, slice);
+        if (m_nextMemoryCheck)
+            waitMs = millisecondsUntil(m_nextMemoryCheck, waitMs);
         return m_nextCheck ? millisecondsUntil(m_nextCheck, waitMs) : waitMs;
     }
 
@@ -414,6 +426,13 @@ private:
             if (!m_request.keepGoing())
                 stop(&ProcessResult::stopped);
             m_nextCheck = Clock::now() + m_request.checkEvery;
+        }
+        if (m_nextMemoryCheck && now >= *m_nextMemoryCheck && !m_termination.started()) {
+            if (residentMemoryOfTree(m_pid) > *m_request.residentLimit) {
+                stop(&ProcessResult::overMemory);
+                m_termination.killNow();
+            }
+            m_nextMemoryCheck = Clock::now() + m_request.memoryCheckEvery;
         }
     }
 
@@ -450,6 +469,7 @@ private:
     int m_cancelFd;
     std::optional<Clock::time_point> m_deadline;
     std::optional<Clock::time_point> m_nextCheck;
+    std::optional<Clock::time_point> m_nextMemoryCheck;
     bool m_exited = false;
     bool m_gone = false;
 };

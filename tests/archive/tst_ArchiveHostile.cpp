@@ -6,6 +6,7 @@
 #include "ProcessRunner.h"
 #include "RawNames.h"
 #include "TestEnvironment.h"
+#include "ToolFailureText.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -111,6 +112,18 @@ QByteArray linkTarget(const QByteArray &path)
     return n > 0 ? QByteArray(target, int(n)) : QByteArray();
 }
 
+// A failure shown to the user is a sentence of ours: no tool's "name:" prefix, none of our
+// private job folders, no line break (real or written out).
+QString toolTraceIn(const QString &message)
+{
+    for (const char *prefix : {"bsdtar:", "7-Zip:", "7z:", "7zz:", "unar:", "lsar:", "unrar:", "ERROR:", "xz:", "zstd:",
+                               ".Quillbrook-", "joined-", "\\n", "\n"}) {
+        if (message.contains(QLatin1String(prefix), Qt::CaseInsensitive))
+            return QString::fromLatin1(prefix);
+    }
+    return {};
+}
+
 bool anyJobFolder(const Snapshot &snapshot)
 {
     for (const QByteArray &key : snapshot.keys()) {
@@ -177,6 +190,9 @@ private slots:
             {"tar-slash-up.tgz", "refused"},
             {"tar-absolute.tgz", "refused"},
             {"tar-link-then-write.tgz", "either"},
+            {"tar-hardlink-out.tgz", "either"},
+            {"tar-size-past-data.tgz", "either"},
+            {"tar-size-2-62.tgz", "either"},
             {"tar-special.tar", getuid() == 0 ? "delivered" : "either"},
             {"tar-nonutf8-names.tar", "delivered"},
             {"payload.tgz", "delivered"},
@@ -234,6 +250,7 @@ private slots:
             QVERIFY2(outcome != "delivered", qPrintable(message));
             QCOMPARE(dest, destBefore); // untouched on failure
             QVERIFY(!message.isEmpty());
+            QVERIFY2(toolTraceIn(message).isEmpty(), qPrintable(message));
             QVERIFY(!result.error().isNeedsPassword());
             return;
         }
@@ -250,6 +267,9 @@ private slots:
                 const QByteArray target = linkTarget(root + '/' + it.key());
                 QVERIFY2(!target.startsWith('/') && !target.contains(".."), target.constData());
             }
+            // What a compressed tar holds arrives, never the tar itself in its place.
+            if (S_ISREG(st.st_mode) && archive.endsWith(".tgz"))
+                QVERIFY2(readBytes(root + '/' + it.key()).mid(257, 5) != "ustar", it.key().constData());
             if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
                 struct stat victim { };
                 QVERIFY(lstat(bytesOfName(env.path("box/victim.txt")).constData(), &victim) == 0);
@@ -303,11 +323,22 @@ private slots:
         QTest::addColumn<QString>("archive");
         QTest::addColumn<QString>("order");
         QTest::addColumn<bool>("delivered");
+        QTest::addColumn<QString>("refusal"); // how the message begins when it is not delivered
         const bool roomFor1536m = AC::toolMemoryRefusal() >= (quint64(1792) << 20);
+        const bool roomFor3g = AC::toolMemoryRefusal() >= (quint64(3328) << 20);
+        const QString tooMuch = "File nén này cần ";
         for (const char *order : {"7-Zip first", "no 7-Zip", "bsdtar only"}) {
-            QTest::addRow("4 GiB dictionary, %s", order) << "xz-claims-4g.tar.xz" << order << false;
-            QTest::addRow("1.5 GiB dictionary, %s", order) << "xz-claims-1536m.tar.xz" << order << roomFor1536m;
-            QTest::addRow("small gzip, %s", order) << "payload.tgz" << order << true;
+            QTest::addRow("4 GiB dictionary, %s", order) << "xz-claims-4g.tar.xz" << order << false << tooMuch;
+            QTest::addRow("1.5 GiB dictionary, %s", order)
+                << "xz-claims-1536m.tar.xz" << order << roomFor1536m << tooMuch;
+            QTest::addRow("small gzip, %s", order) << "payload.tgz" << order << true << QString();
+        }
+        // Only 7-Zip reads what a 7z asks for; without it the archive is said to need it.
+        QTest::addRow("3 GiB 7z dictionary, 7-Zip first") << "7z-claims-3g.7z"
+                                                          << "7-Zip first" << roomFor3g << tooMuch;
+        for (const char *order : {"no 7-Zip", "bsdtar only"}) {
+            QTest::addRow("3 GiB 7z dictionary, %s", order)
+                << "7z-claims-3g.7z" << order << false << "File .7z này cần 7-Zip để giải nén";
         }
     }
     void memoryAskedForByTheArchive()
@@ -315,6 +346,7 @@ private slots:
         QFETCH(QString, archive);
         QFETCH(QString, order);
         QFETCH(bool, delivered);
+        QFETCH(QString, refusal);
         test::TestEnvironment env;
         QDir().mkpath(env.path("dest"));
         const ArchiveStatus result
@@ -324,8 +356,30 @@ private slots:
             return;
         }
         QVERIFY(!result.ok());
-        QVERIFY2(result.error().text().startsWith("File nén này cần "), qPrintable(result.error().text()));
+        QVERIFY2(result.error().text().startsWith(refusal), qPrintable(result.error().text()));
         QCOMPARE(snapshotOf(env.path("dest")), Snapshot());
+    }
+
+    // A tool that fills more memory than its bound is ended and the failure said in our words:
+    // 7-Zip, which is not bounded by its address space, fills a 32 MiB window unpacking 64 MiB.
+    void toolFillingPastItsBoundIsStopped()
+    {
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path("src/zeros.bin"), QByteArray(64 << 20, '\0')));
+        ProcessRequest make;
+        make.program = installed().sevenZip;
+        make.arguments
+            = {"a", "-t7z", "-m0=LZMA:d=32m", "-bso0", "-bsp0", env.path("zeros.7z"), env.path("src/zeros.bin")};
+        QVERIFY(runProcess(make).succeeded());
+        QDir().mkpath(env.path("dest"));
+        AC::ExtractSettings settings;
+        settings.memoryLimit = quint64(16) << 20;
+        const ArchiveStatus result
+            = AC::extract(env.path("zeros.7z"), env.path("dest"), std::nullopt, engineOrder("7-Zip first"), settings);
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().text(), AC::notEnoughMemory(quint64(16) << 20).text());
+        QCOMPARE(snapshotOf(env.path("dest")), Snapshot());
+        QVERIFY(!anyJobFolder(snapshotOf(env.root())));
     }
 
     // As an ordinary user bsdtar cannot make device nodes, and the tools tried after it write
@@ -359,6 +413,49 @@ private slots:
             QVERIFY2(run.output.contains(QByteArray("PASS   : ArchiveHostileTest::staysInside(") + row + ")"),
                      run.output.right(3000).constData());
         }
+    }
+
+    // A zip comment may end in bytes that read as an end record. One that names nothing real
+    // is passed over for the record whose directory is there (7-Zip reads that one; the other
+    // tools follow the stray record and find nothing, which is no success); one naming a
+    // directory of other names planted in the comment disagrees with the real one, and the
+    // archive is damaged.
+    void endRecordsInTheComment_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("order");
+        for (const char *order : {"7-Zip first", "no 7-Zip", "bsdtar only"}) {
+            QTest::addRow("stray record, %s", order) << "zip-stray-end-record.zip" << order;
+            QTest::addRow("records disagree, %s", order) << "zip-end-records-disagree.zip" << order;
+        }
+    }
+    void endRecordsInTheComment()
+    {
+        QFETCH(QString, archive);
+        QFETCH(QString, order);
+        test::TestEnvironment env;
+        QDir().mkpath(env.path("dest"));
+        QList<LiveText> notes;
+        AC::ExtractSettings settings;
+        settings.notes = &notes;
+        const ArchiveStatus result = AC::extract(m_fixtures.filePath("a/" + archive), env.path("dest"), std::nullopt,
+                                                 engineOrder(order), settings);
+        if (archive == "zip-end-records-disagree.zip") {
+            QVERIFY(!result.ok());
+            QCOMPARE(result.error().text(), AC::damagedArchive().text());
+            QCOMPARE(snapshotOf(env.path("dest")), Snapshot());
+            return;
+        }
+        if (order != "7-Zip first") {
+            QVERIFY(!result.ok());
+            QVERIFY(toolTraceIn(result.error().text()).isEmpty());
+            QCOMPARE(snapshotOf(env.path("dest")), Snapshot());
+            return;
+        }
+        QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().text()));
+        QCOMPARE(readBytes(bytesOfName(env.path("dest/a.txt"))), QByteArray("real a\n"));
+        QCOMPARE(readBytes(bytesOfName(env.path("dest/b.txt"))), QByteArray("real b\n"));
+        QVERIFY2(notes.isEmpty(), qPrintable(textsOf(notes).join('\n')));
     }
 
     // Fifty names over one body: tools read what they find at each entry's offset and deliver
@@ -577,7 +674,8 @@ private slots:
 
     void mostTellingFailureWins()
     {
-        // 7-Zip says why; bsdtar, tried last, only that it cannot read the file.
+        // 7-Zip says why; bsdtar, tried last, only that it cannot read the file. What 7-Zip
+        // said is told in our words.
         test::TestEnvironment env;
         QVERIFY(test::writeFile(
             env.path("tools/usr/bin/7zz"),
@@ -588,7 +686,8 @@ private slots:
         QDir().mkpath(env.path("dest"));
         const ArchiveStatus result = AC::extract(env.path("x.7z"), env.path("dest"), std::nullopt, engines);
         QVERIFY(!result.ok());
-        QCOMPARE(result.error().text(), QStringLiteral("ERROR: Dangerous link path was ignored : a/b"));
+        QCOMPARE(result.error().text(),
+                 QStringLiteral("File nén có liên kết trỏ ra ngoài thư mục giải nén, nên không được giải nén"));
     }
 
     // A tool that cannot decrypt an archive's scheme (unar and AES zips) says "wrong password"

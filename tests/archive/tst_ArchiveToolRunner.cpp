@@ -1,3 +1,4 @@
+#include "ArchiveMemory.h"
 #include "ArchiveToolRunner.h"
 #include "TestEnvironment.h"
 
@@ -169,10 +170,25 @@ private slots:
         AC::ToolLimits stopping;
         stopping.keepGoing = [] { return false; };
         QVERIFY(!AC::runTool("/bin/sleep", {"30"}, {}, {}, std::nullopt, stopping).ok());
+    }
 
+    // Every tool is ended once it and its children hold more than the bound; only the
+    // single-threaded tools get it as their address space too (a shell named like one here).
+    void memoryBounds()
+    {
+        test::TestEnvironment env;
+        QVERIFY(QFile::link("/bin/sh", env.path("bsdtar")));
         AC::ToolLimits small;
         small.memoryLimit = quint64(256) << 20;
-        QCOMPARE(*sh("ulimit -v", std::nullopt, small), QStringLiteral("262144\n"));
+        const auto single = AC::runTool(env.path("bsdtar"), {"-c", "ulimit -v"}, {}, {}, std::nullopt, small);
+        QCOMPARE(*single, QStringLiteral("262144\n"));
+        QCOMPARE(*sh("ulimit -v", std::nullopt, small), QStringLiteral("unlimited\n"));
+
+        const auto filled
+            = sh("python3 -c 'import time; b = bytearray(400 << 20); time.sleep(60)'", std::nullopt, small);
+        QVERIFY(!filled.ok());
+        QCOMPARE(filled.error().text(), AC::notEnoughMemory(quint64(256) << 20).text());
+        QVERIFY(!filled.error().isToolOutput());
     }
 
     void listingKeepsOutputApart()

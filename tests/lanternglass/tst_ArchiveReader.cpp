@@ -304,14 +304,15 @@ private slots:
         QVERIFY(whole.open(QIODevice::ReadOnly));
         const QByteArray bytes = whole.readAll();
 
-        // Cut inside big.bin: the entries read before the cut, marked incomplete.
+        // Cut inside big.bin: the entries read before the cut, marked damaged (not cut short
+        // by the row limit).
         QVERIFY(test::writeFile(env.path("half.tar.gz"), bytes.left(bytes.size() / 2)));
         const QUrl half = QUrl::fromLocalFile(env.path("half.tar.gz"));
         PreviewResult result = FolderScanner::listArchive(half, 100);
         QVERIFY(!result.errorMessage);
         QCOMPARE(paths(result), QStringList({"big.bin", "small.txt"}));
-        QVERIFY(result.truncated);
-        QVERIFY(result.subtitle.endsWith(" (đã rút gọn)"));
+        QVERIFY(result.damaged && !result.truncated);
+        QVERIFY(result.subtitle.endsWith(" (file nén bị hỏng)"));
 
         // Data cut short is not extracted, and no partial file stays; a whole entry before it is.
         QVERIFY(!FolderScanner::extractEntry("big.bin", half));
@@ -323,6 +324,46 @@ private slots:
         result = FolderScanner::listArchive(QUrl::fromLocalFile(env.path("head.tar.gz")), 100);
         QVERIFY(result.errorMessage && !result.errorMessage->isEmpty());
         QVERIFY(result.items.isEmpty() && !result.truncated);
+    }
+
+    // A zip read from its local headers lists what it finds: without its central directory, or
+    // cut inside a file's data, it says it is damaged.
+    void damagedZips_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("no central directory") << "no central directory";
+        QTest::newRow("cut inside data") << "cut inside data";
+    }
+    void damagedZips()
+    {
+        QFETCH(QString, damage);
+        test::TestEnvironment env;
+        const QString folder = env.path("random");
+        QRandomGenerator generator(5);
+        QByteArray big(1 << 20, '\0');
+        for (char &c : big)
+            c = char(generator.bounded(256));
+        QVERIFY(test::writeFile(folder + "/a.txt", "a"));
+        QVERIFY(test::writeFile(folder + "/big.bin", big));
+        QVERIFY(run(folder, "bsdtar", {"-c", "--format", "zip", "-f", "../whole.zip", "a.txt", "big.bin"}));
+        QFile whole(env.path("whole.zip"));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        const qsizetype directory = bytes.lastIndexOf("PK\x01\x02");
+        QVERIFY(directory > 0);
+        const QByteArray damaged
+            = damage == "no central directory" ? bytes.left(bytes.indexOf("PK\x01\x02")) : bytes.left(bytes.size() / 2);
+        QVERIFY(test::writeFile(env.path("damaged.zip"), damaged));
+        const PreviewResult result = FolderScanner::listArchive(QUrl::fromLocalFile(env.path("damaged.zip")), 100);
+        QVERIFY(!result.errorMessage);
+        QVERIFY(result.items.size() >= 1);
+        QVERIFY(result.damaged && !result.truncated);
+        QVERIFY2(result.subtitle.endsWith(" (file nén bị hỏng)"), qPrintable(result.subtitle));
+
+        // The whole zip is no such thing.
+        const PreviewResult healthy = FolderScanner::listArchive(QUrl::fromLocalFile(env.path("whole.zip")), 100);
+        QVERIFY(!healthy.damaged && !healthy.truncated);
+        QCOMPARE(healthy.items.size(), 2);
     }
 
     void extractsOneEntryIntoItsOwnFolder()

@@ -332,6 +332,20 @@ private slots:
                  QString("Hiển thị %1/%2 mục").arg(QLocale::system().toString(31), QLocale::system().toString(120)));
     }
 
+    // A damaged archive's rows are what could be read: it says so, never the row cap's words.
+    void damagedListing()
+    {
+        PreviewResult result;
+        result.title = "cut.zip";
+        result.isArchive = true;
+        result.items << item("a.txt");
+        result.fileCount = 1;
+        result.damaged = true;
+        PreviewView view(result);
+        QCOMPARE(view.chipTexts().last(), QString("file nén bị hỏng"));
+        QCOMPARE(view.footerNoteText(), QString("· file nén bị hỏng, chỉ liệt kê phần đọc được"));
+    }
+
     void loadingThenListedInEnglish()
     {
         const QString tree = makeTree(m_env);

@@ -11,8 +11,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QFuture>
+#include <QProcess>
 #include <QTest>
 #include <QtConcurrent>
 #include <csignal>
@@ -289,6 +289,31 @@ private slots:
         QVERIFY(result.started);
         QVERIFY(!result.succeeded());
         QVERIFY(!result.output.contains("300000000"));
+    }
+
+    // The resident limit counts what the child and its children filled, not what they reserved:
+    // a reservation of 2 GiB that stays empty passes, 400 MiB filled by a grandchild is stopped.
+    void residentLimit_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("reserved, not filled")
+            << "python3 -c 'import mmap; m = mmap.mmap(-1, 2 << 30); m[0] = 1; print(\"done\")'" << false;
+        QTest::newRow("filled by a grandchild")
+            << "python3 -c 'import time; b = bytearray(400 << 20); time.sleep(60); print(\"done\")'; echo done" << true;
+    }
+    void residentLimit()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, stopped);
+        ProcessRequest request = shell(script);
+        request.residentLimit = quint64(128) << 20;
+        request.timeout = std::chrono::minutes(2);
+        const ProcessResult result = runProcess(request);
+        QCOMPARE(result.overMemory, stopped);
+        QCOMPARE(result.succeeded(), !stopped);
+        QCOMPARE(result.output.contains("done"), !stopped);
+        QVERIFY(!result.timedOut);
     }
 
     void writesConfinedToFolders()
