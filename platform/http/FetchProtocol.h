@@ -57,6 +57,10 @@ struct RequestOptions {
 constexpr qsizetype kHeaderBytes = 5;
 // Larger frames are refused: no request or piece of this program comes near.
 constexpr qsizetype kMaxPayload = qsizetype(64) << 20;
+// The most body bytes one data frame carries, and the most the helper lets the network library
+// read ahead of what it has written: a body of any size arrives in pieces this large, at the
+// pace the program takes them.
+constexpr qsizetype kDataPieceBytes = qsizetype(1) << 20;
 
 // Only HTTPS, or plain HTTP to a loopback address when `plainLoopback` allows it.
 bool isAllowedAddress(const QUrl &url, bool plainLoopback);

@@ -30,6 +30,7 @@ signals:
 private:
     void onRedirected(const QUrl &target);
     void onReadyRead();
+    void sendBody();
     void onFinished();
     bool sendHeadOnce();
     void fail(Reason reason, int code, const QString &detail);
