@@ -34,7 +34,8 @@ enum class Reason {
     timedOut,
     unreadable, // garbled or undecodable answer, or any other error; `code` says which
     insecureAddress,
-    insecureRedirect, // `detail` is the address redirected to
+    insecureRedirect, // `detail` is the address redirected to, as the server gave it
+    notUnpacked, // a compressed body that does not unpack, or unpacks past the library's limit
 };
 
 struct Failure {

@@ -139,10 +139,30 @@ void NetworkCall::onFinished()
         && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
             || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
     if (error != QNetworkReply::NoError && !statusError) {
-        fail(reasonOf(error), int(error), m_reply->errorString());
+        failAfterHead(error, status);
         return;
     }
     end(FrameType::done);
+}
+
+// The network library words some failures only by a general number: a redirect to something it
+// cannot follow, and a compressed body it would not unpack.
+void NetworkCall::failAfterHead(QNetworkReply::NetworkError error, int status)
+{
+    const QString text = m_reply->errorString();
+    if (error == QNetworkReply::ProtocolUnknownError && status >= 300 && status < 400) {
+        // Shown to the user: a long or garbled address (a whole data: URL) is cut to its start.
+        QString place = QString::fromLatin1(m_reply->rawHeader("Location").left(200)).simplified();
+        place.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+        fail(Reason::insecureRedirect, int(error), place);
+        return;
+    }
+    // The library gives no reason of its own when it stops unpacking a body that grows too large.
+    if (error == QNetworkReply::UnknownContentError && m_reply->hasRawHeader("Content-Encoding")) {
+        fail(Reason::notUnpacked, int(error), text);
+        return;
+    }
+    fail(reasonOf(error), int(error), text);
 }
 
 void NetworkCall::fail(Reason reason, int code, const QString &detail)
