@@ -195,7 +195,7 @@ const QSet<QString> &avVideoReadableExts()
 
 const QRegularExpression &multiPartVolumePattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{3}|z\\d{2}|r\\d{2})$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("\\d{3}|z\\d{2}|r\\d{2}")));
     return pattern;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -96,6 +97,51 @@ std::optional<QVariant> coerced(Type type, const QVariant &value)
     return std::nullopt;
 }
 
+bool inRange(const QVariant &value, double low, double high)
+{
+    const double number = value.toDouble();
+    return std::isfinite(number) && number >= low && number <= high;
+}
+
+bool isPlainText(const QString &text, qsizetype maxLength)
+{
+    if (text.isEmpty() || text.size() > maxLength)
+        return false;
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+    });
+}
+
+// What a value of the row's type may also have to be: the values the program itself can set.
+// A settings file edited by hand or by something else reads as the default past these.
+bool isAllowed(const AppSettings::Row &row, const QVariant &value)
+{
+    if (row.type == Type::choice)
+        return inRange(value, 0, row.choices - 1);
+    if (row.type == Type::real && !std::isfinite(value.toDouble()))
+        return false;
+    switch (row.key) {
+    case Key::qsMaxResults: return inRange(value, 1, 2000);
+    case Key::qsAutoRescanHours: return inRange(value, 0, 24);
+    case Key::tlHoverDelay: return inRange(value, 0, 2);
+    case Key::dnJPEGQuality: return inRange(value, 0.3, 1);
+    case Key::dnArchiveFormat: {
+        static const QStringList formats{"zip",     "7z",     "rar",    "tar",    "tar.gz", "tar.bz2", "tar.xz", "tar.lz",
+                                         "tar.zst", "tar.br", "tar.lrz", "iso",   "aar",    "wim",     "dmg"};
+        return formats.contains(value.toString());
+    }
+    case Key::dnArchiveMethod: return inRange(value, 0, 5);
+    case Key::dnArchiveSplitValue: return inRange(value, 0.001, 1e6);
+    case Key::dnArchiveSplitUnit: return inRange(value, 0, 1);
+    case Key::dnDisabledPresets: {
+        const QStringList ids = value.toStringList();
+        return ids.size() <= 1000
+            && std::all_of(ids.cbegin(), ids.cend(), [](const QString &id) { return isPlainText(id, 256); });
+    }
+    default: return true;
+    }
+}
+
 } // namespace
 
 const QList<AppSettings::Row> &AppSettings::table()
@@ -126,6 +172,12 @@ AppSettings::AppSettings(DefaultsStore &store, QObject *parent)
 }
 
 QVariant AppSettings::read(const Row &row) const
+{
+    const QVariant stored = readStored(row);
+    return isAllowed(row, stored) ? stored : row.fallback;
+}
+
+QVariant AppSettings::readStored(const Row &row) const
 {
     const QString name = QLatin1String(row.name);
     switch (row.type) {
@@ -158,6 +210,10 @@ bool AppSettings::setValue(Key key, const QVariant &value)
     const std::optional<QVariant> typed = coerced(row.type, value);
     if (!typed) {
         qWarning() << "AppSettings:" << row.name << "refuses a value of type" << value.metaType().name();
+        return false;
+    }
+    if (!isAllowed(row, *typed)) {
+        qWarning() << "AppSettings:" << row.name << "refuses the value" << *typed;
         return false;
     }
     QVariant &current = m_values[int(key)];

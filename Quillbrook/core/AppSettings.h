@@ -69,7 +69,7 @@ public:
         Key key;
         const char *name; // the name in the defaults file; existing files depend on it
         Type type;
-        QVariant fallback; // read when the value is missing or stored with another type
+        QVariant fallback; // read when the value is missing, of another type or not allowed
         int choices = 0;
     };
     static const QList<Row> &table();
@@ -87,7 +87,8 @@ public:
         return value.value<T>();
     }
     // Stores `value` under the key's name and emits `changed` when it differs from the current
-    // one. Integers are taken for a real; a value of another type is refused (false).
+    // one. Integers are taken for a real; a value of another type, or one the key does
+    // not allow, is refused (false).
     bool setValue(Key key, const QVariant &value);
     template<typename E>
     requires std::is_enum_v<E>
@@ -107,7 +108,9 @@ signals:
 private:
     template<typename E> E choice(Key key) const { return E(choiceRaw(key)); }
     qint64 choiceRaw(Key key) const;
+    // The stored value when it is of the row's type and among its allowed values, else the default.
     QVariant read(const Row &row) const;
+    QVariant readStored(const Row &row) const;
     void write(const Row &row, const QVariant &value);
     bool isStored(const Row &row, const QVariant &value) const;
 

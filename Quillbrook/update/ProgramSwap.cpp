@@ -76,7 +76,7 @@ UpdateResult<QString> swap(const QString &copy, const QString &root)
 int removeLeftovers(const QString &root)
 {
     const QFileInfo info(root);
-    static const QRegularExpression side(QStringLiteral("\\.(?:new|old)-p(\\d+)-[0-9A-F-]{36}$"));
+    static const QRegularExpression side(QStringLiteral("\\.(?:new|old)-p(\\d+)-[0-9A-F-]{36}\\z"));
     const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
     int removed = 0;
     const QStringList names

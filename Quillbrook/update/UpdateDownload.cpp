@@ -99,7 +99,8 @@ bool UpdateDownload::onData(const QByteArray &piece)
     }
     m_received += piece.size();
     if (m_received > kMaxBytes || m_head.expectedLength > kMaxBytes) {
-        fail(localizedFormat(QStringLiteral("Bản cập nhật lớn hơn %@ MB, đã dừng tải."),
+        // Whether announced or streamed without end, the excess is the server's doing.
+        fail(localizedFormat(QStringLiteral("Máy chủ gửi nhiều hơn mức một bản cập nhật có thể có (%@ MB), đã dừng tải."),
                              {QString::number(kMaxBytes >> 20)}));
         return false;
     }

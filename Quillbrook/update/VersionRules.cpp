@@ -58,7 +58,7 @@ SplitVersion splitPreRelease(const QString &version)
 // A piece of a minimum-system version: digits with at most one leading sign, else 0.
 qint64 readSystemPiece(const QString &piece)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression number(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
     if (!number.match(piece).hasMatch())
         return 0;
     bool ok = false;
@@ -79,14 +79,14 @@ std::array<qint64, 3> systemTriple(const QString &dotted)
 
 bool isWellFormedVersion(const QString &version)
 {
-    static const QRegularExpression grammar(QStringLiteral(
-        "^[0-9]+(\\.[0-9]+)*(-[0-9A-Za-z-]+(\\.[0-9A-Za-z-]+)*)?(\\+[0-9A-Za-z-]+(\\.[0-9A-Za-z-]+)*)?$"));
+    static const QRegularExpression grammar(QRegularExpression::anchoredPattern(QStringLiteral(
+        "[0-9]+(\\.[0-9]+)*(-[0-9A-Za-z-]+(\\.[0-9A-Za-z-]+)*)?(\\+[0-9A-Za-z-]+(\\.[0-9A-Za-z-]+)*)?")));
     return grammar.match(version).hasMatch();
 }
 
 bool isWellFormedSystemVersion(const QString &version)
 {
-    static const QRegularExpression grammar(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    static const QRegularExpression grammar(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+(\\.[0-9]+)*")));
     return grammar.match(version).hasMatch();
 }
 

@@ -1,5 +1,6 @@
 #include "DefaultsFile.h"
 
+#include "PlistDepth.h"
 #include "PropertyList.h"
 
 #include <QDateTime>
@@ -100,7 +101,9 @@ ReadResult read(const QString &path)
     }
     const std::optional<QVariant> root = plist::parse(bytes);
     if (!root || root->typeId() != QMetaType::QVariantMap)
-        return damaged(QStringLiteral("not a property list of settings, or nested too deeply"));
+        return damaged(QStringLiteral("not a property list of settings, nested too deeply, or expanding past %1 values or %2 bytes")
+                           .arg(plist::kMaxObjects)
+                           .arg(plist::kMaxBytes));
     ReadResult r;
     r.status = ReadResult::Status::ok;
     r.values = root->toMap();

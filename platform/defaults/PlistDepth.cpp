@@ -1,14 +1,38 @@
 #include "PlistDepth.h"
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace qb::plist {
 namespace {
 
-// The nesting of an XML list, counted from its container tags. Empty forms (<array/>) do
-// not nest; anything inside comments is counted too, which only errs on the safe side.
-bool xmlDepthWithin(const QByteArray &bytes, int maxDepth)
+// Whether `name` starts with a value element's name (key, string, true …) ended by `end`.
+bool isValueTag(const char *name, const char *end)
 {
+    static const char *const names[] = {"key", "string", "data", "date", "integer", "real", "true", "false"};
+    for (const char *word : names) {
+        const qsizetype n = qsizetype(strlen(word));
+        if (end - name > n && qstrncmp(name, word, uint(n)) == 0) {
+            const char after = name[n];
+            if (after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\n' || after == '\r')
+                return true;
+        }
+    }
+    return false;
+}
+
+// The nesting of an XML list, counted from its container tags, and its objects, counted from
+// its opening tags. Empty forms (<array/>) do not nest; anything inside comments is counted
+// too, which only errs on the safe side. XML has no references: its texts never decode to more
+// bytes than the file holds.
+bool xmlWithin(const QByteArray &bytes, const Limits &limits)
+{
+    if (quint64(bytes.size()) > limits.bytes)
+        return false;
+    const int maxDepth = limits.depth;
+    quint64 objects = 0;
     int depth = 0;
     const char *p = bytes.constData();
     const char *end = p + bytes.size();
@@ -20,8 +44,11 @@ bool xmlDepthWithin(const QByteArray &bytes, int maxDepth)
         const auto startsWith
             = [&](const char *word, int n) { return end - name > n && qstrncmp(name, word, uint(n)) == 0; };
         const int n = startsWith("array", 5) ? 5 : startsWith("dict", 4) ? 4 : 0;
-        if (n == 0)
+        if (n == 0) {
+            if (!closing && isValueTag(name, end) && ++objects > limits.objects)
+                return false;
             continue;
+        }
         const char after = name[n];
         if (after != '>' && after != '/' && after != ' ' && after != '\t' && after != '\n' && after != '\r')
             continue;
@@ -30,6 +57,8 @@ bool xmlDepthWithin(const QByteArray &bytes, int maxDepth)
             continue;
         }
         const char *close = static_cast<const char *>(memchr(name, '>', size_t(end - name)));
+        if (++objects > limits.objects)
+            return false;
         if (close && close[-1] == '/')
             continue;
         if (++depth > maxDepth)
@@ -65,17 +94,22 @@ public:
 
     enum class Kind { malformed, scalar, container };
 
-    // Whether an object is a container, and the objects it refers to.
-    Kind children(quint64 object, std::vector<quint64> &out) const
+    // Whether an object is a container, and the objects it refers to; for any other object the
+    // bytes it reads as (a text's or data's length, 8 for a number or date).
+    Kind inspect(quint64 object, std::vector<quint64> &out, quint64 &ownBytes) const
     {
         out.clear();
+        ownBytes = 0;
         const quint64 at = number(qsizetype(m_table + object * m_offsetSize), m_offsetSize);
         if (at >= quint64(m_bytes.size()))
             return Kind::malformed;
         const uchar marker = uchar(m_bytes[qsizetype(at)]);
         const int kind = marker >> 4;
-        if (kind != 0xA && kind != 0xC && kind != 0xD)
+        const bool sized = kind == 0x4 || kind == 0x5 || kind == 0x6 || kind == 0x7;
+        if (kind != 0xA && kind != 0xC && kind != 0xD && !sized) {
+            ownBytes = 8;
             return Kind::scalar;
+        }
         quint64 length = marker & 0x0F;
         quint64 refs = at + 1;
         if (length == 0x0F) {
@@ -87,6 +121,11 @@ public:
                 return Kind::malformed;
             length = number(qsizetype(refs + 1), width);
             refs += 1 + width;
+        }
+        if (sized) {
+            // UTF-16 text counts two bytes a unit; the length is not trusted past the file.
+            ownBytes = std::min<quint64>(length, quint64(m_bytes.size())) * (kind == 0x6 ? 2 : 1);
+            return Kind::scalar;
         }
         const quint64 total = kind == 0xD ? length * 2 : length;
         if (length > quint64(m_bytes.size()) || refs + total * m_refSize > quint64(m_bytes.size()))
@@ -119,14 +158,18 @@ private:
 };
 
 // Depth-first walk with an explicit stack: an object on the current path that is met again
-// is a loop; an object already finished is not walked twice.
-bool binaryDepthWithin(const QByteArray &bytes, int maxDepth)
+// is a loop; an object already finished is not walked twice, but what it expands to is counted
+// at every reference.
+bool binaryWithin(const QByteArray &bytes, const Limits &limits)
 {
     BinaryList list(bytes);
     if (!list.readTrailer())
         return false;
     enum : char { unseen, onPath, done };
     std::vector<char> state(size_t(list.count()), unseen);
+    // What each finished object expands to, held just past the limits so sums cannot overflow.
+    std::vector<quint64> objects(size_t(list.count()), 0);
+    std::vector<quint64> sizes(size_t(list.count()), 0);
     struct Frame {
         quint64 object;
         std::vector<quint64> children;
@@ -136,24 +179,40 @@ bool binaryDepthWithin(const QByteArray &bytes, int maxDepth)
     std::vector<quint64> children;
     // Only containers deepen the path, as in the XML count; every other object is finished at once.
     const auto enter = [&](quint64 object) {
-        const BinaryList::Kind kind = list.children(object, children);
+        quint64 ownBytes = 0;
+        const BinaryList::Kind kind = list.inspect(object, children, ownBytes);
         if (kind == BinaryList::Kind::malformed)
             return false;
         if (kind == BinaryList::Kind::scalar) {
             state[size_t(object)] = done;
+            objects[size_t(object)] = 1;
+            sizes[size_t(object)] = std::min(ownBytes, limits.bytes + 1);
             return true;
         }
         state[size_t(object)] = onPath;
         path.push_back({object, std::move(children), 0});
         children = {};
-        return int(path.size()) <= maxDepth;
+        return int(path.size()) <= limits.depth;
+    };
+    const auto finish = [&](const Frame &frame) {
+        quint64 count = 1;
+        quint64 size = 0;
+        for (const quint64 child : frame.children) {
+            count = std::min(count + objects[size_t(child)], limits.objects + 1);
+            size = std::min(size + sizes[size_t(child)], limits.bytes + 1);
+        }
+        state[size_t(frame.object)] = done;
+        objects[size_t(frame.object)] = count;
+        sizes[size_t(frame.object)] = size;
+        return count <= limits.objects && size <= limits.bytes;
     };
     if (!enter(list.top()))
         return false;
     while (!path.empty()) {
         Frame &frame = path.back();
         if (frame.next == frame.children.size()) {
-            state[size_t(frame.object)] = done;
+            if (!finish(frame))
+                return false;
             path.pop_back();
             continue;
         }
@@ -163,16 +222,22 @@ bool binaryDepthWithin(const QByteArray &bytes, int maxDepth)
         if (state[size_t(child)] == unseen && !enter(child))
             return false;
     }
-    return true;
+    return objects[size_t(list.top())] <= limits.objects && sizes[size_t(list.top())] <= limits.bytes;
 }
 
 } // namespace
 
-bool depthWithin(const QByteArray &bytes, int maxDepth)
+bool within(const QByteArray &bytes, const Limits &limits)
 {
     if (bytes.startsWith("bplist00"))
-        return binaryDepthWithin(bytes, maxDepth);
-    return xmlDepthWithin(bytes, maxDepth);
+        return binaryWithin(bytes, limits);
+    return xmlWithin(bytes, limits);
+}
+
+bool depthWithin(const QByteArray &bytes, int maxDepth)
+{
+    constexpr quint64 unbounded = std::numeric_limits<quint64>::max() - 1;
+    return within(bytes, {maxDepth, unbounded, unbounded});
 }
 
 } // namespace qb::plist

@@ -117,8 +117,9 @@ plist_t toNode(const QVariant &value)
 std::optional<QVariant> parse(const QByteArray &bytes)
 {
     // libplist and fromNode recurse once per level: a hostile file nested many thousand
-    // levels deep would overflow the stack.
-    if (!depthWithin(bytes))
+    // levels deep would overflow the stack. libplist also copies an object once per reference,
+    // so what the list expands to is bounded before it reads anything.
+    if (!within(bytes))
         return std::nullopt;
     plist_t root = nullptr;
     if (bytes.startsWith("bplist00"))

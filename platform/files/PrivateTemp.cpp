@@ -50,7 +50,7 @@ int removeAbandonedJobs()
     if (!base)
         return 0;
     static const QRegularExpression job(
-        QStringLiteral("-p(\\d+)-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}(\\.[^/]*)?$"));
+        QStringLiteral("-p(\\d+)-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}(\\.[^/]*)?\\z"));
     int removed = 0;
     const QStringList names
         = QDir(*base).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

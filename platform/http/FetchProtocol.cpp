@@ -156,7 +156,7 @@ std::optional<Failure> decodeFailure(const QByteArray &payload)
     if (!object)
         return std::nullopt;
     const int reason = object->value(QLatin1String("reason")).toInt(-1);
-    if (reason < int(Reason::refused) || reason > int(Reason::insecureRedirect))
+    if (reason < int(Reason::refused) || reason > int(Reason::notUnpacked))
         return std::nullopt;
     return Failure{Reason(reason), object->value(QLatin1String("code")).toInt(),
                    object->value(QLatin1String("detail")).toString()};

@@ -34,7 +34,8 @@ enum class Reason {
     timedOut,
     unreadable, // garbled or undecodable answer, or any other error; `code` says which
     insecureAddress,
-    insecureRedirect, // `detail` is the address redirected to
+    insecureRedirect, // `detail` is the address redirected to, as the server gave it
+    notUnpacked, // a compressed body that does not unpack, or unpacks past the library's limit
 };
 
 struct Failure {
@@ -57,6 +58,10 @@ struct RequestOptions {
 constexpr qsizetype kHeaderBytes = 5;
 // Larger frames are refused: no request or piece of this program comes near.
 constexpr qsizetype kMaxPayload = qsizetype(64) << 20;
+// The most body bytes one data frame carries, and the most the helper lets the network library
+// read ahead of what it has written: a body of any size arrives in pieces this large, at the
+// pace the program takes them.
+constexpr qsizetype kDataPieceBytes = qsizetype(1) << 20;
 
 // Only HTTPS, or plain HTTP to a loopback address when `plainLoopback` allows it.
 bool isAllowedAddress(const QUrl &url, bool plainLoopback);

@@ -27,6 +27,9 @@ HttpError errorOf(const fetch::Failure &failure, const QUrl &url)
         return {HttpError::Kind::insecure,
                 localizedFormat(QStringLiteral("Chỉ chấp nhận kết nối HTTPS: %@"), {failure.detail})};
     case Reason::insecureRedirect:
+        if (failure.detail.trimmed().isEmpty())
+            return {HttpError::Kind::insecure,
+                    localized(QStringLiteral("Máy chủ chuyển hướng sang một chỗ không phải địa chỉ HTTPS."))};
         return {HttpError::Kind::insecure,
                 localizedFormat(QStringLiteral("Máy chủ chuyển hướng sang địa chỉ không an toàn: %@"), {failure.detail})};
     default: break;
@@ -40,6 +43,8 @@ HttpError errorOf(const fetch::Failure &failure, const QUrl &url)
     case Reason::networkDown: return transport(localized(QStringLiteral("Mạng đang không dùng được.")));
     case Reason::proxy: return transport(localized(QStringLiteral("Không kết nối được qua proxy.")));
     case Reason::timedOut: return transport(timeoutMessage());
+    case Reason::notUnpacked:
+        return transport(localized(QStringLiteral("Câu trả lời nén của máy chủ không giải nén được hoặc giải nén ra quá lớn.")));
     default: break;
     }
     // Garbled or undecodable answers, unknown protocols and everything else the helper reports.

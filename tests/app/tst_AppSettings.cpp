@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 
 #include <QMetaEnum>
+#include <cmath>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
@@ -168,7 +169,7 @@ private slots:
         QCOMPARE(settings.qsStartLocation(), QSStartLocation::home);
         QCOMPARE(settings.value<double>(Key::tlHoverDelay), 0.4);
         QCOMPARE(settings.tlThumbSize(), TLThumbSize::medium);
-        QCOMPARE(settings.value<qint64>(Key::tlThumbSize), qint64(5)); // kept as stored
+        QCOMPARE(settings.value<qint64>(Key::tlThumbSize), qint64(1)); // no such size: the default
         QCOMPARE(settings.value<bool>(Key::tlPeekEnabled), true); // absent
 
         // Writing one value keeps the rest of the file, including keys the table does not hold.
@@ -237,15 +238,71 @@ private slots:
         QCOMPARE(typedChoice(AppSettings(store), key), read);
     }
 
+    // Every key, stored with a value of the wrong shape, reads as its default, and setting such
+    // a value is refused.
+    void valuesOfTheWrongShapeReadAsTheDefault_data()
+    {
+        QTest::addColumn<Key>("key");
+        QTest::addColumn<QVariant>("stored");
+        const QString path = QStringLiteral("../../../../etc/passwd");
+        for (const AppSettings::Row &row : AppSettings::table()) {
+            const QVariant wrong = row.type == AppSettings::Type::text ? QVariant(qint64(1)) : QVariant(path);
+            QTest::addRow("%s, %s", row.name, wrong.typeName()) << row.key << wrong;
+        }
+        const auto add = [](Key key, const char *what, const QVariant &stored) {
+            QTest::addRow("%s, %s", AppSettings::row(key).name, what) << key << stored;
+        };
+        add(Key::dnArchiveFormat, "a path", path);
+        add(Key::dnArchiveFormat, "a format with a line feed", QStringLiteral("zip\n"));
+        add(Key::qsStartLocation, "past the choices", QVariant(qint64(3)));
+        add(Key::qsMaxResults, "zero", QVariant(qint64(0)));
+        add(Key::qsAutoRescanHours, "negative", QVariant(qint64(-6)));
+        add(Key::qsAutoRescanHours, "a year", QVariant(qint64(24 * 365)));
+        add(Key::tlHoverDelay, "negative", QVariant(-1.0));
+        add(Key::tlHoverDelay, "an hour", QVariant(3600.0));
+        add(Key::tlHoverDelay, "not a number", QVariant(std::nan("")));
+        add(Key::dnJPEGQuality, "above 1", QVariant(85.0));
+        add(Key::dnArchiveMethod, "past the methods", QVariant(qint64(6)));
+        add(Key::dnArchiveSplitValue, "zero", QVariant(0.0));
+        add(Key::dnArchiveSplitValue, "negative", QVariant(-100.0));
+        add(Key::dnArchiveSplitUnit, "past the units", QVariant(qint64(2)));
+        add(Key::dnDisabledPresets, "an empty id", QVariant(QStringList{"img.png", ""}));
+        add(Key::dnDisabledPresets, "an id with a NUL", QVariant(QStringList{QString("img.png") + QChar(u'\0')}));
+    }
+    void valuesOfTheWrongShapeReadAsTheDefault()
+    {
+        QFETCH(Key, key);
+        QFETCH(QVariant, stored);
+        test::TestEnvironment env;
+        DefaultsStore store(env.path("config/s.plist"));
+        const AppSettings::Row &row = AppSettings::row(key);
+        const QString name = QString::fromLatin1(row.name);
+        switch (stored.typeId()) {
+        case QMetaType::QString: store.setString(name, stored.toString()); break;
+        case QMetaType::Double: store.setDouble(name, stored.toDouble()); break;
+        case QMetaType::QStringList: store.setStringList(name, stored.toStringList()); break;
+        default: store.setInteger(name, stored.toLongLong()); break;
+        }
+        QVERIFY(store.contains(name));
+        AppSettings settings(store);
+        QCOMPARE(settings.value<QVariant>(key), row.fallback);
+        if (stored.metaType() == row.fallback.metaType()) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refuses the value"));
+            QVERIFY(!settings.setValue(key, stored));
+        }
+        QCOMPARE(settings.value<QVariant>(key), row.fallback);
+    }
+
     void maxResultsIsClampedForTheSqlLimit_data()
     {
         QTest::addColumn<qint64>("stored");
         QTest::addColumn<qint64>("read");
-        QTest::newRow("zero") << qint64(0) << qint64(1);
-        QTest::newRow("negative") << qint64(-5) << qint64(1);
+        // Values the program never sets read as the default.
+        QTest::newRow("zero") << qint64(0) << qint64(300);
+        QTest::newRow("negative") << qint64(-5) << qint64(300);
         QTest::newRow("one") << qint64(1) << qint64(1);
         QTest::newRow("in range") << qint64(2000) << qint64(2000);
-        QTest::newRow("past 32 bits") << qint64(1LL << 40) << qint64(2000);
+        QTest::newRow("past 32 bits") << qint64(1LL << 40) << qint64(300);
     }
     void maxResultsIsClampedForTheSqlLimit()
     {

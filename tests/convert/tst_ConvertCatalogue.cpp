@@ -209,6 +209,8 @@ private slots:
                                     << "archives";
         QTest::newRow("volume r00") << "backup.r00"
                                     << "archives";
+        QTest::newRow("volume with a line feed after") << "backup.001\n"
+                                                       << "mixed";
         QTest::newRow("four digits") << "backup.0001"
                                      << "mixed";
         QTest::newRow("z and one digit") << "backup.z1"

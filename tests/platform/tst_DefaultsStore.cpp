@@ -1,3 +1,4 @@
+#include "BinaryPlist.h"
 #include "DefaultsStore.h"
 #include "PlistDepth.h"
 #include "TestEnvironment.h"
@@ -22,11 +23,7 @@ QByteArray nestedXml(int levels)
         + QByteArray("</array>").repeated(levels) + "</dict></plist>";
 }
 
-template<typename T> void appendBigEndian(QByteArray &out, T value)
-{
-    const T big = qToBigEndian(value);
-    out.append(reinterpret_cast<const char *>(&big), sizeof big);
-}
+using test::appendBigEndian;
 
 // A binary list of `count` arrays, each holding the next one; the last holds `lastRef` when it
 // is not negative (a loop), else nothing.
@@ -155,6 +152,10 @@ private slots:
         QTest::newRow("xml 50,000 levels deep") << "deepXml";
         QTest::newRow("binary 100,000 levels deep") << "deepBinary";
         QTest::newRow("binary loop") << "loopBinary";
+        // Small on disk, hundreds of megabytes once every reference is copied.
+        QTest::newRow("binary: 50,000 keys sharing a 1 MiB text") << "sharedText";
+        QTest::newRow("binary: 17 keys sharing a 1 MiB text") << "sharedTextPast";
+        QTest::newRow("xml: 50,000 keys of 10 values each") << "manyValues";
         QTest::newRow("root is not a dictionary") << "array";
         QTest::newRow("over 16 MB") << "huge";
         QTest::newRow("fifo") << "fifo";
@@ -175,6 +176,12 @@ private slots:
             QVERIFY(test::writeFile(path, nestedBinary(100'000)));
         else if (kind == "loopBinary")
             QVERIFY(test::writeFile(path, nestedBinary(3, 0)));
+        else if (kind == "sharedText")
+            QVERIFY(test::writeFile(path, test::sharedTextBinary(50'000, 1 << 20)));
+        else if (kind == "sharedTextPast")
+            QVERIFY(test::writeFile(path, test::sharedTextBinary(17, 1 << 20)));
+        else if (kind == "manyValues")
+            QVERIFY(test::writeFile(path, test::manyValuesXml(50'000, 10)));
         else if (kind == "array")
             QVERIFY(test::writeFile(path, "<plist><array/></plist>"));
         else if (kind == "huge")

@@ -378,7 +378,10 @@ private slots:
         const QString goneFile = base + "/Quillbrook-merge-p" + QString::number(dead) + uuid + ".pdf";
         const auto mine = makePrivateJobFolder(QStringLiteral("Quillbrook-raster-"));
         const QString other = base + "/notes-p" + QString::number(dead) + "-kept";
+        // Not a name the program gives: the name's pattern holds to its very end.
+        const QString lineFeed = gone + "\n";
         QVERIFY(mine);
+        QVERIFY(test::writeFile(lineFeed, "x"));
         QVERIFY(test::writeFile(gone + "/full.pdf", "x"));
         QVERIFY(test::writeFile(goneFile, "x"));
         QVERIFY(test::writeFile(other, "x"));
@@ -387,6 +390,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(goneFile));
         QVERIFY(QFileInfo::exists(*mine));
         QVERIFY(QFileInfo::exists(other));
+        QVERIFY(QFileInfo::exists(lineFeed));
     }
 
     void trashThatCannotBeMadeRefuses()

@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QSslConfiguration>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 namespace qb::test {
@@ -128,17 +129,60 @@ void TestHttpServer::answer(QTcpSocket *socket, const Reply &reply)
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonFor(reply.status) + "\r\n";
     for (const auto &[name, value] : reply.headers)
         out += name + ": " + value + "\r\n";
-    const qint64 length = reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size();
-    if (reply.status != 204 && !reply.omitLength)
+    const qint64 length = reply.declaredLength >= 0 ? reply.declaredLength
+        : reply.streamed != 0                       ? reply.streamed
+                                                    : reply.body.size();
+    if (reply.status != 204 && !reply.omitLength && length >= 0)
         out += "Content-Length: " + QByteArray::number(length) + "\r\n";
     out += "Connection: close\r\n\r\n";
     if (reply.status != 204)
         out += reply.body;
     socket->write(out);
+    if (reply.streamed != 0) {
+        stream(socket, reply.streamed);
+        return;
+    }
     if (reply.keepOpen)
         m_open.append(socket);
     else
         socket->disconnectFromHost();
+}
+
+const QByteArray &TestHttpServer::streamPattern()
+{
+    static const QByteArray pattern = [] {
+        QByteArray out(1 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < out.size(); ++i)
+            out[i] = char(i % 251);
+        return out;
+    }();
+    return pattern;
+}
+
+void TestHttpServer::stream(QTcpSocket *socket, qint64 length)
+{
+    auto left = std::make_shared<qint64>(length);
+    // A TLS socket encrypts at once what it is given: what waits is counted on both sides.
+    const auto waiting = [socket] {
+        const auto *tls = qobject_cast<QSslSocket *>(socket);
+        return socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+    };
+    const auto topUp = [socket, left, waiting] {
+        constexpr qint64 kAhead = 4 << 20;
+        while (*left != 0 && socket->state() == QAbstractSocket::ConnectedState && waiting() < kAhead) {
+            const qint64 size = *left < 0 ? streamPattern().size() : std::min<qint64>(*left, streamPattern().size());
+            socket->write(streamPattern().left(size));
+            if (*left > 0)
+                *left -= size;
+        }
+        // Closing waits for what is still buffered.
+        if (*left == 0 && socket->state() == QAbstractSocket::ConnectedState)
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    if (auto *tls = qobject_cast<QSslSocket *>(socket))
+        connect(tls, &QSslSocket::encryptedBytesWritten, socket, topUp);
+    topUp();
 }
 
 void TestHttpServer::trickle(const QByteArray &bytes)

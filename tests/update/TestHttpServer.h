@@ -35,7 +35,13 @@ public:
         bool keepOpen = false;
         // Sends no Content-Length: the body ends when the connection closes.
         bool omitLength = false;
+        // In place of `body`: this many bytes of streamPattern() repeated (-1: without end, and
+        // no Content-Length), written as fast as the connection takes them, so a huge answer
+        // never sits in memory.
+        qint64 streamed = 0;
     };
+    // The repeating piece of a streamed body.
+    static const QByteArray &streamPattern();
     struct Received {
         QByteArray method;
         QByteArray path;
@@ -64,6 +70,7 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Reply &reply);
+    void stream(QTcpSocket *socket, qint64 length);
 
     QHash<QByteArray, Reply> m_replies;
     QHash<QTcpSocket *, QByteArray> m_buffers;

@@ -71,6 +71,30 @@ QByteArray tarGz(const QList<ArchiveEntry> &entries)
     return out;
 }
 
+QByteArray gzip(const QByteArray &data)
+{
+    QByteArray out;
+    struct archive *writer = archive_write_new();
+    archive_write_set_format_raw(writer);
+    archive_write_add_filter_gzip(writer);
+    archive_write_open(writer, &out, nullptr, appendToBuffer, nullptr);
+    struct archive_entry *entry = archive_entry_new();
+    archive_entry_set_pathname(entry, "body");
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_size(entry, data.size());
+    archive_write_header(writer, entry);
+    for (qsizetype done = 0; done < data.size();) {
+        const la_ssize_t written = archive_write_data(writer, data.constData() + done, size_t(data.size() - done));
+        if (written <= 0)
+            break;
+        done += written;
+    }
+    archive_entry_free(entry);
+    archive_write_close(writer);
+    archive_write_free(writer);
+    return out;
+}
+
 QByteArray programScript(const QString &version)
 {
     return "#!/bin/sh\n"

@@ -25,6 +25,8 @@ struct ArchiveEntry {
 
 // A gzip-compressed tar holding `entries` exactly as named (also names that escape).
 QByteArray tarGz(const QList<ArchiveEntry> &entries);
+// `data` compressed as one gzip stream.
+QByteArray gzip(const QByteArray &data);
 
 // A stand-in program: `--version` prints `version`; otherwise it marks "started" beside its
 // own folder (bin/../started) and ends.

@@ -6,6 +6,7 @@
 #include "TestCertificate.h"
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
+#include "TestRelease.h"
 
 #include <QDir>
 #include <QFile>
@@ -275,6 +276,51 @@ private slots:
         QCOMPARE(server.received().size(), 1);
     }
 
+    // 64 MiB of zeros in 64 KiB, read with no cap of the caller's: the network library stops
+    // unpacking it, and the reason is said in words.
+    void aCompressedBombIsSaidInWords()
+    {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        TestHttpServer::Reply bomb;
+        bomb.body = test::gzip(QByteArray(64 << 20, '\0'));
+        bomb.headers = {{"Content-Encoding", "gzip"}};
+        server.setReply(kPath, bomb);
+        std::optional<HttpResult> result;
+        m_http.fetch(get(server.url(QString::fromLatin1(kPath))), this, [&result](const HttpResult &r) { result = r; });
+        QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
+        QVERIFY(result->error);
+        QCOMPARE(result->error->message, QString::fromUtf8("Câu trả lời nén của máy chủ không giải nén được hoặc giải nén ra quá lớn."));
+    }
+
+    // A redirect to anything but an HTTPS address is refused in words, whatever the place.
+    void refusesRedirectsToOtherPlaces_data()
+    {
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<QString>("message");
+        const QString insecure = QString::fromUtf8("Máy chủ chuyển hướng sang địa chỉ không an toàn: %1");
+        QTest::newRow("data") << QByteArray("data:application/json,{}") << insecure.arg("data:application/json,{}");
+        QTest::newRow("file") << QByteArray("file:///etc/passwd") << insecure.arg("file:///etc/passwd");
+        QTest::newRow("ftp") << QByteArray("ftp://127.0.0.1/m.json") << insecure.arg("ftp://127.0.0.1/m.json");
+        QTest::newRow("empty") << QByteArray("")
+                               << QString::fromUtf8("Máy chủ chuyển hướng sang một chỗ không phải địa chỉ HTTPS.");
+    }
+    void refusesRedirectsToOtherPlaces()
+    {
+        QFETCH(QByteArray, location);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        TestHttpServer::Reply redirect;
+        redirect.status = 302;
+        redirect.headers = {{"Location", location}};
+        server.setReply(kPath, redirect);
+        const UpdateError *error = nullptr;
+        const auto result = fetch(server.url(QString::fromLatin1(kPath)));
+        QVERIFY(error = errorOf(result));
+        QCOMPARE(error->code, int(HttpError::Kind::insecure));
+        QTEST(error->message, "message");
+    }
+
     void checksCertificates_data()
     {
         QTest::addColumn<bool>("trusted");
@@ -412,14 +458,14 @@ private slots:
         // Said in the interface language, never in Qt's English.
         QTest::addColumn<QString>("message");
         const QString closed = QString::fromUtf8("Máy chủ đóng kết nối trước khi gửi xong.");
-        const QString unreadable = QString::fromUtf8("Câu trả lời của máy chủ không đọc được (lỗi mạng 299).");
+        const QString unreadable = QString::fromUtf8("Câu trả lời nén của máy chủ không giải nén được hoặc giải nén ra quá lớn.");
         QTest::newRow("cut short") << QByteArray() << qint64(500) << AppLanguage::vi << closed;
         QTest::newRow("cut short en") << QByteArray() << qint64(500) << AppLanguage::en
                                       << "The server closed the connection before it finished sending.";
         QTest::newRow("gzip that does not inflate") << QByteArray("gzip") << qint64(-1) << AppLanguage::vi << unreadable;
         QTest::newRow("deflate that does not inflate")
             << QByteArray("deflate") << qint64(-1) << AppLanguage::en
-            << QString::fromUtf8("The server’s answer could not be read (network error 299).");
+            << QString::fromUtf8("The server’s compressed answer does not unpack, or unpacks too large.");
     }
     void brokenBodiesAreTransportErrors()
     {

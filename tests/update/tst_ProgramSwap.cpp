@@ -153,13 +153,16 @@ private slots:
         const QString deadCopy = f.env.path("opt/.quillbrook.new-p%1-%2").arg(endedId).arg(uuid);
         const QString live = ProgramSwap::sideName(f.root, QStringLiteral("old"));
         const QString other = f.env.path("opt/.otherprogram.old-p%1-%2").arg(endedId).arg(uuid);
-        for (const QString &folder : {dead, deadCopy, live, other})
+        // Not a name the program gives: the name's pattern holds to its very end.
+        const QString lineFeed = dead + "\n";
+        for (const QString &folder : {dead, deadCopy, live, other, lineFeed})
             QVERIFY(QDir().mkpath(folder + "/bin"));
         QCOMPARE(ProgramSwap::removeLeftovers(f.root), 2);
         QVERIFY(!QFile::exists(dead));
         QVERIFY(!QFile::exists(deadCopy));
         QVERIFY(QFile::exists(live));
         QVERIFY(QFile::exists(other));
+        QVERIFY(QFile::exists(lineFeed));
         QVERIFY(QFile::exists(f.root + "/bin/Quillbrook"));
     }
 

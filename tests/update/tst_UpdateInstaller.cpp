@@ -343,7 +343,7 @@ private slots:
         reply.keepOpen = true;
         f.serve(QByteArray(1000, 'q'), reply);
         QVERIFY(f.install(f.offer(QStringLiteral("2.0.0"), "q")));
-        QCOMPARE(f.failure(), installFailed("Bản cập nhật lớn hơn 512 MB, đã dừng tải."));
+        QCOMPARE(f.failure(), installFailed("Máy chủ gửi nhiều hơn mức một bản cập nhật có thể có (512 MB), đã dừng tải."));
         QVERIFY(f.oldProgramIntact());
     }
 

@@ -1,6 +1,8 @@
 #include "Manifest.h"
 #include "VersionRules.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace qb;
@@ -143,6 +145,36 @@ private slots:
         QVERIFY(meetsMinimumSystem(running));
         QVERIFY(meetsMinimumSystem(std::nullopt));
         QVERIFY(!meetsMinimumSystem(QString("100000")));
+    }
+
+    // Whatever follows a version is part of the text judged: a line break, a carriage return or
+    // a NUL after it makes no version, however the pattern's end might match before it.
+    void textAfterAVersionIsNoVersion_data()
+    {
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<bool>("offered"); // the manifest trims spaces before it judges
+        QTest::newRow("line feed") << "\n" << false;
+        QTest::newRow("CR LF") << "\r\n" << false;
+        QTest::newRow("carriage return") << "\r" << false;
+        QTest::newRow("NUL") << QString(QChar(u'\0')) << false;
+        QTest::newRow("space") << " " << true;
+    }
+    void textAfterAVersionIsNoVersion()
+    {
+        QFETCH(QString, tail);
+        QFETCH(bool, offered);
+        QVERIFY(!isWellFormedVersion("1.0.1" + tail));
+        QVERIFY(!isWellFormedSystemVersion("6.1" + tail));
+        // A minimum piece that is not a plain number reads as 0.
+        QVERIFY(meetsMinimumSystem(QString("7" + tail), "6.1.0"));
+        const auto manifest = [](const QString &version, const QString &minimum) {
+            return QJsonDocument(QJsonObject{{"version", version}, {"minimumSystemVersion", minimum}}).toJson();
+        };
+        const ManifestResult withVersion = Manifest::decode(manifest("1.0.1" + tail, "6.1"));
+        QCOMPARE(std::holds_alternative<ReleaseInfo>(withVersion), offered);
+        if (offered)
+            QCOMPARE(std::get<ReleaseInfo>(withVersion).version, QString("1.0.1"));
+        QVERIFY(std::holds_alternative<UpdateError>(Manifest::decode(manifest("1.0.1", "6.1" + tail))));
     }
 
     void normalizesVersions_data()

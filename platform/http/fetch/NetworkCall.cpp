@@ -60,6 +60,11 @@ void NetworkCall::start()
     for (const auto &[name, value] : m_request.headers)
         request.setRawHeader(name, value);
     m_reply = m_manager.sendCustomRequest(request, m_request.method, m_request.body);
+    // Writing a frame blocks while the program's pipe is full; with a bounded buffer the network
+    // library stops reading from the server meanwhile instead of holding the rest of the body.
+    // The network thread learns the bound only once the request runs: it is given again then.
+    m_reply->setReadBufferSize(kDataPieceBytes);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] { m_reply->setReadBufferSize(kDataPieceBytes); });
     const auto progress = [this] {
         if (!m_done)
             m_send(FrameType::progress, {});
@@ -102,8 +107,17 @@ void NetworkCall::onReadyRead()
 {
     if (m_done || !sendHeadOnce())
         return;
-    if (const QByteArray piece = m_reply->readAll(); !piece.isEmpty())
+    sendBody();
+}
+
+void NetworkCall::sendBody()
+{
+    while (m_reply->bytesAvailable() > 0) {
+        const QByteArray piece = m_reply->read(kDataPieceBytes);
+        if (piece.isEmpty())
+            return;
         m_send(FrameType::data, piece);
+    }
 }
 
 void NetworkCall::onFinished()
@@ -116,8 +130,7 @@ void NetworkCall::onFinished()
         fail(reasonOf(m_reply->error()), int(m_reply->error()), m_reply->errorString());
         return;
     }
-    if (const QByteArray rest = m_reply->readAll(); !rest.isEmpty())
-        m_send(FrameType::data, rest);
+    sendBody();
     // Errors that stand for the server's own status leave the answer to the program; any other
     // error (a cut connection, a body that does not decode) means the body is not whole.
     const auto error = m_reply->error();
@@ -126,10 +139,30 @@ void NetworkCall::onFinished()
         && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
             || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
     if (error != QNetworkReply::NoError && !statusError) {
-        fail(reasonOf(error), int(error), m_reply->errorString());
+        failAfterHead(error, status);
         return;
     }
     end(FrameType::done);
+}
+
+// The network library words some failures only by a general number: a redirect to something it
+// cannot follow, and a compressed body it would not unpack.
+void NetworkCall::failAfterHead(QNetworkReply::NetworkError error, int status)
+{
+    const QString text = m_reply->errorString();
+    if (error == QNetworkReply::ProtocolUnknownError && status >= 300 && status < 400) {
+        // Shown to the user: a long or garbled address (a whole data: URL) is cut to its start.
+        QString place = QString::fromLatin1(m_reply->rawHeader("Location").left(200)).simplified();
+        place.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+        fail(Reason::insecureRedirect, int(error), place);
+        return;
+    }
+    // The library gives no reason of its own when it stops unpacking a body that grows too large.
+    if (error == QNetworkReply::UnknownContentError && m_reply->hasRawHeader("Content-Encoding")) {
+        fail(Reason::notUnpacked, int(error), text);
+        return;
+    }
+    fail(reasonOf(error), int(error), text);
 }
 
 void NetworkCall::fail(Reason reason, int code, const QString &detail)

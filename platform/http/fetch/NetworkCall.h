@@ -2,12 +2,12 @@
 
 #include "FetchProtocol.h"
 
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <functional>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace qb::fetch {
 
@@ -30,8 +30,10 @@ signals:
 private:
     void onRedirected(const QUrl &target);
     void onReadyRead();
+    void sendBody();
     void onFinished();
     bool sendHeadOnce();
+    void failAfterHead(QNetworkReply::NetworkError error, int status);
     void fail(Reason reason, int code, const QString &detail);
     void end(FrameType type, const QByteArray &payload = {});
 
