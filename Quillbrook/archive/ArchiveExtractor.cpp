@@ -96,7 +96,7 @@ bool isTarStream(const QString &path)
     if (isTarFile(path))
         return true;
     static const QRegularExpression tarName(
-        QStringLiteral("\\.(tar\\.[a-z0-9]+|tgz|tbz2?|txz|tzst|tlz|taz|cpio\\.[a-z0-9]+)$"),
+        QStringLiteral("\\.(tar\\.[a-z0-9]+|tgz|tbz2?|txz|tzst|tlz|taz|cpio\\.[a-z0-9]+)\\z"),
         QRegularExpression::CaseInsensitiveOption);
     return isCompressedStream(path) && tarName.match(QFileInfo(path).fileName()).hasMatch();
 }

@@ -60,11 +60,11 @@ constexpr std::array archiveSuffixes{
 bool isSecondaryVolume(const QString &path)
 {
     const QString name = fileName(path);
-    if (const auto n = capturedNumber(R"(\.part(\d+)\.rar$)", name))
+    if (const auto n = capturedNumber(R"(\.part(\d+)\.rar\z)", name))
         return *n > 1;
-    if (const auto n = capturedNumber(R"(\.(\d{3})$)", name))
+    if (const auto n = capturedNumber(R"(\.(\d{3})\z)", name))
         return *n > 1;
-    return pattern(R"(\.z(\d{2})$)").match(name).hasMatch() || pattern(R"(\.r(\d{2})$)").match(name).hasMatch();
+    return pattern(R"(\.z(\d{2})\z)").match(name).hasMatch() || pattern(R"(\.r(\d{2})\z)").match(name).hasMatch();
 }
 
 QStringList firstVolumes(const QStringList &paths)
@@ -80,12 +80,12 @@ QStringList firstVolumes(const QStringList &paths)
 QString baseName(const QString &path)
 {
     const QString name = fileName(path);
-    const QRegularExpressionMatch rarPart = pattern(R"(\.part\d+\.rar$)").match(name);
+    const QRegularExpressionMatch rarPart = pattern(R"(\.part\d+\.rar\z)").match(name);
     if (rarPart.hasMatch())
         return name.left(rarPart.capturedStart());
 
     QString stem = name;
-    const QRegularExpressionMatch volume = pattern(R"(\.\d{3}$)").match(stem);
+    const QRegularExpressionMatch volume = pattern(R"(\.\d{3}\z)").match(stem);
     if (volume.hasMatch())
         stem = stem.left(volume.capturedStart());
     const QString lower = stem.toLower();
@@ -100,7 +100,7 @@ QString baseName(const QString &path)
 bool isMultiPart(const QString &path)
 {
     const QString name = fileName(path).toLower();
-    if (pattern(R"(\.(\d{3}|part\d+\.rar)$)").match(name).hasMatch())
+    if (pattern(R"(\.(\d{3}|part\d+\.rar)\z)").match(name).hasMatch())
         return true;
     const QString zipVolume = pathWithoutLastExtension(path) + QStringLiteral(".z01");
     return QFileInfo::exists(zipVolume);
@@ -109,7 +109,7 @@ bool isMultiPart(const QString &path)
 bool isRarFamily(const QString &path)
 {
     const QString name = fileName(path).toLower();
-    return QFileInfo(name).suffix() == QLatin1String("rar") || pattern(R"(\.r\d{2}$)").match(name).hasMatch();
+    return QFileInfo(name).suffix() == QLatin1String("rar") || pattern(R"(\.r\d{2}\z)").match(name).hasMatch();
 }
 
 ArchiveResult<QString> joinParts(const QString &firstVolume, const QString &destination)

@@ -30,6 +30,10 @@ private slots:
         QTest::newRow("000") << "x.000" << false;
         QTest::newRow("huge part number falls through") << "x.part99999999999999999999.rar" << false;
         QTest::newRow("four digits") << "x.1000" << false;
+        // A name is matched to its very end: a line feed after the number is part of another name.
+        QTest::newRow("002 and a line feed") << "x.7z.002\n" << false;
+        QTest::newRow("part2 and a line feed") << "Movie.part2.rar\n" << false;
+        QTest::newRow("z01 and a line feed") << "x.z01\n" << false;
     }
     void secondaryVolumes()
     {
