@@ -37,7 +37,7 @@ QList<FeatureTile> featureTiles(const FeatureStatus &s)
     tiles << FeatureTile{
         SettingsPane::quickSearch, true,
         s.indexing ? tr("Đang quét index…")
-                   : localizedCount(QStringLiteral("%@ mục trong index"), s.indexedFiles, {QLocale().toString(s.indexedFiles)})};
+                   : localizedCount(QStringLiteral("%@ mục trong index"), s.indexedFiles, {countText(s.indexedFiles)})};
     tiles << FeatureTile{SettingsPane::tallowin, s.dockPreviewsRunning || s.switcherRunning, dockText(s)};
     tiles << FeatureTile{SettingsPane::brisknav, s.dialogNavigationEnabled,
                          !s.dialogNavigationEnabled ? tr("Đang tắt")
@@ -50,7 +50,7 @@ QList<FeatureTile> featureTiles(const FeatureStatus &s)
     if (!s.dropShelfEnabled)
         shelf = tr("Đang tắt");
     else if (s.openShelves > 0)
-        shelf = localizedCount(QStringLiteral("%@ kệ đang mở"), s.openShelves, {QString::number(s.openShelves)});
+        shelf = localizedCount(QStringLiteral("%@ kệ đang mở"), s.openShelves, {countText(s.openShelves)});
     else if (s.shakeActive)
         shelf = tr("Lắc chuột khi kéo file để mở kệ");
     tiles << FeatureTile{SettingsPane::dropShelf, s.dropShelfEnabled, shelf};
