@@ -18,6 +18,7 @@ struct MergeSaveOutcome {
     qint64 inputSize = 0;
     PDFCompressor::Result result;
     bool written = true; // false: the merge could not be written, nothing else was tried
+    int placeError = 0; // the system's error number when the file could not be put in place
 };
 
 // What a save writes: the slots of a merge with the sources they come from (shared handles, so
