@@ -39,8 +39,8 @@ bool thunarRuns()
 
 QString restartThunarText()
 {
-    return localized(QStringLiteral("Thunar đang chạy chỉ thấy mục “Xem trước bằng Lanternglass” sau khi khởi động "
-                                    "lại: đóng mọi cửa sổ Thunar (hoặc chạy “thunar -q”) rồi mở lại."));
+    return localized(QStringLiteral(
+        "Thunar đang chạy chỉ thấy mục “Xem trước bằng Lanternglass” sau khi khởi động lại: đóng mọi cửa sổ Thunar (hoặc chạy “thunar -q”) rồi mở lại."));
 }
 
 // Rebuilds the desktop's type cache beside our entry when an earlier registration, which listed
