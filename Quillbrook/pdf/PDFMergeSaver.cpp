@@ -33,6 +33,10 @@ QString placeFailureText(int error, const QString &destination)
         return localizedFormat(QStringLiteral("Không lưu được file: bạn không có quyền ghi vào thư mục %@"), {folder});
     case EROFS:
         return localizedFormat(QStringLiteral("Không lưu được file: thư mục %@ nằm trên ổ chỉ đọc"), {folder});
+    case EISDIR:
+    case ENOTEMPTY:
+        return localizedFormat(QStringLiteral("Không lưu được file: ở đó đã có một thư mục tên %@"),
+                               {QFileInfo(destination).fileName()});
     case ENOSPC:
     case EDQUOT:
         return localizedFormat(QStringLiteral("Không lưu được file: ổ chứa thư mục %@ đã hết chỗ trống"), {folder});
