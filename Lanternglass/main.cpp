@@ -13,8 +13,8 @@
 
 namespace {
 
-// The interface language the user chose in the program ("app.language" of its settings),
-// and the system's language when there is none.
+// The interface language the user chose in the program ("app.language" of its settings), and
+// the program's own first language when there is none: the previewer speaks as the program does.
 void adoptProgramLanguage()
 {
     const qb::DefaultsStore program(qb::AppPaths::configFolder() + QStringLiteral("/Quillbrook.plist"));

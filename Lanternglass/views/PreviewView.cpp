@@ -26,11 +26,6 @@ namespace qb {
 using namespace previewlabels;
 namespace {
 
-QString countText(qint64 count)
-{
-    return QLocale::system().toString(count); // the system's grouping, whatever the interface language
-}
-
 QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);

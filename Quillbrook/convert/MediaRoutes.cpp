@@ -23,7 +23,7 @@ ConvertResult<Produced> runFfmpeg(const QString &source, const QString &jobFolde
     if (auto error = runTool(options.engines.ffmpeg, arguments, {}, {}, mediaTimeout(source))) {
         // Audio only ("-vn") from a file without sound leaves ffmpeg nothing to write.
         if (targetArguments.contains(QStringLiteral("-vn"))
-            && error->message.text().contains(QLatin1String("does not contain any stream")))
+            && error->toolOutput.contains(QLatin1String("does not contain any stream")))
             return ConvertError{LocalizedText{QStringLiteral("File không có kênh âm thanh")}};
         return *error;
     }

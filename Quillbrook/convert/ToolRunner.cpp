@@ -4,12 +4,15 @@
 #include "ProcessRunner.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 namespace qb {
 namespace {
+
+Q_LOGGING_CATEGORY(toolLog, "qb.convert.tool")
 
 constexpr int kQuotedLines = 3;
 constexpr int kMessageCharacters = 300;
@@ -68,12 +71,15 @@ std::optional<ConvertError> runTool(const QString &executable, const QStringList
     // Keeping only the end may have cut a character in two: drop its trailing bytes.
     while (!errorOutput.isEmpty() && (uchar(errorOutput.front()) & 0xC0) == 0x80)
         errorOutput.remove(0, 1);
-    const QString detail = errorOutputSummary(errorOutput);
-    if (!detail.isEmpty())
-        return ConvertError{name + QStringLiteral(": ") + detail}; // the tool's own words
-    return ConvertError{LiveText([name, code = QString::number(result.exitCode)] {
-        return name + QStringLiteral(": ") + localizedFormat(QStringLiteral("mã %@"), {code});
-    })};
+    QString detail = errorOutputSummary(errorOutput);
+    if (detail.isEmpty())
+        detail = QStringLiteral("exit status %1").arg(result.exitCode);
+    // The tool's own words (addresses, cut paths, its jargon) go to the log; the panel says what
+    // they mean for the user's file.
+    qCWarning(toolLog).noquote() << name << "failed:" << detail;
+    return ConvertError{LocalizedText{QStringLiteral("%@ không đọc được file: file có thể bị hỏng hoặc chưa đầy đủ"),
+                                      {name}},
+                        detail};
 }
 
 } // namespace qb

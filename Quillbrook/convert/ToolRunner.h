@@ -13,8 +13,9 @@ namespace qb {
 
 // Runs one outside tool for the converter and waits for it (no shell, standard input from the
 // null device, standard output ignored). Nothing on exit status 0; otherwise an error naming
-// the tool and quoting the last three non-empty lines of its error output, or "mã <status>"
-// when it wrote none. Blocks the calling thread: never call it on the GUI thread. With a
+// the tool and saying the file may be damaged or incomplete, with the last three non-empty lines
+// of the tool's error output (or its exit status when it wrote none) as the error's tool output,
+// also written to the log. Blocks the calling thread: never call it on the GUI thread. With a
 // time-out, a tool still running when it passes is stopped and the error says so.
 std::optional<ConvertError> runTool(const QString &executable, const QStringList &arguments,
                                     const QString &workingDirectory = {},

@@ -11,6 +11,9 @@ namespace qb {
 // message on screen follows a switch of the language.
 struct ConvertError {
     LiveText message;
+    // What an outside tool wrote when it failed (the end of its error output), kept for the log
+    // and for routes that recognise a case in it; never shown as the message.
+    QString toolOutput = {};
 };
 
 // One file of a run (or a compression job) that failed, as the result panel shows it.

@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 namespace qb {
 
@@ -22,18 +24,27 @@ QString uuidText()
 
 // Moves `file` to a hidden name in the destination's folder, then renames it over the
 // destination in one step.
-bool replaceWith(const QString &file, const QString &destination)
+// Gives 0, or the system's error number of the step that failed.
+int replaceWith(const QString &file, const QString &destination)
 {
     const QFileInfo target(destination);
     const QString beside = target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".")
                                                  + uuidText() + QStringLiteral(".part"));
-    if (!moveNoReplace(file, beside))
-        return false;
-    if (std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(destination).constData()) != 0) {
-        QFile::remove(beside);
-        return false;
+    errno = 0;
+    if (!moveNoReplace(file, beside)) {
+        // The move's own error number may be that of its clean-up: the folder says best why
+        // nothing can be written in it.
+        const int error = errno;
+        if (::access(QFile::encodeName(target.absolutePath()).constData(), W_OK) != 0)
+            return errno;
+        return error != 0 ? error : EIO;
     }
-    return true;
+    if (std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(destination).constData()) != 0) {
+        const int error = errno;
+        QFile::remove(beside);
+        return error;
+    }
+    return 0;
 }
 
 } // namespace
@@ -55,7 +66,10 @@ MergeSaveOutcome runMergeSave(const QString &mergedFile, PDFCompressLevel level,
         = QDir(folder).filePath(QStringLiteral("Quillbrook-merge-c-") + uuidText() + QStringLiteral(".pdf"));
     outcome.result = PDFCompressor::compressPDF(mergedFile, compressed, level);
     outcome.inputSize = PDFCompressor::fileSize(mergedFile);
-    outcome.ok = QFileInfo(compressed).isFile() && replaceWith(compressed, destination);
+    if (QFileInfo(compressed).isFile()) {
+        outcome.placeError = replaceWith(compressed, destination);
+        outcome.ok = outcome.placeError == 0;
+    }
     QFile::remove(compressed);
     QFile::remove(mergedFile);
     outcome.outputSize = PDFCompressor::fileSize(destination);

@@ -20,6 +20,7 @@ struct MergeSaveOutcome {
     bool written = true; // false: the merge could not be written, nothing else was tried
     // Pages came from a document with an XFA form, which only that document whole can keep.
     bool xfaFormLost = false;
+    int placeError = 0; // the system's error number when the file could not be put in place
 };
 
 // What a save writes: the slots of a merge with the sources they come from (shared handles, so

@@ -13,6 +13,9 @@ struct MergeSource {
     QString url; // the file's path
     PdfDocument document;
     int colorIndex = 0;
+    // The file's size when it was added: the document read is that file, even after a save
+    // writes a new one over its path.
+    qint64 fileSize = 0;
 };
 
 // One page slot of the merged document: a page of a source, or a blank page (no source).

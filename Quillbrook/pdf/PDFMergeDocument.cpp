@@ -72,7 +72,7 @@ qint64 PDFMergeDocument::totalInputBytes() const
 {
     qint64 total = 0;
     for (const MergeSource &s : m_sources)
-        total += PDFCompressor::fileSize(s.url);
+        total += s.fileSize;
     return total;
 }
 
@@ -147,7 +147,7 @@ void PDFMergeDocument::addFiles(const QList<OpenedFile> &files)
     QList<MergeSource> sources = m_sources;
     QList<MergePage> next = pages();
     for (const auto &[path, document] : files) {
-        const MergeSource added{QUuid::createUuid(), path, document, m_colorCounter++};
+        const MergeSource added{QUuid::createUuid(), path, document, m_colorCounter++, PDFCompressor::fileSize(path)};
         sources.append(added);
         for (int i = 0; i < document.pageCount(); ++i)
             next.append(newSlot(added.id, i));

@@ -17,7 +17,36 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstring>
+
 namespace qb {
+namespace {
+
+// Why the finished file could not be put at `destination`, as the user can act on it.
+QString placeFailureText(int error, const QString &destination)
+{
+    const QString folder = QFileInfo(destination).absolutePath();
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return localizedFormat(QStringLiteral("Không lưu được file: bạn không có quyền ghi vào thư mục %@"), {folder});
+    case EROFS:
+        return localizedFormat(QStringLiteral("Không lưu được file: thư mục %@ nằm trên ổ chỉ đọc"), {folder});
+    case EISDIR:
+    case ENOTEMPTY:
+        return localizedFormat(QStringLiteral("Không lưu được file: ở đó đã có một thư mục tên %@"),
+                               {QFileInfo(destination).fileName()});
+    case ENOSPC:
+    case EDQUOT:
+        return localizedFormat(QStringLiteral("Không lưu được file: ổ chứa thư mục %@ đã hết chỗ trống"), {folder});
+    default:
+        return localizedFormat(QStringLiteral("Không lưu được file vào thư mục %@ (%@)"),
+                               {folder, QString::fromLocal8Bit(std::strerror(error))});
+    }
+}
+
+} // namespace
 
 PDFMergeSaver::PDFMergeSaver(const PDFMergeDocument &document, const PDFPageSelection &selection, QObject *parent)
     : QObject(parent)
@@ -28,6 +57,8 @@ PDFMergeSaver::PDFMergeSaver(const PDFMergeDocument &document, const PDFPageSele
     connect(&Loc::shared(), &Loc::appLanguageChanged, this, [this] {
         if (m_madeFrom)
             setMadeName(*m_madeFrom);
+        if (m_busyText)
+            emit busyTextChanged();
     });
 }
 
@@ -69,10 +100,17 @@ void PDFMergeSaver::setOpenAfterSave(bool on)
     }
 }
 
-void PDFMergeSaver::setBusyText(const std::optional<QString> &text)
+std::optional<QString> PDFMergeSaver::busyText() const
 {
-    if (m_busyText != text) {
-        m_busyText = text;
+    if (!m_busyText)
+        return std::nullopt;
+    return localized(*m_busyText);
+}
+
+void PDFMergeSaver::setBusyText(const std::optional<QString> &vietnamese)
+{
+    if (m_busyText != vietnamese) {
+        m_busyText = vietnamese;
         emit busyTextChanged();
     }
 }
@@ -136,8 +174,7 @@ void PDFMergeSaver::saveTo(const QList<MergePage> &slotList, const QString &dest
         m_compression,
         destination};
     const bool reveal = m_openAfterSave;
-    setBusyText(
-        localized(request.level != PDFCompressLevel::none ? QStringLiteral("Đang nén…") : QStringLiteral("Đang lưu…")));
+    setBusyText(request.level != PDFCompressLevel::none ? QStringLiteral("Đang nén…") : QStringLiteral("Đang lưu…"));
     // `this` is used only in the call the inbox delivers, which never outlives this object.
     runInBackground([this, sender = m_inbox.sender(), request = std::move(request), reveal]() mutable {
         const MergeSaveOutcome outcome = runMergeSave(request);
@@ -148,6 +185,11 @@ void PDFMergeSaver::saveTo(const QList<MergePage> &slotList, const QString &dest
             if (!outcome.written) {
                 setBusyText(std::nullopt);
                 emit messageRequested(localized(QStringLiteral("Không ghi được PDF")), MergeMessageKind::failure);
+                return;
+            }
+            if (outcome.placeError != 0) {
+                setBusyText(std::nullopt);
+                emit messageRequested(placeFailureText(outcome.placeError, destination), MergeMessageKind::failure);
                 return;
             }
             finish(outcome, level, destination, reveal);

@@ -40,7 +40,8 @@ public:
     void setOutputName(const QString &name);
     bool openAfterSave() const { return m_openAfterSave; }
     void setOpenAfterSave(bool on);
-    std::optional<QString> busyText() const { return m_busyText; }
+    // What the save under way is doing, in the interface language of the moment.
+    std::optional<QString> busyText() const;
 
     // Not owned; without panels a save stops before asking for a destination.
     void setPanels(PDFMergePanels *panels) { m_panels = panels; }
@@ -62,7 +63,8 @@ signals:
 private:
     void saveTo(const QList<MergePage> &slotList, const QString &destination);
     void finish(const MergeSaveOutcome &outcome, PDFCompressLevel level, const QString &destination, bool reveal);
-    void setBusyText(const std::optional<QString> &text);
+    // `vietnamese`: the untranslated text, made again in each language it is read in.
+    void setBusyText(const std::optional<QString> &vietnamese);
     // The default name, or the name made from one source's `baseName`, in the language of the moment.
     void setMadeName(const QString &baseName);
 
@@ -74,7 +76,7 @@ private:
     QString m_outputName;
     std::optional<QString> m_madeFrom; // while the name is one made here: what it was made from
     bool m_openAfterSave = true;
-    std::optional<QString> m_busyText;
+    std::optional<QString> m_busyText; // untranslated
 };
 
 } // namespace qb

@@ -45,7 +45,7 @@ QStringList standardized(const QStringList &paths)
 
 QString number(qint64 value)
 {
-    return QLocale::system().toString(value);
+    return countText(value);
 }
 
 std::optional<double> storedSeconds(const DefaultsStore &defaults, const QString &key)

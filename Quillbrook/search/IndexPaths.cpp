@@ -152,6 +152,21 @@ QString readableName(const QString &name)
     return text;
 }
 
+QString shownName(const QString &name)
+{
+    QString text = readableName(name);
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20)
+            c = QChar(char16_t(0x2400 + u)); // the Control Pictures block, in the same order
+        else if (u == 0x7f)
+            c = QChar(char16_t(0x2421));
+        else if ((u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029)
+            c = QChar(char16_t(0x2424)); // the symbol for a new line
+    }
+    return text;
+}
+
 int openFolder(const QByteArray &path)
 {
     constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;

@@ -35,6 +35,10 @@ QUrl fileUrl(const QString &path);
 QString pathFromUrl(const QUrl &url);
 // The text to show or fold: every kept non-UTF-8 byte becomes U+FFFD.
 QString readableName(const QString &name);
+// The text to show on one line: readableName with every control character (a line feed, a tab)
+// and every line or paragraph separator drawn as its visible symbol ("␊", "␉"), as file
+// managers show such names, so a name never breaks its row.
+QString shownName(const QString &name);
 
 // A file descriptor of the folder at `path` (O_DIRECTORY, read only), also for paths longer than
 // the kernel takes in one call: those are opened one piece at a time with openat. -1 on failure

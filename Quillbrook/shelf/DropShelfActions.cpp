@@ -35,7 +35,7 @@ QList<ShelfMenuEntry> DropShelfController::contextMenu(const QList<ShelfItem> &i
     auto add = [&](const QString &title, const char *symbol, std::function<void()> action) {
         menu.append({title, QString::fromLatin1(symbol), std::move(action)});
     };
-    const QString count = QString::number(items.size());
+    const QString count = countText(items.size());
     const bool one = items.size() == 1;
     add(one ? localized(QStringLiteral("Mở")) : localizedCount(QStringLiteral("Mở %@ mục"), items.size(), {count}),
         "arrow.up.forward.app", [this, items] { openItems(items); });
@@ -52,7 +52,7 @@ QList<ShelfMenuEntry> DropShelfController::contextMenu(const QList<ShelfItem> &i
     add(localized(QStringLiteral("Nén thành ZIP")), "doc.zipper",
         [this, items, shelf] { compressToZip(items, shelf); });
     if (const QStringList pdfs = pdfPaths(items); !pdfs.isEmpty() && m_services.mergePDFs)
-        add(localizedCount(QStringLiteral("Hợp nhất %@ PDF…"), pdfs.size(), {QString::number(pdfs.size())}), "doc.on.doc",
+        add(localizedCount(QStringLiteral("Hợp nhất %@ PDF…"), pdfs.size(), {countText(pdfs.size())}), "doc.on.doc",
             [this, items] { mergePDFs(items); });
     menu.append(separator);
     add(localized(QStringLiteral("Sao chép đường dẫn")), "link", [this, items, shelf] { copyPaths(items, shelf); });
@@ -99,7 +99,7 @@ void DropShelfController::copyPaths(const QList<ShelfItem> &items, ShelfModel *m
     for (const ShelfItem &item : items)
         paths.append(item.path());
     QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
-    flash(localizedCount(QStringLiteral("Đã sao chép %@ đường dẫn"), items.size(), {QString::number(items.size())}), model);
+    flash(localizedCount(QStringLiteral("Đã sao chép %@ đường dẫn"), items.size(), {countText(items.size())}), model);
 }
 
 void DropShelfController::mergePDFs(const QList<ShelfItem> &items)

@@ -6,7 +6,9 @@
 namespace qb {
 
 // Shows the files selected in the desktop's file manager (org.freedesktop.FileManager1
-// ShowItems); without one, opens the folder of the first file.
+// ShowItems), each folder once: with Thunar, which opens a window for every item it is given,
+// the folder with its first item selected. Without a file manager, opens the folder of the
+// first file.
 void revealFiles(const QList<QUrl> &files);
 
 } // namespace qb

@@ -41,7 +41,11 @@ AppLanguage resolveInitialLanguage(LocRole role, const DefaultsStore &store, con
         if (const std::optional<AppLanguage> language = appLanguageFromRaw(*stored))
             return *language;
     }
-    return role == LocRole::extension ? systemLanguage(preferredLanguages) : AppLanguage::vi;
+    // The previewer speaks as the program does: it reads the program's choice, and with none
+    // it starts in the program's own first language, whatever the system prefers.
+    Q_UNUSED(role);
+    Q_UNUSED(preferredLanguages);
+    return AppLanguage::vi;
 }
 
 AppLanguage systemLanguage()

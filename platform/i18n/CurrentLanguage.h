@@ -9,7 +9,7 @@ namespace qb {
 class DefaultsStore;
 
 // Which executable this copy of the lookup serves. The preview extension only reads the
-// language: with no stored choice it follows the system, and it never saves nor announces one.
+// language: it never saves nor announces one.
 enum class LocRole : quint8 { program, extension };
 
 // Call at the top of main, before the first lookup; the main program needs no call.
@@ -19,8 +19,9 @@ LocRole locRole();
 // The settings key holding "vi" or "en".
 inline constexpr char appLanguageKey[] = "app.language";
 
-// The language a process starts in: the stored "vi" or "en"; otherwise Vietnamese for the
-// main program and the system's language for the extension.
+// The language a process starts in, the same rule for the main program and the extension (which
+// reads the program's settings), so both always speak one language: the stored "vi" or "en";
+// otherwise Vietnamese, whatever the system's language.
 AppLanguage resolveInitialLanguage(LocRole role);
 AppLanguage resolveInitialLanguage(LocRole role, const DefaultsStore &store, const QStringList &preferredLanguages);
 

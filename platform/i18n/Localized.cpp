@@ -67,4 +67,9 @@ QLocale interfaceLocale()
                                                 : QLocale(QLocale::Vietnamese, QLocale::Vietnam);
 }
 
+QString countText(qint64 count)
+{
+    return interfaceLocale().toString(count);
+}
+
 } // namespace qb

@@ -28,4 +28,8 @@ QString formatDate(const QDateTime &dateTime);
 // The locale of the interface language, for the numbers, sizes and dates the program shows.
 QLocale interfaceLocale();
 
+// A count as every part of the program writes it: grouped the interface language's way
+// ("23.062" in Vietnamese, "23,062" in English), whatever the system's locale.
+QString countText(qint64 count);
+
 } // namespace qb

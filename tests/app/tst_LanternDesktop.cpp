@@ -2,8 +2,11 @@
 #include "DesktopSession.h"
 #include "LanternRegistration.h"
 #include "LanternSettingsModel.h"
+#include "Loc.h"
 #include "WorkerPool.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -138,6 +141,57 @@ private slots:
         QCOMPARE(openers(), before);
         QCOMPARE(desktopFiles(), filesBefore);
         QVERIFY(!QFile::exists(LanternRegistration::desktopEntryPath()));
+    }
+
+    // With Thunar running in the session, switching the previewer on or refreshing it says
+    // that Thunar has to restart to show the action (it reads its actions only when it starts);
+    // with no Thunar, the refresh sends the user back to the file manager. Both languages.
+    void runningThunarMustRestart_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("restart");
+        QTest::addColumn<QString>("refreshed");
+        QTest::addColumn<QString>("tryAgain");
+        QTest::newRow("vi") << int(AppLanguage::vi)
+                            << "Thunar đang chạy chỉ thấy mục “Xem trước bằng Lanternglass” sau khi khởi động lại: "
+                               "đóng mọi cửa sổ Thunar (hoặc chạy “thunar -q”) rồi mở lại."
+                            << "Đã làm mới Lanternglass. "
+                            << "Đã làm mới Lanternglass. Hãy thử lại trong trình quản lý file.";
+        QTest::newRow("en") << int(AppLanguage::en)
+                            << "A running Thunar shows “Preview with Lanternglass” only after it restarts: close "
+                               "every Thunar window (or run “thunar -q”) and open it again."
+                            << "Lanternglass refreshed. "
+                            << "Lanternglass refreshed. Try again in the file manager.";
+    }
+    void runningThunarMustRestart()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, restart);
+        QFETCH(QString, refreshed);
+        QFETCH(QString, tryAgain);
+        Loc::shared().setLanguage(AppLanguage(language));
+        LanternSettingsModel model;
+        model.refreshStatus();
+        settle();
+        model.resetRegistration();
+        QCOMPARE(model.message(), std::optional<QString>(tryAgain));
+
+        const qint64 thunar = m_session.start(QStringLiteral("thunar"), {QStringLiteral("--daemon")});
+        QVERIFY(thunar > 0);
+        const auto thunarOnTheBus = [] {
+            return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.xfce.Thunar")).value();
+        };
+        QVERIFY2(test::waitUntil(thunarOnTheBus), qPrintable(m_session.log(thunar)));
+        model.setRegistered(true);
+        settle();
+        QCOMPARE(model.message(), std::optional<QString>(restart));
+        model.resetRegistration();
+        QCOMPARE(model.message(), std::optional<QString>(refreshed + restart));
+        m_session.end(thunar);
+        QVERIFY(test::waitUntil([&] { return !thunarOnTheBus(); }));
+        model.setRegistered(false);
+        settle();
+        Loc::shared().setLanguage(AppLanguage::vi);
     }
 
     // An entry an earlier registration had listed under types is taken out of the desktop's type

@@ -20,7 +20,7 @@ QString script(const test::TestEnvironment &env, const QString &name, const QByt
 
 QString code(int status)
 {
-    return localizedFormat("mã %@", {QString::number(status)});
+    return QStringLiteral("exit status %1").arg(status);
 }
 
 } // namespace
@@ -32,40 +32,44 @@ private slots:
     void outcomeOfATool_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("message"); // empty: success
+        QTest::addColumn<QString>("output"); // what the tool said; empty: success
         QTest::newRow("success despite error output") << QByteArray("echo warning >&2; exit 0") << "";
-        QTest::newRow("status without error output") << QByteArray("echo to stdout; exit 1") << "tool: " + code(1);
+        QTest::newRow("status without error output") << QByteArray("echo to stdout; exit 1") << code(1);
         QTest::newRow("last three non-empty lines")
-            << QByteArray("printf 'a\\n\\nb\\nc\\nd\\n' >&2; exit 2") << "tool: b c d";
-        QTest::newRow("only line feeds") << QByteArray("printf '\\n\\n\\n' >&2; exit 3") << "tool: " + code(3);
+            << QByteArray("printf 'a\\n\\nb\\nc\\nd\\n' >&2; exit 2") << "b c d";
+        QTest::newRow("only line feeds") << QByteArray("printf '\\n\\n\\n' >&2; exit 3") << code(3);
         QTest::newRow("a line of spaces counts")
-            << QByteArray("printf 'a\\n   \\nb\\n' >&2; exit 1") << "tool: a     b";
-        QTest::newRow("not UTF-8") << QByteArray("printf '\\377\\376 bad\\n' >&2; exit 4") << "tool: " + code(4);
+            << QByteArray("printf 'a\\n   \\nb\\n' >&2; exit 1") << "a     b";
+        QTest::newRow("not UTF-8") << QByteArray("printf '\\377\\376 bad\\n' >&2; exit 4") << code(4);
         QTest::newRow("carriage-return progress then the error")
             << QByteArray("printf 'frame=1\\rframe=2\\rframe=3\\r\\nError opening output\\r\\n' >&2; exit 1")
-            << "tool: frame=2 frame=3 Error opening output";
+            << "frame=2 frame=3 Error opening output";
         QTest::newRow("long line cut to 300 characters")
-            << QByteArray("printf '%0500d\\n' 0 >&2; exit 1") << "tool: " + QString(300, '0');
+            << QByteArray("printf '%0500d\\n' 0 >&2; exit 1") << QString(300, '0');
         QTest::newRow("300 characters, not bytes")
             << QByteArray("i=0; while [ $i -lt 400 ]; do printf 'ệ' >&2; i=$((i+1)); done; exit 1")
-            << "tool: " + QString(300, QChar(0x1EC7));
+            << QString(300, QChar(0x1EC7));
         QTest::newRow("40 KB of error output quotes its end")
             << QByteArray("i=0; while [ $i -lt 4000 ]; do echo \"line $i of noise\" >&2; i=$((i+1)); done;"
                           " echo 'fatal: disk full' >&2; exit 1")
-            << "tool: line 3998 of noise line 3999 of noise fatal: disk full";
+            << "line 3998 of noise line 3999 of noise fatal: disk full";
         QTest::newRow("kept end starts inside a character")
             << QByteArray("i=0; while [ $i -lt 4000 ]; do echo 'ệệệ' >&2; i=$((i+1)); done;"
                           " echo 'lỗi cuối!' >&2; exit 1")
-            << "tool: ệệệ ệệệ lỗi cuối!";
-        QTest::newRow("killed by a signal") << QByteArray("kill -9 $$") << "tool: " + code(128 + 9);
+            << "ệệệ ệệệ lỗi cuối!";
+        QTest::newRow("killed by a signal") << QByteArray("kill -9 $$") << code(128 + 9);
     }
     void outcomeOfATool()
     {
         QFETCH(QByteArray, body);
-        QFETCH(QString, message);
+        QFETCH(QString, output);
         test::TestEnvironment env;
         const auto error = runTool(script(env, "tool", body), {});
-        QCOMPARE(error ? error->message.text() : QString(), message);
+        QCOMPARE(error ? error->toolOutput : QString(), output);
+        // The message is ours, never the tool's words.
+        if (error)
+            QCOMPARE(error->message.text(),
+                     localizedFormat("%@ không đọc được file: file có thể bị hỏng hoặc chưa đầy đủ", {"tool"}));
     }
 
     void argumentsReachTheToolUnchanged()
@@ -74,7 +78,7 @@ private slots:
         const QString tool = script(env, "args", "for a in \"$@\"; do echo \"[$a]\" >&2; done; exit 1");
         const auto error = runTool(tool, {"two words", "$HOME", "*"});
         QVERIFY(error);
-        QCOMPARE(error->message.text(), QString("args: [two words] [$HOME] [*]"));
+        QCOMPARE(error->toolOutput, QString("[two words] [$HOME] [*]"));
     }
 
     void missingTool()
@@ -92,9 +96,9 @@ private slots:
         const QString tool = script(env, "where", "echo \"$(pwd) ${QB_EXTRA:-none} ${QB_KEPT:-lost}\" >&2; exit 1");
         qputenv("QB_KEPT", "kept");
         const auto inherited = runTool(tool, {});
-        QCOMPARE(inherited->message.text(), "where: " + QDir::currentPath() + " none kept");
+        QCOMPARE(inherited->toolOutput, QDir::currentPath() + " none kept");
         const auto added = runTool(tool, {}, env.path("work"), {{"QB_EXTRA", "extra"}, {"QB_KEPT", "replaced"}});
-        QCOMPARE(added->message.text(), "where: " + env.path("work") + " extra replaced");
+        QCOMPARE(added->toolOutput, env.path("work") + " extra replaced");
         qunsetenv("QB_KEPT");
     }
 

@@ -209,8 +209,9 @@ private slots:
         QVERIFY(test::writeFile(bogus, "not audio at all"));
         const auto produced = convertAudio(bogus, m_env->root(), AudioTarget::mp3, withFfmpeg());
         QVERIFY(!produced.ok());
-        QVERIFY2(produced.error().message.text().startsWith(QStringLiteral("ffmpeg: ")),
-                 qPrintable(produced.error().message.text()));
+        QCOMPARE(produced.error().message.text(),
+                 QStringLiteral("ffmpeg không đọc được file: file có thể bị hỏng hoặc chưa đầy đủ"));
+        QVERIFY(!produced.error().toolOutput.isEmpty()); // ffmpeg's own words, for the log
     }
 };
 

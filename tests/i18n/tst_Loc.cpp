@@ -121,12 +121,13 @@ private slots:
         QTest::newRow("program, EN") << program << std::optional<QVariant>(u"EN"_s) << english << AppLanguage::vi;
         QTest::newRow("program, en-US") << program << std::optional<QVariant>(u"en-US"_s) << english << AppLanguage::vi;
         QTest::newRow("program, number") << program << std::optional<QVariant>(qint64(1)) << english << AppLanguage::vi;
+        // The previewer speaks as the program does: with no choice, Vietnamese on any system.
         QTest::newRow("extension, absent, vi-VN") << extension << absent << vietnamese << AppLanguage::vi;
         QTest::newRow("extension, absent, en-GB")
-            << extension << absent << QStringList{u"en-GB"_s, u"vi"_s} << AppLanguage::en;
-        QTest::newRow("extension, absent, fr") << extension << absent << QStringList{u"fr"_s} << AppLanguage::en;
-        QTest::newRow("extension, absent, none") << extension << absent << QStringList() << AppLanguage::en;
-        QTest::newRow("extension, absent, VI") << extension << absent << QStringList{u"VI"_s} << AppLanguage::vi;
+            << extension << absent << QStringList{u"en-GB"_s, u"vi"_s} << AppLanguage::vi;
+        QTest::newRow("extension, absent, fr") << extension << absent << QStringList{u"fr"_s} << AppLanguage::vi;
+        QTest::newRow("extension, absent, C locale") << extension << absent << QStringList{u"C"_s} << AppLanguage::vi;
+        QTest::newRow("extension, absent, none") << extension << absent << QStringList() << AppLanguage::vi;
         QTest::newRow("extension, en-US stored")
             << extension << std::optional<QVariant>(u"en-US"_s) << vietnamese << AppLanguage::vi;
         QTest::newRow("extension, vi stored")

@@ -314,22 +314,38 @@ private slots:
         }
     }
 
+    // Counts in the interface language's grouping, whatever the system's locale.
+    void truncatedListing_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("vi") << int(AppLanguage::vi)
+                            << QStringList{"12.345 tệp", "đã rút gọn", "· danh sách giới hạn để luôn mượt",
+                                           "Hiển thị 31/1.200 mục"};
+        QTest::newRow("en") << int(AppLanguage::en)
+                            << QStringList{"12,345 files", "truncated", "· list capped to stay smooth",
+                                           "Showing 31/1,200 items"};
+    }
     void truncatedListing()
     {
+        QFETCH(int, language);
+        QFETCH(QStringList, expected);
+        Loc::shared().setLanguage(AppLanguage(language));
         PreviewResult result;
         result.title = "big";
+        for (int i = 0; i < 1200; ++i)
+            result.items << item(QString("g%1.txt").arg(i));
         for (int i = 0; i < 120; ++i)
-            result.items << item(QString("f%1.txt").arg(i));
+            result.items[i] = item(QString("f%1.txt").arg(i));
         result.fileCount = 12345;
         result.truncated = true;
         PreviewView view(result);
-        QCOMPARE(view.chipTexts().last(), QString("đã rút gọn"));
-        QCOMPARE(view.footerNoteText(), QString("· danh sách giới hạn để luôn mượt"));
-        QCOMPARE(view.chipTexts().first(), QLocale::system().toString(12345) + " tệp");
         view.setFilter("f1");
         // f1, f10..f19, f100..f119
-        QCOMPARE(view.footerCountText(),
-                 QString("Hiển thị %1/%2 mục").arg(QLocale::system().toString(31), QLocale::system().toString(120)));
+        const QStringList got{view.chipTexts().first(), view.chipTexts().last(), view.footerNoteText(),
+                              view.footerCountText()};
+        Loc::shared().setLanguage(AppLanguage::vi);
+        QCOMPARE(got, expected);
     }
 
     // A damaged archive's rows are what could be read: it says so, never the row cap's words.

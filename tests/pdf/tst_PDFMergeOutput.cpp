@@ -343,7 +343,8 @@ private slots:
         panels.saveAnswer = target;
         model.saver().save(false);
         QTRY_VERIFY(!model.saver().busyText());
-        QCOMPARE(model.message(), QStringLiteral("Không lưu được file"));
+        QCOMPARE(model.message().value_or(QString()),
+                 QStringLiteral("Không lưu được file: ở đó đã có một thư mục tên taken.pdf"));
         QVERIFY(QFileInfo(target + "/keep.txt").isFile());
         QCOMPARE(leftovers(m_env->path("out")), QStringList{"taken.pdf"});
         QCOMPARE(leftovers(*privateTempFolder()), QStringList{});

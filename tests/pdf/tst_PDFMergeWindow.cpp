@@ -5,6 +5,7 @@
 #include "PDFMergePanels.h"
 #include "PDFMergeView.h"
 #include "PDFMergeViewState.h"
+#include "PDFCompressor.h"
 #include "PDFMergeWindowController.h"
 #include "PDFPreviewView.h"
 #include "PageGridPane.h"
@@ -12,6 +13,7 @@
 #include "PageToolbar.h"
 #include "PdfFixtures.h"
 #include "PreviewPane.h"
+#include "ScratchMount.h"
 #include "SourceListPane.h"
 #include "SourceRow.h"
 #include "TestEnvironment.h"
@@ -591,6 +593,146 @@ private slots:
         QCOMPARE(model->messageKind(), MergeMessageKind::success);
         QVERIFY(view->pagePane()->activityText().startsWith(QStringLiteral("Đã lưu merged.pdf")));
         snapshot("saved");
+        model->setPanels(nullptr);
+    }
+
+    // A switch of the language while the grid shows its last pages keeps those pages in view,
+    // and the switch back too.
+    void languageSwitchKeepsTheGridView()
+    {
+        auto [view, model] = openWindow(210);
+        PageGridView *grid = view->pagePane()->grid();
+        QTRY_VERIFY(grid->visualRect(grid->model()->index(209, 0)).isValid());
+        QVERIFY(scroll(grid->viewport(), -400)); // to the end
+        QTRY_COMPARE(grid->verticalScrollBar()->value(), grid->verticalScrollBar()->maximum());
+        const int topRow = firstShownRow(grid);
+        QVERIFY2(topRow > 190, qPrintable(QString::number(topRow)));
+        for (AppLanguage language : {AppLanguage::en, AppLanguage::vi}) {
+            Loc::shared().setLanguage(language);
+            QApplication::processEvents();
+            PageGridView *shown = PDFMergeWindowController::shared().view()->pagePane()->grid();
+            QCOMPARE(firstShownRow(shown), topRow);
+        }
+    }
+
+    // With the size figures shown, every level's detail (its resolution) is still shown whole,
+    // at the window's smallest size, in either language.
+    void levelDetailsStayWholeBesideTheFigures_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("vi") << int(AppLanguage::vi);
+        QTest::newRow("en") << int(AppLanguage::en);
+    }
+    void levelDetailsStayWholeBesideTheFigures()
+    {
+        QFETCH(int, language);
+        Loc::shared().setLanguage(AppLanguage(language));
+        auto [view, model] = openWindow(3);
+        QWidget *window = PDFMergeWindowController::shared().window();
+        window->resize(window->minimumSize());
+        m_time->advance(PDFMergeModel::previewDelay);
+        m_time->advance(PDFSizeEstimator::delay);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->estimator().estimating(), 60000);
+        QApplication::processEvents();
+        OutputPanel *output = PDFMergeWindowController::shared().view()->previewPane()->outputPanel();
+        for (PDFCompressLevel level : PDFCompressLevels::allCases) {
+            QVERIFY(output->sizeText(level) != QStringLiteral("…"));
+            QCOMPARE(output->levelDetail(level), PDFCompressLevels::detail(level));
+        }
+        snapshot(QStringLiteral("levels-%1").arg(language));
+        Loc::shared().setLanguage(AppLanguage::vi);
+    }
+
+    // While a save compresses, a switch of the language relabels its status too.
+    void busyStatusFollowsTheLanguage()
+    {
+        auto [view, model] = openWindow(3);
+        FakePanels panels;
+        model->setPanels(&panels);
+        OutputPanel *output = view->previewPane()->outputPanel();
+        QVERIFY(click(output->levelRow(PDFCompressLevel::medium)));
+        panels.saveAnswer = m_env->path("busy.pdf");
+        // Ghostscript that waits for the test to open its gate: the save stays busy meanwhile.
+        const QString gate = m_env->path("gate");
+        QVERIFY(writeScript(m_env->path("gs"), "while [ ! -e '" + gate.toUtf8() + "' ]; do sleep 0.05; done; exit 1"));
+        PDFCompressor::setGhostscriptSearchList(QStringList{m_env->path("gs")});
+        {
+            QVERIFY(click(output->saveButton()));
+            QCOMPARE(view->pagePane()->activityText(), QStringLiteral("Đang nén…"));
+            Loc::shared().setLanguage(AppLanguage::en);
+            QApplication::processEvents();
+            QCOMPARE(PDFMergeWindowController::shared().view()->pagePane()->activityText(),
+                     QStringLiteral("Compressing…"));
+            Loc::shared().setLanguage(AppLanguage::vi);
+            QApplication::processEvents();
+            QCOMPARE(PDFMergeWindowController::shared().view()->pagePane()->activityText(),
+                     QStringLiteral("Đang nén…"));
+        }
+        QVERIFY(writeFile(gate, ""));
+        QTRY_VERIFY_WITH_TIMEOUT(!model->saver().busyText(), 60000);
+        PDFCompressor::setGhostscriptSearchList(std::nullopt);
+        model->setPanels(nullptr);
+    }
+
+    // Saving into a folder on a read-only disk says why it failed, in either language.
+    void saveIntoReadOnlyFolderSaysWhy_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("vi") << int(AppLanguage::vi) << "Không lưu được file: thư mục %1 nằm trên ổ chỉ đọc";
+        QTest::newRow("en") << int(AppLanguage::en) << "Couldn’t save the file: the folder %1 is on a read-only drive";
+    }
+    void saveIntoReadOnlyFolderSaysWhy()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, start);
+        ScratchMount disk(4 << 20);
+        if (!disk.isMounted())
+            QSKIP("no right to mount a scratch disk here");
+        QVERIFY(QDir().mkpath(disk.path(QStringLiteral("Out"))));
+        QVERIFY(disk.setReadOnly(true));
+        Loc::shared().setLanguage(AppLanguage(language));
+        auto [view, model] = openWindow(2);
+        FakePanels panels;
+        model->setPanels(&panels);
+        panels.saveAnswer = disk.path(QStringLiteral("Out/merged.pdf"));
+        QVERIFY(click(view->previewPane()->outputPanel()->saveButton()));
+        QTRY_VERIFY_WITH_TIMEOUT(!model->saver().busyText(), 60000);
+        QCOMPARE(model->messageKind(), MergeMessageKind::failure);
+        QCOMPARE(view->pagePane()->activityText(), start.arg(disk.path(QStringLiteral("Out"))));
+        model->setPanels(nullptr);
+        Loc::shared().setLanguage(AppLanguage::vi);
+    }
+
+    // A merge saved over one of its own sources leaves that source's row as it was: the pages
+    // and the size of the file that was added, not the new file's size.
+    void savingOverASourceKeepsItsRow()
+    {
+        PDFMergeWindowController &controller = PDFMergeWindowController::shared();
+        const QString first = file("first.pdf", 2);
+        controller.show({first, file("second.pdf", 5)});
+        PDFMergeModel *model = controller.model();
+        QTRY_COMPARE(model->document().sources().size(), 2);
+        QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+        QApplication::processEvents();
+        const auto rowTexts = [&controller] {
+            QStringList texts;
+            for (const SourceRow *row : controller.view()->sourcePane()->rows())
+                texts << row->detailText();
+            return texts;
+        };
+        const QStringList before = rowTexts();
+        QCOMPARE(before.size(), 2);
+        QVERIFY2(before[0].startsWith(QStringLiteral("2 trang · ")), qPrintable(before[0]));
+        FakePanels panels;
+        model->setPanels(&panels);
+        panels.saveAnswer = first;
+        QVERIFY(click(controller.view()->previewPane()->outputPanel()->saveButton()));
+        QTRY_VERIFY_WITH_TIMEOUT(!model->saver().busyText(), 60000);
+        QCOMPARE(model->messageKind(), MergeMessageKind::success);
+        QCOMPARE(runTool("qpdf", {"--show-npages", first}).trimmed(), QByteArray("7"));
+        QApplication::processEvents();
+        QCOMPARE(rowTexts(), before);
         model->setPanels(nullptr);
     }
 

@@ -265,8 +265,8 @@ private slots:
         QStringList seen;
         for (const auto &args : texts)
             seen << args[0].toString();
-        const QString n2000 = QLocale::system().toString(2000);
-        const QString n2103 = QLocale::system().toString(2103);
+        const QString n2000 = QLocale(QLocale::Vietnamese, QLocale::Vietnam).toString(2000);
+        const QString n2103 = QLocale(QLocale::Vietnamese, QLocale::Vietnam).toString(2103);
         QCOMPARE(seen,
                  (QStringList{"Đang chuẩn bị…", "Đang quét… " + n2000 + " mục", "Đang quét… " + n2103 + " mục",
                               "Quét xong: " + n2103 + " mục"}));
@@ -471,7 +471,7 @@ private slots:
         }
         QVERIFY(f.syncNow());
         QCOMPARE(f.paths(), under(a, {"a.txt"}) + under(b, leftInB));
-        const QString count = QLocale::system().toString(1 + leftInB.size());
+        const QString count = QLocale(QLocale::Vietnamese, QLocale::Vietnam).toString(1 + leftInB.size());
         const QString said = remark.isEmpty() ? QString() : " – " + remark.arg(b);
         QCOMPARE(f.manager->progressText(), "Đồng bộ xong: " + count + " mục" + said);
         QCOMPARE(f.store.contains(IndexManager::lastIndexedKey), remark.isEmpty());
@@ -480,7 +480,7 @@ private slots:
         f.manager->rebuild(f.folders.rootURLs());
         QVERIFY(f.idle());
         QCOMPARE(f.paths(), under(a, {"a.txt"}) + under(b, rebuiltInB));
-        const QString rebuilt = QLocale::system().toString(1 + rebuiltInB.size());
+        const QString rebuilt = QLocale(QLocale::Vietnamese, QLocale::Vietnam).toString(1 + rebuiltInB.size());
         QCOMPARE(f.manager->progressText(), "Quét xong: " + rebuilt + " mục" + said);
     }
 

@@ -267,6 +267,36 @@ private slots:
         QCOMPARE(f.view.statValues().value(0), QStringLiteral("0"));
     }
 
+    // The pane writes its counts as the panel does, in the interface language's grouping: the
+    // files tile and the finished run's status line, after a sync the user starts.
+    void countsInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("vi") << int(AppLanguage::vi) << "1.200" << "Đồng bộ xong: 1.200 mục";
+        QTest::newRow("en") << int(AppLanguage::en) << "1,200" << "Sync done: 1,200 items";
+    }
+    void countsInTheInterfaceLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, tile);
+        QFETCH(QString, status);
+        Loc::shared().setLanguage(AppLanguage(language));
+        PaneFixture f;
+        QVERIFY(QDir().mkpath(f.home("Big")));
+        for (int i = 0; i < 1200; ++i)
+            QVERIFY(writeFile(f.home(QStringLiteral("Big/f%1.txt").arg(i)), "x"));
+        f.chosen = {f.home("Big")};
+        QVERIFY(showWindow(&f.view));
+        QVERIFY(click(f.view.addButton()));
+        f.waitIdle();
+        QVERIFY(click(f.view.syncButton()));
+        f.waitIdle();
+        QCOMPARE(f.view.statValues().value(0), tile);
+        QCOMPARE(f.view.progressText(), status);
+    }
+
     // The pane names the file managers and views that are read and those that are not.
     void fileManagersReadAreNamed()
     {

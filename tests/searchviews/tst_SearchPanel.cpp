@@ -342,6 +342,63 @@ private slots:
         QVERIFY(f.view().headerRow()->countLabel()->isHidden());
     }
 
+    // A name holding a line feed or a tab shows its control characters as visible symbols, on
+    // one line: in its row, in the detail bar, in the path line and the field's placeholder.
+    void controlCharactersShowAsSymbols()
+    {
+        PanelFixture f;
+        f.makeTree({"tab\there/", "tab\there/dòng một\ndòng hai.txt"});
+        f.showAndSettle();
+        f.controller.loadFolder(f.home("tab\there"), false, false);
+        f.settle();
+        const QString shown = QStringLiteral("dòng một\u240Adòng hai.txt");
+        QCOMPARE(modelNames(*f.view().model()), QStringList{shown});
+        QCOMPARE(f.field().placeholderText(), QStringLiteral("Tìm trong “tab\u2409here”…"));
+        DetailBar *bar = f.view().detailBar();
+        QCOMPARE(bar->nameLabel()->text(), shown);
+        QCOMPARE(bar->pathLabel()->text(), QStringLiteral("~/tab\u2409here"));
+        // Drawn on one line: the label asks for one line's height and the symbols have glyphs.
+        QCOMPARE(bar->nameLabel()->sizeHint().height(), QFontMetrics(bar->nameLabel()->font()).height());
+        QVERIFY(QFontMetrics(bar->nameLabel()->font()).inFontUcs4(0x240A));
+    }
+
+    // Every count of the panel in the interface language's grouping, whatever the system's
+    // locale: the folder's count, the whole index's, its status line and the results.
+    void countsInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("vi") << int(AppLanguage::vi)
+                            << QStringList{"1.200 mục", "Toàn bộ index · 1.200 mục", "1.200 mục trong 1 thư mục gốc",
+                                           "1.200 kết quả"};
+        QTest::newRow("en") << int(AppLanguage::en)
+                            << QStringList{"1,200 items", "Entire index · 1,200 items",
+                                           "Items: 1,200, root folders: 1", "1,200 results"};
+    }
+    void countsInTheInterfaceLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QStringList, expected);
+        Loc::shared().setLanguage(AppLanguage(language));
+        PanelFixture f;
+        f.settings.setValue(AppSettings::Key::qsMaxResults, qint64(2000));
+        QVERIFY(QDir().mkpath(f.home("Big")));
+        for (int i = 0; i < 1200; ++i)
+            QVERIFY(writeFile(f.home(QStringLiteral("Big/f%1.txt").arg(i)), "x"));
+        f.indexNow({f.home("Big")});
+        f.showAndSettle();
+        f.controller.loadFolder(f.home("Big"), false, false);
+        f.settle();
+        QStringList got{f.view().headerRow()->countLabel()->text()};
+        f.key(Qt::Key_Tab);
+        got << f.view().headerRow()->locationLabel()->text() << f.view().resultArea()->message().hint;
+        f.type(QStringLiteral("txt"));
+        f.time.advance(1s);
+        f.settle();
+        got << f.view().footer()->statusText();
+        QCOMPARE(got, expected);
+    }
+
     // Placing the panel writes nothing; a move by the user is remembered and used at the next
     // show; Escape outside the field hides the panel.
     void windowFrame()

@@ -146,13 +146,26 @@ private slots:
         QTEST(tiles[index].stateText, "text");
     }
 
+    // The count in the interface language's grouping, whatever the process's locale says.
+    void groupedCount_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("vi") << int(AppLanguage::vi) << "12.345 mục trong index";
+        QTest::newRow("en") << int(AppLanguage::en) << "12,345 items in index";
+    }
     void groupedCount()
     {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QFETCH(int, language);
+        QLocale::setDefault(language == int(AppLanguage::vi) ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                            : QLocale(QLocale::Vietnamese, QLocale::Vietnam));
+        Loc::shared().setLanguage(AppLanguage(language));
         FeatureStatus s;
         s.indexedFiles = 12345;
-        QCOMPARE(featureTiles(s)[0].stateText, QStringLiteral("12,345 mục trong index"));
+        const QString shown = featureTiles(s)[0].stateText;
+        Loc::shared().setLanguage(AppLanguage::vi);
         QLocale::setDefault(QLocale::c());
+        QTEST(shown, "text");
     }
 
     void paneShowsStateAndActs()

@@ -1,3 +1,4 @@
+#include "CancelToken.h"
 #include "CompressJob.h"
 #include "ConvertHUD.h"
 #include "ConvertHUDPanel.h"
@@ -11,12 +12,14 @@
 #include "ManualTime.h"
 #include "Runtime.h"
 #include "TestEnvironment.h"
+#include "UserInput.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <future>
 #include <tuple>
@@ -367,6 +370,63 @@ private slots:
         const auto [afterSwitch, afterSwitchBack] = detailInEachLanguage(QStringLiteral("failure-%1").arg(presetId));
         QCOMPARE(afterSwitch, english);
         QCOMPARE(afterSwitchBack, vietnamese);
+    }
+
+    // A video cut short (no index) makes ffmpeg fail: the panel says in our words, in either
+    // language, that the file may be damaged or incomplete; ffmpeg's own text, with its memory
+    // address, goes to the log and never to the panel.
+    void damagedVideoIsSaidInOurWords()
+    {
+        if (installedTools().ffmpeg.isEmpty())
+            QSKIP("ffmpeg is not installed");
+        const QString path = m_env.path(QStringLiteral("drop/clip.mp4"));
+        QByteArray bytes = QByteArray::fromHex("000000186674797069736f6d0000020069736f6d6d703431");
+        bytes += QByteArray::fromHex("00001008") + QByteArray("mdat") + QByteArray(4096, '\x5a');
+        QVERIFY(test::writeFile(path, bytes));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ffmpeg failed: .*moov atom not found")));
+        const JobReport report = converted(QStringLiteral("vi.mov"), path);
+        QCOMPARE(report.okCount, 0);
+        m_hud->finish(report.outputs, report.failures, 0, report.okCount, QStringLiteral("MOV"));
+        const QLabel *detail = panel()->view()->detailLabel();
+        const QString vietnamese
+            = QStringLiteral("clip.mp4: ffmpeg không đọc được file: file có thể bị hỏng hoặc chưa đầy đủ");
+        QCOMPARE(detail->text(), vietnamese);
+        const auto [english, back] = detailInEachLanguage(QStringLiteral("failure-damaged-video"));
+        QCOMPARE(english, QStringLiteral("clip.mp4: ffmpeg couldn’t read the file: it may be damaged or incomplete"));
+        QCOMPARE(back, vietnamese);
+    }
+
+    // A run the user stops from the panel's close button ends titled as cancelled, in either
+    // language, with no failure shown.
+    void cancelledRunSaysSo_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("vi") << int(AppLanguage::vi) << "Đã huỷ" << "Chưa có file nào được tạo";
+        QTest::newRow("en") << int(AppLanguage::en) << "Cancelled" << "No files were made";
+    }
+    void cancelledRunSaysSo()
+    {
+        QFETCH(int, language);
+        Loc::shared().setLanguage(AppLanguage(language));
+        const QString path = m_env.path(QStringLiteral("drop/%1/a.png").arg(language));
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()) && picture.save(path));
+        ConvertOptions options;
+        options.cancel = std::make_shared<CancelToken>();
+        m_hud->begin(1, QStringLiteral("JPG"), QStringLiteral("a.png"), [token = options.cancel] { token->cancel(); });
+        QVERIFY(test::click(panel()->view()->closeButton()));
+        const ConvertOutcome outcome = offTheGuiThread(
+            [&] { return convertBatch(presetNamed(QStringLiteral("img.jpg")), {path}, options, ProgressReporter()); });
+        m_hud->finish({}, outcome.failures, outcome.trashed, outcome.okCount, QStringLiteral("JPG"));
+        const QString title = panel()->view()->titleLabel()->text();
+        const QString detail = panel()->view()->detailLabel()->text();
+        Loc::shared().setLanguage(AppLanguage::vi);
+        QCOMPARE(m_hud->model().state(), HUDModel::State::info);
+        QTEST(title, "title");
+        QTEST(detail, "detail");
     }
 
     void archiveFailuresFollowTheLanguage_data()

@@ -91,8 +91,9 @@ private slots:
         QCOMPARE(statusSymbol(false), QStringLiteral("magnifyingglass"));
         QCOMPARE(statusSymbol(true), QStringLiteral("arrow.triangle.2.circlepath"));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        QCOMPARE(statusTooltip(true, 12345), QStringLiteral("Quillbrook · Đang quét index… 12,345 mục"));
+        QCOMPARE(statusTooltip(true, 12345), QStringLiteral("Quillbrook · Đang quét index… 12.345 mục"));
         Loc::shared().setLanguage(AppLanguage::en);
+        QCOMPARE(statusTooltip(true, 12345), QStringLiteral("Quillbrook · Indexing… 12,345 items"));
         QCOMPARE(statusTooltip(false, 0),
                  localizedFormat(QStringLiteral("%@ %@\nClick trái: Tìm kiếm nhanh · Click phải: Cài đặt"),
                                  {QStringLiteral("Quillbrook"), QStringLiteral("v1.0.0 (1)")}));

@@ -186,6 +186,12 @@ private slots:
         QCOMPARE(f.text("runningVersion"), en ? "Current version: 1.4.0" : "Phiên bản đang dùng: 1.4.0");
         QCOMPARE(f.text(row.toLatin1().constData()), text);
         QCOMPARE(f.buttons(), buttons);
+        // Every button leaves room around its words, also for the longer English ones.
+        for (const QString &name : buttons) {
+            const auto *button = f.find<QPushButton>(name.toLatin1().constData());
+            const int room = button->width() - button->fontMetrics().horizontalAdvance(button->text());
+            QVERIFY2(room >= 2 * 12, qPrintable(QStringLiteral("%1: %2 px").arg(name).arg(room)));
+        }
         QCOMPARE(f.defaultButton(), defaultButton);
         QCOMPARE(f.controller->view()->width(), UpdateView::kWidth);
         // Idle is not drawn like a check: no spinner line without a check.

@@ -54,6 +54,7 @@ void ConvertHUD::retell()
 void ConvertHUD::begin(int total, const LiveText &targetName, const QString &detail, std::function<void()> cancel)
 {
     m_cancel = std::move(cancel);
+    m_cancelled = false;
     m_model.setCancellable(bool(m_cancel));
     m_model.setState(HUDModel::State::working);
     tell(
@@ -83,13 +84,24 @@ void ConvertHUD::finish(const QList<QUrl> &outputs, const QList<ConvertFailure> 
     m_cancel = nullptr;
     m_model.setCancellable(false);
     m_model.setOutputs(outputs);
+    if (std::exchange(m_cancelled, false)) {
+        // Stopped by the user: no failure, and what was done before the stop can be shown.
+        m_model.setState(HUDModel::State::info);
+        tell(LocalizedText{QStringLiteral("Đã huỷ")}, LiveText([converted] {
+                 return converted <= 0 ? localized(QStringLiteral("Chưa có file nào được tạo"))
+                                       : localizedCount(QStringLiteral("Đã xong %@ file trước khi huỷ"), converted,
+                                                        {countText(converted)});
+             }));
+        show(kInfoDelay, false);
+        return;
+    }
     if (!failures.isEmpty()) {
         m_model.setState(HUDModel::State::failure);
         const int failed = int(failures.size());
         tell(LiveText([converted, failed] {
                  return converted <= 0 ? localized(QStringLiteral("Không chuyển đổi được"))
                                        : localizedCount(QStringLiteral("Xong %@ file, lỗi %@ file"), converted,
-                                                        {QString::number(converted), QString::number(failed)});
+                                                        {countText(converted), countText(failed)});
              }),
              LiveText([first = failures.first()] { return first.name + QStringLiteral(": ") + first.message.text(); }));
         show(kFailureDelay, false);
@@ -107,7 +119,7 @@ void ConvertHUD::finish(const QList<QUrl> &outputs, const QList<ConvertFailure> 
     tell(LiveText([converted, targetName] {
              return converted == 1 ? localizedFormat(QStringLiteral("Đã chuyển sang %@"), {targetName.text()})
                                    : localizedCount(QStringLiteral("Đã chuyển %@ file sang %@"), converted,
-                                                    {QString::number(converted), targetName.text()});
+                                                    {countText(converted), targetName.text()});
          }),
          LiveText([name, movedToTrash, notes] {
              QString detail = name;
@@ -159,6 +171,7 @@ void ConvertHUD::cancelJob()
         return;
     const std::function<void()> cancel = std::exchange(m_cancel, nullptr);
     m_model.setCancellable(false);
+    m_cancelled = true;
     tell(m_title, LocalizedText{QStringLiteral("Đang huỷ…")});
     cancel();
 }

@@ -53,7 +53,7 @@ public:
     void dismiss();
     void revealOutputs();
     // Stops the running job through the action `begin` was given (once); the panel stays until
-    // the job finishes.
+    // the job finishes, and then says it was cancelled.
     void cancelJob();
 
 private:
@@ -67,6 +67,7 @@ private:
     std::unique_ptr<HUDPanel> m_panel;
     ScheduledTask m_hideWork;
     std::function<void()> m_cancel;
+    bool m_cancelled = false; // the user stopped the running job
     LiveText m_title;
     LiveText m_detail;
 };

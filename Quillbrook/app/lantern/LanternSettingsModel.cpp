@@ -7,6 +7,8 @@
 #include "Runtime.h"
 #include "WorkerPool.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -23,6 +25,22 @@ std::optional<QString> startDetached(const QString &program, const QStringList &
     if (process.startDetached())
         return std::nullopt;
     return process.errorString();
+}
+
+// Thunar reads its custom actions when it starts and never again: a Thunar running in this
+// session (it owns its name on the session bus, also as a daemon) shows an action written now
+// only after it restarts.
+bool thunarRuns()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface()
+        && bus.interface()->isServiceRegistered(QStringLiteral("org.xfce.Thunar")).value();
+}
+
+QString restartThunarText()
+{
+    return localized(QStringLiteral(
+        "Thunar đang chạy chỉ thấy mục “Xem trước bằng Lanternglass” sau khi khởi động lại: đóng mọi cửa sổ Thunar (hoặc chạy “thunar -q”) rồi mở lại."));
 }
 
 // Rebuilds the desktop's type cache beside our entry when an earlier registration, which listed
@@ -111,6 +129,8 @@ void LanternSettingsModel::setRegistered(bool on)
     }
     if (error)
         setMessage(localizedFormat(QStringLiteral("Lỗi: %@"), {*error}));
+    else if (on && thunarRuns())
+        setMessage(restartThunarText());
     else
         setMessage(std::nullopt);
     runInBackground(refreshDesktopDatabase);
@@ -127,8 +147,12 @@ void LanternSettingsModel::resetRegistration()
         }
     }
     runInBackground(refreshDesktopDatabase);
-    setMessage(error ? localizedFormat(QStringLiteral("Lỗi: %@"), {*error})
-                     : localized(QStringLiteral("Đã làm mới Lanternglass. Hãy thử lại trong trình quản lý file.")));
+    if (error)
+        setMessage(localizedFormat(QStringLiteral("Lỗi: %@"), {*error}));
+    else if (thunarRuns())
+        setMessage(localized(QStringLiteral("Đã làm mới Lanternglass.")) + QLatin1Char(' ') + restartThunarText());
+    else
+        setMessage(localized(QStringLiteral("Đã làm mới Lanternglass. Hãy thử lại trong trình quản lý file.")));
     m_refresh.start(scheduler(), kRefreshDelay, this, [this] { refreshStatus(); });
 }
 

@@ -39,7 +39,7 @@ QList<FeatureTile> featureTiles(const FeatureStatus &s)
     tiles << FeatureTile{
         SettingsPane::quickSearch, true,
         s.indexing ? tr("Đang quét index…")
-                   : localizedCount(QStringLiteral("%@ mục trong index"), s.indexedFiles, {QLocale().toString(s.indexedFiles)})};
+                   : localizedCount(QStringLiteral("%@ mục trong index"), s.indexedFiles, {countText(s.indexedFiles)})};
     const bool reachesAll = s.desktopReach.isEmpty();
     tiles << FeatureTile{SettingsPane::tallowin, reachesAll && (s.dockPreviewsRunning || s.switcherRunning),
                          dockText(s)};
@@ -55,7 +55,7 @@ QList<FeatureTile> featureTiles(const FeatureStatus &s)
     if (!s.dropShelfEnabled)
         shelf = tr("Đang tắt");
     else if (s.openShelves > 0)
-        shelf = localizedCount(QStringLiteral("%@ kệ đang mở"), s.openShelves, {QString::number(s.openShelves)});
+        shelf = localizedCount(QStringLiteral("%@ kệ đang mở"), s.openShelves, {countText(s.openShelves)});
     else if (!reachesAll)
         shelf = s.desktopReach; // the shake; shelves still open from the tray menu
     else if (s.shakeActive)

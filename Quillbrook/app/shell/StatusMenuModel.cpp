@@ -23,7 +23,7 @@ QList<StatusMenuRow> statusMenuRows(bool dropShelfEnabled, int openShelves)
     rows << action(Action::openPDFMerge, localized(QStringLiteral("Hợp nhất PDF…")));
     if (dropShelfEnabled && openShelves >= 1)
         rows << action(Action::closeShelves,
-                       localizedFormat(QStringLiteral("Đóng tất cả kệ (%@)"), {QString::number(openShelves)}));
+                       localizedFormat(QStringLiteral("Đóng tất cả kệ (%@)"), {countText(openShelves)}));
     rows << separator << action(Action::checkUpdates, localized(QStringLiteral("Kiểm tra cập nhật…"))) << separator
          << action(Action::openSettings, localized(QStringLiteral("Cài đặt…")), QStringLiteral("Ctrl+,")) << separator
          << action(Action::quitApp, localizedFormat(QStringLiteral("Thoát %@"), {appDisplayName()}),
@@ -40,7 +40,7 @@ QString statusTooltip(bool indexing, qint64 fileCount)
 {
     if (indexing)
         return localizedCount(QStringLiteral("%@ · Đang quét index… %@ mục"), fileCount,
-                               {appDisplayName(), QLocale().toString(fileCount)});
+                               {appDisplayName(), countText(fileCount)});
     // Tray hosts on Linux take no drops, so the tooltip does not offer one.
     return localizedFormat(
         QStringLiteral("%@ %@\nClick trái: Tìm kiếm nhanh · Click phải: Cài đặt"),

@@ -19,7 +19,7 @@ CompressDialogViewState compressDialogViewState(const CompressDialogModel &model
     CompressDialogViewState view;
     const ArchiveFormat format = model.format();
     const bool dmg = format == ArchiveFormat::dmg;
-    view.itemCount = localizedCount(QStringLiteral("%@ mục được chọn"), model.paths().size(), {QString::number(model.paths().size())});
+    view.itemCount = localizedCount(QStringLiteral("%@ mục được chọn"), model.paths().size(), {countText(model.paths().size())});
     view.suffix = QLatin1Char('.') + rawValue(format);
     if (!model.isFormatAvailable(format) && installHint(format))
         view.installLine = installText(format);

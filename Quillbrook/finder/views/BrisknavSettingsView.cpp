@@ -285,7 +285,7 @@ void BrisknavSettingsView::rebuildWindows()
         tabs += group.size();
     m_summary->setText(groups.isEmpty() ? localized(QStringLiteral("Không có cửa sổ trình quản lý file nào"))
                                         : localizedFormat(QStringLiteral("%@ cửa sổ · %@ tab"),
-                                                          {QString::number(groups.size()), QString::number(tabs)}));
+                                                          {countText(groups.size()), countText(tabs)}));
     clear(m_windowLayout);
     m_entryButtons.clear();
     m_windowList->setVisible(!groups.isEmpty());
@@ -296,7 +296,7 @@ void BrisknavSettingsView::rebuildWindows()
         const QString number = QString::number(i + 1);
         const QString caption = groups[i].size() == 1
             ? localizedFormat(QStringLiteral("CỬA SỔ %@"), {number})
-            : localizedFormat(QStringLiteral("CỬA SỔ %@ · %@ TAB"), {number, QString::number(groups[i].size())});
+            : localizedFormat(QStringLiteral("CỬA SỔ %@ · %@ TAB"), {number, countText(groups[i].size())});
         QLabel *label = makeLabel(caption, uiFont(10, QFont::DemiBold), Colors::tertiary(), m_windowList);
         label->setContentsMargins(0, 6, 0, 0);
         m_windowLayout->addWidget(label);

@@ -56,11 +56,12 @@ protected:
         const QRectF mark(8, 0, 14, whole.height());
         drawSymbol(p, mark, chosen ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle"), 12,
                    chosen ? Colors::accent() : Colors::secondary());
+        // The figures share the title's line, so the detail below keeps the row's whole width.
         const qreal sizeWidth = 72;
         const QFont sizeFont = uiFont(11, QFont::DemiBold, FontDesign::rounded);
         p.setFont(sizeFont);
         p.setPen(chosen ? Colors::accent() : Colors::primary());
-        const QRectF size(whole.width() - 8 - sizeWidth, 0, sizeWidth, whole.height());
+        const QRectF size(whole.width() - 8 - sizeWidth, 3, sizeWidth, 16);
         p.drawText(size, Qt::AlignRight | Qt::AlignVCenter, sizeText());
         qreal textRight = size.left() - 4;
         if (const QString saving = savingText(); !saving.isEmpty()) {
@@ -68,21 +69,29 @@ protected:
             const qreal w = QFontMetricsF(savingFont).horizontalAdvance(saving) + 2;
             p.setFont(savingFont);
             p.setPen(Colors::system(SystemColor::green));
-            p.drawText(QRectF(textRight - w, 0, w, whole.height()), Qt::AlignRight | Qt::AlignVCenter, saving);
+            p.drawText(QRectF(textRight - w, 3, w, 16), Qt::AlignRight | Qt::AlignVCenter, saving);
             textRight -= w + 8;
         }
-        const qreal left = mark.right() + 8;
         p.setFont(uiFont(11.5, chosen ? QFont::DemiBold : QFont::Normal));
         p.setPen(Colors::primary());
-        p.drawText(QRectF(left, 3, textRight - left, 16), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRectF(textLeft(), 3, textRight - textLeft(), 16), Qt::AlignLeft | Qt::AlignVCenter,
                    PDFCompressLevels::title(m_level));
-        const QFont detailFont = uiFont(9.5);
-        p.setFont(detailFont);
+        p.setFont(detailFont());
         p.setPen(Colors::secondary());
-        p.drawText(QRectF(left, 19, textRight - left, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(detailFont)
-                       .elidedText(PDFCompressLevels::detail(m_level), Qt::ElideRight, int(textRight - left)));
+        p.drawText(QRectF(textLeft(), 19, detailWidth(), 14), Qt::AlignLeft | Qt::AlignVCenter, shownDetail());
     }
+
+public:
+    // The detail line as drawn: cut only when the row is narrower than its words.
+    QString shownDetail() const
+    {
+        return QFontMetrics(detailFont()).elidedText(PDFCompressLevels::detail(m_level), Qt::ElideRight, detailWidth());
+    }
+
+private:
+    static QFont detailFont() { return uiFont(9.5); }
+    static qreal textLeft() { return 8 + 14 + 8; } // after the radio mark
+    int detailWidth() const { return int(width() - 8 - textLeft()); }
 
 private:
     PDFMergeModel &m_model;
@@ -190,6 +199,11 @@ OutputPanel::OutputPanel(PDFMergeModel &model, QWidget *parent)
     connect(&model.document(), &PDFMergeDocument::edited, this, &OutputPanel::refresh);
     connect(&model.selection(), &PDFPageSelection::selectedChanged, this, &OutputPanel::refresh);
     refresh();
+}
+
+QString OutputPanel::levelDetail(PDFCompressLevel level) const
+{
+    return static_cast<LevelRow *>(m_rows.value(level))->shownDetail();
 }
 
 QString OutputPanel::sizeText(PDFCompressLevel level) const

@@ -26,6 +26,8 @@ public:
 
     QAbstractButton *levelRow(PDFCompressLevel level) const { return m_rows.value(level); }
     QString sizeText(PDFCompressLevel level) const;
+    // A level's detail line as its row draws it.
+    QString levelDetail(PDFCompressLevel level) const;
     QString savingText(PDFCompressLevel level) const; // empty when none is shown
     QString estimateStatus() const; // the header's status text, empty when none
     QLabel *ghostscriptNote() const { return m_note; }

@@ -30,7 +30,7 @@ QString sourceCountLine(const PDFMergeModel &model)
 {
     return localizedFormat(
         QStringLiteral("%@ file · %@ trang"),
-        {QString::number(model.document().sources().size()), QString::number(model.document().pages().size())});
+        {countText(model.document().sources().size()), countText(model.document().pages().size())});
 }
 
 QString totalSizeLine(const PDFMergeModel &model)
@@ -44,23 +44,23 @@ SourceDetail sourceDetail(const PDFMergeModel &model, const MergeSource &source)
     const int total = source.document.pageCount();
     if (model.document().usesEachPageOnce(source.id))
         return {localizedCount(QStringLiteral("%@ trang · %@"), total,
-                                {QString::number(total), byteCountText(QFileInfo(source.url).size())}),
+                                {countText(total), byteCountText(source.fileSize)}),
                 false};
     return {localizedCount(QStringLiteral("Dùng %@/%@ trang"), total,
-                            {QString::number(model.document().pageCount(source.id)), QString::number(total)}),
+                            {countText(model.document().pageCount(source.id)), countText(total)}),
             true};
 }
 
 QString pageCountText(qsizetype count)
 {
-    return localizedCount(QStringLiteral("%@ trang"), count, {QString::number(count)});
+    return localizedCount(QStringLiteral("%@ trang"), count, {countText(count)});
 }
 
 std::optional<QString> selectionCountText(const PDFMergeModel &model)
 {
     if (model.selection().isEmpty())
         return std::nullopt;
-    return localizedFormat(QStringLiteral("· đã chọn %@"), {QString::number(model.selection().ids().size())});
+    return localizedFormat(QStringLiteral("· đã chọn %@"), {countText(model.selection().ids().size())});
 }
 
 QString pageLabel(const PDFMergeModel &model, const MergePage &page)
@@ -69,7 +69,7 @@ QString pageLabel(const PDFMergeModel &model, const MergePage &page)
     if (!source)
         return localized(QStringLiteral("Trang trắng"));
     return localizedFormat(QStringLiteral("%@ · tr. %@"),
-                           {QFileInfo(source->url).completeBaseName(), QString::number(page.pageIndex + 1)});
+                           {QFileInfo(source->url).completeBaseName(), countText(page.pageIndex + 1)});
 }
 
 QString gridHint()

@@ -7,11 +7,15 @@
 #include "MemoryRelief.h"
 #include "PDFMergeModel.h"
 #include "PDFMergeView.h"
+#include "PageGridPane.h"
+#include "PageGridView.h"
 #include "WorkAreaPlacement.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -71,15 +75,22 @@ void PDFMergeWindowController::makeWindow()
 }
 
 // Every text of the window is made again in the new language; what it shows lives in the model,
-// so only the widgets go. The panes keep their widths.
+// so only the widgets go. The panes keep their widths and the page grid where it was scrolled to.
 void PDFMergeWindowController::rebuildView()
 {
     m_window->setWindowTitle(localized(QStringLiteral("Hợp nhất PDF")));
     PDFMergeView *old = view();
+    const int gridScroll = old->pagePane()->grid()->verticalScrollBar()->value();
     auto *fresh = new PDFMergeView(*m_model, m_window);
     fresh->splitter()->setSizes(old->splitter()->sizes());
     delete m_window->layout()->replaceWidget(old, fresh);
     delete old;
+    // The grid lays its cells out late; its scroll range exists only after that.
+    m_window->layout()->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    PageGridView *grid = fresh->pagePane()->grid();
+    grid->doItemsLayout();
+    grid->verticalScrollBar()->setValue(gridScroll);
 }
 
 bool PDFMergeWindowController::eventFilter(QObject *watched, QEvent *event)

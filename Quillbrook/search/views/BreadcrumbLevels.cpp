@@ -16,7 +16,7 @@ QString titleOf(const QString &path)
 {
     if (path == QLatin1String("/"))
         return path;
-    return readableName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+    return shownName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
 } // namespace

@@ -84,8 +84,8 @@ void DetailBar::refresh()
     if (!item)
         return;
     m_icon->setPixmap(IconCache::shared().icon(item->id, item->isDirectory, item->isPackage));
-    m_name->setText(readableName(item->name));
-    m_path->setText(readableName(SearchViewTexts::detailPathLine(item->id, AppPaths::home())));
+    m_name->setText(shownName(item->name));
+    m_path->setText(shownName(SearchViewTexts::detailPathLine(item->id, AppPaths::home())));
     m_detail->setText(m_controller.selectedDetail());
     m_detail->setVisible(!m_controller.selectedDetail().isEmpty());
     const bool folder = item->isDirectory && !item->isPackage;

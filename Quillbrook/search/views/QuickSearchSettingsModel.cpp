@@ -95,12 +95,12 @@ bool QuickSearchSettingsModel::canSync() const
 
 QString QuickSearchSettingsModel::fileCountText() const
 {
-    return interfaceLocale().toString(m_index.fileCount());
+    return countText(m_index.fileCount());
 }
 
 QString QuickSearchSettingsModel::rootCountText() const
 {
-    return QString::number(m_roots.roots().size());
+    return countText(m_roots.roots().size());
 }
 
 QString QuickSearchSettingsModel::lastScanText() const
@@ -152,7 +152,7 @@ QString QuickSearchSettingsModel::watchLimitNotice() const
     return localizedFormat(
         QStringLiteral(
             "Đã hết giới hạn theo dõi thư mục của hệ thống: %@ thư mục được đồng bộ mỗi %@ phút. Nâng giới hạn bằng lệnh: sudo sysctl fs.inotify.max_user_watches=1048576"),
-        {QString::number(unwatched.size()), QString::number(qint64(IndexManager::kUnwatchedSyncInterval / 1min))});
+        {countText(unwatched.size()), QString::number(qint64(IndexManager::kUnwatchedSyncInterval / 1min))});
 }
 
 std::optional<QSizeF> QuickSearchSettingsModel::savedFrameSize() const

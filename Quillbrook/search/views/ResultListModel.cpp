@@ -44,11 +44,11 @@ QVariant ResultListModel::data(const QModelIndex &index, int role) const
     const FileItem &item = m_rows[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-    case nameRole: return readableName(item.name);
+    case nameRole: return shownName(item.name);
     case Qt::ToolTipRole:
     case pathRole: return item.id;
     case foldedRole: return item.folded;
-    case relativeDirRole: return readableName(item.relativeDir);
+    case relativeDirRole: return shownName(item.relativeDir);
     case isFolderRole: return item.isDirectory && !item.isPackage;
     case isDirectoryRole: return item.isDirectory;
     case isPackageRole: return item.isPackage;

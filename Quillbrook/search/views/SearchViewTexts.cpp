@@ -1,9 +1,7 @@
 #include "SearchViewTexts.h"
 
+#include "IndexPaths.h"
 #include "Localized.h"
-
-
-#include <QLocale>
 
 namespace qb::SearchViewTexts {
 
@@ -15,14 +13,14 @@ QString placeholder(SearchScope scope, const std::optional<QString> &currentFold
         QString name = currentFolder->mid(currentFolder->lastIndexOf(QLatin1Char('/')) + 1);
         if (name.isEmpty())
             name = QStringLiteral("/");
-        return localizedFormat(QStringLiteral("Tìm trong “%@”…"), {name});
+        return localizedFormat(QStringLiteral("Tìm trong “%@”…"), {shownName(name)});
     }
     return localized(QStringLiteral("Tìm file, thư mục…"));
 }
 
 QString folderCount(int total, bool loading, bool truncated)
 {
-    QString text = localizedCount(QStringLiteral("%@ mục"), total, {interfaceLocale().toString(total)});
+    QString text = localizedCount(QStringLiteral("%@ mục"), total, {countText(total)});
     if (loading)
         text += localized(QStringLiteral(" · đang nạp…"));
     if (truncated)
@@ -32,12 +30,12 @@ QString folderCount(int total, bool loading, bool truncated)
 
 QString globalLocation(qint64 fileCount)
 {
-    return localizedCount(QStringLiteral("Toàn bộ index · %@ mục"), fileCount, {interfaceLocale().toString(fileCount)});
+    return localizedCount(QStringLiteral("Toàn bộ index · %@ mục"), fileCount, {countText(fileCount)});
 }
 
 QString resultCount(qsizetype count)
 {
-    return localizedCount(QStringLiteral("%@ kết quả"), count, {interfaceLocale().toString(qint64(count))});
+    return localizedCount(QStringLiteral("%@ kết quả"), count, {countText(count)});
 }
 
 QString detailPathLine(const QString &path, const QString &home)
@@ -65,7 +63,7 @@ StatusMessage statusMessage(bool loading, SearchScope scope, const QString &quer
     if (!global)
         return {false, QStringLiteral("folder"), localized(QStringLiteral("Thư mục trống")), {}, false};
     const QString line = rootCount > 0 ? localizedFormat(QStringLiteral("%@ mục trong %@ thư mục gốc"),
-                                                         {interfaceLocale().toString(fileCount), QString::number(rootCount)})
+                                                         {countText(fileCount), countText(rootCount)})
                                        : localized(QStringLiteral("Chưa có thư mục nào được index."));
     return {false, QStringLiteral("externaldrive.badge.magnifyingglass"),
             localized(QStringLiteral("Gõ để tìm trong toàn bộ index")), line, rootCount == 0};

@@ -224,7 +224,7 @@ void DropShelfSettingsView::refresh()
     m_move->setMove(setting(Key::dsMoveMode));
     m_move->setEnabled(enabled);
     const int open = m_controller.openCount();
-    m_openRow->setSubtitle(open >= 1 ? localizedCount(QStringLiteral("%@ kệ"), open, {QString::number(open)})
+    m_openRow->setSubtitle(open >= 1 ? localizedCount(QStringLiteral("%@ kệ"), open, {countText(open)})
                                      : localized(QStringLiteral("Chưa có kệ nào")));
     m_newShelf->setEnabled(enabled);
     m_closeAll->setEnabled(open > 0);

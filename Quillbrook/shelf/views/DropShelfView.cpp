@@ -152,7 +152,7 @@ void DropShelfView::refresh()
     m_selectAll->setText(all ? localized(QStringLiteral("Bỏ chọn tất cả")) : localized(QStringLiteral("Chọn tất cả")));
     m_selectionCount->setVisible(count > 0 && !m_model.selected().isEmpty());
     m_selectionCount->setText(
-        localizedFormat(QStringLiteral("Đã chọn %@"), {QString::number(m_model.selected().size())}));
+        localizedFormat(QStringLiteral("Đã chọn %@"), {countText(m_model.selected().size())}));
     m_switch->setMove(m_model.moveMode());
 
     switch (ShelfViewState::middle(count, advanced)) {

@@ -52,7 +52,7 @@ QString pileTitle(const QList<ShelfItem> &items)
 {
     if (items.size() == 1)
         return QFileInfo(items.first().path()).fileName();
-    return localizedCount(QStringLiteral("%@ mục"), items.size(), {QString::number(items.size())});
+    return localizedCount(QStringLiteral("%@ mục"), items.size(), {countText(items.size())});
 }
 
 QList<ShelfItem> targets(const ShelfModel &model)

@@ -178,6 +178,10 @@ QPushButton *UpdateView::addButton(QLayout *line, const QString &name, const QSt
     auto *button = new QPushButton(title, m_body);
     button->setObjectName(name);
     button->setAutoDefault(false);
+    // The style pads a button only up to its minimum width: longer words (English) would touch
+    // its edges.
+    constexpr int kSidePadding = 14;
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(title) + 2 * kSidePadding);
     line->addWidget(button);
     return button;
 }

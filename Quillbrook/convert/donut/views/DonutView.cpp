@@ -129,11 +129,11 @@ QStringList DonutView::centreLines() const
     if (!hovered) {
         const QString title = model.fileCount() == 1
             ? model.firstName()
-            : localizedCount(QStringLiteral("%@ file"), model.fileCount(), {QString::number(model.fileCount())});
+            : localizedCount(QStringLiteral("%@ file"), model.fileCount(), {countText(model.fileCount())});
         return {title, model.categoryTitle(), localized(QStringLiteral("Thả lên 1 định dạng"))};
     }
     if (hovered->action.kind == ConvertAction::Kind::compressRing)
-        return {localizedCount(QStringLiteral("Nén %@ file"), model.fileCount(), {QString::number(model.fileCount())}),
+        return {localizedCount(QStringLiteral("Nén %@ file"), model.fileCount(), {countText(model.fileCount())}),
                 localized(QStringLiteral("Rê ra vòng ngoài để chọn định dạng"))};
     const QString target = hovered->detail ? hovered->label + QStringLiteral(" · ") + *hovered->detail : hovered->label;
     return {localized(QStringLiteral("Chuyển sang")), target};
