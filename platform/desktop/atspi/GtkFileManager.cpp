@@ -175,6 +175,22 @@ QList<AXElementRef> selectedChildren(AtspiSelection *selection)
     return children;
 }
 
+// A GTK 3 table scrolls to a row only when the row takes its cursor: selecting it leaves the
+// view where it was. Its first cell taking the focus puts the cursor there (selecting that row
+// alone). Under the caller's lock.
+void scrollToRow(AtspiTable *rows, int row)
+{
+    GError *error = nullptr;
+    const AtspiRef cell(atspi_table_get_accessible_at(rows, row, 0, &error));
+    g_clear_error(&error);
+    AtspiComponent *component = cell ? atspi_accessible_get_component_iface(cell.get()) : nullptr;
+    if (!component)
+        return;
+    atspi_component_grab_focus(component, &error);
+    g_clear_error(&error);
+    g_object_unref(component);
+}
+
 bool selectRowNamed(AtspiTable *rows, AtspiSelection *selection, const QString &name)
 {
     int count = 0;
@@ -193,6 +209,7 @@ bool selectRowNamed(AtspiTable *rows, AtspiSelection *selection, const QString &
         g_clear_error(&error);
         const bool done = atspi_table_add_row_selection(rows, row, &error);
         g_clear_error(&error);
+        scrollToRow(rows, row);
         return done;
     }
     return false;
