@@ -7,6 +7,7 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -57,6 +58,31 @@ qint64 cpuMs(qint64 pid)
     return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / ::sysconf(_SC_CLK_TCK);
 }
 
+// Whether the process has used no CPU time for half a second: a file manager that has listed a
+// folder goes on with its own work (types, icons) for a while, and a program that is busy answers
+// no question in a key's time.
+class IdleWatch
+{
+public:
+    explicit IdleWatch(qint64 pid)
+        : m_pid(pid)
+    { }
+    bool idle()
+    {
+        const qint64 now = cpuMs(m_pid);
+        if (now != m_last || !m_since.isValid()) {
+            m_last = now;
+            m_since.start();
+        }
+        return m_since.elapsed() >= 500;
+    }
+
+private:
+    qint64 m_pid;
+    qint64 m_last = -1;
+    QElapsedTimer m_since;
+};
+
 int rowCount(const AXElementRef &element)
 {
     const auto *atspi = dynamic_cast<const AtspiElement *>(element.get());
@@ -88,14 +114,16 @@ bool listsAll(AtspiElements &elements, qint64 pid, int count)
         != nullptr;
 }
 
-// Whether a text field of the program ends with `text`.
-bool fieldEndsWith(AtspiElements &elements, qint64 pid, const QString &text)
+// The texts of the program's text fields.
+QStringList fieldTexts(AtspiElements &elements, qint64 pid)
 {
-    return axFind(elements.application(pid, 500ms), [&](const AXElementRef &element) {
-               return axString(element, ax::role) == QStringLiteral("AXTextField")
-                   && axString(element, ax::value).value_or(QString()).endsWith(text);
-           })
-        != nullptr;
+    QStringList texts;
+    axFind(elements.application(pid, 500ms), [&](const AXElementRef &element) {
+        if (axString(element, ax::role) == QStringLiteral("AXTextField"))
+            texts << axString(element, ax::value).value_or(QString());
+        return false;
+    });
+    return texts;
 }
 
 // The X server's keyboard, to find a key's code.
@@ -189,6 +217,8 @@ class TypeToSearchLargeFoldersTest : public QObject
         session.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
         AtspiElements elements;
         QVERIFY2(test::waitUntil([&] { return listsAll(elements, pid, entries); }, 20min), qPrintable(session.log(pid)));
+        IdleWatch fileManagerWork(pid);
+        QVERIFY(test::waitUntil([&] { return fileManagerWork.idle(); }, 10min));
         // The program takes the window's keys once it sees the window in front.
         const xcb_window_t id = window.toUInt();
         const xcb_keycode_t probes[] = {keycodeOf(m_x, 'z'), keycodeOf(m_x, 'y')};
@@ -198,12 +228,17 @@ class TypeToSearchLargeFoldersTest : public QObject
 
         for (const QString &letter : kLetters) {
             key(letter);
-            QVERIFY2(test::waitUntil([&] { return panelShown() && fieldEndsWith(elements, m_app, letter); }, 20s),
-                     qPrintable(QStringLiteral("%1 %2 entries, letter %3, the file manager's windows: %4\n%5")
+            const auto typed = [&] {
+                return panelShown()
+                    && fieldTexts(elements, m_app).contains(letter);
+            };
+            QVERIFY2(test::waitUntil(typed, 20s),
+                     qPrintable(QStringLiteral("%1 %2 entries, letter %3: panel shown %4, its fields [%5]\n%6")
                                     .arg(fileManager.name)
                                     .arg(entries)
                                     .arg(letter)
-                                    .arg(session.shownWindows(pid).size())
+                                    .arg(panelShown())
+                                    .arg(fieldTexts(elements, m_app).join(QStringLiteral("|")))
                                     .arg(session.log(m_app))));
             key(QStringLiteral("Escape"));
             QVERIFY2(test::waitUntil([&] { return !panelShown(); }, 20s), qPrintable(session.log(m_app)));
@@ -215,6 +250,7 @@ class TypeToSearchLargeFoldersTest : public QObject
         }
 
         // What the question behind each key costs the file manager, asked as the program asks it.
+        QVERIFY(test::waitUntil([&] { return fileManagerWork.idle(); }, 10min));
         for (int question = 0; question < 5; ++question) {
             const qint64 before = cpuMs(pid);
             const DesktopResult<bool> typing = elements.typingFocused(pid, 10s);
