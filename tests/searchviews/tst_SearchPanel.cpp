@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace qb;
@@ -407,6 +408,40 @@ private slots:
         f.settle();
         QCOMPARE(shown(), vietnamese);
         f.savePNG(QStringLiteral("detail"));
+    }
+
+    // A kind the desktop's type descriptions name in English only is named in the interface's
+    // language all the same.
+    void detailLineNamesTheKindInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("vietnamese");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("described in Vietnamese") << "report.pdf" << "Tài liệu PDF" << "PDF document";
+        QTest::newRow("document") << "notes.md" << "Tài liệu Markdown" << "Markdown document";
+        QTest::newRow("source code") << "main.rs" << "Mã nguồn Rust" << "Rust source code";
+        QTest::newRow("image") << "photo.webp" << "Ảnh WebP" << "WebP image";
+        QTest::newRow("video") << "clip.webm" << "Video WebM" << "WebM video";
+        QTest::newRow("script") << "run.py" << "Văn lệnh Python" << "Python script";
+    }
+    void detailLineNamesTheKindInTheInterfaceLanguage()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, vietnamese);
+        QFETCH(QString, english);
+        PanelFixture f;
+        QVERIFY(writeFile(f.home(file), "x"));
+        f.showAndSettle();
+        const auto kind = [&f] { return f.view().detailBar()->detailLabel()->text().section(QStringLiteral(" · "), 0, 0); };
+        QCOMPARE(f.view().detailBar()->nameLabel()->text(), file);
+        QCOMPARE(kind(), vietnamese);
+        const auto back = qScopeGuard([] { Loc::shared().setLanguage(AppLanguage::vi); });
+        Loc::shared().setLanguage(AppLanguage::en);
+        f.settle();
+        QCOMPARE(kind(), english);
+        Loc::shared().setLanguage(AppLanguage::vi);
+        f.settle();
+        QCOMPARE(kind(), vietnamese);
     }
 
     // Hidden, the panel gives back its window and the image it paints into, keeping its widgets;
