@@ -14,6 +14,8 @@ class NautilusFileManager final : public GtkFileManager
 public:
     explicit NautilusFileManager(AtspiElements &elements, WindowList *windows = nullptr);
 
+    bool selectsItems() const override { return false; }
+
 protected:
     AXElementRef locationEntry(const AXElementRef &window) const override;
     bool showsOtherPlace(const AXElementRef &window) const override;
