@@ -25,9 +25,9 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <linux/capability.h>
@@ -448,9 +448,8 @@ private slots:
         PanelFixture f;
         f.makeTree({"locked/", "locked/inside.txt"});
         QVERIFY(QFile::setPermissions(f.home("locked"), {}));
-        const auto unlock = qScopeGuard([&] {
-            QFile::setPermissions(f.home("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        });
+        const auto unlock = qScopeGuard(
+            [&] { QFile::setPermissions(f.home("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
         f.showAndSettle();
         QCOMPARE(f.view().detailBar()->nameLabel()->text(), QStringLiteral("locked"));
         f.key(Qt::Key_Return);
@@ -459,14 +458,16 @@ private slots:
             const SearchViewTexts::StatusMessage message = f.view().resultArea()->message();
             return QStringList{message.title, message.hint};
         };
-        QCOMPARE(shown(), (QStringList{QStringLiteral("Không đọc được thư mục này"),
-                                       QStringLiteral("Bạn không có quyền xem nội dung của nó.")}));
+        QCOMPARE(shown(),
+                 (QStringList{QStringLiteral("Không đọc được thư mục này"),
+                              QStringLiteral("Bạn không có quyền xem nội dung của nó.")}));
         QVERIFY(f.view().headerRow()->countLabel()->isHidden());
         const auto back = qScopeGuard([] { Loc::shared().setLanguage(AppLanguage::vi); });
         Loc::shared().setLanguage(AppLanguage::en);
         f.settle();
-        QCOMPARE(shown(), (QStringList{QStringLiteral("Couldn’t read this folder"),
-                                       QStringLiteral("You don’t have permission to see what it holds.")}));
+        QCOMPARE(shown(),
+                 (QStringList{QStringLiteral("Couldn’t read this folder"),
+                              QStringLiteral("You don’t have permission to see what it holds.")}));
         // A readable folder is counted again.
         f.key(Qt::Key_Left);
         QCOMPARE(f.controller.currentFolder(), std::optional<QString>(f.home()));
@@ -495,7 +496,8 @@ private slots:
         PanelFixture f;
         QVERIFY(writeFile(f.home(file), "x"));
         f.showAndSettle();
-        const auto kind = [&f] { return f.view().detailBar()->detailLabel()->text().section(QStringLiteral(" · "), 0, 0); };
+        const auto kind
+            = [&f] { return f.view().detailBar()->detailLabel()->text().section(QStringLiteral(" · "), 0, 0); };
         QCOMPARE(f.view().detailBar()->nameLabel()->text(), file);
         QCOMPARE(kind(), vietnamese);
         const auto back = qScopeGuard([] { Loc::shared().setLanguage(AppLanguage::vi); });

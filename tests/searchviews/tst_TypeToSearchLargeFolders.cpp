@@ -131,8 +131,8 @@ xcb_keycode_t keycodeOf(xcb_connection_t *x, xcb_keysym_t keysym)
 {
     const xcb_setup_t *setup = xcb_get_setup(x);
     const int count = setup->max_keycode - setup->min_keycode + 1;
-    xcb_get_keyboard_mapping_reply_t *mapping = xcb_get_keyboard_mapping_reply(
-        x, xcb_get_keyboard_mapping(x, setup->min_keycode, uint8_t(count)), nullptr);
+    xcb_get_keyboard_mapping_reply_t *mapping
+        = xcb_get_keyboard_mapping_reply(x, xcb_get_keyboard_mapping(x, setup->min_keycode, uint8_t(count)), nullptr);
     if (!mapping)
         return 0;
     const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
@@ -207,7 +207,8 @@ class TypeToSearchLargeFoldersTest : public QObject
     {
         QFETCH(test::SessionFileManager, fileManager);
         test::DesktopSession &session = *m_session;
-        const QString folder = QDir(session.home()).filePath(QStringLiteral("%1-%2").arg(fileManager.name).arg(entries));
+        const QString folder
+            = QDir(session.home()).filePath(QStringLiteral("%1-%2").arg(fileManager.name).arg(entries));
         QVERIFY(makeEntries(folder, entries));
         const qint64 pid = session.startFileManager(fileManager, folder);
         QVERIFY(pid > 0);
@@ -216,7 +217,8 @@ class TypeToSearchLargeFoldersTest : public QObject
         QVERIFY2(test::waitUntil([&] { return !(window = shownWindow(pid)).isEmpty(); }), qPrintable(session.log(pid)));
         session.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
         AtspiElements elements;
-        QVERIFY2(test::waitUntil([&] { return listsAll(elements, pid, entries); }, 20min), qPrintable(session.log(pid)));
+        QVERIFY2(test::waitUntil([&] { return listsAll(elements, pid, entries); }, 20min),
+                 qPrintable(session.log(pid)));
         IdleWatch fileManagerWork(pid);
         QVERIFY(test::waitUntil([&] { return fileManagerWork.idle(); }, 10min));
         // The program takes the window's keys once it sees the window in front.
@@ -228,10 +230,7 @@ class TypeToSearchLargeFoldersTest : public QObject
 
         for (const QString &letter : kLetters) {
             key(letter);
-            const auto typed = [&] {
-                return panelShown()
-                    && fieldTexts(elements, m_app).contains(letter);
-            };
+            const auto typed = [&] { return panelShown() && fieldTexts(elements, m_app).contains(letter); };
             QVERIFY2(test::waitUntil(typed, 20s),
                      qPrintable(QStringLiteral("%1 %2 entries, letter %3: panel shown %4, its fields [%5]\n%6")
                                     .arg(fileManager.name)
@@ -243,8 +242,8 @@ class TypeToSearchLargeFoldersTest : public QObject
             key(QStringLiteral("Escape"));
             QVERIFY2(test::waitUntil([&] { return !panelShown(); }, 20s), qPrintable(session.log(m_app)));
             // The file manager kept the keyboard and opened nothing of its own (its type-ahead).
-            QCOMPARE(QString::fromLatin1(session.run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")})
-                                             .output.trimmed()),
+            QCOMPARE(QString::fromLatin1(
+                         session.run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).output.trimmed()),
                      window);
             QCOMPARE(session.shownWindows(pid).size(), 1);
         }

@@ -61,10 +61,9 @@ HeaderRow::HeaderRow(SearchController &controller, IndexManager &index, QWidget 
     connect(m_openFolder, &QAbstractButton::clicked, c, [c] { postToMain(c, [c] { c->openCurrentFolder(); }); });
     m_breadcrumb->onSelect
         = [c](const QString &folder) { postToMain(c, [c, folder] { c->loadFolder(folder, true, true); }); };
-    for (auto signal :
-         {&SearchController::scopeChanged, &SearchController::currentFolderChanged, &SearchController::isLoadingChanged,
-          &SearchController::truncatedChanged, &SearchController::totalInFolderChanged,
-          &SearchController::folderReadErrorChanged})
+    for (auto signal : {&SearchController::scopeChanged, &SearchController::currentFolderChanged,
+                        &SearchController::isLoadingChanged, &SearchController::truncatedChanged,
+                        &SearchController::totalInFolderChanged, &SearchController::folderReadErrorChanged})
         connect(c, signal, this, &HeaderRow::refresh);
     connect(&m_index, &IndexManager::fileCountChanged, this, &HeaderRow::refresh);
     refresh();

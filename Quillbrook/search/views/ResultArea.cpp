@@ -80,9 +80,9 @@ ResultArea::ResultArea(SearchController &controller, ResultListModel &model, Ind
     m_stack->addWidget(m_list);
     m_stack->addWidget(m_status);
 
-    for (auto signal : {&SearchController::resultsChanged, &SearchController::isLoadingChanged,
-                        &SearchController::queryChanged, &SearchController::scopeChanged,
-                        &SearchController::folderReadErrorChanged})
+    for (auto signal :
+         {&SearchController::resultsChanged, &SearchController::isLoadingChanged, &SearchController::queryChanged,
+          &SearchController::scopeChanged, &SearchController::folderReadErrorChanged})
         connect(&m_controller, signal, this, &ResultArea::refresh);
     connect(&m_index, &IndexManager::fileCountChanged, this, &ResultArea::refresh);
     connect(&m_roots, &IndexSettings::rootsChanged, this, &ResultArea::refresh);
