@@ -5,6 +5,7 @@
 #include "SearchKey.h"
 
 #include <QSet>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -91,12 +92,12 @@ QString relativeFolder(const QString &path, const QString &root, const QString &
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// One folder's rows, in listing order; false when it cannot be read.
-bool readFolder(const QString &path, bool isRoot, const QString &relativeDir, FileItems &rows)
+// One folder's rows, in listing order; the errno value when it cannot be read, else 0.
+int readFolder(const QString &path, bool isRoot, const QString &relativeDir, FileItems &rows)
 {
     const FolderStream stream(openListedFolder(path, isRoot));
     if (!stream.dir())
-        return false;
+        return errno ? errno : EIO;
     QSet<QByteArray> hidden;
     bool hiddenRead = false;
     while (const dirent *entry = readdir(stream.dir())) {
@@ -120,7 +121,7 @@ bool readFolder(const QString &path, bool isRoot, const QString &relativeDir, Fi
         rows.append(std::move(item));
     }
     sortForListing(rows);
-    return true;
+    return 0;
 }
 
 } // namespace
@@ -134,10 +135,12 @@ Result list(const QString &root, bool includeSubfolders, qsizetype limit, const 
     Result result;
     for (qsizetype i = 0; i < queue.size();) {
         if (isCancelled && isCancelled())
-            return {std::move(result.items), false};
+            return {std::move(result.items), false, result.rootError};
         const QString folder = queue[i];
         FileItems rows;
-        readFolder(folder, i == 0, relativeFolder(folder, rootPath, prefix), rows);
+        const int error = readFolder(folder, i == 0, relativeFolder(folder, rootPath, prefix), rows);
+        if (i == 0)
+            result.rootError = error;
         if (includeSubfolders) {
             for (const FileItem &row : rows) {
                 if (row.isDirectory && !row.isPackage)

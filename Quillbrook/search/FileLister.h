@@ -17,6 +17,7 @@ constexpr qsizetype kLimit = 20000;
 struct Result {
     FileItems items; // in listing order
     bool truncated = false; // stopped at the limit with folders left unread
+    int rootError = 0; // why the root itself could not be read (an errno value); 0 when it was read
 };
 
 // Lists `root` on the caller's thread. Hidden entries (names beginning with a dot, and the names

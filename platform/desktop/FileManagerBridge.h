@@ -49,6 +49,8 @@ public:
     virtual QStringList selection() = 0;
     // Selects the one item named `name` in the front window; false when it is not listed.
     virtual bool selectItem(const QString &name) = 0;
+    // Whether items of the front window can be selected at all (Nautilus's cannot be).
+    virtual bool selectsItems() const { return true; }
     // Makes the front window show `folder`; true once it does.
     virtual bool goToFolder(const QString &folder) = 0;
     // Every window of the file manager; an empty list when it does not run, the reason when its

@@ -80,6 +80,12 @@ bool FileManagerRouter::selectItem(const QString &name)
     return bridge && bridge->selectItem(name);
 }
 
+bool FileManagerRouter::selectsItems() const
+{
+    FileManagerBridge *bridge = front();
+    return bridge && bridge->selectsItems();
+}
+
 bool FileManagerRouter::goToFolder(const QString &folder)
 {
     FileManagerBridge *bridge = front();

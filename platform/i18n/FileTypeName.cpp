@@ -1,6 +1,7 @@
 #include "FileTypeName.h"
 
 #include "CurrentLanguage.h"
+#include "Localized.h"
 
 #include <QFile>
 #include <QHash>
@@ -54,6 +55,51 @@ TypeComments commentsOf(const QString &typeName)
     return read;
 }
 
+// How a description shared-mime-info gives in English only is said in Vietnamese: by the word it
+// ends with ("Markdown document" is a "Tài liệu Markdown"), else by the kind of media.
+QString vietnameseName(const QString &plain, const QString &typeName)
+{
+    using Name = QString (*)(const QString &subject);
+    static const std::pair<QLatin1String, Name> endings[] = {
+        {QLatin1String(" source code"),
+         [](const QString &s) { return localizedFormat(QStringLiteral("Mã nguồn %@"), {s}); }},
+        {QLatin1String(" document"),
+         [](const QString &s) { return localizedFormat(QStringLiteral("Tài liệu %@"), {s}); }},
+        {QLatin1String(" image"), [](const QString &s) { return localizedFormat(QStringLiteral("Ảnh %@"), {s}); }},
+        {QLatin1String(" video"), [](const QString &s) { return localizedFormat(QStringLiteral("Video %@"), {s}); }},
+        {QLatin1String(" audio"), [](const QString &s) { return localizedFormat(QStringLiteral("Âm thanh %@"), {s}); }},
+        {QLatin1String(" archive"),
+         [](const QString &s) { return localizedFormat(QStringLiteral("Kho nén %@"), {s}); }},
+        {QLatin1String(" script"),
+         [](const QString &s) { return localizedFormat(QStringLiteral("Văn lệnh %@"), {s}); }},
+        {QLatin1String(" font"), [](const QString &s) { return localizedFormat(QStringLiteral("Phông chữ %@"), {s}); }},
+        {QLatin1String(" spreadsheet"),
+         [](const QString &s) { return localizedFormat(QStringLiteral("Bảng tính %@"), {s}); }},
+        {QLatin1String(" presentation"),
+         [](const QString &s) { return localizedFormat(QStringLiteral("Trình chiếu %@"), {s}); }},
+        {QLatin1String(" playlist"),
+         [](const QString &s) { return localizedFormat(QStringLiteral("Danh sách phát %@"), {s}); }},
+        {QLatin1String(" template"), [](const QString &s) { return localizedFormat(QStringLiteral("Mẫu %@"), {s}); }},
+        {QLatin1String(" file"), [](const QString &s) { return localizedFormat(QStringLiteral("File %@"), {s}); }},
+    };
+    for (const auto &[english, name] : endings) {
+        if (plain.size() > english.size() && plain.endsWith(english, Qt::CaseInsensitive))
+            return name(plain.chopped(english.size()));
+    }
+    const QString media = typeName.section(QLatin1Char('/'), 0, 0);
+    if (media == QLatin1String("text"))
+        return localized(QStringLiteral("Văn bản"));
+    if (media == QLatin1String("image"))
+        return localized(QStringLiteral("Ảnh"));
+    if (media == QLatin1String("audio"))
+        return localized(QStringLiteral("Âm thanh"));
+    if (media == QLatin1String("video"))
+        return localized(QStringLiteral("Video"));
+    if (media == QLatin1String("font"))
+        return localized(QStringLiteral("Phông chữ"));
+    return localized(QStringLiteral("Tài liệu"));
+}
+
 } // namespace
 
 QString fileTypeName(const QMimeType &type)
@@ -61,12 +107,14 @@ QString fileTypeName(const QMimeType &type)
     if (!type.isValid())
         return {};
     const TypeComments comments = commentsOf(type.name());
-    const QString &text = currentLanguage() == AppLanguage::vi ? comments.vietnamese : comments.plain;
+    const bool vietnamese = currentLanguage() == AppLanguage::vi;
+    const QString &text = vietnamese ? comments.vietnamese : comments.plain;
     if (!text.isEmpty())
         return text;
-    if (!comments.plain.isEmpty())
-        return comments.plain;
-    return type.comment().isEmpty() ? type.name() : type.comment();
+    const QString plain = comments.plain.isEmpty() ? type.comment() : comments.plain;
+    if (vietnamese)
+        return vietnameseName(plain, type.name());
+    return plain.isEmpty() ? type.name() : plain;
 }
 
 } // namespace qb

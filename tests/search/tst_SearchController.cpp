@@ -859,19 +859,25 @@ private slots:
     // Asked to reveal a result, the file manager's front window goes to its folder and selects
     // it; only with no window to drive is the desktop asked, which opens one (here, with no file
     // manager on the bus, the folder is opened).
+    // A window whose items cannot be selected (Nautilus's) is left as it is, and the desktop
+    // asked.
     void revealSelectedUsesTheFrontWindow_data()
     {
         QTest::addColumn<bool>("window");
-        QTest::newRow("a window shows another folder") << true;
-        QTest::newRow("no window") << false;
+        QTest::addColumn<bool>("selects");
+        QTest::newRow("a window shows another folder") << true << true;
+        QTest::newRow("no window") << false << true;
+        QTest::newRow("a window that selects nothing") << true << false;
     }
     void revealSelectedUsesTheFrontWindow()
     {
         QFETCH(bool, window);
+        QFETCH(bool, selects);
         Fixture f;
         f.makeTree({"A/a1.txt", "B/b1.txt"});
         f.listInFileManager(QStringLiteral("A"));
         f.listInFileManager(QStringLiteral("B"));
+        f.fileManager.setSelectsItems(selects);
         if (window)
             f.fileManager.show(f.home(QStringLiteral("A")));
         f.showAndSettle();
@@ -880,11 +886,13 @@ private slots:
         f.controller.revealSelected();
         f.settle();
         QVERIFY(!f.controller.isVisible());
-        if (window) {
+        if (window && selects) {
             QCOMPARE(f.fileManager.currentFolder(), f.home(QStringLiteral("B")));
             QCOMPARE(f.fileManager.selection(), QStringList{f.home(QStringLiteral("B/b1.txt"))});
             QCOMPARE(f.opened.urls, QList<QUrl>());
         } else {
+            if (window)
+                QCOMPARE(f.fileManager.currentFolder(), f.home(QStringLiteral("A")));
             QCOMPARE(f.opened.urls, QList{QUrl::fromLocalFile(f.home(QStringLiteral("B")))});
         }
     }

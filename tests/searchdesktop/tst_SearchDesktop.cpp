@@ -235,6 +235,15 @@ private slots:
 
         // A result of the global search in B: the file manager goes to B with the file selected
         // (where it can select; elsewhere it goes to B and nothing is said to be selected).
+        // Nautilus behind its path bar does not go there: its entry takes a typed folder but the
+        // window stays, and the folder read from it is still the one its window shows.
+        const bool moves = fileManager.command != QLatin1String("nautilus");
+        const QString shownTitle = [&] {
+            for (const DesktopWindow &window : windowList().windows())
+                if (window.pid == pid)
+                    return window.title;
+            return QString();
+        }();
         controller.toggleScope();
         controller.typeText(QStringLiteral("target"));
         time.advance(SearchController::kSearchDelay);
@@ -248,10 +257,18 @@ private slots:
         time.advance(FinderContext::kRetargetDelay);
         settle();
         const QStringList selected = fileManager.readsItems ? QStringList{home(QStringLiteral("B/target.txt"))} : QStringList();
-        QVERIFY(test::waitUntil([&] {
-            settle();
-            return thunar.currentFolder() == home(QStringLiteral("B")) && thunar.selection() == selected;
-        }));
+        if (moves) {
+            QVERIFY(test::waitUntil([&] {
+                settle();
+                return thunar.currentFolder() == home(QStringLiteral("B")) && thunar.selection() == selected;
+            }));
+        } else {
+            finder.drain();
+            QCOMPARE(thunar.currentFolder(), home(QStringLiteral("A")));
+            for (const DesktopWindow &window : windowList().windows())
+                if (window.pid == pid)
+                    QCOMPARE(window.title, shownTitle);
+        }
         if (!locationEntry) {
             // The folder came from the path bar: the window shows no location entry, before the
             // move or after it.

@@ -25,9 +25,14 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace qb;
 using namespace qb::test;
@@ -35,6 +40,32 @@ using namespace qb::test;
 namespace {
 
 // The search controller with its real panel and view.
+// Root reads every folder whatever its mode. While this lives, the calling thread (and the
+// threads it starts) lose that power, so a folder of mode 0000 stops them as any other owner.
+class FolderModesApply final
+{
+public:
+    FolderModesApply()
+    {
+        if (geteuid() != 0 || syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~(CAP_TO_MASK(CAP_DAC_OVERRIDE) | CAP_TO_MASK(CAP_DAC_READ_SEARCH));
+        m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~FolderModesApply()
+    {
+        if (m_dropped)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    Q_DISABLE_COPY_MOVE(FolderModesApply)
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
+};
+
 struct PanelFixture : test::SearchFixture {
     int settingsOpened = 0;
     SearchPanelHost *host = nullptr;
@@ -464,6 +495,75 @@ private slots:
         f.settle();
         QCOMPARE(shown(), vietnamese);
         f.savePNG(QStringLiteral("detail"));
+    }
+
+    // A folder the user may not read says so, in both languages, rather than calling itself empty
+    // with a count of nothing.
+    void unreadableFolderSaysSo()
+    {
+        const FolderModesApply modes; // before the panel's threads start: they take it over
+        PanelFixture f;
+        f.makeTree({"locked/", "locked/inside.txt"});
+        QVERIFY(QFile::setPermissions(f.home("locked"), {}));
+        const auto unlock = qScopeGuard(
+            [&] { QFile::setPermissions(f.home("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+        f.showAndSettle();
+        QCOMPARE(f.view().detailBar()->nameLabel()->text(), QStringLiteral("locked"));
+        f.key(Qt::Key_Return);
+        QCOMPARE(f.controller.currentFolder(), std::optional<QString>(f.home("locked")));
+        const auto shown = [&f] {
+            const SearchViewTexts::StatusMessage message = f.view().resultArea()->message();
+            return QStringList{message.title, message.hint};
+        };
+        QCOMPARE(shown(),
+                 (QStringList{QStringLiteral("Không đọc được thư mục này"),
+                              QStringLiteral("Bạn không có quyền xem nội dung của nó.")}));
+        QVERIFY(f.view().headerRow()->countLabel()->isHidden());
+        const auto back = qScopeGuard([] { Loc::shared().setLanguage(AppLanguage::vi); });
+        Loc::shared().setLanguage(AppLanguage::en);
+        f.settle();
+        QCOMPARE(shown(),
+                 (QStringList{QStringLiteral("Couldn’t read this folder"),
+                              QStringLiteral("You don’t have permission to see what it holds.")}));
+        // A readable folder is counted again.
+        f.key(Qt::Key_Left);
+        QCOMPARE(f.controller.currentFolder(), std::optional<QString>(f.home()));
+        QVERIFY(!f.view().headerRow()->countLabel()->isHidden());
+    }
+
+    // A kind the desktop's type descriptions name in English only is named in the interface's
+    // language all the same.
+    void detailLineNamesTheKindInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("vietnamese");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("described in Vietnamese") << "report.pdf" << "Tài liệu PDF" << "PDF document";
+        QTest::newRow("document") << "notes.md" << "Tài liệu Markdown" << "Markdown document";
+        QTest::newRow("source code") << "main.rs" << "Mã nguồn Rust" << "Rust source code";
+        QTest::newRow("image") << "photo.webp" << "Ảnh WebP" << "WebP image";
+        QTest::newRow("video") << "clip.webm" << "Video WebM" << "WebM video";
+        QTest::newRow("script") << "run.py" << "Văn lệnh Python" << "Python script";
+    }
+    void detailLineNamesTheKindInTheInterfaceLanguage()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, vietnamese);
+        QFETCH(QString, english);
+        PanelFixture f;
+        QVERIFY(writeFile(f.home(file), "x"));
+        f.showAndSettle();
+        const auto kind
+            = [&f] { return f.view().detailBar()->detailLabel()->text().section(QStringLiteral(" · "), 0, 0); };
+        QCOMPARE(f.view().detailBar()->nameLabel()->text(), file);
+        QCOMPARE(kind(), vietnamese);
+        const auto back = qScopeGuard([] { Loc::shared().setLanguage(AppLanguage::vi); });
+        Loc::shared().setLanguage(AppLanguage::en);
+        f.settle();
+        QCOMPARE(kind(), english);
+        Loc::shared().setLanguage(AppLanguage::vi);
+        f.settle();
+        QCOMPARE(kind(), vietnamese);
     }
 
     // Hidden, the panel gives back its window and the image it paints into, keeping its widgets;

@@ -125,8 +125,9 @@ void FinderContext::showInFileManager(const QString &file)
         FileManagerBridge &fileManager = bridge();
         const std::optional<QString> shown
             = fileManager.unavailableReason().isEmpty() ? fileManager.currentFolder() : std::nullopt;
-        if (!shown) {
-            // No window of the file manager that can be driven: the desktop opens one.
+        if (!shown || !fileManager.selectsItems()) {
+            // No window of the file manager that can be driven, or none that selects (Nautilus):
+            // the desktop shows the file, in a window of its own.
             inbox.post([file] { selectInFileViewer(file); });
             return;
         }

@@ -60,8 +60,9 @@ public:
     // `completion` runs on the GUI thread once the file was selected. GUI thread.
     void revealFile(const QString &file, const std::optional<QString> &currentFolder, std::function<void()> completion);
     // The user asked to see `file` in the file manager: its front window shows it selected and
-    // comes to the front. Only when no window of it can be driven is the desktop asked to show
-    // the file (org.freedesktop.FileManager1), which opens a window. GUI thread.
+    // comes to the front. Only when no window of it can be driven, or its items cannot be
+    // selected, is the desktop asked to show the file (org.freedesktop.FileManager1), which opens
+    // a window. GUI thread.
     void showInFileManager(const QString &file);
     // Waits until the work queued so far has run (tests).
     void drain();

@@ -92,6 +92,7 @@ void SearchController::clearRows()
     setSelectedFacts(std::nullopt);
     update(m_truncated, false, &SearchController::truncatedChanged);
     update(m_totalInFolder, 0, &SearchController::totalInFolderChanged);
+    update(m_folderReadError, 0, &SearchController::folderReadErrorChanged);
 }
 
 std::optional<FileItem> SearchController::selectedItem() const

@@ -40,6 +40,7 @@ class SearchController final : public QObject
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool truncated READ truncated NOTIFY truncatedChanged)
     Q_PROPERTY(int totalInFolder READ totalInFolder NOTIFY totalInFolderChanged)
+    Q_PROPERTY(int folderReadError READ folderReadError NOTIFY folderReadErrorChanged)
     Q_PROPERTY(QString selectedDetail READ selectedDetail NOTIFY selectedDetailChanged)
     Q_PROPERTY(int focusRequest READ focusRequest NOTIFY focusRequestChanged)
     Q_PROPERTY(bool openedFromFinder READ openedFromFinder NOTIFY openedFromFinderChanged)
@@ -76,6 +77,8 @@ public:
     bool isLoading() const { return m_isLoading; }
     bool truncated() const { return m_truncated; }
     int totalInFolder() const { return m_totalInFolder; }
+    // Why the shown folder could not be read (an errno value); 0 when it was.
+    int folderReadError() const { return m_folderReadError; }
     // Made in the interface language of the moment.
     QString selectedDetail() const;
     int focusRequest() const { return m_focusRequest; }
@@ -138,6 +141,7 @@ signals:
     void isLoadingChanged();
     void truncatedChanged();
     void totalInFolderChanged();
+    void folderReadErrorChanged();
     void selectedDetailChanged();
     void focusRequestChanged();
     void openedFromFinderChanged();
@@ -166,7 +170,7 @@ private:
 
     void refresh();
     void applyListingBatch(int token, const FileItems &items);
-    void applyListing(int token, const FileItems &items, bool truncated);
+    void applyListing(int token, const FileItems &items, bool truncated, int readError);
     // A key that acts on the rows (a move, up, enter, open, reveal) typed before the folder's
     // rows arrived is kept until they do, behind any kept before it; false when it can act now.
     bool deferUntilRows(std::function<void()> action);
@@ -201,6 +205,7 @@ private:
     bool m_isLoading = false;
     bool m_truncated = false;
     int m_totalInFolder = 0;
+    int m_folderReadError = 0;
     std::optional<SelectionFacts> m_selectedFacts; // what the detail line tells
     int m_focusRequest = 0;
     bool m_openedFromFinder = false;

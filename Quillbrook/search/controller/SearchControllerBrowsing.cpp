@@ -53,7 +53,9 @@ void SearchController::loadFolder(const QString &folder, bool moveFinder, bool r
             inbox.post([this, token, rows] { applyListingBatch(token, rows); });
         };
         FileLister::Result result = FileLister::list(target, subfolders, FileLister::kLimit, cancelled, firstBatch);
-        inbox.post([this, token, result = std::move(result)] { applyListing(token, result.items, result.truncated); });
+        inbox.post([this, token, result = std::move(result)] {
+            applyListing(token, result.items, result.truncated, result.rootError);
+        });
     });
 }
 
@@ -67,13 +69,14 @@ void SearchController::applyListingBatch(int token, const FileItems &items)
     runDeferred();
 }
 
-void SearchController::applyListing(int token, const FileItems &items, bool truncated)
+void SearchController::applyListing(int token, const FileItems &items, bool truncated, int readError)
 {
     if (!m_isVisible || token != m_loadToken)
         return;
     m_allFiles = items;
     update(m_totalInFolder, int(items.size()), &SearchController::totalInFolderChanged);
     update(m_truncated, truncated, &SearchController::truncatedChanged);
+    update(m_folderReadError, readError, &SearchController::folderReadErrorChanged);
     m_listing = false;
     setLoading(false);
     if (m_scope == SearchScope::global)

@@ -61,9 +61,9 @@ HeaderRow::HeaderRow(SearchController &controller, IndexManager &index, QWidget 
     connect(m_openFolder, &QAbstractButton::clicked, c, [c] { postToMain(c, [c] { c->openCurrentFolder(); }); });
     m_breadcrumb->onSelect
         = [c](const QString &folder) { postToMain(c, [c, folder] { c->loadFolder(folder, true, true); }); };
-    for (auto signal :
-         {&SearchController::scopeChanged, &SearchController::currentFolderChanged, &SearchController::isLoadingChanged,
-          &SearchController::truncatedChanged, &SearchController::totalInFolderChanged})
+    for (auto signal : {&SearchController::scopeChanged, &SearchController::currentFolderChanged,
+                        &SearchController::isLoadingChanged, &SearchController::truncatedChanged,
+                        &SearchController::totalInFolderChanged, &SearchController::folderReadErrorChanged})
         connect(c, signal, this, &HeaderRow::refresh);
     connect(&m_index, &IndexManager::fileCountChanged, this, &HeaderRow::refresh);
     refresh();
@@ -84,7 +84,8 @@ void HeaderRow::refresh()
     else
         m_breadcrumb->setFolder(*folder, AppPaths::home());
     const bool folderPart = !global && folder;
-    m_count->setVisible(folderPart);
+    // A folder that could not be read has no count to give.
+    m_count->setVisible(folderPart && m_controller.folderReadError() == 0);
     m_openFolder->setVisible(folderPart);
     if (folderPart)
         m_count->setText(SearchViewTexts::folderCount(m_controller.totalInFolder(), m_controller.isLoading(),

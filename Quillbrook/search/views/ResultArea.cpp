@@ -80,8 +80,9 @@ ResultArea::ResultArea(SearchController &controller, ResultListModel &model, Ind
     m_stack->addWidget(m_list);
     m_stack->addWidget(m_status);
 
-    for (auto signal : {&SearchController::resultsChanged, &SearchController::isLoadingChanged,
-                        &SearchController::queryChanged, &SearchController::scopeChanged})
+    for (auto signal :
+         {&SearchController::resultsChanged, &SearchController::isLoadingChanged, &SearchController::queryChanged,
+          &SearchController::scopeChanged, &SearchController::folderReadErrorChanged})
         connect(&m_controller, signal, this, &ResultArea::refresh);
     connect(&m_index, &IndexManager::fileCountChanged, this, &ResultArea::refresh);
     connect(&m_roots, &IndexSettings::rootsChanged, this, &ResultArea::refresh);
@@ -101,7 +102,8 @@ void ResultArea::refresh()
         return;
     }
     m_message = SearchViewTexts::statusMessage(m_controller.isLoading(), m_controller.scope(), m_controller.query(),
-                                               m_index.fileCount(), int(m_roots.roots().size()));
+                                               m_index.fileCount(), int(m_roots.roots().size()),
+                                               m_controller.folderReadError());
     m_spinner->setVisible(m_message.spinner);
     m_symbol->setVisible(!m_message.symbol.isEmpty());
     if (!m_message.symbol.isEmpty())

@@ -3,6 +3,11 @@
 #include "IndexPaths.h"
 #include "Localized.h"
 
+
+#include <QLocale>
+
+#include <cerrno>
+
 namespace qb::SearchViewTexts {
 
 QString placeholder(SearchScope scope, const std::optional<QString> &currentFolder)
@@ -49,12 +54,18 @@ QString detailPathLine(const QString &path, const QString &home)
     return folder;
 }
 
-StatusMessage statusMessage(bool loading, SearchScope scope, const QString &query, qint64 fileCount, int rootCount)
+StatusMessage statusMessage(bool loading, SearchScope scope, const QString &query, qint64 fileCount, int rootCount,
+                            int readError)
 {
     const bool global = scope == SearchScope::global;
     if (loading)
         return {
             true, {}, localized(global ? QStringLiteral("Đang tìm…") : QStringLiteral("Đang đọc thư mục…")), {}, false};
+    if (!global && readError != 0) {
+        const bool forbidden = readError == EACCES || readError == EPERM;
+        return {false, QStringLiteral("lock"), localized(QStringLiteral("Không đọc được thư mục này")),
+                forbidden ? localized(QStringLiteral("Bạn không có quyền xem nội dung của nó.")) : QString(), false};
+    }
     if (!query.isEmpty()) {
         return {false, QStringLiteral("doc.questionmark"),
                 localizedFormat(QStringLiteral("Không có kết quả cho “%@”"), {query}),

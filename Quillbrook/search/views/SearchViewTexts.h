@@ -29,7 +29,9 @@ struct StatusMessage {
     bool offersAddFolders = false;
     bool operator==(const StatusMessage &) const = default;
 };
-StatusMessage statusMessage(bool loading, SearchScope scope, const QString &query, qint64 fileCount, int rootCount);
+// `readError`: why the shown folder could not be read (an errno value), 0 when it was.
+StatusMessage statusMessage(bool loading, SearchScope scope, const QString &query, qint64 fileCount, int rootCount,
+                            int readError = 0);
 
 // One key hint of the footer: a key cap shown as written and its word in the interface language.
 struct KeyHint {

@@ -30,6 +30,23 @@ bool isTypingRole(AtspiRole role)
     }
 }
 
+// Views whose rows and cells a file manager builds for each of its items; the menus, whose
+// items stay hidden until opened.
+bool isManyRowsRole(AtspiRole role)
+{
+    switch (role) {
+    case ATSPI_ROLE_TABLE:
+    case ATSPI_ROLE_TREE_TABLE:
+    case ATSPI_ROLE_TREE:
+    case ATSPI_ROLE_LIST:
+    case ATSPI_ROLE_LIST_BOX:
+    case ATSPI_ROLE_LAYERED_PANE:
+    case ATSPI_ROLE_MENU_BAR:
+    case ATSPI_ROLE_MENU: return true;
+    default: return false;
+    }
+}
+
 // One item of a program's accessible cache: "(so)(so)(so)iiassusau", the element, its
 // application and parent, its index and child count, interfaces, name, role, description and
 // states. Says whether the item is focused, and with what role.
@@ -161,19 +178,22 @@ bool AtspiFocusQuestion::takesTypedText(AtspiAccessible *accessible)
 
 bool AtspiFocusQuestion::typingFocused(AtspiAccessible *application)
 {
-    // Without the collection interface (GTK 4) a walk to the focus costs several requests per
-    // element, hundreds in a file manager's window: the program's cache tells all its elements'
-    // live states in one.
-    const bool collection = hasCollection(application);
+    // The program's cache tells its elements' live states in one request, and lists no rows or
+    // cells of the views that hold many (tables, trees, lists, icon views): the question costs
+    // the program as little on a folder of 20,000 items as on one of 20. A match over the whole
+    // program (the collection interface) has it build an element for every row, seconds of its
+    // time on a large folder and far past a key's budget.
+    if (const std::optional<bool> typing = typingFocusedFromCache(application))
+        return *typing;
     if (m_failed)
         return false;
-    if (!collection) {
-        if (const std::optional<bool> typing = typingFocusedFromCache(application))
-            return *typing;
-    }
+    // Without a cache: a walk of the active window that passes such views by.
+    const AtspiRef window = activeWindow(application);
     bool typing = false;
-    for (const AtspiRef &element : focusedElements(application, collection))
-        typing = typing || takesTypedText(element.get());
+    if (window) {
+        for (const AtspiRef &element : walkFocused(window.get(), Views::passed))
+            typing = typing || takesTypedText(element.get());
+    }
     return typing;
 }
 
@@ -214,6 +234,7 @@ std::optional<bool> AtspiFocusQuestion::typingFocusedFromCache(AtspiAccessible *
             return !timedOut;
         if (dbus_message_has_signature(reply, "a((so)(so)(so)iiassusau)")) {
             bool found = false;
+            bool listed = false;
             DBusMessageIter items, item;
             dbus_message_iter_init(reply, &items);
             dbus_message_iter_recurse(&items, &item);
@@ -221,8 +242,11 @@ std::optional<bool> AtspiFocusQuestion::typingFocusedFromCache(AtspiAccessible *
                 AtspiRole role = ATSPI_ROLE_INVALID;
                 if (readCacheItem(&item, role))
                     found = found || isTypingRole(role);
+                listed = true;
             }
-            typing = found;
+            // An empty cache is one the program does not keep (Qt answers so).
+            if (listed)
+                typing = found;
         }
         dbus_message_unref(reply);
         return true;
@@ -243,7 +267,7 @@ std::vector<AtspiRef> AtspiFocusQuestion::focusedElements(AtspiAccessible *appli
     if (collection)
         return matchFocused(application);
     const AtspiRef window = activeWindow(application);
-    return window ? walkFocused(window.get()) : std::vector<AtspiRef>();
+    return window ? walkFocused(window.get(), Views::entered) : std::vector<AtspiRef>();
 }
 
 // One request: the program finds its focused elements itself.
@@ -271,8 +295,9 @@ std::vector<AtspiRef> AtspiFocusQuestion::matchFocused(AtspiAccessible *applicat
     return found;
 }
 
-// Without the collection interface: breadth first, down to the first focused element.
-std::vector<AtspiRef> AtspiFocusQuestion::walkFocused(AtspiAccessible *window)
+// Without the collection interface: breadth first, down to the first focused element; into the
+// views of many rows only when asked.
+std::vector<AtspiRef> AtspiFocusQuestion::walkFocused(AtspiAccessible *window, Views views)
 {
     std::deque<AtspiRef> queue;
     ask([&](GError *&) {
@@ -287,10 +312,22 @@ std::vector<AtspiRef> AtspiFocusQuestion::walkFocused(AtspiAccessible *window)
             found.push_back(std::move(next));
             return found;
         }
+        if (views == Views::passed && holdsManyRows(next.get()))
+            continue;
         for (AtspiRef &child : children(next.get()))
             queue.push_back(std::move(child));
     }
     return {};
+}
+
+bool AtspiFocusQuestion::holdsManyRows(AtspiAccessible *accessible)
+{
+    AtspiRole role = ATSPI_ROLE_INVALID;
+    ask([&](GError *&error) {
+        role = atspi_accessible_get_role(accessible, &error);
+        return true;
+    });
+    return isManyRowsRole(role);
 }
 
 } // namespace qb

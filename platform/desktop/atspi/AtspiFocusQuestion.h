@@ -34,7 +34,8 @@ public:
     std::vector<AtspiRef> focused(AtspiAccessible *application);
     // Whether the element is a field that takes typed text.
     bool takesTypedText(AtspiAccessible *accessible);
-    // Whether a focused element of the application is a field that takes typed text.
+    // Whether a focused element of the application is a field that takes typed text. Costs the
+    // program nothing that grows with the rows of its views.
     bool typingFocused(AtspiAccessible *application);
 
 private:
@@ -48,7 +49,9 @@ private:
     std::optional<bool> hasState(AtspiAccessible *accessible, int state);
     std::vector<AtspiRef> children(AtspiAccessible *parent);
     std::vector<AtspiRef> matchFocused(AtspiAccessible *application);
-    std::vector<AtspiRef> walkFocused(AtspiAccessible *window);
+    enum class Views { entered, passed };
+    std::vector<AtspiRef> walkFocused(AtspiAccessible *window, Views views);
+    bool holdsManyRows(AtspiAccessible *accessible);
 
     QDeadlineTimer m_deadline;
     bool m_failed = false;

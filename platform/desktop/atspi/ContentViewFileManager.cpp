@@ -148,7 +148,7 @@ ContentViewFileManager::ContentViewFileManager(const Program &program, AtspiElem
 
 AXElementRef ContentViewFileManager::locationEntry(const AXElementRef &window) const
 {
-    return findShown(window, isPathText).value(0);
+    return m_entries.find(window, [&] { return findShown(window, isPathText).value(0); }, isPathText);
 }
 
 QString ContentViewFileManager::pathBarFolder(const AXElementRef &window) const
@@ -211,7 +211,8 @@ AXElementRef ContentViewFileManager::entryToType(const AXElementRef &window) con
 
 AXElementRef ContentViewFileManager::itemView(const AXElementRef &window) const
 {
-    return findShown(window, isItemView).value(0);
+    // Another tab in front, or another view of the folder, and the view kept no longer shows.
+    return m_views.find(window, [&] { return findShown(window, isItemView).value(0); }, isItemView);
 }
 
 // The notebook of the folder views is the page tab list whose tabs are drawn; the side pane's

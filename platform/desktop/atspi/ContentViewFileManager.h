@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GtkFileManager.h"
+#include "WindowParts.h"
 
 namespace qb {
 
@@ -37,6 +38,10 @@ protected:
 
 private:
     HiddenEntry m_hiddenEntry;
+    // A window's location entry and view while they show (the panel reads the folder and the
+    // selection several times a second).
+    mutable WindowParts m_entries;
+    mutable WindowParts m_views;
 };
 
 } // namespace qb

@@ -175,24 +175,65 @@ QList<AXElementRef> selectedChildren(AtspiSelection *selection)
     return children;
 }
 
-bool selectRowNamed(AtspiTable *rows, AtspiSelection *selection, const QString &name)
+// A GTK 3 table scrolls to a row only when the row takes its cursor, which also brings its
+// window to the front; selecting the row leaves the view where it was. The view's vertical scroll
+// bar is moved instead, to put the row in the middle: its range spans all rows, at one height each.
+void scrollToRow(const AXElementRef &view, int row, int rowCount)
 {
-    int count = 0;
+    const std::optional<QRectF> frame = axFrame(view);
+    const std::optional<AXElementRef> parent = axElement(view, ax::parent);
+    if (!frame || !parent || rowCount <= 0)
+        return;
+    for (const AXElementRef &child : axElements(*parent, ax::children)) {
+        AtspiAccessible *bar = handleOf(child);
+        if (!bar || !hasRole(child, QStringLiteral("scroll bar")))
+            continue;
+        AtspiCall call(kTimeout);
+        AtspiStateSet *states = atspi_accessible_get_state_set(bar);
+        const bool vertical = states && atspi_state_set_contains(states, ATSPI_STATE_VERTICAL);
+        if (states)
+            g_object_unref(states);
+        AtspiValue *value = vertical ? atspi_accessible_get_value_iface(bar) : nullptr;
+        if (!value)
+            continue;
+        GError *error = nullptr;
+        const double top = atspi_value_get_minimum_value(value, &error);
+        g_clear_error(&error);
+        const double bottom = atspi_value_get_maximum_value(value, &error);
+        g_clear_error(&error);
+        const double page = frame->height();
+        const double rowHeight = (bottom - top + page) / rowCount;
+        atspi_value_set_current_value(value, qBound(top, top + row * rowHeight - (page - rowHeight) / 2, bottom),
+                                      &error);
+        g_clear_error(&error);
+        g_object_unref(value);
+        return;
+    }
+}
+
+bool selectRowNamed(const AXElementRef &view, AtspiTable *rows, AtspiSelection *selection, const QString &name)
+{
+    int all = 0;
     {
         AtspiCall call(kTimeout);
         GError *error = nullptr;
-        count = qMin(atspi_table_get_n_rows(rows, &error), kMaxRows);
+        all = atspi_table_get_n_rows(rows, &error);
         g_clear_error(&error);
     }
+    const int count = qMin(all, kMaxRows);
     for (int row = 0; row < count; ++row) {
         if (rowName(rows, row) != name)
             continue;
-        AtspiCall call(kTimeout);
-        GError *error = nullptr;
-        atspi_selection_clear_selection(selection, &error);
-        g_clear_error(&error);
-        const bool done = atspi_table_add_row_selection(rows, row, &error);
-        g_clear_error(&error);
+        bool done = false;
+        {
+            AtspiCall call(kTimeout);
+            GError *error = nullptr;
+            atspi_selection_clear_selection(selection, &error);
+            g_clear_error(&error);
+            done = atspi_table_add_row_selection(rows, row, &error);
+            g_clear_error(&error);
+        }
+        scrollToRow(view, row, all);
         return done;
     }
     return false;
@@ -349,7 +390,7 @@ bool GtkFileManager::selectItem(const QString &name)
     AtspiSelection *selection = selectionOf(view);
     bool done = false;
     if (rows && selection) {
-        done = selectRowNamed(rows, selection, name);
+        done = selectRowNamed(view, rows, selection, name);
     } else if (selection) {
         const QList<AXElementRef> children = axElements(view, ax::children).mid(0, kMaxRows);
         for (int index = 0; index < children.size() && !done; ++index)

@@ -47,6 +47,12 @@ AXElementRef NautilusFileManager::itemView(const AXElementRef &) const
     return nullptr;
 }
 
+AXElementRef NautilusFileManager::entryToType(const AXElementRef &window) const
+{
+    const AXElementRef entry = locationEntry(window);
+    return isShowing(entry) ? entry : nullptr;
+}
+
 QList<FileManagerTab> NautilusFileManager::tabsOf(const AXElementRef &) const
 {
     return {};

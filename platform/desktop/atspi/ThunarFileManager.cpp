@@ -36,11 +36,15 @@ bool ThunarFileManager::showsOtherPlace(const AXElementRef &window) const
 
 AXElementRef ThunarFileManager::itemView(const AXElementRef &window) const
 {
-    const AXElementRef pane = axFindControl(window, [](const AXElementRef &e) {
-        return hasRole(e, QStringLiteral("directory pane")) && isShowing(e);
-    });
-    return axFindControl(
-        pane, [](const AXElementRef &e) { return hasRole(e, QStringLiteral("table")); }, 3, 40);
+    const auto walk = [&] {
+        const AXElementRef pane = axFindControl(window, [](const AXElementRef &e) {
+            return hasRole(e, QStringLiteral("directory pane")) && isShowing(e);
+        });
+        return axFindControl(
+            pane, [](const AXElementRef &e) { return hasRole(e, QStringLiteral("table")); }, 3, 40);
+    };
+    // Another tab in front, or another view of the folder, and the table kept no longer shows.
+    return m_views.find(window, walk, isShowing);
 }
 
 QList<FileManagerTab> ThunarFileManager::tabsOf(const AXElementRef &window) const

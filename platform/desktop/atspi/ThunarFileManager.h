@@ -21,9 +21,11 @@ protected:
     QList<FileManagerTab> tabsOf(const AXElementRef &window) const override;
 
 private:
-    // Thunar keeps a window's location entry and tab bar while the window lives.
+    // Thunar keeps a window's location entry and tab bar while the window lives, and a view's
+    // table while the view shows (the panel reads the selection there several times a second).
     mutable WindowParts m_entries;
     mutable WindowParts m_tabBars;
+    mutable WindowParts m_views;
 };
 
 } // namespace qb

@@ -76,7 +76,7 @@ QStringList SimFileManager::selection()
 bool SimFileManager::selectItem(const QString &name)
 {
     QMutexLocker lock(&m_lock);
-    if (!m_reason.isEmpty() || !m_folders.value(m_folder).contains(name))
+    if (!m_reason.isEmpty() || !m_selectsItems || !m_folders.value(m_folder).contains(name))
         return false;
     if (m_unlistedAttempts > 0) {
         --m_unlistedAttempts;
@@ -84,6 +84,18 @@ bool SimFileManager::selectItem(const QString &name)
     }
     m_selected = {name};
     return true;
+}
+
+void SimFileManager::setSelectsItems(bool selects)
+{
+    QMutexLocker lock(&m_lock);
+    m_selectsItems = selects;
+}
+
+bool SimFileManager::selectsItems() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_selectsItems;
 }
 
 bool SimFileManager::goToFolder(const QString &folder)

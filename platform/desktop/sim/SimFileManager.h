@@ -24,6 +24,8 @@ public:
     void listLater(int attempts);
     // What windows() lists (the front window's folder is kept apart, in show()).
     void setWindows(const QList<FileManagerWindow> &windows);
+    // As Nautilus, whose items are never selected.
+    void setSelectsItems(bool selects);
     int windowListings() const;
 
     QString unavailableReason() const override;
@@ -31,6 +33,7 @@ public:
     std::optional<QString> currentFolder() override;
     QStringList selection() override;
     bool selectItem(const QString &name) override;
+    bool selectsItems() const override;
     bool goToFolder(const QString &folder) override;
     DesktopResult<QList<FileManagerWindow>> windows() override;
 
@@ -44,6 +47,7 @@ private:
     QList<FileManagerWindow> m_windows;
     int m_listings = 0;
     int m_unlistedAttempts = 0;
+    bool m_selectsItems = true;
 };
 
 } // namespace qb
