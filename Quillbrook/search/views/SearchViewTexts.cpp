@@ -3,7 +3,6 @@
 #include "IndexPaths.h"
 #include "Localized.h"
 
-
 #include <QLocale>
 
 #include <cerrno>
