@@ -130,18 +130,21 @@ void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId win
 {
     FinderHit hit;
     hit.windowNumber = window;
+    QString program;
     if (const std::optional<DesktopWindow> listed = windowList().windowWithId(window)) {
         hit.frame = listed->frame;
         hit.title = listed->title;
+        program = listed->program;
     }
-    m_listing.list([this, dialog, hit, window](const FinderListOutcome &outcome) {
+    m_listing.list([this, dialog, hit, window, program](const FinderListOutcome &outcome) {
         std::optional<FinderBridgeError> error;
         QString path;
         if (!outcome) {
             error = outcome.error();
         } else {
             const std::optional<FinderEntry> entry
-                = FinderBridge::entryForWindow(hit.title.value_or(QString()), hit.frame.toRect(), outcome->entries);
+                = FinderBridge::entryForWindow(hit.title.value_or(QString()), hit.frame.toRect(),
+                                               outcome->entries, program);
             if (!entry)
                 error = FinderBridgeError::noMatch(hit.title.value_or(QString()));
             else if (entry->path.isEmpty())

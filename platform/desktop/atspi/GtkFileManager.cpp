@@ -395,6 +395,7 @@ DesktopResult<QList<FileManagerWindow>> GtkFileManager::windows()
         window.frame = frameOf(element);
         window.folder = folderOf(element);
         window.tabs = tabsOf(element);
+        window.windowClass = m_program.windowClass;
         windows << window;
     }
     return windows;
