@@ -178,7 +178,7 @@ private slots:
         m_session = std::make_unique<test::DesktopSession>();
         QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
         for (const char *file : {"Alpha/a.txt", "Beta/b.txt", "Gamma/g.txt", "A long folder name for the first tab/1.txt",
-                                 "A long folder name for the second tab/2.txt"})
+                                 "A long folder name for the second tab/2.txt", "A long folder name for the third tab/3.txt"})
             QVERIFY(test::writeFile(home(QString::fromLatin1(file)), "x"));
         for (const QString &name : {QStringLiteral("Nemo"), QStringLiteral("Caja")})
             QVERIFY(m_session->useListView(fileManagerNamed(name)));
@@ -276,6 +276,57 @@ private slots:
         QString why;
         QVERIFY2(reportsMove(state, alpha, &why), qPrintable(why));
         QVERIFY(test::waitUntil([&] { return fileDialogFolder(state.activeDialog()->dialog) == alpha; }, 10s));
+    }
+
+    // Nemo with three tabs in a window too narrow to show their buttons: a tab scrolled out of
+    // the bar lies nowhere, so over the window the overlay names the shown tab's folder, and a
+    // click there moves the chooser to it.
+    void aTabScrolledOutOfItsBarLiesNowhere()
+    {
+        const QStringList folders{home(QStringLiteral("A long folder name for the first tab")),
+                                  home(QStringLiteral("A long folder name for the second tab")),
+                                  home(QStringLiteral("A long folder name for the third tab"))};
+        const qint64 nemo = startWithTabs(fileManagerNamed(QStringLiteral("Nemo")), folders);
+        const auto endNemo = qScopeGuard([&] { m_session->end(nemo); });
+        std::optional<DesktopWindow> window;
+        QVERIFY2(test::waitUntil([&] { return (window = windowOf(nemo)).has_value(); }), qPrintable(m_session->log(nemo)));
+        QVERIFY(place(window->id, QRect(640, 60, 330, 500)));
+        window = windowList().windowWithId(window->id);
+        QList<FinderEntry> tabs;
+        QVERIFY(test::waitUntil([&] {
+            tabs = windowWithTab(folders.first());
+            return tabs.size() == 3 && tabs.first().frame && tabs.first().frame->left() >= 600
+                && std::any_of(tabs.begin(), tabs.end(), [](const FinderEntry &e) { return e.selectedTab; });
+        }));
+        const FinderEntry shownTab
+            = *std::find_if(tabs.begin(), tabs.end(), [](const FinderEntry &e) { return e.selectedTab; });
+        QString frames;
+        for (const FinderEntry &tab : std::as_const(tabs))
+            frames += QStringLiteral("%1 %2 %3,%4 %5x%6\n")
+                          .arg(tab.name)
+                          .arg(tab.selectedTab)
+                          .arg(tab.tabFrame ? tab.tabFrame->x() : -1)
+                          .arg(tab.tabFrame ? tab.tabFrame->y() : -1)
+                          .arg(tab.tabFrame ? tab.tabFrame->width() : -1)
+                          .arg(tab.tabFrame ? tab.tabFrame->height() : -1);
+        QVERIFY2(!shownTab.path.isEmpty(), qPrintable(frames));
+
+        const qint64 zenity = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--file-selection")});
+        const auto endZenity = qScopeGuard([&] { m_session->end(zenity); });
+        DefaultsStore store(home(QStringLiteral("config/narrow.plist")));
+        AppSettings settings(store);
+        BrisknavState state(settings);
+        QVERIFY2(chooserAtTheLeft(state, zenity), qPrintable(m_session->log(zenity) + state.clickProblem()));
+        const QPoint middle = window->frame.center();
+        QString shown;
+        for (const QPoint point : {middle, QPoint(window->frame.left() + 40, window->frame.bottom() - 40)})
+            QVERIFY2(hoverShows(state, point, shownTab.path, &shown),
+                     qPrintable(QStringLiteral("at %1,%2: ").arg(point.x()).arg(point.y()) + shown + QLatin1Char('\n')
+                                + frames));
+        QVERIFY(clickAt(middle));
+        QString why;
+        QVERIFY2(reportsMove(state, shownTab.path, &why), qPrintable(why));
+        QVERIFY(test::waitUntil([&] { return fileDialogFolder(state.activeDialog()->dialog) == shownTab.path; }, 10s));
     }
 };
 
