@@ -134,44 +134,6 @@ class FinderWindowsDesktopTest : public QObject
         return ok;
     }
 
-    static bool reportsMove(BrisknavState &state, const QString &folder, QString *why)
-    {
-        const QString moved = QStringLiteral("Đã chuyển %1 tới: %2").arg(state.dialogAppName(), folder);
-        const bool ok = test::waitUntil([&] {
-            QCoreApplication::processEvents();
-            state.navigator().drain();
-            QCoreApplication::processEvents();
-            return state.lastMessage() == moved && !state.isNavigating();
-        });
-        *why = state.lastDownReason() + QLatin1Char('\n') + state.lastClickInfo() + QLatin1Char('\n')
-            + state.lastMessage();
-        return ok;
-    }
-
-    bool clickAt(QPoint point) const
-    {
-        return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
-                        QStringLiteral("click"), QStringLiteral("1")});
-    }
-
-    // The chooser in the top left corner, tracked by `state`, which gates the file managers'
-    // windows; the chooser's window.
-    bool chooserAtTheLeft(BrisknavState &state, qint64 zenity) const
-    {
-        if (!test::tracksDialogOf(state, zenity))
-            return false;
-        const QString chooser = QString::number(state.activeDialog()->window);
-        if (!xdotool({QStringLiteral("windowsize"), chooser, QStringLiteral("500"), QStringLiteral("400")})
-            || !xdotool({QStringLiteral("windowmove"), chooser, QStringLiteral("0"), QStringLiteral("0")}))
-            return false;
-        return test::waitUntil([&] {
-            state.tick();
-            state.drainDetection();
-            QCoreApplication::sendPostedEvents();
-            return state.dialogFrame() && state.dialogFrame()->right() < 560 && state.tapActive();
-        });
-    }
-
 private slots:
     void initTestCase()
     {
@@ -251,7 +213,7 @@ private slots:
         DefaultsStore store(home(QStringLiteral("config/over-%1.plist").arg(front)));
         AppSettings settings(store);
         BrisknavState state(settings);
-        QVERIFY2(chooserAtTheLeft(state, zenity),
+        QVERIFY2(test::chooserAtTheLeft(*m_session, state, zenity),
                  qPrintable(m_session->log(zenity) + state.clickProblem()
                             + QStringLiteral(" tap %1 frame %2").arg(state.tapActive()).arg(state.dialogFrame() ? state.dialogFrame()->right() : -1)));
         QVERIFY(inputMonitor().isRunning());
@@ -272,9 +234,9 @@ private slots:
         for (const QPoint point : std::as_const(points))
             QVERIFY2(hoverShows(state, point, alpha, &shown),
                      qPrintable(QStringLiteral("at %1,%2: ").arg(point.x()).arg(point.y()) + shown));
-        QVERIFY(clickAt(QPoint(840, 270)));
+        QVERIFY(test::clickAt(*m_session, QPoint(840, 270)));
         QString why;
-        QVERIFY2(reportsMove(state, alpha, &why), qPrintable(why));
+        QVERIFY2(test::reportsMove(state, alpha, &why), qPrintable(why));
         QVERIFY(test::waitUntil([&] { return fileDialogFolder(state.activeDialog()->dialog) == alpha; }, 10s));
     }
 
@@ -316,16 +278,16 @@ private slots:
         DefaultsStore store(home(QStringLiteral("config/narrow.plist")));
         AppSettings settings(store);
         BrisknavState state(settings);
-        QVERIFY2(chooserAtTheLeft(state, zenity), qPrintable(m_session->log(zenity) + state.clickProblem()));
+        QVERIFY2(test::chooserAtTheLeft(*m_session, state, zenity), qPrintable(m_session->log(zenity) + state.clickProblem()));
         const QPoint middle = window->frame.center();
         QString shown;
         for (const QPoint point : {middle, QPoint(window->frame.left() + 40, window->frame.bottom() - 40)})
             QVERIFY2(hoverShows(state, point, shownTab.path, &shown),
                      qPrintable(QStringLiteral("at %1,%2: ").arg(point.x()).arg(point.y()) + shown + QLatin1Char('\n')
                                 + frames));
-        QVERIFY(clickAt(middle));
+        QVERIFY(test::clickAt(*m_session, middle));
         QString why;
-        QVERIFY2(reportsMove(state, shownTab.path, &why), qPrintable(why));
+        QVERIFY2(test::reportsMove(state, shownTab.path, &why), qPrintable(why));
         QVERIFY(test::waitUntil([&] { return fileDialogFolder(state.activeDialog()->dialog) == shownTab.path; }, 10s));
     }
 };
