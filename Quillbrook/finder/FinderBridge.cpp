@@ -179,11 +179,19 @@ std::optional<FinderEntry> entryForWindow(const QString &title, const QRect &fra
             return entry;
     if (inside.size() == 1)
         return inside.first();
+    // Elsewhere (a busy file manager tells a moved window's place late): by title among its
+    // program's, whole or as it begins.
     QList<FinderEntry> ofItsProgram;
     for (const FinderEntry &entry : entries)
         if (ofProgram(entry, program))
             ofItsProgram << entry;
-    return entryForTitle(title, ofItsProgram, frame.isEmpty() ? std::nullopt : std::optional<QRect>(frame));
+    const std::optional<QRect> place = frame.isEmpty() ? std::nullopt : std::optional<QRect>(frame);
+    if (const std::optional<FinderEntry> titled = entryForTitle(title, ofItsProgram, place))
+        return titled;
+    for (const FinderEntry &entry : std::as_const(ofItsProgram))
+        if (!entry.name.isEmpty() && title.startsWith(entry.name + QStringLiteral(" - ")))
+            return entryForTitle(entry.name, ofItsProgram, place);
+    return std::nullopt;
 }
 
 std::optional<DesktopWindow> fileManagerWindowAt(QPoint point, const QList<DesktopWindow> &windows,

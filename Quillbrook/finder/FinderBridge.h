@@ -52,7 +52,7 @@ QList<FinderEntry> entriesInWindow(const QRect &frame, const QList<FinderEntry> 
                                    const QString &program = {});
 // The entry of a window of the window list: among its own entries, the one its title names
 // exactly, then the one the title begins with ("C - File Manager"), then its shown tab or its
-// only entry; else by title alone among its program's.
+// only entry; else by title alone among its program's, whole or as it begins.
 std::optional<FinderEntry> entryForWindow(const QString &title, const QRect &frame, const QList<FinderEntry> &entries,
                                           const QString &program = {});
 

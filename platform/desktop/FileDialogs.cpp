@@ -210,13 +210,14 @@ private:
 // A GTK Save chooser copies the name of the file it selects in the folder it just listed into its
 // name field, some time after the folder shows: the user's name is put back until it stays. A
 // field no longer shown went with its dialog, which the user closed meanwhile (once its program
-// is gone, AT-SPI still answers an empty text for it, but no longer that it shows).
-void keepName(const AXElementRef &field, const QString &name)
+// is gone, AT-SPI still answers an empty text for it, but no longer that it shows). False once
+// the field went.
+bool keepName(const AXElementRef &field, const QString &name)
 {
     const QDeadlineTimer deadline(waits().name);
     for (int steady = 0; steady < kNameSteadyPolls && !deadline.hasExpired(); QThread::msleep(30)) {
         if (!isShowing(field))
-            return;
+            return false;
         if (axString(field, ax::value) != name) {
             field->setText(name);
             steady = 0;
@@ -224,6 +225,7 @@ void keepName(const AXElementRef &field, const QString &name)
             ++steady;
         }
     }
+    return true;
 }
 
 // The list of completions a GTK entry opens under itself as its text changes while it has the
@@ -311,10 +313,8 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const st
         if (waitUntil([&] { return watch.shows(folder); }, waits().show, [&] { enterTyped(field, typed, unmoved); })) {
             if (shown)
                 shown();
-            if (name) {
-                keepName(nameField, *name);
+            if (name && keepName(nameField, *name))
                 closeCompletionList(dialog, nameField);
-            }
             return FileDialogMove::moved;
         }
     }
@@ -337,7 +337,7 @@ FileDialogMove moveQt(const FileDialog &dialog, const QString &folder, const std
             if (shown)
                 shown();
             if (name)
-                keepName(dialog.chooser, *name);
+                (void)keepName(dialog.chooser, *name);
             return FileDialogMove::moved;
         }
     }

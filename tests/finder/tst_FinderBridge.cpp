@@ -195,6 +195,8 @@ private slots:
         QTest::newRow("window under it, its title not yet its folder's") << "Caja" << "Old" << caja << 2;
         QTest::newRow("title of the other program's window") << "Nemo" << "Beta" << nemo << 1;
         QTest::newRow("elsewhere, by title among its program's") << "Caja" << "Beta" << QRect(0, 0, 300, 300) << 2;
+        QTest::newRow("elsewhere, the title begins with its name")
+            << "Caja" << "Beta - File Manager" << QRect(0, 0, 300, 300) << 2;
         QTest::newRow("elsewhere, no such title") << "Nemo" << "Beta" << QRect(0, 0, 300, 300) << 0;
     }
     void entryForWindow()
