@@ -141,9 +141,16 @@ private slots:
         BrisknavState state(settings);
         QVERIFY2(test::chooserAtTheLeft(*m_session, state, zenity), qPrintable(m_session->log(zenity)));
 
-        // Thunar fills a big folder's list for a while after it shows the window, and with
-        // accessibility on it answers late meanwhile; the user clicks once it shows the files,
-        // here once three listings in a row named both windows.
+        // Thunar fills a big folder's list for a while after it shows the window, and again
+        // answers late for seconds once the pointer first comes over the list: the user clicks
+        // after that, here once three listings in a row named both windows after the pointer
+        // went over each.
+        for (const DesktopWindow &window : std::as_const(windows))
+            QVERIFY(m_session
+                        ->run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
+                                                          QString::number(window.frame.center().x()),
+                                                          QString::number(window.frame.center().y())})
+                        .succeeded());
         int answered = 0;
         QVERIFY(test::waitUntil(
             [&] {
