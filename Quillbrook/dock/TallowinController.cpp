@@ -96,20 +96,21 @@ void TallowinController::applySettings()
 
 void TallowinController::applySwitcher()
 {
-    QString reason;
+    LocalizedText reason;
     bool refused = false;
     if (!m_settings.value<bool>(AppSettings::Key::tlSwitcherEnabled)) {
         m_switcher.stop();
     } else if (const DesktopAvailability windows = windowList().availability(); !windows.available) {
         m_switcher.stop();
-        reason = windows.reason;
+        reason = {windows.reason};
     } else if (const DesktopAvailability trigger = switcherTrigger().availability(); !trigger.available) {
         m_switcher.stop();
-        reason = trigger.reason;
+        reason = {trigger.reason};
     } else if (!m_switcher.start().ok()) {
-        // The desktop could take keys but not this one: another program holds it.
-        reason = localized(QStringLiteral(
-            "Trình quản lý cửa sổ đang giữ Alt+Tab. Bỏ gán phím này trong cài đặt của nó rồi bật lại bộ chuyển."));
+        // The desktop could take keys but not this one: another program holds it. It is asked
+        // again, at once when the window manager reloads its settings.
+        reason = {QStringLiteral(
+            "Trình quản lý cửa sổ đang giữ Alt+Tab. Bỏ gán phím này trong cài đặt của nó: bộ chuyển tự chạy trong vài giây khi phím được trả.")};
         refused = true;
     }
     if (!refused) {

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "DockObserver.h"
+#include "LocalizedText.h"
 #include "Scheduler.h"
 #include "WindowLoader.h"
 #include "WindowSwitcher.h"
@@ -51,7 +52,8 @@ public:
     bool isSwitcherRunning() const { return m_switcher.isRunning(); }
     // Why the switcher cannot run (the window manager owns Alt+Tab, no back end); empty when it
     // runs or was turned off.
-    QString switcherUnavailableReason() const { return m_switcherUnavailable; }
+    // Read in the interface language of the moment.
+    QString switcherUnavailableReason() const { return m_switcherUnavailable.text(); }
     // The records the panel shows now.
     const WindowRecords &shownWindows() const { return m_shown; }
 
@@ -86,7 +88,7 @@ private:
     DockObserver m_observer;
     WindowLoader m_loader;
     WindowSwitcher m_switcher{m_loader, m_settings};
-    QString m_switcherUnavailable;
+    LocalizedText m_switcherUnavailable;
     ScheduledTask m_switcherRetry; // while the switcher is wanted and refused
     ScheduledTask m_reloadRetry; // once after the window manager reloaded, while refused
     WindowRecords m_shown;

@@ -1,6 +1,23 @@
 #include "WindowInfo.h"
 
+#include "WindowList.h"
+
+#include <QPixmap>
+
 namespace qb {
+namespace {
+
+// Icon themes name a program's icon after its class in lower case ("thunar"); a program without
+// one there (Caja) is shown by the picture its window gives of it.
+QIcon appIconOf(const WindowFields &fields)
+{
+    if (QIcon themed = QIcon::fromTheme(fields.appName.toLower()); !themed.isNull())
+        return themed;
+    const QImage own = windowList().windowIcon(fields.ownerWindow ? fields.ownerWindow : fields.windowID);
+    return own.isNull() ? QIcon() : QIcon(QPixmap::fromImage(own));
+}
+
+} // namespace
 
 std::shared_ptr<WindowInfo> WindowInfo::make(const WindowFields &fields)
 {
@@ -10,8 +27,7 @@ std::shared_ptr<WindowInfo> WindowInfo::make(const WindowFields &fields)
 WindowInfo::WindowInfo(const WindowFields &fields)
     : m_id(QUuid::createUuid())
     , m_fields(fields)
-    // Icon themes name a program's icon after its class in lower case ("thunar").
-    , m_appIcon(QIcon::fromTheme(fields.appName.toLower()))
+    , m_appIcon(appIconOf(fields))
 { }
 
 void WindowInfo::setImage(const QImage &image)

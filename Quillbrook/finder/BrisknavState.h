@@ -47,6 +47,10 @@ public:
     // shows the tab.
     static constexpr Seconds kTabShowPoll = 50ms;
     static constexpr Seconds kTabShowWait = 3s;
+    // After a click on a window the file manager's listing did not hold or could not read (a
+    // file manager busy with a big folder answers late): how often and how long it is read again.
+    static constexpr Seconds kResolvePoll = 150ms;
+    static constexpr Seconds kResolveWait = 4s;
     static constexpr Seconds kPollTolerance = 50ms;
     static constexpr std::chrono::milliseconds kDetectTimeout{250};
 
@@ -155,7 +159,7 @@ private:
     void updatePointerFeed();
     MouseDownFacts clickFacts() const;
     void applyClick(const GatedClick &click, const MouseDownVerdict &verdict);
-    void resolveClick(const ActiveDialog &dialog, DesktopWindowId window);
+    void resolveClick(const ActiveDialog &dialog, DesktopWindowId window, Uptime deadline);
     void followShownTab(const ActiveDialog &dialog, const FinderEntry &tab, Uptime deadline);
     void storeFlag(AppSettings::Key key, bool value);
     void updatePoll();
@@ -190,6 +194,7 @@ private:
     QMetaObject::Connection m_pointerFeed;
     ScheduledTask m_poll;
     ScheduledTask m_tabWait;
+    ScheduledTask m_resolveWait;
     ClickMonitor m_clicks; // its gate is released before the members it reads go
     std::shared_ptr<DialogDetector> m_detector; // shared with detection jobs
     MainThreadInbox m_inbox;

@@ -117,7 +117,7 @@ void BrisknavState::applyClick(const GatedClick &click, const MouseDownVerdict &
         navigateDialog(*m_activeDialog, verdict.path, [this] { setNavigating(false); });
     } else if (verdict.action == MouseDownAction::resolveHit) {
         setNavigating(true);
-        resolveClick(*m_activeDialog, click.window);
+        resolveClick(*m_activeDialog, click.window, clock().uptime() + kResolveWait);
     } else if (verdict.action == MouseDownAction::showTab && verdict.tab) {
         setNavigating(true);
         followShownTab(*m_activeDialog, *verdict.tab, clock().uptime() + kTabShowWait);
@@ -126,28 +126,40 @@ void BrisknavState::applyClick(const GatedClick &click, const MouseDownVerdict &
 }
 
 // The clicked window's folder: the listing's entry named as the window and lying where it lies.
-void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId window)
+// A listing that could not be read or does not hold the window is read again until the deadline:
+// a file manager busy with a big folder answers late, and no answer is no reason to drop the click.
+void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId window, Uptime deadline)
 {
     FinderHit hit;
     hit.windowNumber = window;
+    QString program;
     if (const std::optional<DesktopWindow> listed = windowList().windowWithId(window)) {
         hit.frame = listed->frame;
         hit.title = listed->title;
+        program = listed->program;
     }
-    m_listing.list([this, dialog, hit, window](const FinderListOutcome &outcome) {
+    m_listing.list([this, dialog, hit, window, program, deadline](const FinderListOutcome &outcome) {
         std::optional<FinderBridgeError> error;
         QString path;
+        bool unanswered = !outcome;
         if (!outcome) {
             error = outcome.error();
         } else {
             const std::optional<FinderEntry> entry
-                = FinderBridge::entryForWindow(hit.title.value_or(QString()), hit.frame.toRect(), outcome->entries);
+                = FinderBridge::entryForWindow(hit.title.value_or(QString()), hit.frame.toRect(),
+                                               outcome->entries, program);
+            unanswered = !entry;
             if (!entry)
                 error = FinderBridgeError::noMatch(hit.title.value_or(QString()));
             else if (entry->path.isEmpty())
                 error = FinderBridgeError::notFolder(entry->name);
             else
                 path = entry->path;
+        }
+        if (unanswered && clock().uptime() < deadline && windowList().windowWithId(window)) {
+            m_resolveWait.start(scheduler(), kResolvePoll, this,
+                                [this, dialog, window, deadline] { resolveClick(dialog, window, deadline); });
+            return;
         }
         if (error) {
             m_lastClickInfo = ClickDecisions::failedInfo(hit, error->message());

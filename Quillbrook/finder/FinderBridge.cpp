@@ -7,6 +7,8 @@
 
 #include <QUrl>
 
+#include <climits>
+
 namespace qb::FinderBridge {
 namespace {
 
@@ -15,15 +17,27 @@ constexpr int kFrameTolerance = 30;
 constexpr int kMinWindowWidth = 120;
 constexpr int kMinWindowHeight = 80;
 
-FinderEntry makeEntry(int index, const QRect &frame, const QString &name, const QString &path)
+FinderEntry makeEntry(int index, const FileManagerWindow &window, const QString &name, const QString &path)
 {
     FinderEntry entry;
     entry.index = index;
-    if (frame.isValid())
-        entry.frame = frame;
+    if (window.frame.isValid())
+        entry.frame = window.frame;
+    entry.program = window.windowClass;
     entry.path = normalizedPath(path);
     entry.name = name.isEmpty() ? folderName(entry.path) : name;
     return entry;
+}
+
+bool ofProgram(const FinderEntry &entry, const QString &program)
+{
+    return program.isEmpty() || entry.program.isEmpty() || entry.program.compare(program, Qt::CaseInsensitive) == 0;
+}
+
+// How far apart two frames lie and differ in size, in pixels.
+int frameDistance(const QRect &a, const QRect &b)
+{
+    return qAbs(a.x() - b.x()) + qAbs(a.y() - b.y()) + qAbs(a.width() - b.width()) + qAbs(a.height() - b.height());
 }
 
 } // namespace
@@ -52,13 +66,13 @@ FinderListResult entriesFrom(const QList<FileManagerWindow> &windows)
         if (window.tabs.isEmpty()) {
             // A window showing no folder (recent files, the network) is named by its title.
             const QString name = normalizedPath(window.folder).isEmpty() ? window.title : QString();
-            result.entries << makeEntry(++index, window.frame, name, window.folder);
+            result.entries << makeEntry(++index, window, name, window.folder);
             continue;
         }
         // Only the shown tab's folder is in the location entry; the others say theirs themselves.
         for (const FileManagerTab &tab : window.tabs) {
             const QString folder = !tab.folder.isEmpty() ? tab.folder : tab.selected ? window.folder : QString();
-            FinderEntry entry = makeEntry(++index, window.frame, tab.title, folder);
+            FinderEntry entry = makeEntry(++index, window, tab.title, folder);
             if (tab.frame.isValid())
                 entry.tabFrame = tab.frame;
             entry.selectedTab = tab.selected;
@@ -127,26 +141,57 @@ std::optional<FinderEntry> entryForTitle(const std::optional<QString> &title, co
     return candidates.first();
 }
 
-QList<FinderEntry> entriesInWindow(const QRect &frame, const QList<FinderEntry> &entries)
+QList<FinderEntry> entriesInWindow(const QRect &frame, const QList<FinderEntry> &entries, const QString &program)
 {
     const QRect around = frame.adjusted(-kFrameTolerance, -kFrameTolerance, kFrameTolerance, kFrameTolerance);
+    std::optional<QRect> nearest;
+    int nearestDistance = INT_MAX;
+    for (const FinderEntry &entry : entries) {
+        if (!entry.frame || !ofProgram(entry, program)
+            || !(framesMatch(*entry.frame, frame) || around.contains(*entry.frame)))
+            continue;
+        if (const int distance = frameDistance(*entry.frame, frame); distance < nearestDistance) {
+            nearestDistance = distance;
+            nearest = entry.frame;
+        }
+    }
     QList<FinderEntry> inside;
     for (const FinderEntry &entry : entries)
-        if (entry.frame && (framesMatch(*entry.frame, frame) || around.contains(*entry.frame)))
+        if (nearest && entry.frame == nearest && ofProgram(entry, program))
             inside << entry;
     return inside;
 }
 
-std::optional<FinderEntry> entryForWindow(const QString &title, const QRect &frame, const QList<FinderEntry> &entries)
+std::optional<FinderEntry> entryForWindow(const QString &title, const QRect &frame, const QList<FinderEntry> &entries,
+                                          const QString &program)
 {
-    const QList<FinderEntry> inside = entriesInWindow(frame, entries);
+    const QList<FinderEntry> inside = entriesInWindow(frame, entries, program);
     for (const FinderEntry &entry : inside)
         if (entry.name == title)
             return entry;
     for (const FinderEntry &entry : inside)
         if (!entry.name.isEmpty() && title.startsWith(entry.name + QStringLiteral(" - ")))
             return entry;
-    return entryForTitle(title, entries, frame.isEmpty() ? std::nullopt : std::optional<QRect>(frame));
+    // The window's own entry, whatever its title says meanwhile: the program and the window
+    // manager take a new title a moment apart.
+    for (const FinderEntry &entry : inside)
+        if (entry.selectedTab)
+            return entry;
+    if (inside.size() == 1)
+        return inside.first();
+    // Elsewhere (a busy file manager tells a moved window's place late): by title among its
+    // program's, whole or as it begins.
+    QList<FinderEntry> ofItsProgram;
+    for (const FinderEntry &entry : entries)
+        if (ofProgram(entry, program))
+            ofItsProgram << entry;
+    const std::optional<QRect> place = frame.isEmpty() ? std::nullopt : std::optional<QRect>(frame);
+    if (const std::optional<FinderEntry> titled = entryForTitle(title, ofItsProgram, place))
+        return titled;
+    for (const FinderEntry &entry : std::as_const(ofItsProgram))
+        if (!entry.name.isEmpty() && title.startsWith(entry.name + QStringLiteral(" - ")))
+            return entryForTitle(entry.name, ofItsProgram, place);
+    return std::nullopt;
 }
 
 std::optional<DesktopWindow> fileManagerWindowAt(QPoint point, const QList<DesktopWindow> &windows,

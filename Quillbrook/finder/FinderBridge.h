@@ -44,12 +44,17 @@ QList<FinderGroup> groupByFrame(const QList<FinderEntry> &entries);
 std::optional<FinderEntry> entryForTitle(const std::optional<QString> &title, const QList<FinderEntry> &entries,
                                          const std::optional<QRect> &frame = std::nullopt);
 
-// The entries lying where a window of the window list lies (its frame holds the decorations,
-// the tree's does not), in listing order.
-QList<FinderEntry> entriesInWindow(const QRect &frame, const QList<FinderEntry> &entries);
-// The entry of a window of the window list: among those lying where it lies, the one its title
-// names exactly, then the one the title begins with ("C - File Manager"); else by title alone.
-std::optional<FinderEntry> entryForWindow(const QString &title, const QRect &frame, const QList<FinderEntry> &entries);
+// The entries of the window the window list shows at `frame` (its frame holds the decorations,
+// the tree's does not), of the program whose windows have the class `program` ("" for any), in
+// listing order: those of the one frame nearest to it among those at its place or lying inside
+// it. A smaller window lying under it is never one of them.
+QList<FinderEntry> entriesInWindow(const QRect &frame, const QList<FinderEntry> &entries,
+                                   const QString &program = {});
+// The entry of a window of the window list: among its own entries, the one its title names
+// exactly, then the one the title begins with ("C - File Manager"), then its shown tab or its
+// only entry; else by title alone among its program's, whole or as it begins.
+std::optional<FinderEntry> entryForWindow(const QString &title, const QRect &frame, const QList<FinderEntry> &entries,
+                                          const QString &program = {});
 
 // How the file manager's window under a point is looked for.
 struct WindowProbe {

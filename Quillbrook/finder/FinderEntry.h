@@ -17,6 +17,7 @@ struct FinderEntry {
     QString error; // what could not be read for this entry; "" when everything was
     std::optional<QRect> tabFrame; // the tab's button, for a window with a tab bar
     bool selectedTab = false; // the tab shown in its window (windows without tabs: false)
+    QString program; // the class of its window ("Nemo"); "" when not said
 
     // A tab its window does not show: the file manager names its folder only once it is shown.
     bool isHiddenTab() const { return tabFrame && !selectedTab && path.isEmpty(); }

@@ -75,16 +75,19 @@ void HoverController::update(QPoint point, Qt::KeyboardModifiers modifiers)
     quint64 window = 0;
     QRect frame;
     QString title;
+    QString program;
     if (const std::optional<DesktopWindow> under
         = FinderBridge::fileManagerWindowAt(point, windowList().windows(), probe)) {
         window = under->id;
         frame = under->frame;
         title = under->title;
+        program = under->program;
     } else if (isShown() && m_current->windowFrame.contains(point)) {
         // The overlay itself may be what the window list finds there.
         window = m_current->windowNumber;
         frame = m_current->windowFrame;
         title = m_cachedTitle;
+        program = m_cachedProgram;
     } else {
         hide();
         return;
@@ -98,6 +101,7 @@ void HoverController::update(QPoint point, Qt::KeyboardModifiers modifiers)
         refreshListing();
     }
     m_cachedTitle = title;
+    m_cachedProgram = program;
     setCurrent(targetAt(point, window, frame, title));
 }
 
@@ -107,7 +111,7 @@ std::optional<HoverTarget> HoverController::targetAt(QPoint point, quint64 windo
     HoverTarget target;
     target.windowNumber = window;
     target.windowFrame = frame;
-    const QList<FinderEntry> inside = FinderBridge::entriesInWindow(frame, m_cachedEntries);
+    const QList<FinderEntry> inside = FinderBridge::entriesInWindow(frame, m_cachedEntries, m_cachedProgram);
     // A tab that is not the shown one names its own folder; the shown tab counts as the window.
     for (const FinderEntry &entry : inside)
         if (entry.tabFrame && !entry.selectedTab && entry.tabFrame->contains(point)) {
@@ -122,7 +126,7 @@ std::optional<HoverTarget> HoverController::targetAt(QPoint point, quint64 windo
         if (entry.tabFrame && entry.selectedTab)
             target.entry = entry;
     if (!target.entry)
-        target.entry = FinderBridge::entryForWindow(title, frame, m_cachedEntries);
+        target.entry = FinderBridge::entryForWindow(title, frame, m_cachedEntries, m_cachedProgram);
     if (!target.entry && !title.isEmpty() && age(m_entriesTime) > kUnmatchedAge)
         refreshListing();
     target.name = target.entry ? target.entry->name

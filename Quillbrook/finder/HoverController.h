@@ -64,6 +64,7 @@ private:
     std::optional<quint64> m_cachedWindow;
     QRect m_cachedFrame;
     QString m_cachedTitle;
+    QString m_cachedProgram; // the class of the window's program
     QList<FinderEntry> m_cachedEntries;
     Uptime m_entriesTime;
     bool m_listing = false; // a listing is under way

@@ -28,6 +28,7 @@ enum class AXAction {
     press, // a button's click
     showLocation, // a file chooser's "type a location" field
     activate, // an entry's Return
+    focus, // gives the element the keyboard focus
 };
 
 // Attribute names every back end answers where the element has them. Roles are said in one

@@ -210,13 +210,14 @@ private:
 // A GTK Save chooser copies the name of the file it selects in the folder it just listed into its
 // name field, some time after the folder shows: the user's name is put back until it stays. A
 // field no longer shown went with its dialog, which the user closed meanwhile (once its program
-// is gone, AT-SPI still answers an empty text for it, but no longer that it shows).
-void keepName(const AXElementRef &field, const QString &name)
+// is gone, AT-SPI still answers an empty text for it, but no longer that it shows). False once
+// the field went.
+bool keepName(const AXElementRef &field, const QString &name)
 {
     const QDeadlineTimer deadline(waits().name);
     for (int steady = 0; steady < kNameSteadyPolls && !deadline.hasExpired(); QThread::msleep(30)) {
         if (!isShowing(field))
-            return;
+            return false;
         if (axString(field, ax::value) != name) {
             field->setText(name);
             steady = 0;
@@ -224,6 +225,34 @@ void keepName(const AXElementRef &field, const QString &name)
             ++steady;
         }
     }
+    return true;
+}
+
+// The list of completions a GTK entry opens under itself as its text changes while it has the
+// focus: a window of its own in the program, showing, other than the dialog.
+bool completionListShown(const FileDialog &dialog)
+{
+    const std::optional<AXElementRef> application = axElement(dialog.window, ax::parent);
+    if (!application)
+        return false;
+    for (const AXElementRef &window : axElements(*application, ax::children))
+        if (hasRole(window, QStringLiteral("window")) && !axEqual(window, dialog.window)
+            && axBool(window, ax::showing).value_or(false))
+            return true;
+    return false;
+}
+
+// Putting a typed name back opens the name field's completion list over the new folder's files,
+// and the list holds the pointer: the user's next click would only close it. The field gives the
+// focus to the path bar's button of the shown folder and takes it back, which closes the list and
+// leaves the name as it is (the file list would put the name of the file it selects there).
+void closeCompletionList(const FileDialog &dialog, const AXElementRef &field)
+{
+    if (!completionListShown(dialog))
+        return;
+    const AXElementRef shownFolder = axFindControl(dialog.chooser, isPressedFolder);
+    if (shownFolder && shownFolder->performAction(AXAction::focus))
+        field->performAction(AXAction::focus);
 }
 
 AXElementRef gtkLocationField(const FileDialog &dialog)
@@ -248,7 +277,12 @@ void enterTyped(const AXElementRef &field, const QString &typed, const std::func
 FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const std::function<void()> &shown)
 {
     FolderWatch watch(dialog);
-    (void)watch.shown();
+    // Typing the folder it shows would only leave the location field open with it.
+    if (watch.shows(folder)) {
+        if (shown)
+            shown();
+        return FileDialogMove::moved;
+    }
     // A Save chooser shows its name field before any location is asked for; show-location may
     // then bring another field, so the name is read (and later put back) where the user typed it.
     const AXElementRef nameField = gtkLocationField(dialog);
@@ -279,8 +313,8 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const st
         if (waitUntil([&] { return watch.shows(folder); }, waits().show, [&] { enterTyped(field, typed, unmoved); })) {
             if (shown)
                 shown();
-            if (name)
-                keepName(nameField, *name);
+            if (name && keepName(nameField, *name))
+                closeCompletionList(dialog, nameField);
             return FileDialogMove::moved;
         }
     }
@@ -303,7 +337,7 @@ FileDialogMove moveQt(const FileDialog &dialog, const QString &folder, const std
             if (shown)
                 shown();
             if (name)
-                keepName(dialog.chooser, *name);
+                (void)keepName(dialog.chooser, *name);
             return FileDialogMove::moved;
         }
     }

@@ -28,6 +28,7 @@ struct FileManagerWindow {
     QRect frame; // global coordinates, origin top-left
     QString folder; // the absolute path its shown tab shows; "" when it shows no folder
     QList<FileManagerTab> tabs; // empty when the window has no tab bar
+    QString windowClass{}; // of the program showing it ("Nemo"); "" when not said
 };
 
 // The front window of the desktop's file manager: the folder it shows and the items selected

@@ -2,6 +2,7 @@
 
 #include "DesktopAvailability.h"
 
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -39,6 +40,13 @@ public:
     virtual std::optional<quint64> changeCount() const { return std::nullopt; }
     // The window with the keyboard focus, 0 when none or unknown.
     virtual DesktopWindowId activeWindow() = 0;
+    // The picture the window gives itself as its program's icon (the largest up to 64 pixels
+    // wide); none when it gives none.
+    virtual QImage windowIcon(DesktopWindowId window)
+    {
+        Q_UNUSED(window);
+        return {};
+    }
     // Brings the window to the front with the focus, restoring it when minimized.
     virtual DesktopResult<void> activate(DesktopWindowId window) = 0;
     virtual DesktopResult<void> minimize(DesktopWindowId window) = 0;

@@ -18,6 +18,7 @@
 #include "TallowinSettingsView.h"
 #include "ThunarFileManager.h"
 #include "WindowCard.h"
+#include "WindowInfo.h"
 #include "WindowList.h"
 #include "WindowLoader.h"
 #include "WindowManager.h"
@@ -186,9 +187,9 @@ private slots:
             if (fileManager.readsTabs)
                 QTest::newRow(qPrintable(fileManager.name)) << fileManager;
     }
-    // A second tab: the file manager's tree shows both, each becomes a record of its own, only
-    // the selected one carries the window, and focusing the other record brings its tab to the
-    // front.
+    // A second tab: the file manager's tree shows both, each becomes a record of its own with the
+    // program's icon, only the selected one carries the window, and focusing the other record
+    // brings its tab to the front.
     void aFileManagerWindowsTabsAreCardsOfTheirOwn()
     {
         QFETCH(test::SessionFileManager, fileManager);
@@ -222,6 +223,8 @@ private slots:
             QCOMPARE(tab.title, QStringLiteral("Ảnh"));
             if (tab.windowID == window->id)
                 carrying << i;
+            // The card and the panel's header show the program's icon.
+            QVERIFY(!WindowInfo::make(tab)->appIcon().isNull());
         }
         QCOMPARE(carrying.size(), 1);
 

@@ -1,7 +1,9 @@
+#include "Loc.h"
 #include "SimDock.h"
 #include "TallowinController.h"
 #include "WindowSwitcher.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -229,6 +231,11 @@ private slots:
         QVERIFY2(controller.switcherUnavailableReason().contains(QStringLiteral("Alt+Tab")),
                  qPrintable(controller.switcherUnavailableReason()));
         QCOMPARE(changed.size(), 3);
+        // Said in the language the user switches to, at once.
+        Loc::shared().setLanguage(AppLanguage::en);
+        const auto vietnameseAgain = qScopeGuard([] { Loc::shared().setLanguage(AppLanguage::vi); });
+        QVERIFY2(controller.switcherUnavailableReason().startsWith(QStringLiteral("The window manager holds Alt+Tab.")),
+                 qPrintable(controller.switcherUnavailableReason()));
         // Turning it off says nothing more about why.
         m_dock->settings.setValue(AppSettings::Key::tlSwitcherEnabled, false);
         QVERIFY(controller.switcherUnavailableReason().isEmpty());

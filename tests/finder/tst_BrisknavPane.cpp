@@ -213,6 +213,22 @@ private slots:
         Loc::shared().setLanguage(AppLanguage::vi);
     }
 
+    // Over a tab of a short window the card lies below the tab and the room the file manager's
+    // tooltip takes there, not over them.
+    void theOverlayCardLiesClearOfTheTabUnderThePointer()
+    {
+        const QRect frame(900, 0, 560, 360);
+        const QRect tab(170, 40, 150, 24);
+        OverlayModel model;
+        model.show(QStringLiteral("Nhạc"), QString(), tab, frame, true);
+        const OverlayView view(model);
+        const QPainterPath shape = view.drawnShape(frame.size());
+        QVERIFY(shape.contains(QPointF(tab.center())));
+        for (int y = tab.bottom() + 2; y < tab.bottom() + 40; y += 4)
+            QVERIFY2(!shape.contains(QPointF(tab.center().x(), y)), qPrintable(QString::number(y)));
+        QVERIFY(shape.contains(QPointF(frame.width() / 2.0, tab.bottom() + 120)));
+    }
+
     void emptyListAndPictures_data()
     {
         QTest::addColumn<AppLanguage>("language");

@@ -489,8 +489,20 @@ private slots:
         QVERIFY(!f.state.tapActive());
     }
 
-    // A window the listing does not know: the click is taken, nothing moves, the message says
-    // why and the window comes forward as the click would have brought it.
+    // Reads the listing again as the controller asks for it until the click's wait is over.
+    static void readAgainUntilGivenUp(Fixture &f)
+    {
+        for (Seconds waited{}; f.state.isNavigating() && waited <= BrisknavState::kResolveWait;
+             waited += BrisknavState::kResolvePoll) {
+            f.time.advance(BrisknavState::kResolvePoll);
+            f.listed();
+        }
+        f.settle();
+    }
+
+    // A window the listing does not know: the click is taken, the listing read again for a
+    // while, then nothing moves, the message says why and the window comes forward as the click
+    // would have brought it.
     void aClickOnAnUnknownWindowSaysWhy()
     {
         Fixture f;
@@ -503,6 +515,9 @@ private slots:
         QVERIFY(!f.keys.click(thunar, {900, 100}));
         f.listed();
         f.settle();
+        QVERIFY(f.state.isNavigating()); // the file manager may still tell the window
+        QCOMPARE(f.windows.activeWindow(), 1); // the dialog's
+        readAgainUntilGivenUp(f);
         QVERIFY(!f.state.isNavigating());
         QVERIFY(f.zenity.typed.isEmpty());
         QVERIFY2(f.state.lastClickInfo().contains(QStringLiteral("\n→ LỖI: Không xác định được tab")),
@@ -510,6 +525,26 @@ private slots:
         QVERIFY(
             f.state.lastMessage().startsWith(QStringLiteral("Không xác định được tab trình quản lý file vừa click.")));
         QCOMPARE(f.windows.activeWindow(), thunar);
+    }
+
+    // A file manager busy with a big folder answers a listing with none of its windows: the
+    // click waits for the listing that holds the clicked window, and moves the dialog there.
+    void aClickOnAWindowTheListingTellsLateMoves()
+    {
+        Fixture f;
+        constexpr DesktopWindowId thunar = 2;
+        f.windows.open(DesktopWindow{thunar, kThunar, QStringLiteral("Thunar"), QStringLiteral("C - File Manager"),
+                                     QRect(700, 0, 500, 500), false});
+        f.fileManager.setWindows({});
+        f.trackZenity();
+        QVERIFY(!f.keys.click(thunar, {900, 100}));
+        f.listed();
+        f.settle();
+        QVERIFY(f.state.isNavigating());
+        f.fileManager.setWindows({{QStringLiteral("C"), QRect(702, 28, 496, 470), QStringLiteral("/home/a/C"), {}}});
+        readAgainUntilGivenUp(f);
+        QCOMPARE(f.zenity.typed, QStringLiteral("/home/a/C/"));
+        QVERIFY(!f.state.isNavigating());
     }
 
     // A desktop without a click gate: nothing is held and the pane can say why.

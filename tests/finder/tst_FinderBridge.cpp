@@ -177,6 +177,45 @@ private slots:
         QCOMPARE(found ? found->index : 0, index);
     }
 
+    // A Nemo window on Alpha lying over a smaller Caja window of two tabs (Beta shown), and the
+    // window list's frames of each (with the decorations).
+    void entryForWindow_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<int>("index"); // 0: none
+
+        const QRect nemo(600, 40, 670, 640);
+        const QRect caja(680, 120, 440, 320);
+        QTest::newRow("front window") << "Nemo" << "Alpha" << nemo << 1;
+        QTest::newRow("front window, its title not yet its folder's") << "Nemo" << "Old" << nemo << 1;
+        QTest::newRow("front window, program not said") << "" << "Alpha" << nemo << 1;
+        QTest::newRow("window under it") << "Caja" << "Beta" << caja << 2;
+        QTest::newRow("window under it, its title not yet its folder's") << "Caja" << "Old" << caja << 2;
+        QTest::newRow("title of the other program's window") << "Nemo" << "Beta" << nemo << 1;
+        QTest::newRow("elsewhere, by title among its program's") << "Caja" << "Beta" << QRect(0, 0, 300, 300) << 2;
+        QTest::newRow("elsewhere, the title begins with its name")
+            << "Caja" << "Beta - File Manager" << QRect(0, 0, 300, 300) << 2;
+        QTest::newRow("elsewhere, no such title") << "Nemo" << "Beta" << QRect(0, 0, 300, 300) << 0;
+    }
+    void entryForWindow()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, title);
+        QFETCH(QRect, frame);
+        QFETCH(int, index);
+        QList<FileManagerWindow> windows{window(QRect(600, 62, 670, 618), QStringLiteral("/Alpha")),
+                                         window(QRect(680, 142, 440, 298), QStringLiteral("/Beta"),
+                                                {{QStringLiteral("Beta"), QRect(690, 150, 150, 24), true, {}, {}},
+                                                 {QStringLiteral("Gamma"), QRect(850, 150, 150, 24), false, {}, {}}})};
+        windows[0].windowClass = QStringLiteral("Nemo");
+        windows[1].windowClass = QStringLiteral("Caja");
+        const QList<FinderEntry> entries = FinderBridge::entriesFrom(windows).entries;
+        const std::optional<FinderEntry> found = FinderBridge::entryForWindow(title, frame, entries, program);
+        QCOMPARE(found ? found->index : 0, index);
+    }
+
     void errorsAndTheirTexts()
     {
         SimDesktop desktop;

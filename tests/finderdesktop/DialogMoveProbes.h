@@ -39,6 +39,52 @@ inline bool tracksDialogOf(BrisknavState &state, qint64 pid,
         timeout);
 }
 
+// Waits until the controller reports the dialog moved to `folder` and the navigation ended;
+// `why` says what it reported otherwise.
+inline bool reportsMove(BrisknavState &state, const QString &folder, QString *why)
+{
+    const QString moved = QStringLiteral("Đã chuyển %1 tới: %2").arg(state.dialogAppName(), folder);
+    const bool ok = waitUntil([&] {
+        QCoreApplication::processEvents();
+        state.navigator().drain();
+        QCoreApplication::processEvents();
+        return state.lastMessage() == moved && !state.isNavigating();
+    });
+    *why = state.lastDownReason() + QLatin1Char('\n') + state.lastClickInfo() + QLatin1Char('\n') + state.lastMessage();
+    return ok;
+}
+
+// A left click at `point` of the screen, as the user's pointer gives it.
+inline bool clickAt(const DesktopSession &session, QPoint point)
+{
+    return session
+        .run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(point.x()),
+                                         QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")})
+        .succeeded();
+}
+
+// Tracks the chooser of `zenity` and puts it in the top left corner, 500 × 400, clear of windows
+// placed right of x = 600; waits until the controller has its new frame and gates the file
+// managers' windows.
+inline bool chooserAtTheLeft(const DesktopSession &session, BrisknavState &state, qint64 zenity)
+{
+    if (!tracksDialogOf(state, zenity))
+        return false;
+    const QString chooser = QString::number(state.activeDialog()->window);
+    const auto xdotool = [&](const QStringList &arguments) {
+        return session.run(QStringLiteral("xdotool"), arguments).succeeded();
+    };
+    if (!xdotool({QStringLiteral("windowsize"), chooser, QStringLiteral("500"), QStringLiteral("400")})
+        || !xdotool({QStringLiteral("windowmove"), chooser, QStringLiteral("0"), QStringLiteral("0")}))
+        return false;
+    return waitUntil([&] {
+        state.tick();
+        state.drainDetection();
+        QCoreApplication::sendPostedEvents();
+        return state.dialogFrame() && state.dialogFrame()->right() < 560 && state.tapActive();
+    });
+}
+
 // The tree below `root` as indented lines (role, name, value, pressed, hidden), for a failure
 // message: what a user would see of a dialog that did not do what was asked.
 inline QString treeText(const AXElementRef &root, int depth = 0)

@@ -19,6 +19,8 @@ constexpr qreal kSpacing = 10;
 constexpr qreal kPaddingX = 24;
 constexpr qreal kPaddingY = 18;
 constexpr qreal kCardMaxWidth = 480;
+// Room left below a highlighted tab for the tooltip the file manager shows there.
+constexpr qreal kBelowTab = 48;
 
 QPainterPath rounded(const QRectF &rect, qreal radius)
 {
@@ -84,7 +86,12 @@ CardLayout cardLayout(const OverlayModel &model, QSize size)
         + hintMetrics.height() + kPaddingY;
     if (!layout.lines.isEmpty())
         cardHeight += captionMetrics.height() * layout.lines.size() + kSpacing;
-    layout.card = QRectF((size.width() - cardWidth) / 2, (size.height() - cardHeight) / 2, cardWidth, cardHeight);
+    // In the middle, or lower down clear of the tab under the pointer, and of its tooltip where
+    // the window is tall enough.
+    qreal top = (size.height() - cardHeight) / 2;
+    if (const std::optional<QRect> tab = model.highlight())
+        top = std::max(top, std::min(tab->bottom() + kBelowTab, size.height() - cardHeight - 8));
+    layout.card = QRectF((size.width() - cardWidth) / 2, top, cardWidth, cardHeight);
     return layout;
 }
 
@@ -114,6 +121,8 @@ void OverlayView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool folder = m_model.isFolder();
+    // A hidden tab is not read yet, but a click there shows it and moves the dialog to it.
+    const bool moves = folder || m_model.isHiddenTab();
     const QRectF whole = QRectF(rect());
     painter.fillPath(rounded(whole, 14), QColor(0, 0, 0, qRound(0.42 * 255)));
     painter.setPen(QPen(folder ? Colors::at(Colors::accent(), 0.9) : QColor(255, 255, 255, qRound(0.5 * 255)), 2.5));
@@ -148,7 +157,7 @@ void OverlayView::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(folder ? Colors::at(Colors::accent(), 0.3) : QColor(128, 128, 128, qRound(0.3 * 255)));
     painter.drawEllipse(badge);
-    drawSymbol(painter, badge, folder ? QStringLiteral("folder.fill") : QStringLiteral("questionmark.folder"), 46,
+    drawSymbol(painter, badge, moves ? QStringLiteral("folder.fill") : QStringLiteral("questionmark.folder"), 46,
                Qt::white);
     y += kBadge + kSpacing;
 
@@ -173,7 +182,7 @@ void OverlayView::paintEvent(QPaintEvent *)
     painter.fillPath(rounded(capsule, pillHeight / 2), QColor(255, 255, 255, qRound(0.15 * 255)));
     const QRectF icon(capsule.left() + 10, capsule.top(), 12, pillHeight);
     drawSymbol(painter, icon,
-               folder ? QStringLiteral("cursorarrow.click") : QStringLiteral("exclamationmark.triangle.fill"), 11,
+               moves ? QStringLiteral("cursorarrow.click") : QStringLiteral("exclamationmark.triangle.fill"), 11,
                Qt::white);
     painter.setPen(Qt::white);
     painter.setFont(pillFont);

@@ -119,6 +119,7 @@ QStringList actionNames(AXAction action)
     case AXAction::showLocation: return {QStringLiteral("show_location")};
     case AXAction::activate:
         return {QStringLiteral("activate"), QStringLiteral("Activate"), QStringLiteral("SetFocus")};
+    case AXAction::focus: return {}; // asked of the element's component
     }
     return {};
 }
@@ -277,8 +278,16 @@ bool AtspiElement::performAction(AXAction action) const
     AtspiCall call(m_timeout);
     if (!call.connected())
         return false;
-    AtspiAction *actions = atspi_accessible_get_action_iface(m_accessible);
     GError *error = nullptr;
+    if (action == AXAction::focus) {
+        AtspiComponent *component = atspi_accessible_get_component_iface(m_accessible);
+        const bool done = component && atspi_component_grab_focus(component, &error);
+        g_clear_error(&error);
+        if (component)
+            g_object_unref(component);
+        return done;
+    }
+    AtspiAction *actions = atspi_accessible_get_action_iface(m_accessible);
     const QStringList wanted = actionNames(action);
     const int count = actions ? atspi_action_get_n_actions(actions, &error) : 0;
     g_clear_error(&error);

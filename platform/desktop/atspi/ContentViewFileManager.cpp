@@ -216,26 +216,27 @@ AXElementRef ContentViewFileManager::itemView(const AXElementRef &window) const
 }
 
 // The notebook of the folder views is the page tab list whose tabs are drawn; the side pane's
-// notebook and a window's only tab have no tab drawn.
+// notebook and a window's only tab have no tab drawn. A tab scrolled out of a bar too narrow for
+// all of them is kept without a frame: it lies nowhere the pointer can reach.
 QList<FileManagerTab> ContentViewFileManager::tabsOf(const AXElementRef &window) const
 {
     const QList<AXElementRef> bars = findShown(
         window, [](const AXElementRef &e) { return hasRole(e, QStringLiteral("page tab list")); }, 4);
     for (const AXElementRef &bar : bars) {
         QList<FileManagerTab> tabs;
+        bool drawn = false;
         for (const AXElementRef &page : axElements(bar, ax::children)) {
             if (!hasRole(page, QStringLiteral("page tab")) || tabs.size() >= kMaxTabs)
                 continue;
             FileManagerTab tab;
             tab.frame = frameOf(page);
-            if (!tab.frame.isValid())
-                continue;
+            drawn = drawn || tab.frame.isValid();
             tab.title = axString(page, ax::title).value_or(QString());
             tab.selected = axBool(page, ax::selected).value_or(false);
             tab.element = page;
             tabs << tab;
         }
-        if (!tabs.isEmpty())
+        if (drawn)
             return tabs;
     }
     return {};

@@ -268,7 +268,9 @@ QRect frameOf(const AXElementRef &element)
 {
     const std::optional<QPointF> position = axPosition(element);
     const std::optional<QSizeF> size = axSize(element);
-    if (!position || !size)
+    // A widget not drawn (a tab scrolled out of its bar) is placed at the lowest integer.
+    constexpr double kNowhere = INT_MIN;
+    if (!position || !size || position->x() <= kNowhere || position->y() <= kNowhere)
         return {};
     return QRectF(*position, *size).toRect();
 }
@@ -436,6 +438,7 @@ DesktopResult<QList<FileManagerWindow>> GtkFileManager::windows()
         window.frame = frameOf(element);
         window.folder = folderOf(element);
         window.tabs = tabsOf(element);
+        window.windowClass = m_program.windowClass;
         windows << window;
     }
     return windows;

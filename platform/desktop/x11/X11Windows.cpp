@@ -129,6 +129,41 @@ DesktopWindowId X11Windows::activeWindow()
     return active.isEmpty() ? 0 : active.first();
 }
 
+// _NET_WM_ICON holds pictures one after the other, each its width, its height and then its
+// pixels, ARGB, one per item.
+QImage X11Windows::windowIcon(DesktopWindowId window)
+{
+    constexpr unsigned long kLargest = 64;
+    QList<unsigned long> items;
+    {
+        QMutexLocker lock(&m_lock);
+        items = X11Properties(*m_display).cardinals(Window(window), "_NET_WM_ICON", XA_CARDINAL);
+    }
+    qsizetype best = -1;
+    unsigned long bestWidth = 0;
+    for (qsizetype at = 0; at + 2 <= items.size();) {
+        const unsigned long width = items[at], height = items[at + 1];
+        if (width == 0 || height == 0 || width > 4096 || height > 4096
+            || qsizetype(width * height) > items.size() - at - 2)
+            break;
+        if (width <= kLargest && width > bestWidth) {
+            best = at;
+            bestWidth = width;
+        }
+        at += 2 + qsizetype(width * height);
+    }
+    if (best < 0)
+        return {};
+    const int width = int(items[best]), height = int(items[best + 1]);
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = QRgb(items[best + 2 + y * width + x]);
+    }
+    return image;
+}
+
 bool X11Windows::exists(Window window)
 {
     XWindowAttributes attributes;

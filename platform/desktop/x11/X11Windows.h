@@ -31,6 +31,7 @@ public:
     // until the next change: a poll asking for an unlisted front window costs nothing.
     std::optional<DesktopWindow> windowWithId(DesktopWindowId id) override;
     DesktopWindowId activeWindow() override;
+    QImage windowIcon(DesktopWindowId window) override;
     DesktopResult<void> activate(DesktopWindowId window) override;
     DesktopResult<void> minimize(DesktopWindowId window) override;
     DesktopResult<void> close(DesktopWindowId window) override;

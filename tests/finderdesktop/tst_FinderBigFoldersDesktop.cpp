@@ -1,0 +1,180 @@
+#include "AppSettings.h"
+#include "AtspiElements.h"
+#include "BrisknavState.h"
+#include "DefaultsStore.h"
+#include "DesktopSession.h"
+#include "DialogMoveProbes.h"
+#include "FileDialogs.h"
+#include "FileManagerBridge.h"
+#include "FinderBridge.h"
+#include "FinderListing.h"
+#include "PlatformDesktop.h"
+#include "SessionPermissions.h"
+#include "TestEnvironment.h"
+#include "ThunarFileManager.h"
+#include "WindowList.h"
+
+#include <QDir>
+#include <QScopeGuard>
+#include <QTest>
+
+using namespace qb;
+using namespace std::chrono_literals;
+
+// Thunar windows on folders of thousands of files, at the sizes users keep: a click on either
+// window moves the chooser to its folder, ten times in a row, whatever the rows the file manager
+// and the chooser hold.
+class FinderBigFoldersDesktopTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<test::DesktopSession> m_session;
+    std::unique_ptr<PlatformDesktop> m_desktop;
+    std::unique_ptr<AtspiElements> m_elements;
+    std::unique_ptr<ThunarFileManager> m_thunar;
+    std::unique_ptr<SessionPermissions> m_permissions;
+
+    QString home(const QString &relative) const { return QDir(m_session->home()).filePath(relative); }
+
+    bool folderOf(const QString &name, int files) const
+    {
+        for (int i = 0; i < files; ++i)
+            if (!test::writeFile(QDir(home(name)).filePath(QStringLiteral("file %1.txt").arg(i)), {}))
+                return false;
+        return true;
+    }
+
+    // A second Thunar hands its folder to the first, which opens the window: it is found by its
+    // title.
+    // What the file manager's listing holds now, as lines for a failure message.
+    QString listingText() const
+    {
+        FinderListing listing(m_thunar.get());
+        std::optional<FinderListOutcome> answer;
+        listing.list([&](const FinderListOutcome &outcome) { answer = outcome; });
+        if (!test::waitUntil([&] { return answer.has_value(); }) || !*answer)
+            return QStringLiteral("(no listing)");
+        QString text;
+        for (const FinderEntry &entry : (*answer)->entries)
+            text += QStringLiteral("\"%1\" %2 %3,%4 %5x%6\n")
+                        .arg(entry.name, entry.path)
+                        .arg(entry.frame ? entry.frame->x() : -1)
+                        .arg(entry.frame ? entry.frame->y() : -1)
+                        .arg(entry.frame ? entry.frame->width() : -1)
+                        .arg(entry.frame ? entry.frame->height() : -1);
+        return text;
+    }
+
+    static std::optional<DesktopWindow> windowOn(const QString &folderName)
+    {
+        for (const DesktopWindow &window : windowList().freshWindows())
+            if (FinderBridge::isFileManager(window.program) && window.title.startsWith(folderName + QLatin1Char(' ')))
+                return window;
+        return std::nullopt;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_session = std::make_unique<test::DesktopSession>();
+        QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
+        QVERIFY(folderOf(QStringLiteral("Two thousand"), 2000));
+        QVERIFY(folderOf(QStringLiteral("Twenty thousand"), 20000));
+        QVERIFY(m_session->useThunarListView(false)); // each folder in a window of its own
+        setFileDialogWaits({20s, 30s, 20s});
+        m_desktop = PlatformDesktop::installX11();
+        QVERIFY(m_desktop->isX11());
+        m_elements = std::make_unique<AtspiElements>();
+        m_thunar = std::make_unique<ThunarFileManager>(*m_elements);
+        m_permissions = std::make_unique<SessionPermissions>(*m_elements, [] { return QStringList(); });
+        setDesktopElements(m_elements.get());
+        setDesktopPermissions(m_permissions.get());
+        setFileManagerBridge(m_thunar.get());
+        QVERIFY(m_permissions->accessibilityTrusted());
+    }
+    void cleanupTestCase()
+    {
+        setFileManagerBridge(nullptr);
+        setDesktopPermissions(nullptr);
+        setDesktopElements(nullptr);
+        m_desktop.reset();
+        m_session.reset();
+    }
+
+    void tenClicksInARowEachMoveTheChooser()
+    {
+        const QStringList folders{QStringLiteral("Two thousand"), QStringLiteral("Twenty thousand")};
+        QList<qint64> thunars;
+        const auto endThunars = qScopeGuard([&] {
+            for (qint64 pid : std::as_const(thunars))
+                m_session->end(pid);
+        });
+        QList<DesktopWindow> windows;
+        for (int i = 0; i < folders.size(); ++i) {
+            thunars << m_session->start(QStringLiteral("thunar"), {home(folders[i])});
+            std::optional<DesktopWindow> window;
+            QVERIFY2(test::waitUntil([&] {
+                         return (window = windowOn(folders[i]))
+                             && test::listedEntry(m_thunar.get(), home(folders[i])).has_value();
+                     }, 60s),
+                     qPrintable(m_session->log(thunars.last())));
+            const QString id = QString::number(window->id);
+            QVERIFY(m_session->run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), id, QStringLiteral("560"),
+                                                               QStringLiteral("340")})
+                        .succeeded());
+            QVERIFY(m_session
+                        ->run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), id, QStringLiteral("660"),
+                                                          QString::number(20 + 400 * i)})
+                        .succeeded());
+            QVERIFY(test::waitUntil([&] {
+                window = windowList().windowWithId(window->id);
+                return window && window->frame.left() >= 620;
+            }));
+            windows << *window;
+        }
+        // The chooser starts in the biggest folder, so the first click has it leave a full list.
+        const qint64 zenity = m_session->start(
+            QStringLiteral("zenity"),
+            {QStringLiteral("--file-selection"), QStringLiteral("--filename=") + home(folders.last() + '/')});
+        const auto endZenity = qScopeGuard([&] { m_session->end(zenity); });
+        DefaultsStore store(home(QStringLiteral("config/big.plist")));
+        AppSettings settings(store);
+        BrisknavState state(settings);
+        QVERIFY2(test::chooserAtTheLeft(*m_session, state, zenity), qPrintable(m_session->log(zenity)));
+
+        // Thunar fills a big folder's list for a while after it shows the window, and again
+        // answers late for seconds once the pointer first comes over the list: the user clicks
+        // after that, here once three listings in a row named both windows after the pointer
+        // went over each.
+        for (const DesktopWindow &window : std::as_const(windows))
+            QVERIFY(m_session
+                        ->run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
+                                                          QString::number(window.frame.center().x()),
+                                                          QString::number(window.frame.center().y())})
+                        .succeeded());
+        int answered = 0;
+        QVERIFY(test::waitUntil(
+            [&] {
+                const QString listed = listingText();
+                const bool both = listed.contains(QStringLiteral("\"Two thousand\""))
+                    && listed.contains(QStringLiteral("\"Twenty thousand\""));
+                answered = both ? answered + 1 : 0;
+                return answered >= 3;
+            },
+            180s));
+        for (int click = 0; click < 10; ++click) {
+            const int i = click % 2;
+            const QString folder = home(folders[i]);
+            QVERIFY(test::clickAt(*m_session, windows[i].frame.center()));
+            QString why;
+            QVERIFY2(test::reportsMove(state, folder, &why),
+                     qPrintable(QStringLiteral("click %1 on %2\n").arg(click + 1).arg(folders[i]) + why + QLatin1Char('\n')
+                                + listingText()));
+            QVERIFY(test::waitUntil([&] { return fileDialogFolder(state.activeDialog()->dialog) == folder; }));
+            state.tick();
+        }
+        QVERIFY2(m_session->isRunning(zenity), qPrintable(m_session->log(zenity)));
+    }
+};
+
+QTEST_GUILESS_MAIN(FinderBigFoldersDesktopTest)
+#include "tst_FinderBigFoldersDesktop.moc"
