@@ -56,7 +56,8 @@ MergeSaveOutcome runMergeSave(const QString &mergedFile, PDFCompressLevel level,
         // Saved as written: the merged file itself goes to the destination, not a copy of it.
         outcome.result = {false, true};
         outcome.inputSize = PDFCompressor::fileSize(mergedFile);
-        outcome.ok = replaceWith(mergedFile, destination);
+        outcome.placeError = replaceWith(mergedFile, destination);
+        outcome.ok = outcome.placeError == 0;
         QFile::remove(mergedFile);
         outcome.outputSize = PDFCompressor::fileSize(destination);
         return outcome;

@@ -207,12 +207,15 @@ private slots:
         }
     }
 
-    void anUnknownStoredSizeSelectsNoSegment()
+    // A size the program never stores reads as the default, whose segment is then the one chosen.
+    void anUnknownStoredSizeSelectsTheDefault()
     {
         m_dock->settings.setValue(AppSettings::Key::tlThumbSize, QVariant(qint64(7)));
         auto view = pane();
-        for (QPushButton *button : view->sizeButtons())
-            QVERIFY(!button->isChecked());
+        const QList<QPushButton *> buttons = view->sizeButtons();
+        QCOMPARE(buttons.size(), 3);
+        for (qsizetype i = 0; i < buttons.size(); ++i)
+            QCOMPARE(buttons.at(i)->isChecked(), i == qsizetype(TLThumbSize::medium));
     }
 
     void paneInBothLanguages_data()
