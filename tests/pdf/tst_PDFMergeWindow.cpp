@@ -586,9 +586,18 @@ private slots:
 
         panels.saveAnswer = m_env->path("merged.pdf");
         QVERIFY(output->saveButton()->isEnabled());
+        // The button is off while the save runs: read as the save starts, since a small save can
+        // be over by the time the click returns.
+        bool offWhileSaving = false;
+        const QMetaObject::Connection watch
+            = connect(&model->saver(), &PDFMergeSaver::busyTextChanged, output, [&] {
+                  if (model->saver().busyText())
+                      offWhileSaving = !output->saveButton()->isEnabled();
+              });
         QVERIFY(click(output->saveButton()));
-        QVERIFY(!output->saveButton()->isEnabled()); // while the save runs
         QTRY_VERIFY(!model->saver().busyText());
+        disconnect(watch);
+        QVERIFY(offWhileSaving);
         QCOMPARE(runTool("qpdf", {"--show-npages", *panels.saveAnswer}).trimmed(), QByteArray("3"));
         QCOMPARE(model->messageKind(), MergeMessageKind::success);
         QVERIFY(view->pagePane()->activityText().startsWith(QStringLiteral("Đã lưu merged.pdf")));
