@@ -95,15 +95,28 @@ void PDFMergeWindowController::rebuildView()
 
 bool PDFMergeWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Close)
+    if (watched == m_window && event->type() == QEvent::Close) {
+        // A save's outcome may arrive before the window is released: from the close on, it goes
+        // to the result panel, or it would be told to a window nobody sees.
+        if (m_model && m_model->saver().busyText() && !m_closedSaveReport) {
+            m_closedSaveReport = connect(&m_model->saver(), &PDFMergeSaver::messageRequested, this,
+                                         [this](const QString &text, MergeMessageKind kind) {
+                                             if (m_closedReport)
+                                                 m_closedReport(text, kind);
+                                         });
+        }
         QMetaObject::invokeMethod(this, &PDFMergeWindowController::releaseWindow, Qt::QueuedConnection);
+    }
     return QObject::eventFilter(watched, event);
 }
 
 void PDFMergeWindowController::releaseWindow()
 {
-    if (!m_window || m_window->isVisible())
+    if (!m_window || m_window->isVisible()) {
+        disconnect(m_closedSaveReport); // the window stayed
+        m_closedSaveReport = {};
         return;
+    }
     // The views go before the model they observe; what the model holds is freed on the worker
     // pool.
     delete m_window;
@@ -114,6 +127,7 @@ void PDFMergeWindowController::releaseWindow()
     }
     m_model.reset();
     m_panels.reset();
+    m_closedSaveReport = {}; // kept by the model that finishes its save, or gone with it
     scheduleMemoryRelief(500ms);
     emit windowReleased();
 }
@@ -125,11 +139,6 @@ void PDFMergeWindowController::finishSaveOf(std::unique_ptr<PDFMergeModel> model
 {
     PDFMergeModel *closing = model.release();
     std::shared_ptr<DesktopMergePanels> reveal(panels.release());
-    connect(&closing->saver(), &PDFMergeSaver::messageRequested, this,
-            [this](const QString &text, MergeMessageKind kind) {
-                if (m_closedReport)
-                    m_closedReport(text, kind);
-            });
     // The outcome and the reveal follow busyText's end in the same turn; the model goes after.
     connect(&closing->saver(), &PDFMergeSaver::busyTextChanged, closing, [closing, reveal] {
         if (!closing->saver().busyText())

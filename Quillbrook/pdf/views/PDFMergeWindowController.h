@@ -55,6 +55,7 @@ private:
     std::unique_ptr<PDFMergeModel> m_model;
     std::unique_ptr<DesktopMergePanels> m_panels;
     ClosedWindowReport m_closedReport;
+    QMetaObject::Connection m_closedSaveReport; // a save's outcome, once its window is closing
 };
 
 } // namespace qb
