@@ -25,7 +25,16 @@ SessionKind sessionKind();
 // for its pane: on Xwayland the X11 programs only; "" where it reaches every program or where
 // the feature says itself why it cannot run.
 QString desktopReachNote();
-// The same, short, for the feature's tile of the General pane.
-QString desktopReachTileText();
+// The same, short, for the feature's tile of the General pane, in a session of `kind`: on
+// Xwayland the X11 programs only, natively on Wayland that it needs an X11 session.
+QString desktopReachTileText(SessionKind kind);
+
+// Whether the program can capture other programs' windows in a session of `kind`: on X11, and
+// on Xwayland those of the X11 programs.
+bool canCaptureWindows(SessionKind kind);
+// What the screen-capture permission says besides granted or not in a session of `kind`: on
+// Xwayland that only X11 programs' windows are captured, natively on Wayland and without a
+// display server why none is; "" on X11.
+QString screenCaptureNote(SessionKind kind);
 
 } // namespace qb

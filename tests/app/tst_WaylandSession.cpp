@@ -4,6 +4,7 @@
 #include "AXElement.h"
 #include "AtspiElements.h"
 #include "DesktopSession.h"
+#include "TestEnvironment.h"
 #include "ThunarFileManager.h"
 
 #include <QDBusConnection>
@@ -179,6 +180,74 @@ private slots:
         QStringList selected;
         QVERIFY2(test::waitUntil([&] { return (selected = fileManager.selection()) == QStringList{chosen.fileName()}; }, 30s),
                  qPrintable(selected.join(QLatin1Char('|'))));
+        QVERIFY(session.isRunning(thunar));
+        session.end(app);
+        session.end(thunar);
+    }
+
+    // The same, driven from the panel as a user does on a Wayland desktop with a keyboard (sway):
+    // opened from the tray, a query typed into it, Return on a folder moves Thunar there, Down
+    // moves the selection and Ctrl+Return selects the file in Thunar. Both run natively; Thunar
+    // is read back through the accessibility bus.
+    void panelDrivesWaylandFileManager()
+    {
+        test::DesktopSession session(test::DesktopSession::Kind::sway);
+        QVERIFY2(session.isReady(), qPrintable(session.error()));
+        TrayHost tray(session.busAddress());
+        QVERIFY(tray.isRegistered());
+        const QString folder = session.home() + QStringLiteral("/Thư mục Wayland");
+        const QString inner = folder + QStringLiteral("/Con");
+        QVERIFY(QDir().mkpath(inner));
+        for (const QString &path : {folder + QStringLiteral("/ghi-chu-wayland.txt"), inner + QStringLiteral("/chon-1.txt"),
+                                    inner + QStringLiteral("/chon-2.txt")})
+            QVERIFY(test::writeFile(path, "x"));
+        QVERIFY(session.useThunarListView());
+        const qint64 thunar = session.start(QStringLiteral("thunar"), {folder});
+        QVERIFY(thunar > 0);
+        AtspiElements elements;
+        QVERIFY2(test::waitUntil([&] { return elements.application(thunar, 2s) != nullptr; }, 60s),
+                 qPrintable(session.log(thunar)));
+        QVERIFY2(test::waitUntil([&] { return session.waylandWindowPids().contains(thunar); }),
+                 "Thunar shows no native Wayland window");
+        const qint64 app = session.start(QStringLiteral(QB_PROGRAM)); // QT_QPA_PLATFORM=wayland
+        QVERIFY(app > 0);
+        QVERIFY2(test::waitUntil([&] { return !tray.items().isEmpty(); }, 60s), qPrintable(session.log(app)));
+        QVERIFY(tray.click(tray.items().constFirst()));
+        QStringList texts;
+        const auto shows = [&](const QStringList &wanted, const QStringList &unwanted = {}) {
+            return test::waitUntil(
+                [&] {
+                    texts = shownTexts(elements);
+                    return std::all_of(wanted.begin(), wanted.end(), [&](const QString &t) { return texts.contains(t); })
+                        && std::none_of(unwanted.begin(), unwanted.end(), [&](const QString &t) { return texts.contains(t); });
+                },
+                60s);
+        };
+        const auto shown = [&] { return qPrintable(texts.join(QLatin1Char('|')) + QLatin1Char('\n') + session.log(app)); };
+        QVERIFY2(shows({QStringLiteral("ghi-chu-wayland.txt"), QStringLiteral("Con")}), shown());
+        QVERIFY2(test::waitUntil([&] { return session.waylandWindowPids().contains(app); }), "the panel is no native window");
+        QVERIFY(session.focus(app));
+
+        QVERIFY(session.typeText(QStringLiteral("con")));
+        QVERIFY2(shows({QStringLiteral("Con")}, {QStringLiteral("ghi-chu-wayland.txt")}), shown());
+        QVERIFY(session.pressKey(QStringLiteral("Return")));
+        ThunarFileManager fileManager(elements);
+        std::optional<QString> thunarFolder;
+        QVERIFY2(test::waitUntil([&] { return (thunarFolder = fileManager.currentFolder()) == inner; }, 30s),
+                 qPrintable(thunarFolder.value_or(QStringLiteral("-"))));
+
+        QVERIFY2(shows({QStringLiteral("chon-1.txt"), QStringLiteral("chon-2.txt")}), shown());
+        QVERIFY(session.typeText(QStringLiteral("chon")));
+        QVERIFY2(shows({QStringLiteral("chon-1.txt"), QStringLiteral("chon-2.txt")}), shown());
+        QVERIFY(session.pressKey(QStringLiteral("Down")));
+        QVERIFY(session.pressKey(QStringLiteral("Return"), {QStringLiteral("ctrl")}));
+        QStringList selected;
+        QVERIFY2(test::waitUntil(
+                     [&] { return (selected = fileManager.selection()) == QStringList{inner + QStringLiteral("/chon-2.txt")}; },
+                     30s),
+                 qPrintable(selected.join(QLatin1Char('|'))));
+        QCOMPARE(fileManager.currentFolder(), std::optional<QString>(inner));
+        QVERIFY(session.isRunning(app));
         QVERIFY(session.isRunning(thunar));
         session.end(app);
         session.end(thunar);

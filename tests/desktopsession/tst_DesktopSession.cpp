@@ -56,6 +56,49 @@ private slots:
         QVERIFY(qEnvironmentVariable("XDG_RUNTIME_DIR") != runtime);
         for (qint64 pid : std::as_const(started))
             QVERIFY(::kill(pid_t(pid), 0) != 0);
+        verifyNothingOutlived(runtime);
+    }
+
+    // The Wayland session with a seat: keys typed go to the window focused through the
+    // compositor, and its compositor, keyboard and programs end with it.
+    void swayTypesIntoTheFocusedWindow()
+    {
+        QString runtime;
+        {
+            test::DesktopSession session(test::DesktopSession::Kind::sway);
+            QVERIFY2(session.isReady(), qPrintable(session.error()));
+            QVERIFY(!session.waylandDisplay().isEmpty());
+            runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+            // Each terminal's shell writes its parent, the terminal, so the file tells which
+            // window took the keys.
+            QList<qint64> terminals;
+            for (int i = 0; i < 2; ++i)
+                terminals << session.start(QStringLiteral("weston-terminal"), {QStringLiteral("--shell=/bin/sh")});
+            QVERIFY2(test::waitUntil([&] {
+                         const QList<qint64> shown = session.waylandWindowPids();
+                         return shown.contains(terminals[0]) && shown.contains(terminals[1]);
+                     }),
+                     qPrintable(session.log(terminals[0])));
+            const QString out = session.home() + QStringLiteral("/typed");
+            for (qint64 terminal : std::as_const(terminals)) {
+                QFile::remove(out);
+                QVERIFY(session.focus(terminal));
+                QVERIFY(session.typeText(QStringLiteral("echo $PPID > ") + out));
+                QVERIFY(session.pressKey(QStringLiteral("Return")));
+                QVERIFY2(test::waitUntil([&] {
+                             QFile typed(out);
+                             return typed.open(QIODevice::ReadOnly)
+                                 && typed.readAll().trimmed() == QByteArray::number(terminal);
+                         }),
+                         qPrintable(QString::number(terminal)));
+            }
+        }
+        verifyNothingOutlived(runtime);
+    }
+
+private:
+    static void verifyNothingOutlived(const QString &runtime)
+    {
         for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
             QFile environment(QStringLiteral("/proc/%1/environ").arg(entry));
             if (environment.open(QIODevice::ReadOnly))

@@ -11,6 +11,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -123,6 +126,16 @@ bool hasWindowOf(xcb_connection_t *x, xcb_window_t window, xcb_atom_t pidAtom, q
     return found;
 }
 
+// The pids of sway's native windows under `node` of its tree (`swaymsg -t get_tree`).
+void collectWaylandPids(const QJsonObject &node, QList<qint64> &pids)
+{
+    if (node.value(QStringLiteral("shell")).toString() == QLatin1String("xdg_shell"))
+        pids << node.value(QStringLiteral("pid")).toInteger();
+    for (const QString &children : {QStringLiteral("nodes"), QStringLiteral("floating_nodes")})
+        for (const QJsonValue &child : node.value(children).toArray())
+            collectWaylandPids(child.toObject(), pids);
+}
+
 } // namespace
 
 DesktopSession::DesktopSession(Kind kind)
@@ -140,7 +153,7 @@ DesktopSession::DesktopSession(Kind kind)
         QDir().mkpath(m_root.filePath(QString::fromLatin1(folder)));
     QFile::setPermissions(m_root.filePath(QStringLiteral("run")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const bool display = kind == Kind::wayland ? startCompositor() : startServer();
+    const bool display = kind == Kind::wayland ? startCompositor() : kind == Kind::sway ? startSway() : startServer();
     if (display && startBus())
         exportToThisProcess();
     if (isReady() && startAccessibility() && kind == Kind::x11)
@@ -185,6 +198,7 @@ bool DesktopSession::startServer()
     ::close(fds[1]);
     const QByteArray number = pid > 0 ? readLine(fds[0], QDeadlineTimer(kStartDeadline)) : QByteArray();
     ::close(fds[0]);
+    m_displayServer = pid;
     if (number.isEmpty()) {
         fail(QStringLiteral("Xvfb gave no display (see %1)").arg(pid > 0 ? log(pid) : QStringLiteral("-")));
         return false;
@@ -201,7 +215,7 @@ bool DesktopSession::startServer()
 
 void DesktopSession::setEnvironment()
 {
-    const bool wayland = m_kind == Kind::wayland;
+    const bool wayland = isWayland();
     m_environment = {
         {QStringLiteral("DISPLAY"), m_display},
         {QStringLiteral("HOME"), home()},
@@ -213,8 +227,9 @@ void DesktopSession::setEnvironment()
         {QStringLiteral("XDG_DATA_HOME"), m_root.filePath(QStringLiteral("home/.local/share"))},
         {QStringLiteral("XDG_CACHE_HOME"), m_root.filePath(QStringLiteral("home/.cache"))},
         {QStringLiteral("XDG_SESSION_TYPE"), wayland ? QStringLiteral("wayland") : QStringLiteral("x11")},
-        // Qt on Xwayland in the Wayland kind, as where Qt's Wayland platform is not installed.
-        {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+        // Qt on Xwayland in the Wayland kind, as where Qt's Wayland platform is not installed;
+        // sway's session has no Xwayland.
+        {QStringLiteral("QT_QPA_PLATFORM"), m_kind == Kind::sway ? QStringLiteral("wayland") : QStringLiteral("xcb")},
         {QStringLiteral("GDK_BACKEND"), wayland ? QStringLiteral("wayland") : QStringLiteral("x11")},
         {QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1")},
         {QStringLiteral("GTK_A11Y"), QStringLiteral("atspi")},
@@ -226,8 +241,10 @@ void DesktopSession::setEnvironment()
         {QStringLiteral("GIO_USE_VFS"), QStringLiteral("local")},
         {QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory")},
     };
-    if (wayland)
+    if (wayland && !m_waylandDisplay.isEmpty())
         m_environment.append({QStringLiteral("WAYLAND_DISPLAY"), m_waylandDisplay});
+    if (!m_swaySocket.isEmpty())
+        m_environment.append({QStringLiteral("SWAYSOCK"), m_swaySocket});
 }
 
 // weston's headless back end with its desktop shell, which manages Xwayland's windows too;
@@ -242,6 +259,7 @@ bool DesktopSession::startCompositor()
                               QStringLiteral("--socket=") + m_waylandDisplay, QStringLiteral("--width=1280"),
                               QStringLiteral("--height=800"), QStringLiteral("--idle-time=0"),
                               QStringLiteral("--log=") + log});
+    m_displayServer = pid;
     static const QRegularExpression listening(QStringLiteral("xserver listening on display (:\\d+)"));
     const bool listens = pid > 0 && waitUntil([&] {
         QFile file(log);
@@ -259,6 +277,64 @@ bool DesktopSession::startCompositor()
         return false;
     }
     setEnvironment();
+    return true;
+}
+
+// sway on wlroots' headless back end, drawing without a GPU, with no input devices of its own:
+// the keyboard is a virtual one (see holdKeyboard()). sway refuses to run as root, so it runs as
+// an ordinary user of a user namespace of its own; the files it makes are still this user's.
+bool DesktopSession::startSway()
+{
+    setEnvironment(); // its runtime folder, where its sockets go
+    const QString config = m_root.filePath(QStringLiteral("sway.config"));
+    if (!writeFile(config, "xwayland disable\noutput HEADLESS-1 resolution 1280x800\n")) {
+        fail(QStringLiteral("cannot write %1").arg(config));
+        return false;
+    }
+    const qint64 pid = spawn(QStringLiteral("unshare"),
+                             {QStringLiteral("--user"), QStringLiteral("--map-user=1000"),
+                              QStringLiteral("--map-group=1000"), QStringLiteral("env"),
+                              QStringLiteral("WLR_BACKENDS=headless"), QStringLiteral("WLR_LIBINPUT_NO_DEVICES=1"),
+                              QStringLiteral("WLR_RENDERER=pixman"), QStringLiteral("sway"), QStringLiteral("-c"), config});
+    m_displayServer = pid;
+    const QDir runtime(m_root.filePath(QStringLiteral("run")));
+    const bool listens = pid > 0 && waitUntil([&] {
+        const QStringList displays = runtime.entryList({QStringLiteral("wayland-*")}, QDir::System);
+        const QStringList sockets = runtime.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
+        for (const QString &display : displays)
+            if (!display.endsWith(QLatin1String(".lock")))
+                m_waylandDisplay = display;
+        if (!sockets.isEmpty())
+            m_swaySocket = runtime.filePath(sockets.constFirst());
+        return (!m_waylandDisplay.isEmpty() && !m_swaySocket.isEmpty()) || !isRunning(pid);
+    }, kStartDeadline);
+    setEnvironment();
+    if (!listens || !isRunning(pid)
+        || !run(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_version")}).succeeded()) {
+        fail(QStringLiteral("sway did not start (see %1)").arg(pid > 0 ? log(pid) : QStringLiteral("-")));
+        return false;
+    }
+    return holdKeyboard();
+}
+
+// A seat without a keyboard gains one only while a key tool runs, and a program learns of it
+// too late for the first keys; a virtual keyboard held for the session's whole life keeps the
+// seat's keyboard there from the start, as a real one is.
+bool DesktopSession::holdKeyboard()
+{
+    const qint64 holder = spawn(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("86400000")});
+    const auto hasKeyboard = [&] {
+        const ProcessResult seats
+            = run(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_seats")});
+        const QJsonArray list = QJsonDocument::fromJson(seats.output).array();
+        return std::any_of(list.begin(), list.end(), [](const QJsonValue &seat) {
+            return (seat.toObject().value(QStringLiteral("capabilities")).toInt() & 2) != 0; // wl_seat's keyboard
+        });
+    };
+    if (holder <= 0 || !waitUntil([&] { return hasKeyboard() || !isRunning(holder); }) || !isRunning(holder)) {
+        fail(QStringLiteral("sway's seat got no keyboard (see %1)").arg(holder > 0 ? log(holder) : QStringLiteral("-")));
+        return false;
+    }
     return true;
 }
 
@@ -453,7 +529,7 @@ void DesktopSession::endDisplayServer()
         m_x = nullptr;
     }
     for (Child &child : m_children) {
-        if ((child.name == QLatin1String("Xvfb") || child.name == QLatin1String("weston")) && !child.reaped) {
+        if (child.pid == m_displayServer && !child.reaped) {
             ::kill(pid_t(child.pid), SIGTERM);
             child.reaped = exited(child.pid, QDeadlineTimer(kStartDeadline));
         }
@@ -603,6 +679,39 @@ bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(20);
     }
+}
+
+bool DesktopSession::typeText(const QString &text) const
+{
+    return m_kind == Kind::sway && run(QStringLiteral("wtype"), {QStringLiteral("--"), text}).succeeded();
+}
+
+bool DesktopSession::pressKey(const QString &key, const QStringList &modifiers) const
+{
+    QStringList arguments;
+    for (const QString &modifier : modifiers)
+        arguments << QStringLiteral("-M") << modifier;
+    arguments << QStringLiteral("-k") << key;
+    for (const QString &modifier : modifiers)
+        arguments << QStringLiteral("-m") << modifier;
+    return m_kind == Kind::sway && run(QStringLiteral("wtype"), arguments).succeeded();
+}
+
+bool DesktopSession::focus(qint64 pid) const
+{
+    return m_kind == Kind::sway
+        && run(QStringLiteral("swaymsg"), {QStringLiteral("[pid=%1] focus").arg(pid)}).succeeded();
+}
+
+QList<qint64> DesktopSession::waylandWindowPids() const
+{
+    QList<qint64> pids;
+    if (m_kind != Kind::sway)
+        return pids;
+    const ProcessResult tree
+        = run(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")});
+    collectWaylandPids(QJsonDocument::fromJson(tree.output).object(), pids);
+    return pids;
 }
 
 bool DesktopSession::freeAltTab() const

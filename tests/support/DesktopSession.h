@@ -47,16 +47,23 @@ QList<SessionFileManager> sessionFileManagers();
 // WAYLAND_DISPLAY its socket, XDG_SESSION_TYPE says "wayland". Programs start on Xwayland as
 // they do where Qt has no Wayland platform (QT_QPA_PLATFORM=xcb; GTK programs on Wayland), and a
 // program started with QT_QPA_PLATFORM=wayland runs natively. It has no tray host.
+//
+// The sway kind is a Wayland desktop with a seat, as a user has it: a headless sway (wlroots)
+// with a keyboard, without Xwayland. Every program of it runs natively (QT_QPA_PLATFORM=wayland,
+// GDK_BACKEND=wayland). Keys reach the focused window through the compositor's virtual-keyboard
+// protocol (typeText(), pressKey()), and windows are focused through its IPC (focus()). It has
+// no tray host.
 class DesktopSession final
 {
     Q_DISABLE_COPY_MOVE(DesktopSession)
 public:
-    enum class Kind { x11, wayland };
+    enum class Kind { x11, wayland, sway };
     explicit DesktopSession(Kind kind = Kind::x11);
     ~DesktopSession();
 
     Kind kind() const { return m_kind; }
     QString waylandDisplay() const { return m_waylandDisplay; } // the socket's name, "" on X11
+    bool isWayland() const { return m_kind != Kind::x11; }
 
     bool isReady() const { return m_error.isEmpty(); }
     QString error() const { return m_error; } // why the session could not start
@@ -91,6 +98,15 @@ public:
     // The frames of the process's shown windows (`xdotool search --onlyvisible --pid`).
     QList<QRect> shownWindows(qint64 pid) const;
 
+    // The sway kind: types `text` into the focused window, presses a key by its XKB name
+    // ("Down", "Return") with modifiers held ("ctrl", "shift", "alt"), focuses a window of the
+    // program (its pid). False when the tool failed.
+    bool typeText(const QString &text) const;
+    bool pressKey(const QString &key, const QStringList &modifiers = {}) const;
+    bool focus(qint64 pid) const;
+    // The sway kind: the pids of the programs whose windows sway shows (native Wayland windows).
+    QList<qint64> waylandWindowPids() const;
+
     // Gives openbox a configuration of its own without its Alt+Tab and Alt+Shift+Tab bindings, as
     // a user does who switches windows with the program (openbox keeps the keys otherwise, and
     // the program's switcher stands aside).
@@ -120,6 +136,8 @@ private:
     };
     bool startServer();
     bool startCompositor();
+    bool startSway();
+    bool holdKeyboard();
     void setEnvironment();
     bool startBus();
     bool startAccessibility();
@@ -134,6 +152,8 @@ private:
     QTemporaryDir m_root;
     QString m_error;
     QString m_waylandDisplay;
+    qint64 m_displayServer = -1; // Xvfb, weston or sway
+    QString m_swaySocket; // sway's IPC socket, for swaymsg
     QString m_display;
     QString m_busAddress;
     QList<QPair<QString, QString>> m_environment;

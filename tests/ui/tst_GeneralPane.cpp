@@ -33,6 +33,7 @@ using namespace qb;
 using namespace qb::test;
 
 Q_DECLARE_METATYPE(qb::FeatureStatus)
+Q_DECLARE_METATYPE(qb::SessionKind)
 
 class GeneralPaneTest : public QObject
 {
@@ -118,7 +119,7 @@ private slots:
         s = {};
         s.dockPreviewsRunning = s.switcherRunning = s.dialogNavigationEnabled = true;
         s.dropShelfEnabled = s.shakeActive = s.donutEnabled = s.donutActive = true;
-        s.desktopReach = x11Only;
+        s.session = SessionKind::xwayland;
         QTest::newRow("dock on Xwayland") << s << 1 << false << x11Only;
         QTest::newRow("dialogs on Xwayland") << s << 2 << false << x11Only;
         QTest::newRow("shelf shake on Xwayland") << s << 4 << true << x11Only;
@@ -127,10 +128,11 @@ private slots:
         QTest::newRow("X11 dialog tracked on Xwayland") << s << 2 << false << "Đang theo dõi: Mousepad";
         s = {};
         s.accessibility = s.dialogNavigationEnabled = s.dropShelfEnabled = s.donutEnabled = true;
-        s.desktopReach = needsX11;
+        s.session = SessionKind::wayland;
         QTest::newRow("dock on Wayland") << s << 1 << false << needsX11;
         QTest::newRow("dialogs on Wayland") << s << 2 << false << needsX11;
-        QTest::newRow("shelf on Wayland") << s << 4 << true << needsX11;
+        // Shelves still open from the tray menu there; only the shake needs X11.
+        QTest::newRow("shelf on Wayland") << s << 4 << true << "Mở kệ từ khay; lắc chuột cần phiên X11";
         QTest::newRow("donut on Wayland") << s << 5 << false << needsX11;
         s.donutEnabled = false;
         QTest::newRow("donut off on Wayland") << s << 5 << false << "Đang tắt";
@@ -144,6 +146,62 @@ private slots:
         QCOMPARE(tiles[index].pane, SettingsPane(int(SettingsPane::quickSearch) + index));
         QTEST(tiles[index].active, "active");
         QTEST(tiles[index].stateText, "text");
+    }
+
+    // What a Wayland session lets the shelf tile and the screen-capture row say, in each
+    // language: shelves open from the tray, only the shake needs X11; on Xwayland the X11
+    // programs' windows alone can be captured, natively none.
+    void sessionTexts_data()
+    {
+        QTest::addColumn<SessionKind>("session");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("shelfTile");
+        QTest::addColumn<QString>("capture");
+        QTest::addColumn<bool>("captureOk");
+        const int vi = int(AppLanguage::vi), en = int(AppLanguage::en);
+        QTest::newRow("X11 vi") << SessionKind::x11 << vi << "Sẵn sàng" << "Đã cấp" << true;
+        QTest::newRow("X11 en") << SessionKind::x11 << en << "Ready" << "Granted" << true;
+        QTest::newRow("Xwayland vi") << SessionKind::xwayland << vi << "Chỉ với chương trình X11"
+                                     << "Chỉ chụp được cửa sổ của chương trình X11" << true;
+        QTest::newRow("Xwayland en") << SessionKind::xwayland << en << "X11 programs only"
+                                     << "Can capture the windows of X11 programs only" << true;
+        QTest::newRow("Wayland vi") << SessionKind::wayland << vi << "Mở kệ từ khay; lắc chuột cần phiên X11"
+                                    << "Wayland không cho chụp cửa sổ của chương trình khác" << false;
+        QTest::newRow("Wayland en") << SessionKind::wayland << en
+                                    << "Open shelves from the tray; the shake needs an X11 session"
+                                    << "Wayland does not let programs capture other programs’ windows" << false;
+    }
+    void sessionTexts()
+    {
+        QFETCH(SessionKind, session);
+        QFETCH(int, language);
+        Loc::shared().setLanguage(AppLanguage(language));
+        FeatureStatus status;
+        status.dropShelfEnabled = true;
+        status.session = session;
+        FeatureOverview::setSource([status] { return status; });
+        // The desktop grants and notes what the session's back end does.
+        m_desktop.setScreenCaptureAllowed(canCaptureWindows(session));
+        m_desktop.setOffer(QStringLiteral("screenRecording"), false, false, screenCaptureNote(session));
+        Permissions::shared().refresh();
+        // Built anew, as the pane is when the settings window opens in such a session.
+        SettingsRouter::shared().setPane(SettingsPane::about);
+        SettingsWindowController::shared().show(SettingsPane::general);
+        m_time.scheduler.advance(GeneralSettingsView::kTickInterval);
+        settle();
+        GeneralSettingsView *view = pane();
+        const QString shelf = view->tiles()[4]->stateText();
+        PermissionRow *capture = view->permissionRows()[1];
+        const QString captureText = capture->pill()->text();
+        const bool captureOk = capture->pill()->isOk();
+        m_desktop.setOffer(QStringLiteral("screenRecording"), true, true);
+        m_desktop.setScreenCaptureAllowed(false);
+        Permissions::shared().refresh();
+        FeatureOverview::setSource({});
+        Loc::shared().setLanguage(AppLanguage::vi);
+        QTEST(shelf, "shelfTile");
+        QTEST(captureText, "capture");
+        QTEST(captureOk, "captureOk");
     }
 
     // The count in the interface language's grouping, whatever the process's locale says.

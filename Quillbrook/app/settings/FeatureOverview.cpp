@@ -18,10 +18,10 @@ QString tr(const char *text)
     return localized(QString::fromUtf8(text));
 }
 
-QString dockText(const FeatureStatus &s)
+QString dockText(const FeatureStatus &s, const QString &reach)
 {
-    if (!s.desktopReach.isEmpty())
-        return s.desktopReach;
+    if (!reach.isEmpty())
+        return reach;
     if (s.dockPreviewsRunning && s.switcherRunning)
         return tr("Preview Dock + Alt+Tab đang bật");
     if (s.dockPreviewsRunning)
@@ -40,15 +40,16 @@ QList<FeatureTile> featureTiles(const FeatureStatus &s)
         SettingsPane::quickSearch, true,
         s.indexing ? tr("Đang quét index…")
                    : localizedCount(QStringLiteral("%@ mục trong index"), s.indexedFiles, {countText(s.indexedFiles)})};
-    const bool reachesAll = s.desktopReach.isEmpty();
+    const QString reach = desktopReachTileText(s.session);
+    const bool reachesAll = reach.isEmpty();
     tiles << FeatureTile{SettingsPane::tallowin, reachesAll && (s.dockPreviewsRunning || s.switcherRunning),
-                         dockText(s)};
+                         dockText(s, reach)};
     tiles << FeatureTile{SettingsPane::brisknav, reachesAll && s.dialogNavigationEnabled,
                          !s.dialogNavigationEnabled ? tr("Đang tắt")
                              : s.trackedDialogApp
                              ? localizedFormat(QStringLiteral("Đang theo dõi: %@"), {*s.trackedDialogApp})
                              : reachesAll ? tr("Sẵn sàng")
-                                          : s.desktopReach};
+                                          : reach};
     tiles << FeatureTile{SettingsPane::lantern, s.previewExtensionEmbedded,
                          s.previewExtensionEmbedded ? tr("Đã cài plug-in xem trước") : tr("Chưa cài plug-in")};
     QString shelf = tr("Sẵn sàng");
@@ -56,14 +57,16 @@ QList<FeatureTile> featureTiles(const FeatureStatus &s)
         shelf = tr("Đang tắt");
     else if (s.openShelves > 0)
         shelf = localizedCount(QStringLiteral("%@ kệ đang mở"), s.openShelves, {countText(s.openShelves)});
+    else if (s.session == SessionKind::wayland)
+        shelf = tr("Mở kệ từ khay; lắc chuột cần phiên X11");
     else if (!reachesAll)
-        shelf = s.desktopReach; // the shake; shelves still open from the tray menu
+        shelf = reach; // the shake sees drags of X11 programs alone
     else if (s.shakeActive)
         shelf = tr("Lắc chuột khi kéo file để mở kệ");
     tiles << FeatureTile{SettingsPane::dropShelf, s.dropShelfEnabled, shelf};
     tiles << FeatureTile{SettingsPane::donut, reachesAll && s.donutEnabled && s.donutActive,
                          !s.donutEnabled     ? tr("Đang tắt")
-                             : !reachesAll   ? s.desktopReach
+                             : !reachesAll   ? reach
                              : s.donutActive ? tr("Giữ Shift hoặc Alt khi kéo file")
                                              : tr("Thiếu quyền Trợ năng")};
     return tiles;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SessionKind.h"
 #include "SettingsPane.h"
 
 #include <QList>
@@ -24,10 +25,10 @@ struct FeatureStatus {
     bool shakeActive = false;
     bool donutEnabled = false;
     bool donutActive = false;
-    // What the features reading other programs reach in a Wayland session, for their tiles ("X11
-    // programs only", "Needs an X11 session"); "" in an X11 session. Such a tile shows it in place
-    // of a claim that the feature runs or is ready.
-    QString desktopReach;
+    // In a Wayland session the tiles of the features reading other programs say what these reach
+    // ("X11 programs only", "Needs an X11 session") in place of a claim that they run or are
+    // ready.
+    SessionKind session = SessionKind::x11;
 };
 
 struct FeatureTile {

@@ -247,7 +247,7 @@ void AppFeatures::installFeatureOverview()
         status.dialogNavigationEnabled = BrisknavState::shared().enabled();
         if (const QString app = BrisknavState::shared().dialogAppName(); !app.isEmpty())
             status.trackedDialogApp = app;
-        status.desktopReach = desktopReachTileText();
+        status.session = sessionKind();
         return status;
     });
 }

@@ -3,10 +3,10 @@
 #include "AtspiElements.h"
 #include "FileManagerPrograms.h"
 #include "Loc.h"
+#include "SessionKind.h"
 #include "WindowList.h"
 
 #include <QDir>
-#include <QGuiApplication>
 
 #include <dirent.h>
 
@@ -42,7 +42,7 @@ bool SessionPermissions::accessibilityTrusted() const
 
 bool SessionPermissions::screenCaptureAllowed() const
 {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
+    return canCaptureWindows(sessionKind());
 }
 
 QStringList SessionPermissions::unreadable(const QStringList &folders)
@@ -121,11 +121,8 @@ QString SessionPermissions::note(const QString &area) const
             return localized(QStringLiteral("Đã bật – chương trình đang mở có thể cần mở lại"));
         return {};
     }
-    if (area == kScreen && !screenCaptureAllowed()) {
-        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-            return localized(QStringLiteral("Wayland không cho chụp cửa sổ của chương trình khác"));
-        return localized(QStringLiteral("Không có phiên X11"));
-    }
+    if (area == kScreen)
+        return screenCaptureNote(sessionKind());
     if (area == kFullDisk) {
         const QStringList missing = unreadable(m_indexedFolders ? m_indexedFolders() : QStringList());
         if (!missing.isEmpty())

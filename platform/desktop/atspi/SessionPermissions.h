@@ -12,8 +12,8 @@ class AtspiElements;
 // What a Linux session grants the program:
 // - accessibility: the accessibility bus is reachable and switched on; the program can switch
 //   it on itself (and keeps it on at login through an autostart entry);
-// - screen capture: an X11 session (capture of other programs' windows works there, not under
-//   Wayland or without a display server);
+// - screen capture: an X11 session, or Xwayland for the X11 programs' windows (not natively on
+//   Wayland nor without a display server);
 // - full disk access: every indexed folder can be read;
 // - automation of the file manager: a file manager whose interface tree is readable runs.
 // Changes of the accessibility switch are announced, so nothing polls. GUI thread, except
