@@ -247,6 +247,8 @@ private slots:
                      30s),
                  qPrintable(selected.join(QLatin1Char('|'))));
         QCOMPARE(fileManager.currentFolder(), std::optional<QString>(inner));
+        // Ctrl+Return leaves the panel for the file manager.
+        QVERIFY2(shows({}, {QStringLiteral("chon-1.txt")}), shown());
         QVERIFY(session.isRunning(app));
         QVERIFY(session.isRunning(thunar));
         session.end(app);
