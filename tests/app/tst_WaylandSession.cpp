@@ -119,6 +119,7 @@ private:
 // The program in a Wayland session (weston with Xwayland), both ways it can run there. With no
 // tray host it opens its settings window on the General pane. On Xwayland its X11 back end sees
 // only X11 programs, natively it sees none: no tile claims a feature reads the programs in front.
+// Keys are typed in sway's session, whose seat has a keyboard (headless weston's has none).
 class WaylandSessionTest : public QObject
 {
     Q_OBJECT
