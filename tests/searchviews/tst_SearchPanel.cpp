@@ -363,7 +363,12 @@ private slots:
     {
         QFETCH(bool, global);
         PanelFixture f;
-        f.makeTree({"a1.txt", "a2/", "a2/inner.txt"});
+        f.makeTree({"a1.txt", "a2/"});
+        // A folder that takes a while to list, so the read of the row left answers first.
+        QStringList inner;
+        for (int i = 0; i < (global ? 1 : 1000); ++i)
+            inner << QStringLiteral("a2/f%1.txt").arg(i);
+        f.makeTree(inner);
         QVERIFY(f.settings.setValue(AppSettings::Key::qsIncludeSubfolders, false));
         QVERIFY(f.settings.setValue(AppSettings::Key::qsSyncFinderSelection, false));
         if (global) {
@@ -399,7 +404,7 @@ private slots:
             QVERIFY(f.view().detailBar()->isHidden());
         } else {
             QCOMPARE(f.controller.currentFolder(), f.home(QStringLiteral("a2")));
-            QCOMPARE(f.names(), QStringList{"inner.txt"});
+            QCOMPARE(f.names().size(), inner.size());
         }
     }
 
