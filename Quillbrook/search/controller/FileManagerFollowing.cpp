@@ -14,8 +14,7 @@ using Key = AppSettings::Key;
 
 FileManagerFollowing::FileManagerFollowing(SearchController &controller)
     : m_controller(controller)
-{
-}
+{ }
 
 void FileManagerFollowing::reset()
 {

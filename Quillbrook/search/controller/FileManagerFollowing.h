@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Clock.h"
 #include "FileItem.h"
 #include "MainThreadInbox.h"
-#include "Clock.h"
 #include "Scheduler.h"
 
 #include <QStringList>

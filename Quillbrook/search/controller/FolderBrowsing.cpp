@@ -16,8 +16,7 @@ using Key = AppSettings::Key;
 
 FolderBrowsing::FolderBrowsing(SearchController &controller)
     : m_controller(controller)
-{
-}
+{ }
 
 void FolderBrowsing::load(const QString &folder, bool moveFinder, bool resetQuery)
 {

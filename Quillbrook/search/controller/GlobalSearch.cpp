@@ -38,8 +38,7 @@ FileItem rowFromHit(const IndexHit &hit, const QString &home)
 
 GlobalSearch::GlobalSearch(SearchController &controller)
     : m_controller(controller)
-{
-}
+{ }
 
 void GlobalSearch::run()
 {

@@ -275,6 +275,7 @@ void SearchController::showNotice(const QString &text)
         emit noticeChanged();
     });
 }
+
 // ---- browsing, searching and selecting
 
 void SearchController::refresh()
