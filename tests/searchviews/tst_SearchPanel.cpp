@@ -351,6 +351,88 @@ private slots:
         QCOMPARE(f.view().resultArea()->message().hint, QStringLiteral("Nhấn Tab để tìm trong toàn bộ index"));
     }
 
+    // A key that empties the rows right after one that moved the selection: the detail read of
+    // the row moved to, still on its way, shows nothing once no row is listed.
+    void detailOfARowNoLongerListed_data()
+    {
+        QTest::addColumn<bool>("global");
+        QTest::newRow("Backspace to an empty global query") << true;
+        QTest::newRow("Return on a folder") << false;
+    }
+    void detailOfARowNoLongerListed()
+    {
+        QFETCH(bool, global);
+        PanelFixture f;
+        f.makeTree({"a1.txt", "a2/"});
+        // A folder that takes a while to list, so the read of the row left answers first.
+        QStringList inner;
+        for (int i = 0; i < (global ? 1 : 1000); ++i)
+            inner << QStringLiteral("a2/f%1.txt").arg(i);
+        f.makeTree(inner);
+        QVERIFY(f.settings.setValue(AppSettings::Key::qsIncludeSubfolders, false));
+        QVERIFY(f.settings.setValue(AppSettings::Key::qsSyncFinderSelection, false));
+        if (global) {
+            f.indexNow({f.home()});
+            QVERIFY(f.settings.setValue(AppSettings::Key::qsStartLocation, QSStartLocation::global));
+        }
+        f.showAndSettle();
+        if (global) {
+            f.type(QStringLiteral("a"));
+            f.time.advance(SearchController::kSearchDelay);
+            f.settle();
+        }
+        const int fileRow = f.indexOf(QStringLiteral("a1.txt"));
+        const int folderRow = f.indexOf(QStringLiteral("a2"));
+        QCOMPARE(f.names().size(), 2);
+        if (f.controller.selectedIndex() != fileRow)
+            f.key(fileRow > folderRow ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(f.controller.selectedIndex(), fileRow);
+        QVERIFY(!f.controller.selectedDetail().isEmpty());
+        int shownWithoutRows = 0;
+        QObject::connect(&f.controller, &SearchController::selectedDetailChanged, &f.controller, [&] {
+            if (f.controller.results().isEmpty() && !f.controller.selectedDetail().isEmpty())
+                ++shownWithoutRows;
+        });
+        // Both keys act on the same turn, before the read of the first one answers.
+        QTest::keyClick(&f.field(), folderRow > fileRow ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(&f.field(), global ? Qt::Key_Backspace : Qt::Key_Return);
+        f.run();
+        QCOMPARE(shownWithoutRows, 0);
+        if (global) {
+            QVERIFY(f.controller.results().isEmpty());
+            QCOMPARE(f.controller.selectedDetail(), QString());
+            QVERIFY(f.view().detailBar()->isHidden());
+        } else {
+            QCOMPARE(f.controller.currentFolder(), f.home(QStringLiteral("a2")));
+            QCOMPARE(f.names().size(), inner.size());
+        }
+    }
+
+    // A read of the file manager begun before the panel hid answers after it opened again: the
+    // selection there is still taken into the reopened panel.
+    void readBeforeHideDoesNotReachTheNextShowing()
+    {
+        PanelFixture f;
+        f.makeTree({"a.txt", "b.txt"});
+        QVERIFY(f.settings.setValue(AppSettings::Key::qsIncludeSubfolders, false));
+        QVERIFY(f.settings.setValue(AppSettings::Key::qsSyncFinderSelection, false));
+        f.listInFileManager(QString());
+        f.fileManager.show(f.home());
+        QVERIFY(f.fileManager.selectItem(QStringLiteral("b.txt")));
+        f.showAndSettle();
+        QCOMPARE(f.controller.selectedItem()->name, QStringLiteral("a.txt"));
+        f.time.advance(SearchController::kPollInterval); // a read begins
+        f.finder.drain(); // and answers, not yet taken
+        QTest::keyClick(&f.field(), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(&f.view()); // the panel hides before the answer
+        QVERIFY(!f.controller.isVisible());
+        f.showAndSettle();
+        QCOMPARE(f.controller.selectedItem()->name, QStringLiteral("a.txt"));
+        f.time.advance(SearchController::kPollInterval);
+        f.settle();
+        QCOMPARE(f.controller.selectedItem()->name, QStringLiteral("b.txt"));
+    }
+
     // The path bar: clicking a level loads it, clears the query and lets the parent button work.
     void breadcrumbAndHeader()
     {

@@ -7,8 +7,10 @@
 #include "IndexPaths.h"
 #include "Loc.h"
 #include "Localized.h"
+#include "MainThread.h"
 #include "MemoryRelief.h"
 #include "Runtime.h"
+#include "SelectionDetail.h"
 #include "SerialQueue.h"
 
 #include <QClipboard>
@@ -37,6 +39,9 @@ SearchController::SearchController(AppSettings &settings, IndexManager &index, F
     , m_settings(settings)
     , m_index(index)
     , m_finder(finder)
+    , m_browsing(*this)
+    , m_global(*this)
+    , m_following(*this)
     , m_detailQueue(std::make_unique<SerialQueue>(detailQueueLabel))
     , m_loadQueue(std::make_unique<SerialQueue>(loadQueueLabel))
 {
@@ -86,10 +91,9 @@ void SearchController::requestFocus()
 // Empties the list, the selection and the listing figures.
 void SearchController::clearRows()
 {
-    m_allFiles.clear();
     setResults({});
     setSelectedIndex(0);
-    setSelectedFacts(std::nullopt);
+    clearDetail();
     update(m_truncated, false, &SearchController::truncatedChanged);
     update(m_totalInFolder, 0, &SearchController::totalInFolderChanged);
     update(m_folderReadError, 0, &SearchController::folderReadErrorChanged);
@@ -154,12 +158,7 @@ void SearchController::resetForShowing(bool openedFromFinder)
         m_notice.reset();
         emit noticeChanged();
     }
-    m_finderBaselineSet = false;
-    m_lastFinderFolderPath.reset();
-    m_pendingSelectPath.reset();
-    m_lastRevealedPath.reset();
-    m_lastPolledFinderSelection.reset();
-    m_lastPanelInteraction = kDistantPast;
+    m_following.reset();
 }
 
 // Opens the global search at once, or reads the start folder on the load queue and lists it.
@@ -170,7 +169,7 @@ void SearchController::startAtLocation(bool openedFromFinder)
         setScopeValue(SearchScope::global);
         setCurrentFolder(std::nullopt);
         setLoading(false);
-        startFinderPoll();
+        m_following.startPolling();
         return;
     }
     setScopeValue(SearchScope::currentFolder);
@@ -195,16 +194,14 @@ void SearchController::finishShow(int showing, const std::optional<QString> &fol
     // The answer of an earlier showing must not reset a later one.
     if (!m_isVisible || showing != m_showToken)
         return;
-    if (folder) {
-        m_lastFinderFolderPath = *folder;
-        m_finderBaselineSet = true;
-    }
+    if (folder)
+        m_following.setBaseline(*folder);
     if (fromFinder && !folder && !unsupported.isEmpty())
         showNotice(unsupported);
     else if (fromFinder && !folder)
         showNotice(localized(QStringLiteral("Không đọc được thư mục của trình quản lý file – đang ở Thư mục chính")));
     loadFolder(folder.value_or(AppPaths::home()), false, false);
-    startFinderPoll();
+    m_following.startPolling();
 }
 
 void SearchController::hide()
@@ -215,20 +212,13 @@ void SearchController::hide()
     m_tapIsVisible = false;
     m_tapIsEditing = false;
     m_tapOpenedFromFinder = false;
-    stopFinderPoll();
-    m_globalTask.cancel();
-    m_revealTask.cancel();
-    m_revealPending = false;
-    m_lastRevealedPath.reset();
-    ++m_loadToken;
-    ++m_searchToken;
+    m_following.stop();
+    m_global.cancel();
+    m_browsing.stop();
     setQueryText(QString());
     clearRows();
     setCurrentFolder(std::nullopt);
     setScopeValue(SearchScope::currentFolder);
-    m_listing = false;
-    m_awaitingRows = false;
-    m_deferred.clear();
     setLoading(false);
     if (m_panel)
         m_panel->orderOut();
@@ -285,11 +275,175 @@ void SearchController::showNotice(const QString &text)
         emit noticeChanged();
     });
 }
+
+// ---- browsing, searching and selecting
+
+void SearchController::refresh()
+{
+    if (m_scope == SearchScope::global)
+        m_global.run();
+    else
+        m_browsing.applyFilter(false);
+}
+
+void SearchController::loadFolder(const QString &folder, bool moveFinder, bool resetQuery)
+{
+    m_browsing.load(folder, moveFinder, resetQuery);
+}
+
+void SearchController::setScope(SearchScope scope)
+{
+    if (scope == m_scope)
+        return;
+    setScopeValue(scope);
+    if (scope == SearchScope::currentFolder) {
+        // A global search still waiting must not leave its spinner behind.
+        m_global.cancel();
+        setLoading(m_browsing.isListing());
+        if (!m_currentFolder) {
+            loadFolder(AppPaths::home(), false, false);
+            return;
+        }
+    }
+    refresh();
+}
+
+void SearchController::toggleScope()
+{
+    setScope(m_scope == SearchScope::global ? SearchScope::currentFolder : SearchScope::global);
+}
+
+void SearchController::setQuery(const QString &text)
+{
+    if (text == m_query)
+        return;
+    setQueryText(text);
+    postToMain(this, [this] {
+        if (m_isVisible)
+            refresh();
+    });
+}
+
+void SearchController::typeText(const QString &text)
+{
+    if (!m_isVisible)
+        show(true);
+    setQueryText(m_query + text);
+    refresh();
+}
+
+void SearchController::deleteBackward()
+{
+    if (!m_isVisible)
+        return;
+    if (m_query.isEmpty()) {
+        hide();
+        return;
+    }
+    QString shorter = m_query;
+    shorter.chop(shorter.size() >= 2 && shorter.back().isLowSurrogate() && shorter[shorter.size() - 2].isHighSurrogate()
+                     ? 2
+                     : 1);
+    setQueryText(shorter);
+    refresh();
+}
+
+void SearchController::clearQuery()
+{
+    setQueryText(QString());
+    refresh();
+    requestFocus();
+}
+
+void SearchController::setEditing(bool editing)
+{
+    postToMain(this, [this, editing] {
+        m_tapIsEditing = editing;
+        if (editing && m_panel)
+            m_panel->makeKey();
+    });
+}
+
+void SearchController::select(int index)
+{
+    if (index < 0 || index >= m_results.size())
+        return;
+    m_following.panelSelected();
+    setSelectedIndex(index);
+    selectionMoved();
+}
+
+void SearchController::moveSelection(int delta)
+{
+    if (m_browsing.deferUntilRows([this, delta] { moveSelection(delta); }))
+        return;
+    if (m_results.isEmpty())
+        return;
+    select(qBound(0, m_selectedIndex + delta, int(m_results.size()) - 1));
+}
+
+void SearchController::goToParent()
+{
+    m_browsing.goToParent();
+}
+
+void SearchController::enterSelected()
+{
+    m_browsing.enterSelected();
+}
+
+void SearchController::selectionMoved()
+{
+    updateDetail();
+    m_following.syncSelection();
+}
+
+// The detail is read on its own queue: a hung network mount must not freeze the panel, nor
+// wait behind a long listing.
+void SearchController::updateDetail()
+{
+    clearDetail();
+    const auto item = selectedItem();
+    if (!item)
+        return;
+    m_detailQueue->async([this, token = m_detailToken, path = item->id, name = item->name, inbox = m_inbox.sender()] {
+        std::optional<SelectionFacts> facts = readSelectionFacts(path, name);
+        inbox.post([this, token, facts = std::move(facts)] {
+            if (token == m_detailToken)
+                setSelectedFacts(facts);
+        });
+    });
+}
+
+void SearchController::clearDetail()
+{
+    ++m_detailToken;
+    setSelectedFacts(std::nullopt);
+}
+
+QString SearchController::selectedDetail() const
+{
+    return m_selectedFacts ? selectionDetailText(*m_selectedFacts) : QString();
+}
+
+void SearchController::setSelectedFacts(std::optional<SelectionFacts> facts)
+{
+    if (!facts && !m_selectedFacts)
+        return;
+    m_selectedFacts = std::move(facts);
+    emit selectedDetailChanged();
+}
+
+void SearchController::applyFinderState(const std::optional<QString> &folder, const QStringList &selection, int epoch)
+{
+    m_following.apply(folder, selection, epoch);
+}
+
 // ---- result actions
 
 void SearchController::openSelected()
 {
-    if (deferUntilRows([this] { openSelected(); }))
+    if (m_browsing.deferUntilRows([this] { openSelected(); }))
         return;
     const auto item = selectedItem();
     if (!item)
@@ -308,7 +462,7 @@ void SearchController::openSelected()
 
 void SearchController::revealSelected()
 {
-    if (deferUntilRows([this] { revealSelected(); }))
+    if (m_browsing.deferUntilRows([this] { revealSelected(); }))
         return;
     const auto item = selectedItem();
     if (!item)

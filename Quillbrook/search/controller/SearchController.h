@@ -1,8 +1,9 @@
 #pragma once
 
 #include "FileItem.h"
-#include "FileLister.h"
-#include "IndexHit.h"
+#include "FileManagerFollowing.h"
+#include "FolderBrowsing.h"
+#include "GlobalSearch.h"
 #include "Scheduler.h"
 #include "SearchPanelHandle.h"
 #include "SearchScope.h"
@@ -23,12 +24,13 @@ class FinderContext;
 class IndexManager;
 class SerialQueue;
 
-// The one controller of the quick-search panel: it owns the panel, holds what the panel shows,
-// lists and filters the shown folder, searches the index, acts on the selected row and keeps the
-// panel and the file manager's front window following each other. Everything runs on the GUI
-// thread but the listings, the front-folder read of `show` and the index searches, which run on
-// the load queue and come back through tokens: a result whose token was overtaken (a newer load
-// or search, or `hide`) is dropped. The key tap's thread reads only the four atomic mirror flags.
+// The controller of the quick-search panel: it owns the panel, holds what the panel shows and
+// acts on the selected row. Browsing a folder (FolderBrowsing), searching the index
+// (GlobalSearch) and following the file manager (FileManagerFollowing) are its parts, each with
+// its own token for answers that come late. Everything runs on the GUI thread but the listings,
+// the front-folder read of `show` and the index searches, which run on the load queue, and the
+// detail reads on their own queue; the answer of an earlier showing or an earlier selection is
+// dropped. The key tap's thread reads only the four atomic mirror flags.
 class SearchController final : public QObject
 {
     Q_OBJECT
@@ -124,8 +126,8 @@ public:
     // Following the file manager: the answer of one read of its front window, with the panel
     // selection epoch at the start of the read.
     void applyFinderState(const std::optional<QString> &folder, const QStringList &selection, int epoch);
-    bool isPolling() const { return m_pollTask.isActive(); }
-    std::optional<QString> lastFinderFolderPath() const { return m_lastFinderFolderPath; }
+    bool isPolling() const { return m_following.isPolling(); }
+    std::optional<QString> lastFinderFolderPath() const { return m_following.lastFolder(); }
 
     // Waits until the work queued on the load queue has run and, unless told not to, its results
     // were applied (tests).
@@ -148,6 +150,10 @@ signals:
     void noticeChanged();
 
 private:
+    friend class FolderBrowsing;
+    friend class GlobalSearch;
+    friend class FileManagerFollowing;
+
     template<typename T> void update(T &field, const T &value, void (SearchController::*signal)());
     void setQueryText(const QString &text);
     void setResults(const FileItems &rows);
@@ -169,27 +175,12 @@ private:
     void finishShow(int showing, const std::optional<QString> &folder, bool fromFinder, const QString &unsupported);
 
     void refresh();
-    void applyListingBatch(int token, const FileItems &items);
-    void applyListing(int token, const FileItems &items, bool truncated, int readError);
-    // A key that acts on the rows (a move, up, enter, open, reveal) typed before the folder's
-    // rows arrived is kept until they do, behind any kept before it; false when it can act now.
-    bool deferUntilRows(std::function<void()> action);
-    void runDeferred();
-    void applyFilter(bool keepSelection);
-    void restoreSelection(const std::optional<QString> &previous);
+    // The selected row changed: its detail is read and the file manager follows.
+    void selectionMoved();
     void updateDetail();
+    // Forgets the detail, and the answer of a read already queued.
+    void clearDetail();
     void setSelectedFacts(std::optional<SelectionFacts> facts);
-
-    void runGlobalSearch();
-    void startGlobalSearch(const QString &query, qint64 limit, const QString &home, int token);
-    void applyGlobalResults(int token, const FileItems &rows);
-
-    void startFinderPoll();
-    void stopFinderPoll();
-    void pollFinder();
-    void syncFinderSelection();
-    void revealInFinder(const FileItem &entry);
-    void refocusPanel();
 
     AppSettings &m_settings;
     IndexManager &m_index;
@@ -216,36 +207,19 @@ private:
     std::atomic<bool> m_tapQueryIsEmpty{true};
     std::atomic<bool> m_tapOpenedFromFinder{false};
 
-    FileItems m_allFiles;
-    bool m_listing = false; // a listing of the current folder has not ended yet
-    bool m_awaitingRows = false; // nor given its first rows
-    QList<std::function<void()>> m_deferred;
     std::unique_ptr<SearchPanelHandle> m_panel;
-    ScheduledTask m_pollTask;
-    bool m_pollInFlight = false;
-    Uptime m_suppressSelectionPollUntil = kDistantPast;
-    bool m_finderBaselineSet = false;
-    std::optional<QString> m_lastFinderFolderPath;
-    int m_finderMoves = 0; // the panel's moves of the file manager's window so far
-    std::atomic<int> m_loadToken{0}; // read by the listing's cancellation test
-    int m_searchToken = 0;
     int m_showToken = 0; // one per showing of the panel
-    int m_detailToken = 0;
-    ScheduledTask m_globalTask;
-    std::optional<QString> m_pendingSelectPath;
+    int m_detailToken = 0; // one per detail read
     ScheduledTask m_teardownTask;
     ScheduledTask m_noticeTask;
-    ScheduledTask m_revealTask;
-    ScheduledTask m_refocusTask;
-    std::optional<QString> m_lastRevealedPath;
-    int m_panelSelectionEpoch = 0;
-    Uptime m_lastPanelInteraction = kDistantPast;
-    std::optional<QString> m_lastPolledFinderSelection;
-    bool m_revealPending = false;
 
+    FolderBrowsing m_browsing;
+    GlobalSearch m_global;
+    FileManagerFollowing m_following;
     MainThreadInbox m_inbox;
+    // Last: their threads end before the parts their work posts to go.
     std::unique_ptr<SerialQueue> m_detailQueue;
-    std::unique_ptr<SerialQueue> m_loadQueue; // last: its thread ends first
+    std::unique_ptr<SerialQueue> m_loadQueue;
 };
 
 template<typename T> void SearchController::update(T &field, const T &value, void (SearchController::*signal)())
