@@ -246,8 +246,7 @@ ChildText textOf(const ProcessRequest &request)
     return text;
 }
 
-void planProgram(ChildText &text, const ProcessRequest &request, const WriteConfinement &confinement,
-                 ChildPlan &plan)
+void planProgram(ChildText &text, const ProcessRequest &request, const WriteConfinement &confinement, ChildPlan &plan)
 {
     plan.program = text.program.constData();
     plan.argv = text.argv.data();

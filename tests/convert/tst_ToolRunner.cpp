@@ -101,7 +101,8 @@ private slots:
         const QString started = env.path("started");
         const QString tool = script(env, "slow", "sleep 600 & echo $! > \"$1.part\"; mv \"$1.part\" \"$1\"; wait");
         CancelToken cancel;
-        auto run = std::async(std::launch::async, [&] { return runTool(tool, {started}, {}, {}, std::nullopt, &cancel); });
+        auto run
+            = std::async(std::launch::async, [&] { return runTool(tool, {started}, {}, {}, std::nullopt, &cancel); });
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(started); }, 60000));
         QFile pidFile(started);
         QVERIFY(pidFile.open(QIODevice::ReadOnly));

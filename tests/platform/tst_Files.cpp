@@ -92,7 +92,6 @@ QStringList namesIn(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-
 // A connected pair with the smallest buffers the kernel grants, so a large transfer takes many
 // calls: [0] reads, [1] writes.
 bool smallPair(const QString &transport, int ends[2])
@@ -512,12 +511,12 @@ private slots:
         QTest::addColumn<QString>("transport");
         QTest::addColumn<QString>("peer");
         QTest::addColumn<int>("error");
-        QTest::newRow("pipe reader gone") << "pipe" << "reader gone" << EPIPE;
-        QTest::newRow("socket peer gone") << "socket" << "reader gone" << EPIPE;
-        QTest::newRow("pipe ends early") << "pipe" << "ends early" << ENODATA;
-        QTest::newRow("socket ends early") << "socket" << "ends early" << ENODATA;
-        QTest::newRow("write to a closed descriptor") << "pipe" << "closed write" << EBADF;
-        QTest::newRow("read from a closed descriptor") << "pipe" << "closed read" << EBADF;
+        QTest::newRow("pipe reader gone") << QString("pipe") << QString("reader gone") << EPIPE;
+        QTest::newRow("socket peer gone") << QString("socket") << QString("reader gone") << EPIPE;
+        QTest::newRow("pipe ends early") << QString("pipe") << QString("ends early") << ENODATA;
+        QTest::newRow("socket ends early") << QString("socket") << QString("ends early") << ENODATA;
+        QTest::newRow("write to a closed descriptor") << QString("pipe") << QString("closed write") << EBADF;
+        QTest::newRow("read from a closed descriptor") << QString("pipe") << QString("closed read") << EBADF;
     }
     void wholeTransferFailuresSayWhy()
     {

@@ -455,12 +455,14 @@ private slots:
         const QString source = folder + QStringLiteral("/clip.mov");
         QVERIFY(QDir().mkpath(folder));
         // VP9 takes several seconds over these five seconds of video.
-        QVERIFY(run(engines.ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                                     "testsrc2=size=640x360:rate=25:duration=5", "-c:v", "mpeg4", "-q:v", "5", source}));
+        QVERIFY(run(engines.ffmpeg,
+                    {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                     "testsrc2=size=640x360:rate=25:duration=5", "-c:v", "mpeg4", "-q:v", "5", source}));
         ConvertOptions options;
         options.engines = engines;
         options.cancel = std::make_shared<CancelToken>();
-        m_hud->begin(1, QStringLiteral("WEBM"), QStringLiteral("clip.mov"), [token = options.cancel] { token->cancel(); });
+        m_hud->begin(1, QStringLiteral("WEBM"), QStringLiteral("clip.mov"),
+                     [token = options.cancel] { token->cancel(); });
         auto conversion = std::async(std::launch::async, [&] {
             return convertBatch(presetNamed(QStringLiteral("vi.webm")), {source}, options, ProgressReporter());
         });
