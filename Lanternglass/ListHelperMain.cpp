@@ -1,4 +1,5 @@
 #include "ArchiveScan.h"
+#include "FdIo.h"
 #include "ListingStream.h"
 
 #include <cerrno>
@@ -17,17 +18,8 @@ constexpr size_t kFlushBytes = 65536;
 
 bool writeAll(int fd, std::string &bytes)
 {
-    const char *data = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = write(fd, data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        left -= size_t(written);
-    }
+    if (qb::fdio::writeAll(fd, bytes.data(), bytes.size()) != 0)
+        return false;
     bytes.clear();
     return true;
 }

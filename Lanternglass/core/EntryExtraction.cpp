@@ -1,4 +1,5 @@
 #include "ArchiveReadHandle.h"
+#include "FdIo.h"
 #include "FileTree.h"
 #include "FolderScanner.h"
 #include "PrivateTemp.h"
@@ -47,16 +48,7 @@ bool seekEntry(ArchiveReadHandle &handle, const QString &entryPath)
 
 bool writeAll(int fd, const char *data, qint64 size)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= written;
-    }
-    return true;
+    return qb::fdio::writeAll(fd, data, size_t(size)) == 0;
 }
 
 // Streams the current entry's data into `fd`, refusing more than `maxBytes`.

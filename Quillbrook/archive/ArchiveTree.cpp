@@ -1,5 +1,6 @@
 #include "ArchiveTree.h"
 
+#include "FdIo.h"
 #include "FreeName.h"
 
 #include "ArchiveEntryNames.h"
@@ -282,13 +283,9 @@ bool copyData(int in, int out)
             continue;
         if (n < 0)
             return false;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = write(out, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            done += w;
+        if (const int failed = fdio::writeAll(out, buffer, size_t(n))) {
+            errno = failed;
+            return false;
         }
     }
 }

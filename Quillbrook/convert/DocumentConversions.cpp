@@ -134,7 +134,8 @@ ConvertResult<Produced> convertDocumentToPDF(const QString &source, const QStrin
 {
     const QString ext = pathExtension(source);
     if (ExtensionSets::documentExts().contains(ext) && !options.engines.soffice.isEmpty())
-        return convertWithLibreOffice(source, jobFolder, QStringLiteral("pdf"), options.engines.soffice);
+        return convertWithLibreOffice(source, jobFolder, QStringLiteral("pdf"), options.engines.soffice, {},
+                                      options.cancel.get());
 
     const QString name = fileBaseName(source) + QStringLiteral(".pdf");
     const QString path = QDir(jobFolder).filePath(name);

@@ -105,7 +105,8 @@ ConvertResult<Produced> textDocumentToFormat(const QString &source, const QStrin
                                        QStringLiteral("odt"));
     if (!odt)
         return odt;
-    return convertWithLibreOffice(odt.value().temp, jobFolder, format, options.engines.soffice);
+    return convertWithLibreOffice(odt.value().temp, jobFolder, format, options.engines.soffice, {},
+                                  options.cancel.get());
 }
 
 } // namespace
@@ -150,7 +151,8 @@ ConvertResult<Produced> convertTextDocument(const QString &source, const QString
         return textDocumentToFormat(source, jobFolder, format, options);
     if (options.engines.soffice.isEmpty())
         return ConvertError{LocalizedText{QStringLiteral("Cần cài LibreOffice để dùng định dạng này")}};
-    auto produced = convertWithLibreOffice(source, jobFolder, officeFormat(format), options.engines.soffice);
+    auto produced = convertWithLibreOffice(source, jobFolder, officeFormat(format), options.engines.soffice, {},
+                                           options.cancel.get());
     return produced;
 }
 

@@ -112,7 +112,8 @@ QString libreOfficeOutputName(const QString &source, const QString &format)
 }
 
 ConvertResult<Produced> convertWithLibreOffice(const QString &source, const QString &outputFolder,
-                                               const QString &format, const QString &soffice, const QString &locale)
+                                               const QString &format, const QString &soffice, const QString &locale,
+                                               CancelToken *cancel)
 {
     const auto profile = officeProfileFolder(locale);
     if (!profile)
@@ -123,7 +124,7 @@ ConvertResult<Produced> convertWithLibreOffice(const QString &source, const QStr
         if (!locale.isEmpty())
             writeOfficeLocaleProfile(*profile, locale);
         if (const auto error = runTool(soffice, libreOfficeArguments(*profile, format, outputFolder, absoluteSource),
-                                       {}, {}, officeTimeout(source)))
+                                       {}, {}, officeTimeout(source), cancel))
             return *error;
     }
     const QString name = libreOfficeOutputName(source, format);
@@ -138,7 +139,8 @@ ConvertResult<Produced> convertWithLibreOffice(const QString &source, const QStr
     return Produced{output, name};
 }
 
-std::optional<QString> fixSpreadsheetForPDF(const QString &source, const QString &jobFolder, const QString &soffice)
+std::optional<QString> fixSpreadsheetForPDF(const QString &source, const QString &jobFolder, const QString &soffice,
+                                            CancelToken *cancel)
 {
     const QString extension = QFileInfo(source).suffix().toLower();
     const QDir job(jobFolder);
@@ -149,7 +151,7 @@ std::optional<QString> fixSpreadsheetForPDF(const QString &source, const QString
         const QString inter = job.filePath(QStringLiteral("sheet-inter"));
         if (!QDir().mkpath(inter))
             return std::nullopt;
-        const auto converted = convertWithLibreOffice(source, inter, QStringLiteral("xlsx"), soffice);
+        const auto converted = convertWithLibreOffice(source, inter, QStringLiteral("xlsx"), soffice, {}, cancel);
         if (!converted)
             return std::nullopt;
         workbook = converted.value().temp;
@@ -192,19 +194,20 @@ ConvertResult<QList<Produced>> convertThroughLibreOffice(const QString &source, 
         return ConvertError{LocalizedText{QStringLiteral("Cần cài LibreOffice để dùng định dạng này")}};
     const QString extension = QFileInfo(source).suffix().toLower();
     if (format != QLatin1String("pdf") || !ExtensionSets::spreadsheetExts().contains(extension)) {
-        auto produced = convertWithLibreOffice(source, jobFolder, format, soffice);
+        auto produced = convertWithLibreOffice(source, jobFolder, format, soffice, {}, options.cancel.get());
         if (!produced)
             return produced.error();
         return QList<Produced>{produced.value()};
     }
 
     const QString locale = currentLanguage() == AppLanguage::vi ? QStringLiteral("vi-VN") : QString();
-    if (const auto prepared = fixSpreadsheetForPDF(source, jobFolder, soffice)) {
-        const auto produced = convertWithLibreOffice(*prepared, jobFolder, format, soffice, locale);
+    CancelToken *cancel = options.cancel.get();
+    if (const auto prepared = fixSpreadsheetForPDF(source, jobFolder, soffice, cancel)) {
+        const auto produced = convertWithLibreOffice(*prepared, jobFolder, format, soffice, locale, cancel);
         if (produced)
             return QList<Produced>{produced.value()};
     }
-    auto produced = convertWithLibreOffice(source, jobFolder, format, soffice, locale);
+    auto produced = convertWithLibreOffice(source, jobFolder, format, soffice, locale, cancel);
     if (!produced)
         return produced.error();
     return QList<Produced>{produced.value()};

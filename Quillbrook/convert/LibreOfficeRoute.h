@@ -26,15 +26,16 @@ QString libreOfficeOutputName(const QString &source, const QString &format);
 
 // Converts one file with the suite into `outputFolder`. With a locale ("vi-VN") the run uses the
 // profile of that locale. One run per profile at a time; the run is stopped when it takes far
-// longer than its input warrants.
+// longer than its input warrants, or at once when `cancel` is cancelled.
 ConvertResult<Produced> convertWithLibreOffice(const QString &source, const QString &outputFolder,
                                                const QString &format, const QString &soffice,
-                                               const QString &locale = {});
+                                               const QString &locale = {}, CancelToken *cancel = nullptr);
 
 // An edited copy of a workbook for PDF export (hidden sheets' print areas, trailing spaces of
 // shared strings, dash placeholders), inside `jobFolder`; nothing when the file is not prepared,
 // needs no edit, or cannot be prepared. The caller then exports the user's file.
-std::optional<QString> fixSpreadsheetForPDF(const QString &source, const QString &jobFolder, const QString &soffice);
+std::optional<QString> fixSpreadsheetForPDF(const QString &source, const QString &jobFolder, const QString &soffice,
+                                            CancelToken *cancel = nullptr);
 
 // The office-suite conversions of the run: the suite must be installed; a spreadsheet going to
 // PDF is prepared first and exported with the interface's locale, falling back to the user's file.

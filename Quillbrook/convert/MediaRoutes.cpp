@@ -20,7 +20,7 @@ ConvertResult<Produced> runFfmpeg(const QString &source, const QString &jobFolde
     const QString output = QDir(QFileInfo(jobFolder).absoluteFilePath()).filePath(name);
     // Absolute paths only: ffmpeg reads a leading "name:" as a protocol, never a leading "/".
     const QStringList arguments = ffmpegCommand(info.absoluteFilePath(), targetArguments, output);
-    if (auto error = runTool(options.engines.ffmpeg, arguments, {}, {}, mediaTimeout(source))) {
+    if (auto error = runTool(options.engines.ffmpeg, arguments, {}, {}, mediaTimeout(source), options.cancel.get())) {
         // Audio only ("-vn") from a file without sound leaves ffmpeg nothing to write.
         if (targetArguments.contains(QStringLiteral("-vn"))
             && error->toolOutput.contains(QLatin1String("does not contain any stream")))

@@ -46,7 +46,7 @@ QString errorOutputSummary(const QByteArray &errorOutput)
 
 std::optional<ConvertError> runTool(const QString &executable, const QStringList &arguments,
                                     const QString &workingDirectory, const QList<QPair<QString, QString>> &environment,
-                                    std::optional<std::chrono::milliseconds> timeout)
+                                    std::optional<std::chrono::milliseconds> timeout, CancelToken *cancel)
 {
     const QString name = QFileInfo(executable).fileName();
     ProcessRequest request;
@@ -59,11 +59,14 @@ std::optional<ConvertError> runTool(const QString &executable, const QStringList
     request.outputCap = kKeptErrorBytes;
     request.keepTail = true;
     request.timeout = timeout;
+    request.cancel = cancel;
     const ProcessResult result = runProcess(request);
     if (!result.started)
         return ConvertError{LocalizedText{QStringLiteral("Không chạy được %@"), {name}}};
     if (result.succeeded())
         return std::nullopt;
+    if (result.cancelled)
+        return ConvertError{LocalizedText{QStringLiteral("Đã huỷ")}};
     if (result.timedOut)
         return ConvertError{LiveText(
             [name] { return name + QStringLiteral(": ") + localized(QStringLiteral("chạy quá lâu nên đã bị dừng")); })};

@@ -1,5 +1,6 @@
 #include "UpdateDownload.h"
 
+#include "FdIo.h"
 #include "HttpClient.h"
 #include "Loc.h"
 #include "Manifest.h"
@@ -22,15 +23,9 @@ QString errnoText(int error)
 
 bool writeAll(int fd, const QByteArray &bytes)
 {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    const int error = fdio::writeAll(fd, bytes.constData(), size_t(bytes.size()));
+    errno = error;
+    return error == 0;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "DefaultsFile.h"
 
+#include "FdIo.h"
 #include "PlistDepth.h"
 #include "PropertyList.h"
 
@@ -52,18 +53,9 @@ bool readCapped(int fd, QByteArray &out)
 
 bool writeAll(int fd, const QByteArray &bytes)
 {
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
+    const int error = fdio::writeAll(fd, bytes.constData(), size_t(bytes.size()));
+    errno = error;
+    return error == 0;
 }
 
 } // namespace

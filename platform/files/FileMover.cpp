@@ -1,5 +1,6 @@
 #include "FileMover.h"
 
+#include "FdIo.h"
 #include "FileTree.h"
 #include "PrivateTemp.h"
 
@@ -55,18 +56,11 @@ bool copyFileExclusive(const QByteArray &from, const QByteArray &to, mode_t mode
             ok = false;
             break;
         }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = write(out, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok)
+        if (const int failed = fdio::writeAll(out, buffer, size_t(n))) {
+            errno = failed;
+            ok = false;
             break;
+        }
     }
     if (!ok)
         *error = errnoText(errno);

@@ -2,6 +2,7 @@
 
 #include "CancelToken.h"
 #include "ChildLaunch.h"
+#include "FdIo.h"
 #include "Localized.h"
 #include "PdfDocument.h"
 #include "PdfEngine.h"
@@ -139,7 +140,7 @@ public:
             launcher->m_tasks.push_back(std::move(task));
         }
         const quint64 one = 1;
-        while (write(launcher->m_wake, &one, sizeof one) < 0 && errno == EINTR) { }
+        fdio::writeAll(launcher->m_wake, &one, sizeof one);
         return launched.get();
     }
 
@@ -179,7 +180,7 @@ private:
         if (m_wake >= 0 && fds[0].revents == 0)
             return;
         quint64 count = 0;
-        while (read(m_wake, &count, sizeof count) < 0 && errno == EINTR) { }
+        fdio::readAll(m_wake, &count, sizeof count);
         runTasks();
     }
 

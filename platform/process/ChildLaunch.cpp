@@ -97,18 +97,6 @@ CStrings buildEnvironment(const ProcessRequest &request)
 // The first descriptor the child gets that is not a standard stream.
 constexpr int kExtra = 3;
 
-// A copy of `fd` numbered above the extra descriptor, so moving it onto 0 to 3 in the child never
-// overwrites another one's source (and moving it always clears close-on-exec); -1 stays -1.
-int aboveStandard(int fd, std::vector<int> &owned)
-{
-    if (fd < 0)
-        return -1;
-    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, kExtra + 1);
-    if (copy >= 0)
-        owned.push_back(copy);
-    return copy;
-}
-
 // What the child tells its parent before exec.
 struct ChildAnswers {
     int error = 0; // written by the child when it fails before exec
@@ -184,64 +172,116 @@ int childMain(void *argument)
     failChild(plan, errno);
 }
 
-} // namespace
-
-LaunchedChild launchChild(const ProcessRequest &request, const ChildStreams &streams,
-                          const WriteConfinement &confinement)
+// Descriptors the launch made and closes once the child has them (or never ran).
+class OwnedFds final
 {
-    LaunchedChild launched;
-    std::vector<int> owned;
-    const auto closeOwned = [&] {
-        for (int fd : owned)
+public:
+    OwnedFds() = default;
+    OwnedFds(const OwnedFds &) = delete;
+    OwnedFds &operator=(const OwnedFds &) = delete;
+    ~OwnedFds()
+    {
+        for (int fd : m_fds)
             close(fd);
-    };
-    const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (devNull >= 0)
-        owned.push_back(devNull);
-    const auto orNull = [&](int fd) { return fd >= 0 ? aboveStandard(fd, owned) : aboveStandard(devNull, owned); };
+    }
 
-    ChildPlan plan;
+    // A copy of `fd` numbered above the extra descriptor, so moving it onto 0 to 3 in the child
+    // never overwrites another one's source (and moving it always clears close-on-exec); -1
+    // stays -1.
+    int aboveStandard(int fd)
+    {
+        if (fd < 0)
+            return -1;
+        const int copy = fcntl(fd, F_DUPFD_CLOEXEC, kExtra + 1);
+        if (copy >= 0)
+            m_fds.push_back(copy);
+        return copy;
+    }
+
+    int keep(int fd)
+    {
+        if (fd >= 0)
+            m_fds.push_back(fd);
+        return fd;
+    }
+
+private:
+    std::vector<int> m_fds;
+};
+
+// Puts the child's descriptors in the plan (the null device where the caller gives none);
+// 0 or the system's reason when one could not be copied.
+int planStreams(const ChildStreams &streams, ChildPlan &plan, OwnedFds &owned)
+{
+    const int devNull = owned.keep(open("/dev/null", O_RDWR | O_CLOEXEC));
+    const auto orNull = [&](int fd) { return owned.aboveStandard(fd >= 0 ? fd : devNull); };
     plan.streams[0] = orNull(streams.input);
     plan.streams[1] = orNull(streams.output);
     plan.streams[2] = orNull(streams.error >= 0 ? streams.error : streams.output);
-    plan.extra = aboveStandard(streams.extra, owned);
+    plan.extra = owned.aboveStandard(streams.extra);
     const bool copied = std::all_of(std::begin(plan.streams), std::end(plan.streams), [](int fd) { return fd >= 0; })
         && (streams.extra < 0 || plan.extra >= 0);
-    if (!copied) {
-        launched.error = errno ? errno : EBADF;
-        closeOwned();
-        return launched;
-    }
-    const QByteArray program = bytesOfName(request.program);
-    const QByteArray workDir = bytesOfName(request.workingDirectory);
+    if (copied)
+        return 0;
+    return errno ? errno : EBADF;
+}
+
+// The bytes the plan points at: they must outlive the child's exec.
+struct ChildText {
+    QByteArray program;
+    QByteArray workingDirectory;
     CStrings argv;
-    argv.add(program);
+    CStrings env;
+};
+
+ChildText textOf(const ProcessRequest &request)
+{
+    ChildText text;
+    text.program = bytesOfName(request.program);
+    text.workingDirectory = bytesOfName(request.workingDirectory);
+    text.argv.add(text.program);
     for (const QString &argument : request.arguments)
-        argv.add(bytesOfName(argument));
-    CStrings env = buildEnvironment(request);
-    plan.program = program.constData();
-    plan.argv = argv.data();
-    plan.envp = env.data();
-    plan.workingDirectory = workDir.isEmpty() ? nullptr : workDir.constData();
+        text.argv.add(bytesOfName(argument));
+    text.env = buildEnvironment(request);
+    return text;
+}
+
+void planProgram(ChildText &text, const ProcessRequest &request, const WriteConfinement &confinement, ChildPlan &plan)
+{
+    plan.program = text.program.constData();
+    plan.argv = text.argv.data();
+    plan.envp = text.env.data();
+    plan.workingDirectory = text.workingDirectory.isEmpty() ? nullptr : text.workingDirectory.constData();
     plan.parent = getpid();
     if (request.memoryLimit)
         plan.memoryLimit = rlim_t(*request.memoryLimit);
     plan.ruleset = confinement.descriptor();
     plan.keepInGroup = request.keepInGroup && canKeepInGroup();
+}
 
+// What clone gave back, and what the child said before exec.
+struct Cloned {
+    pid_t pid = -1;
+    int error = 0; // clone's own error, or the mapping's
+    ChildAnswers answers;
+};
+
+// Starts the child on its own stack and waits until it has called exec or given up
+// (CLONE_VFORK).
+Cloned cloneChild(ChildPlan &plan)
+{
+    Cloned cloned;
     constexpr size_t stackSize = 256 * 1024;
     void *stack = mmap(nullptr, stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (stack == MAP_FAILED) {
-        launched.error = errno;
-        closeOwned();
-        return launched;
+        cloned.error = errno;
+        return cloned;
     }
     void *shared = mmap(nullptr, sizeof(ChildAnswers), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) {
-        launched.error = errno;
+        cloned.error = errno;
         munmap(stack, stackSize);
-        closeOwned();
-        return launched;
+        return cloned;
     }
     plan.answers = new (shared) ChildAnswers;
     // No signal handler of ours may run in the child while it shares our memory.
@@ -249,28 +289,48 @@ LaunchedChild launchChild(const ProcessRequest &request, const ChildStreams &str
     sigset_t previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
-    // The caller waits until the child has called exec or given up (CLONE_VFORK).
-    const pid_t pid = clone(childMain, static_cast<char *>(stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
-    const int cloneError = errno;
+    cloned.pid = clone(childMain, static_cast<char *>(stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+    cloned.error = cloned.pid < 0 ? errno : 0;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    const ChildAnswers answers = *plan.answers;
+    cloned.answers = *plan.answers;
+    plan.answers = nullptr;
     munmap(stack, stackSize);
     munmap(shared, sizeof(ChildAnswers));
-    closeOwned();
+    return cloned;
+}
 
-    if (pid < 0) {
-        launched.error = cloneError;
+// A child that never ran the program is collected, so no zombie is left.
+void reapFailedChild(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+}
+
+} // namespace
+
+LaunchedChild launchChild(const ProcessRequest &request, const ChildStreams &streams,
+                          const WriteConfinement &confinement)
+{
+    LaunchedChild launched;
+    ChildPlan plan;
+    OwnedFds owned;
+    launched.error = planStreams(streams, plan, owned);
+    if (launched.error != 0)
+        return launched;
+    ChildText text = textOf(request);
+    planProgram(text, request, confinement, plan);
+    const Cloned cloned = cloneChild(plan);
+    if (cloned.pid < 0) {
+        launched.error = cloned.error;
         return launched;
     }
-    if (answers.error != 0) {
-        // It never ran the program; collect it so no zombie is left.
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-        launched.error = answers.error;
+    if (cloned.answers.error != 0) {
+        reapFailedChild(cloned.pid);
+        launched.error = cloned.answers.error;
         return launched;
     }
-    launched.pid = pid;
-    launched.keptInGroup = answers.keptInGroup;
+    launched.pid = cloned.pid;
+    launched.keptInGroup = cloned.answers.keptInGroup;
     return launched;
 }
 

@@ -1,9 +1,13 @@
+#include "CancelToken.h"
 #include "Loc.h"
 #include "TestEnvironment.h"
 #include "ToolRunner.h"
 
 #include <QFile>
 #include <QTest>
+#include <cerrno>
+#include <csignal>
+#include <future>
 
 using namespace qb;
 
@@ -87,6 +91,30 @@ private slots:
         const auto error = runTool(env.path("tools/nope"), {"x"});
         QVERIFY(error);
         QCOMPARE(error->message.text(), localizedFormat("Không chạy được %@", {"nope"}));
+    }
+
+    // A cancel while the tool works ends it and what it started there and then; the error says
+    // the run was cancelled, not that the file is damaged.
+    void cancelEndsTheToolAndWhatItStarted()
+    {
+        test::TestEnvironment env;
+        const QString started = env.path("started");
+        const QString tool = script(env, "slow", "sleep 600 & echo $! > \"$1.part\"; mv \"$1.part\" \"$1\"; wait");
+        CancelToken cancel;
+        auto run
+            = std::async(std::launch::async, [&] { return runTool(tool, {started}, {}, {}, std::nullopt, &cancel); });
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(started); }, 60000));
+        QFile pidFile(started);
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const pid_t sleeper = pid_t(pidFile.readAll().trimmed().toLongLong());
+        QVERIFY(sleeper > 0);
+        cancel.cancel();
+        const auto error = run.get();
+        QVERIFY(error);
+        QCOMPARE(error->message.text(), localized("Đã huỷ"));
+        QVERIFY(error->toolOutput.isEmpty());
+        // Killed with its group; gone once whoever inherited it has collected it.
+        QVERIFY(QTest::qWaitFor([&] { return kill(sleeper, 0) != 0 && errno == ESRCH; }, 60000));
     }
 
     void workingFolderAndEnvironment()

@@ -1,13 +1,18 @@
 // glib before Qt: glib names struct members "signals", a Qt keyword.
 #include <glib-object.h>
 
+#include "AtspiCache.h"
 #include "AtspiCall.h"
 #include "AtspiLock.h"
 
 #include <QMutex>
 #include <QSemaphore>
 #include <QTest>
+#include <csignal>
+#include <optional>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace qb;
 using namespace std::chrono_literals;
@@ -138,6 +143,41 @@ private slots:
         done.release();
         holder.join();
         QVERIFY(!alive); // dropped as the holder let go
+    }
+
+    // libatspi's tables are read only under the lock: a read without it ends the program at once
+    // instead of racing the thread that holds it. Each case runs in a child process.
+    void theCacheIsReadOnlyUnderTheLock_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("inside a call") << true << 0;
+        QTest::newRow("without the lock") << false << int(SIGABRT);
+    }
+    void theCacheIsReadOnlyUnderTheLock()
+    {
+        QFETCH(bool, locked);
+        QFETCH(int, signal);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"); // the lock, not the bus
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // Neither the test library's report of a failure nor its stack trace: the child's
+            // end is the result.
+            qInstallMessageHandler(nullptr);
+            std::signal(SIGABRT, SIG_DFL);
+            std::optional<AtspiCall> call;
+            if (locked)
+                call.emplace(500ms);
+            atspiCache::objectCount();
+            atspiCache::prune();
+            _exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QCOMPARE(WIFSIGNALED(status) ? WTERMSIG(status) : 0, signal);
+        if (!signal)
+            QCOMPARE(WEXITSTATUS(status), 0);
     }
 };
 

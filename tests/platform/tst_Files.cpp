@@ -1,4 +1,5 @@
 #include "AppPaths.h"
+#include "FdIo.h"
 #include "FileMover.h"
 #include "FileTree.h"
 #include "FreeName.h"
@@ -10,10 +11,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+#include <atomic>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <pthread.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace qb;
@@ -83,6 +90,53 @@ QString reason(const MoveResult &result)
 QStringList namesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A connected pair with the smallest buffers the kernel grants, so a large transfer takes many
+// calls: [0] reads, [1] writes.
+bool smallPair(const QString &transport, int ends[2])
+{
+    if (transport == QLatin1String("pipe"))
+        return pipe2(ends, O_CLOEXEC) == 0 && fcntl(ends[1], F_SETPIPE_SZ, 4096) > 0;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return false;
+    const int small = 4096;
+    return setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small) == 0
+        && setsockopt(ends[0], SOL_SOCKET, SO_RCVBUF, &small, sizeof small) == 0;
+}
+
+std::atomic<int> g_signalsHandled{0};
+
+void countSignal(int)
+{
+    g_signalsHandled.fetch_add(1);
+}
+
+// SIGUSR1 interrupts whatever call it lands in (no SA_RESTART) while this lives.
+class InterruptingSignal final
+{
+public:
+    InterruptingSignal()
+    {
+        struct sigaction action { };
+        action.sa_handler = countSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(SIGUSR1, &action, &m_previous);
+        g_signalsHandled = 0;
+    }
+    ~InterruptingSignal() { sigaction(SIGUSR1, &m_previous, nullptr); }
+
+private:
+    struct sigaction m_previous { };
+};
+
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i * 131 + i / 7);
+    return bytes;
 }
 
 } // namespace
@@ -401,6 +455,98 @@ private slots:
         QVERIFY(!moveToTrash(env.path("home/doc.txt")));
         QVERIFY(QFileInfo::exists(env.path("home/doc.txt")));
         QVERIFY(!QFileInfo::exists(QDir::current().filePath("files/doc.txt")));
+    }
+    // A whole buffer goes through a pipe or socket far smaller than it while a signal without
+    // SA_RESTART keeps landing in the thread doing the transfer: interrupted calls and short
+    // counts are carried on, and every byte arrives once, in order.
+    void wholeTransfersSurviveSignalsAndShortCounts_data()
+    {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<bool>("writing");
+        QTest::newRow("write to a pipe") << "pipe" << true;
+        QTest::newRow("write to a socket") << "socket" << true;
+        QTest::newRow("read from a pipe") << "pipe" << false;
+        QTest::newRow("read from a socket") << "socket" << false;
+    }
+    void wholeTransfersSurviveSignalsAndShortCounts()
+    {
+        QFETCH(QString, transport);
+        QFETCH(bool, writing);
+        int ends[2];
+        QVERIFY(smallPair(transport, ends));
+        const InterruptingSignal interrupting;
+        const QByteArray sent = pattern(1 << 20);
+        QByteArray received(sent.size(), '\0');
+        std::atomic<bool> done{false};
+        int result = -1;
+        std::thread side([&] {
+            result = writing ? fdio::writeAll(ends[1], sent.constData(), size_t(sent.size()))
+                             : fdio::readAll(ends[0], received.data(), size_t(received.size()));
+            done = true;
+        });
+        // The other end moves a small chunk at a time and signals the side after each one.
+        const int chunk = 4096;
+        for (qsizetype moved = 0; moved < sent.size();) {
+            const size_t step = size_t(qMin<qsizetype>(chunk, sent.size() - moved));
+            const ssize_t n = writing ? read(ends[0], received.data() + moved, step)
+                                      : write(ends[1], sent.constData() + moved, step);
+            QVERIFY2(n > 0, strerror(errno));
+            moved += n;
+            if (!done)
+                pthread_kill(side.native_handle(), SIGUSR1);
+        }
+        side.join();
+        close(ends[0]);
+        close(ends[1]);
+        QCOMPARE(result, 0);
+        QVERIFY(received == sent);
+        QVERIFY(g_signalsHandled > 0);
+    }
+
+    // Failures come back as the system's reason: a reader gone (EPIPE, with SIGPIPE ignored as
+    // the program ignores it), input that ends before the bytes asked for (ENODATA), and a
+    // descriptor that is not open (EBADF).
+    void wholeTransferFailuresSayWhy_data()
+    {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<int>("error");
+        QTest::newRow("pipe reader gone") << QString("pipe") << QString("reader gone") << EPIPE;
+        QTest::newRow("socket peer gone") << QString("socket") << QString("reader gone") << EPIPE;
+        QTest::newRow("pipe ends early") << QString("pipe") << QString("ends early") << ENODATA;
+        QTest::newRow("socket ends early") << QString("socket") << QString("ends early") << ENODATA;
+        QTest::newRow("write to a closed descriptor") << QString("pipe") << QString("closed write") << EBADF;
+        QTest::newRow("read from a closed descriptor") << QString("pipe") << QString("closed read") << EBADF;
+    }
+    void wholeTransferFailuresSayWhy()
+    {
+        QFETCH(QString, transport);
+        QFETCH(QString, peer);
+        QFETCH(int, error);
+        const auto previous = std::signal(SIGPIPE, SIG_IGN);
+        int ends[2];
+        QVERIFY(smallPair(transport, ends));
+        const QByteArray bytes = pattern(100000);
+        QByteArray into(bytes.size(), '\0');
+        int result = 0;
+        if (peer == QLatin1String("reader gone")) {
+            close(ends[0]);
+            result = fdio::writeAll(ends[1], bytes.constData(), size_t(bytes.size()));
+            close(ends[1]);
+        } else if (peer == QLatin1String("ends early")) {
+            QCOMPARE(write(ends[1], bytes.constData(), 1000), ssize_t(1000));
+            close(ends[1]);
+            result = fdio::readAll(ends[0], into.data(), size_t(into.size()));
+            close(ends[0]);
+            QCOMPARE(into.left(1000), bytes.left(1000));
+        } else {
+            close(ends[0]);
+            close(ends[1]);
+            result = peer == QLatin1String("closed write") ? fdio::writeAll(ends[1], bytes.constData(), 10)
+                                                           : fdio::readAll(ends[0], into.data(), 10);
+        }
+        std::signal(SIGPIPE, previous);
+        QCOMPARE(result, error);
     }
 };
 

@@ -15,6 +15,7 @@
 #include "UserInput.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
@@ -104,6 +105,20 @@ bool makePipe(const QString &path)
 bool run(const QString &program, const QStringList &arguments)
 {
     return QProcess::execute(program, arguments) == 0;
+}
+
+// Processes (not yet collected or not) whose command line names `path`: a tool at work on it.
+QList<qint64> processesNaming(const QString &path)
+{
+    QList<qint64> found;
+    const QByteArray name = QFile::encodeName(path);
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+    for (const QString &pid : pids) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(name))
+            found.append(pid.toLongLong());
+    }
+    return found;
 }
 
 } // namespace
@@ -427,6 +442,47 @@ private slots:
         QCOMPARE(m_hud->model().state(), HUDModel::State::info);
         QTEST(title, "title");
         QTEST(detail, "detail");
+    }
+
+    // Cancelling from the panel while ffmpeg converts a file ends ffmpeg there and then, instead
+    // of after the file: the run ends titled as cancelled, with no tool left and nothing made.
+    void cancelEndsTheToolAtWork()
+    {
+        const EngineSet engines = installedTools();
+        if (engines.ffmpeg.isEmpty())
+            QSKIP("ffmpeg is not installed");
+        const QString folder = m_env.path(QStringLiteral("cancel-at-work"));
+        const QString source = folder + QStringLiteral("/clip.mov");
+        QVERIFY(QDir().mkpath(folder));
+        // VP9 takes several seconds over these five seconds of video.
+        QVERIFY(run(engines.ffmpeg,
+                    {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                     "testsrc2=size=640x360:rate=25:duration=5", "-c:v", "mpeg4", "-q:v", "5", source}));
+        ConvertOptions options;
+        options.engines = engines;
+        options.cancel = std::make_shared<CancelToken>();
+        m_hud->begin(1, QStringLiteral("WEBM"), QStringLiteral("clip.mov"),
+                     [token = options.cancel] { token->cancel(); });
+        auto conversion = std::async(std::launch::async, [&] {
+            return convertBatch(presetNamed(QStringLiteral("vi.webm")), {source}, options, ProgressReporter());
+        });
+        const bool toolStarted = QTest::qWaitFor([&] { return !processesNaming(source).isEmpty(); }, 60000);
+        if (!toolStarted)
+            options.cancel->cancel();
+        QVERIFY2(toolStarted, "ffmpeg never started on the file");
+        QVERIFY(test::click(panel()->view()->closeButton()));
+        QCOMPARE(m_hud->model().detail(), QStringLiteral("Đang huỷ…"));
+        QVERIFY(QTest::qWaitFor([&] { return conversion.wait_for(0s) == std::future_status::ready; }, 120000));
+        const ConvertOutcome outcome = conversion.get();
+        m_hud->finish({}, outcome.failures, outcome.trashed, outcome.okCount, QStringLiteral("WEBM"));
+        QCOMPARE(m_hud->model().state(), HUDModel::State::info);
+        QCOMPARE(panel()->view()->titleLabel()->text(), QStringLiteral("Đã huỷ"));
+        QCOMPARE(panel()->view()->detailLabel()->text(), QStringLiteral("Chưa có file nào được tạo"));
+        QCOMPARE(outcome.okCount, 0);
+        QVERIFY(outcome.outputs.isEmpty());
+        QCOMPARE(processesNaming(source), QList<qint64>());
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("clip.mov")});
     }
 
     void archiveFailuresFollowTheLanguage_data()

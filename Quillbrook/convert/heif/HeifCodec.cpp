@@ -1,5 +1,7 @@
 #include "HeifCodec.h"
 
+#include "FdIo.h"
+
 #include <cerrno>
 #include <cstring>
 #include <libheif/heif.h>
@@ -25,32 +27,12 @@ constexpr uint64_t kThreadStack = 8 * kMiB;
 
 bool writeAll(int fd, const void *data, size_t size)
 {
-    const auto *bytes = static_cast<const char *>(data);
-    while (size > 0) {
-        const ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        size -= size_t(written);
-    }
-    return true;
+    return fdio::writeAll(fd, data, size) == 0;
 }
 
 bool readAll(int fd, void *data, size_t size)
 {
-    auto *bytes = static_cast<char *>(data);
-    while (size > 0) {
-        const ssize_t got = read(fd, bytes, size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        bytes += got;
-        size -= size_t(got);
-    }
-    return true;
+    return fdio::readAll(fd, data, size) == 0;
 }
 
 // Whether this much address space is still to be had under the limit the parent set. x265

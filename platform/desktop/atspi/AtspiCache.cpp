@@ -5,6 +5,7 @@
 
 #include "AtspiCall.h"
 
+#include <QtGlobal>
 #include <functional>
 
 namespace qb::atspiCache {
@@ -12,6 +13,14 @@ namespace {
 
 // A dropped object lets go of its parent, which may then be held by nothing but its table.
 constexpr int kMaxRounds = 32;
+
+// A read of the tables outside the lock races whichever thread holds it; it is a mistake of the
+// caller's, told at once rather than as a rare crash far from it.
+void requireLock(const char *function)
+{
+    if (!atspiLockHeld())
+        qFatal("atspiCache::%s called without the AT-SPI lock (take an AtspiCall first)", function);
+}
 
 void forEachTable(const std::function<void(GHashTable *)> &visit)
 {
@@ -38,6 +47,7 @@ gboolean heldByTableAlone(gpointer /*path*/, gpointer object, gpointer /*unused*
 
 int objectCount()
 {
+    requireLock("objectCount");
     int count = 0;
     forEachTable([&](GHashTable *table) { count += int(g_hash_table_size(table)); });
     return count;
@@ -45,6 +55,7 @@ int objectCount()
 
 int prune()
 {
+    requireLock("prune");
     int dropped = 0;
     for (int round = 0; round < kMaxRounds; ++round) {
         int now = 0;

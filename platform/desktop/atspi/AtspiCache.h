@@ -6,7 +6,9 @@ namespace qb {
 // a reference of its own, and lets one go only when the program announces it gone. GTK 3 programs
 // announce that only for the objects of their own cache: the rows of a file manager's views, the
 // sources of its events and whatever a walk reached pile up for as long as both programs run.
-// Both functions are called under the lock (AtspiCall).
+// Both functions are called under the lock (AtspiCall): other threads' calls change the tables.
+// Called without it, they end the program with a message naming the caller's mistake, in every
+// build, rather than race another thread over the tables.
 namespace atspiCache {
 
 // Objects of other programs libatspi holds now, in the tables of the programs on the desktop.

@@ -168,6 +168,11 @@ AtspiCall::~AtspiCall()
     unlock();
 }
 
+bool atspiLockHeld()
+{
+    return atspiLock().held();
+}
+
 void AtspiRelease::operator()(AtspiAccessible *accessible) const
 {
     // Never waits for the lock: a key press may be held up until its question lets go of its

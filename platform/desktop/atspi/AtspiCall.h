@@ -61,6 +61,9 @@ using AtspiRef = std::unique_ptr<AtspiAccessible, AtspiRelease>;
 // got (a critical warning).
 AtspiAccessible *atspiDesktop();
 
+// Whether the calling thread holds the lock every call into libatspi takes.
+bool atspiLockHeld();
+
 // Why the accessibility bus cannot be reached, "" when it can.
 QString atspiUnavailableReason();
 

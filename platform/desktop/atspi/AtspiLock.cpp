@@ -42,6 +42,12 @@ bool AtspiLock::heldOnce() const
     return m_depth == 1 && m_owner == std::this_thread::get_id();
 }
 
+bool AtspiLock::held() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_depth > 0 && m_owner == std::this_thread::get_id();
+}
+
 int AtspiLock::waiting() const
 {
     std::lock_guard guard(m_mutex);

@@ -28,6 +28,8 @@ public:
     int waiting() const;
     // True when the calling thread holds it once: its next unlock lets it go.
     bool heldOnce() const;
+    // True when the calling thread holds it, however many times.
+    bool held() const;
 
 private:
     mutable std::mutex m_mutex;

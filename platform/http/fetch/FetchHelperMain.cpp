@@ -1,6 +1,7 @@
 // quillbrook-fetch: makes one HTTPS request for the program and streams the answer back as
 // frames (FetchProtocol.h). The network library, its TLS back end and OpenSSL are loaded here,
 // in a process that ends with the request, never in the long-running program.
+#include "FdIo.h"
 #include "FetchProtocol.h"
 #include "NetworkCall.h"
 
@@ -18,45 +19,23 @@ using namespace qb::fetch;
 
 namespace {
 
-bool readAll(int fd, char *data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t got = ::read(fd, data, size_t(size));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        data += got;
-        size -= got;
-    }
-    return true;
-}
-
 // A program that stopped reading is gone or has cancelled: the helper ends at once.
 void writeAll(const QByteArray &bytes)
 {
-    const char *data = bytes.constData();
-    for (qsizetype left = bytes.size(); left > 0;) {
-        const ssize_t written = ::write(STDOUT_FILENO, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            std::_Exit(3);
-        data += written;
-        left -= written;
-    }
+    if (qb::fdio::writeAll(STDOUT_FILENO, bytes.constData(), size_t(bytes.size())) != 0)
+        std::_Exit(3);
 }
 
 std::optional<QByteArray> readRequestFrame()
 {
     char header[kHeaderBytes];
-    if (!readAll(STDIN_FILENO, header, kHeaderBytes) || header[0] != char(FrameType::request))
+    if (qb::fdio::readAll(STDIN_FILENO, header, kHeaderBytes) != 0 || header[0] != char(FrameType::request))
         return std::nullopt;
     const qsizetype length = qFromBigEndian<quint32>(header + 1);
     if (length > kMaxPayload)
         return std::nullopt;
     QByteArray payload(length, Qt::Uninitialized);
-    if (!readAll(STDIN_FILENO, payload.data(), length))
+    if (qb::fdio::readAll(STDIN_FILENO, payload.data(), size_t(length)) != 0)
         return std::nullopt;
     return payload;
 }

@@ -1,3 +1,4 @@
+#include "FdIo.h"
 #include "PdfDocument.h"
 #include "PdfRenderProtocol.h"
 
@@ -27,39 +28,19 @@ template<typename Number> bool parse(const char *text, Number &value)
 
 bool writeAll(const void *data, size_t length)
 {
-    const auto *bytes = static_cast<const char *>(data);
-    while (length > 0) {
-        const ssize_t written = write(STDOUT_FILENO, bytes, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        length -= size_t(written);
-    }
-    return true;
+    return qb::fdio::writeAll(STDOUT_FILENO, data, length) == 0;
 }
 
 // False at the end of input, on a broken request, or after `idleMs` without one.
 bool readRequest(Request &request, int idleMs)
 {
-    auto *bytes = reinterpret_cast<char *>(&request);
-    size_t got = 0;
-    while (got < sizeof request) {
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&input, 1, got == 0 ? idleMs : -1);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return false;
-        const ssize_t n = read(STDIN_FILENO, bytes + got, sizeof request - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        got += size_t(n);
-    }
-    return true;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready = 0;
+    while ((ready = poll(&input, 1, idleMs)) < 0 && errno == EINTR) { }
+    if (ready <= 0)
+        return false;
+    // Once a request starts, the rest of it follows: no time limit from here.
+    return qb::fdio::readAll(STDIN_FILENO, &request, sizeof request) == 0;
 }
 
 bool answer(const qb::PdfDocument &document, const Request &request)
