@@ -270,7 +270,7 @@ void closeCompletionList(const FileDialog &dialog, const AXElementRef &field)
 AXElementRef gtkLocationField(const FileDialog &dialog)
 {
     return axFindControl(dialog.chooser,
-                  [](const AXElementRef &e) { return hasRole(e, QStringLiteral("text")) && isShowing(e); });
+                         [](const AXElementRef &e) { return hasRole(e, QStringLiteral("text")) && isShowing(e); });
 }
 
 // What a move needs of a GTK chooser before it types: its path bar (where the pressed button is)
@@ -434,9 +434,8 @@ std::optional<QString> fileDialogFolder(const FileDialog &dialog)
                 return text;
         return std::nullopt;
     };
-    const AXElementRef lookIn = axFindControl(dialog.window, [&](const AXElementRef &e) {
-        return hasRole(e, QStringLiteral("combo box")) && pathOf(e);
-    });
+    const AXElementRef lookIn = axFindControl(
+        dialog.window, [&](const AXElementRef &e) { return hasRole(e, QStringLiteral("combo box")) && pathOf(e); });
     return lookIn ? pathOf(lookIn) : std::nullopt;
 }
 
