@@ -1,30 +1,30 @@
-// Dialog navigation against real programs in the headless session: with an Open dialog in front
-// (zenity's GTK chooser, then a Qt program's own dialog) and two Thunar windows beside it, a
-// click on a Thunar window moves the dialog to that window's folder. Measures, per click, from
-// the click to the dialog showing the folder (read from its tree by a watcher of its own), and
-// from there to the end of the navigation (the cover going). Prints median and worst beside the
-// goals and the figures measured before. Not part of the test suite.
-// Usage: bench_dialog_move [clicks per dialog]   (default 9)
-#include "AppSettings.h"
+// Dialog navigation as the user sees it, with the real program in the headless session: the
+// program runs, zenity shows its Open dialog on the left, two windows of a file manager (Thunar,
+// Nemo, Caja) on other folders at the right, and a click (XTest, as the pointer gives it) on one
+// of them moves the dialog there. Each move is timed from the click to the dialog showing the
+// folder on screen: its tree names the folder, the program's cover over it went (the last window
+// to leave the screen) and the dialog drew its last (its window's last Damage report before it
+// stopped changing). On the
+// way it notes when the dialog's location field held the folder (what the program typed) and
+// when its path bar named it. Prints median and worst per case beside the goals and the figures
+// measured before. Not part of the test suite.
+// Usage: bench_dialog_move [clicks per case [case]]   (default 9, every case; a case is picked by a
+// word of its name, "Nemo" or "2,000"). QB_BENCH_PROGRAM names another build of the program.
+#include "AXElement.h"
 #include "AtspiElements.h"
-#include "BrisknavState.h"
-#include "DefaultsStore.h"
+#include "DamageWatch.h"
+#include "DesktopElements.h"
 #include "DesktopSession.h"
-#include "DialogMoveProbes.h"
 #include "FileDialogs.h"
-#include "FileManagerBridge.h"
-#include "FinderBridge.h"
-#include "FinderListing.h"
 #include "PlatformDesktop.h"
-#include "SessionPermissions.h"
 #include "TestEnvironment.h"
-#include "ThunarFileManager.h"
 #include "WindowList.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QThread>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -36,28 +36,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kBigFolderFiles = 2000;
-
-struct Bench {
-    test::DesktopSession session;
-    std::unique_ptr<PlatformDesktop> desktop;
-    std::unique_ptr<AtspiElements> elements;
-    std::unique_ptr<ThunarFileManager> thunar;
-    std::unique_ptr<SessionPermissions> permissions;
-
-    QString home(const QString &relative) const { return QDir(session.home()).filePath(relative); }
-    bool xdotool(const QStringList &arguments) const
-    {
-        return session.run(QStringLiteral("xdotool"), arguments).succeeded();
-    }
-
-    std::optional<DesktopWindow> thunarWindowTitled(const QString &name)
-    {
-        for (const DesktopWindow &window : windowList().freshWindows())
-            if (FinderBridge::isFileManager(window.program) && window.title.startsWith(name + QLatin1Char(' ')))
-                return window;
-        return std::nullopt;
-    }
-};
+// The dialog counts as settled once it drew nothing for this long.
+constexpr qint64 kQuietMs = 350;
 
 double percentile(QList<double> values, double p)
 {
@@ -67,116 +47,289 @@ double percentile(QList<double> values, double p)
     return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size() - 1) + 0.5)));
 }
 
-void report(const char *kind, const QList<double> &shown, const QList<double> &coverAfter, int failed,
-            const char *before)
+struct Case {
+    QString name;
+    test::SessionFileManager fileManager;
+    QString dialogStart; // the folder the dialog shows first
+    QStringList folders; // of the two file-manager windows, clicked in turn from the second
+    QString before;
+    QStringList labels{QStringLiteral("to the folder")}; // per target, when they differ
+};
+
+struct Move {
+    double shown = -1; // on screen
+    double typed = -1; // the location field holds it
+    double named = -1; // the path bar names it
+};
+
+class Bench
 {
-    std::printf("\n%s: %lld moves, %d failed\n", kind, qsizetype(shown.size()), failed);
-    std::printf("  click to folder shown: median %.2f s (goal <= 0.6 s), worst %.2f s (goal <= 1.5 s); before: %s\n",
-                percentile(shown, 0.5), percentile(shown, 1.0), before);
-    std::printf("  cover gone after it:   median %.3f s, worst %.3f s (goal <= 0.1 s)\n", percentile(coverAfter, 0.5),
-                percentile(coverAfter, 1.0));
+public:
+    test::DesktopSession session;
+    QString only; // the cases whose name holds it, all when empty
+
+    QString home(const QString &relative) const { return QDir(session.home()).filePath(relative); }
+    bool xdotool(const QStringList &arguments) const
+    {
+        return session.run(QStringLiteral("xdotool"), arguments).succeeded();
+    }
+
+    // A click of the first button where the pointer is, as the user's pointer gives it.
+    void click()
+    {
+        if (!m_x)
+            m_x = XOpenDisplay(nullptr);
+        XTestFakeButtonEvent(m_x, 1, True, 0);
+        XTestFakeButtonEvent(m_x, 1, False, 0);
+        XFlush(m_x);
+    }
+    void pointTo(QPoint point)
+    {
+        if (!m_x)
+            m_x = XOpenDisplay(nullptr);
+        XTestFakeMotionEvent(m_x, -1, point.x(), point.y(), 0);
+        XFlush(m_x);
+    }
+
+    std::optional<DesktopWindow> windowOf(const test::SessionFileManager &fileManager, const QString &folder)
+    {
+        const QString name = QFileInfo(folder).fileName();
+        for (const DesktopWindow &window : windowList().freshWindows())
+            if (window.program.compare(fileManager.windowClass, Qt::CaseInsensitive) == 0
+                && (window.title == name || window.title.startsWith(name + QLatin1Char(' '))))
+                return window;
+        return std::nullopt;
+    }
+    std::optional<DesktopWindow> windowOfPid(qint64 pid)
+    {
+        for (const DesktopWindow &window : windowList().freshWindows())
+            if (window.pid == pid && window.frame.width() > 200)
+                return window;
+        return std::nullopt;
+    }
+
+private:
+    Display *m_x = nullptr;
+};
+
+// The folder a GTK chooser's path bar names, read from the bar alone (the bar holds one toggle
+// button per folder, the deepest first, the shown one pressed, the root last); none while it
+// hides. Reading the whole chooser at every look would keep its program busy answering.
+std::optional<QString> folderNamedBy(const AXElementRef &bar)
+{
+    QStringList names;
+    bool fromPressed = false;
+    for (const AXElementRef &child : axElements(bar, ax::children)) {
+        if (axString(child, ax::roleName) != QStringLiteral("toggle button"))
+            continue;
+        fromPressed
+            = fromPressed || (axBool(child, ax::checked).value_or(false) && axBool(child, ax::showing).value_or(false));
+        if (fromPressed)
+            names.prepend(axString(child, ax::title).value_or(QString()));
+    }
+    if (names.size() < 2)
+        return std::nullopt;
+    names.removeFirst();
+    return QLatin1Char('/') + names.join(QLatin1Char('/'));
+}
+
+// Reads the dialog's tree on a thread of its own: when its location field held `folder` (what the
+// program typed), when its path bar named it. The chooser is walked only now and then; the
+// looks between read the bar and the field found.
+class TreeWatch
+{
+public:
+    TreeWatch(const FileDialog &dialog, const QString &folder, const QElapsedTimer &clock)
+        : m_thread([this, dialog, folder, &clock] {
+            const QString location = folder + QLatin1Char('/');
+            AXElementRef field;
+            AXElementRef bar;
+            for (int look = 0; !m_stop && named < 0; ++look) {
+                if (look % (field && bar ? 12 : 4) == 0) {
+                    axFindControl(dialog.chooser, [&](const AXElementRef &e) {
+                        const QString role = axString(e, ax::roleName).value_or(QString());
+                        if (role == QStringLiteral("toggle button") && axBool(e, ax::checked).value_or(false)
+                            && axBool(e, ax::showing).value_or(false))
+                            bar = axElement(e, ax::parent).value_or(bar);
+                        else if (!field && role == QStringLiteral("text") && axBool(e, ax::showing).value_or(false))
+                            field = e;
+                        return false;
+                    });
+                }
+                if (field && typed < 0 && axString(field, ax::value) == location)
+                    typed = clock.elapsed();
+                if (bar && folderNamedBy(bar) == folder)
+                    named = clock.elapsed();
+                else
+                    QThread::msleep(15);
+            }
+        })
+    { }
+    ~TreeWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::atomic<qint64> typed{-1};
+    std::atomic<qint64> named{-1};
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Waits until the dialog drew nothing for kQuietMs; false when it kept drawing for 10 s.
+bool settled(const DamageWatch &damage, const QElapsedTimer &clock)
+{
+    while (clock.elapsed() < 10000) {
+        const qint64 last = std::max(damage.lastPaint(), damage.lastUnmap());
+        if (clock.elapsed() - std::max<qint64>(last, 0) >= kQuietMs)
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+// One move: the click at `point`, then the dialog's tree and drawing until it shows `folder`.
+std::optional<Move> moveBy(Bench &bench, const FileDialog &dialog, DesktopWindowId window, QPoint point,
+                           const QString &folder, QString *why)
+{
+    QElapsedTimer clock;
+    clock.start();
+    DamageWatch damage(window, clock);
+    if (!damage.isWatching()) {
+        *why = QStringLiteral("no Damage");
+        return std::nullopt;
+    }
+    bench.pointTo(point);
+    settled(damage, clock); // what the pointer's arrival brings (the hover card) is over
+    damage.forget();
+    clock.restart();
+    TreeWatch tree(dialog, folder, clock);
+    bench.click();
+    while (tree.named < 0 && clock.elapsed() < 15000)
+        QThread::msleep(5);
+    if (tree.named < 0) {
+        *why = QStringLiteral("the dialog never named %1 (it shows %2)")
+                   .arg(folder, fileDialogFolder(dialog).value_or(QStringLiteral("?")));
+        return std::nullopt;
+    }
+    if (!settled(damage, clock)) {
+        *why = QStringLiteral("the dialog kept drawing");
+        return std::nullopt;
+    }
+    Move move;
+    move.named = tree.named / 1000.0;
+    move.typed = tree.typed / 1000.0;
+    move.shown = std::max({damage.lastPaint(), damage.lastUnmap(), qint64(tree.named)}) / 1000.0;
+    return move;
+}
+
+void report(const Case &c, const QList<QList<Move>> &moves, int failed)
+{
+    std::printf("\n%s: %d failed; before: %s\n", qPrintable(c.name), failed, qPrintable(c.before));
+    for (qsizetype i = 0; i < moves.size(); ++i) {
+        QList<double> shown, typed, named;
+        for (const Move &move : moves[i]) {
+            shown << move.shown;
+            if (move.typed >= 0)
+                typed << move.typed;
+            named << move.named;
+        }
+        std::printf("  %-22s %2lld moves: shown median %.2f s (goal <= 0.6 s), worst %.2f s (goal <= 1.5 s)\n",
+                    qPrintable(c.labels.value(i, c.labels.first())), moves[i].size(), percentile(shown, 0.5),
+                    percentile(shown, 1.0));
+        std::printf("  %-22s           location typed %.2f s, path bar named it %.2f s (medians; typed seen %lld "
+                    "times)\n",
+                    "", percentile(typed, 0.5), percentile(named, 0.5), typed.size());
+    }
     std::fflush(stdout);
 }
 
-// Clicks alternately on the Thunar windows showing `folders` and times each move.
-void run(Bench &bench, const char *kind, qint64 pid, int clicks, const char *before,
-         const QStringList &folders = {QStringLiteral("C"), QStringLiteral("D")})
+void run(Bench &bench, const Case &c, int clicks)
 {
-    DefaultsStore store(bench.home(QStringLiteral("config/%1.plist").arg(pid)));
-    AppSettings settings(store);
-    BrisknavState state(settings);
-    state.startPolling();
-    if (!test::tracksDialogOf(state, pid, 60s)) {
-        std::printf("\n%s: the dialog was never tracked\n%s\n", kind, qPrintable(bench.session.log(pid)));
+    if (!bench.only.isEmpty() && !c.name.contains(bench.only, Qt::CaseInsensitive))
         return;
-    }
-    // The dialog to the left, the two windows to the right, none covering another.
-    const QString dialogWindow = QString::number(state.activeDialog()->window);
-    bench.xdotool({QStringLiteral("windowsize"), dialogWindow, QStringLiteral("560"), QStringLiteral("420")});
-    bench.xdotool({QStringLiteral("windowmove"), dialogWindow, QStringLiteral("0"), QStringLiteral("0")});
-    QList<QPoint> points;
-    for (int i = 0; i < 2; ++i) {
-        const std::optional<DesktopWindow> window = bench.thunarWindowTitled(folders[i]);
+    if (c.fileManager.command == QLatin1String("thunar"))
+        bench.session.useThunarListView();
+    else
+        bench.session.useListView(c.fileManager);
+    QList<qint64> started;
+    QList<DesktopWindow> windows;
+    for (const QString &folder : c.folders) {
+        started << bench.session.startFileManager(c.fileManager, folder);
+        std::optional<DesktopWindow> window;
+        test::waitUntil([&] { return (window = bench.windowOf(c.fileManager, folder)).has_value(); }, 60s);
         if (!window) {
-            std::printf("\n%s: no Thunar window shows %s\n", kind, qPrintable(folders[i]));
+            std::printf("\n%s: no window shows %s\n%s\n", qPrintable(c.name), qPrintable(folder),
+                        qPrintable(bench.session.log(started.last())));
             return;
         }
-        const QString id = QString::number(window->id);
+        windows << *window;
+    }
+    const qint64 zenity = bench.session.start(
+        QStringLiteral("zenity"),
+        {QStringLiteral("--file-selection"), QStringLiteral("--filename=") + c.dialogStart + QLatin1Char('/')});
+    std::optional<DesktopWindow> dialogWindow;
+    std::optional<FileDialog> dialog;
+    test::waitUntil(
+        [&] {
+            if (!dialogWindow)
+                dialogWindow = bench.windowOfPid(zenity);
+            if (dialogWindow && !dialog)
+                if (const AXElementRef application = desktopElements().application(zenity, 2s))
+                    dialog = findFileDialog(application);
+            return dialog && fileDialogFolder(*dialog) == c.dialogStart;
+        },
+        60s);
+    if (!dialog) {
+        std::printf("\n%s: zenity showed no dialog\n", qPrintable(c.name));
+        return;
+    }
+    const QString dialogId = QString::number(dialogWindow->id);
+    bench.xdotool({QStringLiteral("windowsize"), dialogId, QStringLiteral("560"), QStringLiteral("420")});
+    bench.xdotool({QStringLiteral("windowmove"), dialogId, QStringLiteral("0"), QStringLiteral("0")});
+    QList<QPoint> points;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        const QString id = QString::number(windows[i].id);
         bench.xdotool({QStringLiteral("windowsize"), id, QStringLiteral("420"), QStringLiteral("300")});
         bench.xdotool({QStringLiteral("windowmove"), id, QStringLiteral("640"), QString::number(20 + 340 * i)});
         points << QPoint(640 + 210, 20 + 340 * i + 180);
     }
-    test::waitUntil(
-        [&] {
-            state.tick();
-            state.drainDetection();
-            QCoreApplication::sendPostedEvents();
-            return state.dialogFrame() && state.dialogFrame()->right() < 620;
-        },
-        20s);
+    bench.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialogId});
 
-    QList<double> shown;
-    QList<double> coverAfter;
-    QList<double> pressed; // the click taken from Thunar
-    QList<double> resolved; // from there to the move's start: the clicked window's folder found
-    int failed = 0;
-    for (int click = 0; click < clicks; ++click) {
-        const QString folder = bench.home(folders[click % 2]);
-        const FileDialog dialog = state.activeDialog()->dialog;
-        QElapsedTimer clock;
-        std::atomic<qint64> shownAt{-1};
-        std::atomic<bool> stop{false};
-        clock.start();
-        std::thread watcher([&] {
-            while (!stop && shownAt < 0) {
-                if (fileDialogFolder(dialog) == folder)
-                    shownAt = clock.elapsed();
-                else
-                    QThread::msleep(10);
-            }
-        });
-        std::thread clicker([&] {
-            bench.xdotool({QStringLiteral("mousemove"), QString::number(points[click % 2].x()),
-                           QString::number(points[click % 2].y()), QStringLiteral("click"), QStringLiteral("1")});
-        });
-        qint64 doneAt = -1;
-        qint64 pressAt = -1;
-        qint64 coverAt = -1;
-        bool started = false;
-        while (clock.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            started = started || state.isNavigating();
-            if (started && pressAt < 0)
-                pressAt = clock.elapsed();
-            if (coverAt < 0 && state.navigator().cover().state() == CoverModel::State::shown)
-                coverAt = clock.elapsed();
-            if (started && !state.isNavigating() && doneAt < 0)
-                doneAt = clock.elapsed();
-            if (doneAt >= 0 && shownAt >= 0)
-                break;
-            QThread::msleep(2);
-        }
-        stop = true;
-        watcher.join();
-        clicker.join();
-        if (shownAt < 0 || doneAt < 0) {
-            ++failed;
-            std::printf("  click %d: %s (%s)\n", click + 1,
-                        shownAt < 0 ? "folder never shown" : "navigation never ended",
-                        qPrintable(state.lastMessage() + QLatin1String(" / ") + state.lastDownReason()));
-        } else {
-            shown << shownAt / 1000.0;
-            coverAfter << std::max<qint64>(0, doneAt - shownAt) / 1000.0;
-            pressed << pressAt / 1000.0;
-            resolved << (coverAt - pressAt) / 1000.0;
-        }
-        // The next click starts from a settled dialog.
-        QThread::msleep(400);
-        QCoreApplication::processEvents();
+    // The first move tells the program tracks the dialog; it is not counted.
+    QString why;
+    bool warm = false;
+    for (int attempt = 0; attempt < 4 && !warm; ++attempt) {
+        warm = moveBy(bench, *dialog, dialogWindow->id, points[0], c.folders[0], &why).has_value();
+        if (!warm)
+            bench.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialogId});
     }
-    report(kind, shown, coverAfter, failed, before);
-    std::printf("  of which: click taken %.2f s, its folder found %.2f s later (medians)\n", percentile(pressed, 0.5),
-                percentile(resolved, 0.5));
+    if (!warm) {
+        std::printf("\n%s: the program never moved the dialog (%s)\n", qPrintable(c.name), qPrintable(why));
+    } else {
+        QList<QList<Move>> moves(c.labels.size());
+        int failed = 0;
+        for (int click = 0; click < clicks; ++click) {
+            const int target = (click + 1) % 2;
+            const std::optional<Move> move
+                = moveBy(bench, *dialog, dialogWindow->id, points[target], c.folders[target], &why);
+            if (!move) {
+                ++failed;
+                std::printf("  click %d: %s\n", click + 1, qPrintable(why));
+                bench.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialogId});
+                continue;
+            }
+            moves[target % c.labels.size()] << *move;
+        }
+        report(c, moves, failed);
+    }
+    bench.session.end(zenity);
+    for (const DesktopWindow &window : std::as_const(windows))
+        (void)windowList().close(window.id);
+    for (const qint64 pid : std::as_const(started))
+        bench.session.end(pid);
 }
 
 } // namespace
@@ -187,68 +340,56 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int clicks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     Bench bench;
+    bench.only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     if (!bench.session.isReady()) {
         std::fprintf(stderr, "no session: %s\n", qPrintable(bench.session.error()));
         return 1;
     }
     for (const char *file : {"A/a.txt", "C/c.txt", "D/d.txt"})
         test::writeFile(bench.home(QString::fromLatin1(file)), "x");
-    bench.session.useThunarListView();
-    bench.desktop = PlatformDesktop::installX11();
-    bench.elements = std::make_unique<AtspiElements>();
-    bench.thunar = std::make_unique<ThunarFileManager>(*bench.elements);
-    bench.permissions = std::make_unique<SessionPermissions>(*bench.elements, [] { return QStringList(); });
-    setDesktopElements(bench.elements.get());
-    setDesktopPermissions(bench.permissions.get());
-    setFileManagerBridge(bench.thunar.get());
-
-    const qint64 thunar = bench.session.start(QStringLiteral("thunar"), {bench.home(QStringLiteral("C"))});
-    test::waitUntil([&] { return test::listedEntry(bench.thunar.get(), bench.home(QStringLiteral("C"))).has_value(); },
-                    60s);
-    bench.session.start(QStringLiteral("thunar"), {bench.home(QStringLiteral("D"))});
-    if (!test::waitUntil(
-            [&] { return test::listedEntry(bench.thunar.get(), bench.home(QStringLiteral("D"))).has_value(); }, 60s)) {
-        std::fprintf(stderr, "Thunar did not show its windows\n%s\n", qPrintable(bench.session.log(thunar)));
-        return 1;
-    }
-    std::printf("Dialog moves by a click on a Thunar window, %d clicks per dialog\n", clicks);
-
-    const qint64 zenity = bench.session.start(
-        QStringLiteral("zenity"),
-        {QStringLiteral("--file-selection"), QStringLiteral("--filename=") + bench.home(QStringLiteral("A/"))});
-    run(bench, "GTK chooser (zenity)", zenity, clicks, "Save 2.0-2.3 s, Open 2.8 s, 4.3-5.5 s, once > 11 s");
-    bench.session.end(zenity);
-
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    const qint64 qt = bench.session.start(QStringLiteral(QB_QT_DIALOG), {bench.home(QStringLiteral("A"))});
-    qputenv("QT_QPA_PLATFORM", platform);
-    run(bench, "Qt dialog", qt, clicks, "not measured");
-    bench.session.end(qt);
-
-    // Thousands of files on both sides: in the folder each Thunar window shows and in the one the
-    // chooser starts in. Thunar's windows on C and D are closed first, to leave room.
-    for (const QString &small : {QStringLiteral("C"), QStringLiteral("D")})
-        if (const std::optional<DesktopWindow> window = bench.thunarWindowTitled(small))
-            (void)windowList().close(window->id);
-    for (const QString &folder : {QStringLiteral("B"), QStringLiteral("E"), QStringLiteral("F")})
+    for (const QString &folder : {QStringLiteral("B"), QStringLiteral("E")})
         for (int i = 0; i < kBigFolderFiles; ++i)
             test::writeFile(bench.home(QStringLiteral("%1/file %2.txt").arg(folder).arg(i)), "x");
-    for (const QString &folder : {QStringLiteral("E"), QStringLiteral("F")}) {
-        bench.session.start(QStringLiteral("thunar"), {bench.home(folder)});
-        test::waitUntil([&] { return test::listedEntry(bench.thunar.get(), bench.home(folder)).has_value(); }, 60s);
-    }
-    const qint64 big = bench.session.start(
-        QStringLiteral("zenity"),
-        {QStringLiteral("--file-selection"), QStringLiteral("--filename=") + bench.home(QStringLiteral("B/"))});
-    run(bench, "GTK chooser (zenity), 2,000 files in every folder", big, clicks,
-        "1 move of 9 (3.7 s), the others found no clicked window", {QStringLiteral("E"), QStringLiteral("F")});
-    bench.session.end(big);
+    const std::unique_ptr<PlatformDesktop> desktop = PlatformDesktop::installX11();
+    AtspiElements elements;
+    setDesktopElements(&elements);
 
-    setFileManagerBridge(nullptr);
-    setDesktopPermissions(nullptr);
+    // The program as the user starts it, on the session's display.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    const qint64 program = bench.session.start(qEnvironmentVariable("QB_BENCH_PROGRAM", QStringLiteral(QB_PROGRAM)));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!test::waitUntil(
+            [&] { return !bench.session.shownWindows(program).isEmpty() || !bench.session.isRunning(program); }, 120s)
+        || !bench.session.isRunning(program)) {
+        std::fprintf(stderr, "the program did not start\n%s\n", qPrintable(bench.session.log(program)));
+        return 1;
+    }
+    std::printf("Dialog moves by a click on a file manager's window, the real program, %d clicks per case\n", clicks);
+
+    const QList<test::SessionFileManager> fileManagers = test::sessionFileManagers();
+    const QStringList before{QStringLiteral("median 1.15 s"), QStringLiteral("median 1.33 s"),
+                             QStringLiteral("median 1.15 s")};
+    for (qsizetype i = 0; i < 3; ++i)
+        run(bench,
+            {QStringLiteral("%1, zenity's Open dialog").arg(fileManagers[i].name),
+             fileManagers[i],
+             bench.home("A"),
+             {bench.home("C"), bench.home("D")},
+             before[i]},
+            clicks);
+    run(bench,
+        {QStringLiteral("Thunar, 2,000 files in a folder"),
+         fileManagers[0],
+         bench.home("B"),
+         {bench.home("E"), bench.home("C")},
+         QStringLiteral("1.54 s into, 1.62 s out of it"),
+         {QStringLiteral("into 2,000 files"), QStringLiteral("out of 2,000 files")}},
+        clicks);
+
+    // The program's log stays for a look after the run.
+    QFile::remove(QStringLiteral("bench_dialog_move-program.log"));
+    QFile::copy(bench.session.logPath(program), QStringLiteral("bench_dialog_move-program.log"));
+    bench.session.end(program);
     setDesktopElements(nullptr);
-    bench.session.end(thunar);
     return 0;
 }

@@ -1,11 +1,13 @@
 // Dock previews against real programs in the headless session (openbox, tint2): from the pointer
 // reaching a program's taskbar button to the preview's cards, and for Thunar with two tabs to the
-// cards of its tabs. The controller runs as the program runs it; the panel is a stand-in that
-// notes when it is asked to show. Prints median and worst per program beside the goal and the
-// figures measured before. Not part of the test suite.
+// cards of its tabs, and to the first card's picture. The controller runs as the program runs it;
+// the panel is a stand-in that notes when it is asked to show. Everything is measured twice: on
+// the bare X server, then with a compositing manager (xcompmgr) running. Prints median and worst
+// per program beside the goal and the figures measured before. Not part of the test suite.
 // Usage: bench_preview_latency [hovers per program]   (default 7)
 #include "AppSettings.h"
 #include "AtspiElements.h"
+#include "CompositorWatcher.h"
 #include "DefaultsStore.h"
 #include "DesktopElements.h"
 #include "DesktopSession.h"
@@ -14,6 +16,7 @@
 #include "StandInPreviewPanel.h"
 #include "TallowinController.h"
 #include "TestEnvironment.h"
+#include "WindowInfo.h"
 #include "WindowList.h"
 
 #include <QApplication>
@@ -34,8 +37,13 @@ struct ShowTimes {
     void reset(int cardsWanted)
     {
         wanted = cardsWanted;
-        firstShown = allShown = -1;
+        firstShown = allShown = pictured = -1;
         clock.start();
+    }
+    void picture()
+    {
+        if (pictured < 0)
+            pictured = clock.elapsed();
     }
     void shown(qsizetype cards)
     {
@@ -48,6 +56,7 @@ struct ShowTimes {
     int wanted = 1;
     qint64 firstShown = -1;
     qint64 allShown = -1;
+    qint64 pictured = -1; // the first card has its picture
 };
 
 double percentile(QList<double> values, double p)
@@ -95,6 +104,69 @@ std::optional<QRect> buttonOf(DesktopWindowId window)
     return button;
 }
 
+template<typename Xdotool>
+void hoverOver(const Program &program, const char *desktopKind, int hovers, test::StandInPreviewPanel &panel,
+               ShowTimes &times, const Xdotool &xdotool)
+{
+    const std::optional<QRect> button = buttonOf(program.window);
+    if (!button) {
+        std::printf("\n%s: no taskbar button found\n", program.name);
+        return;
+    }
+    QList<double> first;
+    QList<double> complete;
+    QList<double> pictured;
+    int failed = 0;
+    for (int hover = 0; hover < hovers; ++hover) {
+        // Away from the panel, then just outside the button: absolute test moves make no
+        // pointer events the program follows, a relative one does.
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("300"),
+                 QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("1"), QStringLiteral("0")});
+        test::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return !panel.visible;
+        });
+        QThread::msleep(300);
+        QCoreApplication::processEvents();
+        const QPoint centre = button->center();
+        xdotool({QStringLiteral("mousemove"), QString::number(button->left() - 4), QString::number(centre.y())});
+        times.reset(program.cards);
+        std::thread reach([&] {
+            xdotool(
+                {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("8"), QStringLiteral("0")});
+        });
+        // The tabs' cards are waited for up to 5 s after the first ones.
+        while (times.clock.elapsed() < 10000 && (times.allShown < 0 || times.pictured < 0)
+               && !(times.firstShown >= 0 && times.pictured >= 0 && times.clock.elapsed() > times.firstShown + 5000)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        reach.join();
+        if (times.allShown < 0) {
+            ++failed;
+            std::printf("  hover %d: %s\n", hover + 1,
+                        times.firstShown < 0 ? "no preview" : "the tabs' cards never came");
+            if (times.firstShown < 0)
+                continue;
+        }
+        first << times.firstShown / 1000.0;
+        if (times.allShown >= 0)
+            complete << times.allShown / 1000.0;
+        if (times.pictured >= 0)
+            pictured << times.pictured / 1000.0;
+    }
+    std::printf("\n%s, %s: %lld hovers, %d without the full preview\n", program.name, desktopKind,
+                qsizetype(first.size()), failed);
+    std::printf("  to the first cards:  median %.3f s, worst %.3f s (goal <= 0.3 s); before: %s\n",
+                percentile(first, 0.5), percentile(first, 1.0), program.before);
+    std::printf("  to the first picture: median %.3f s, worst %.3f s (%lld of the hovers)\n", percentile(pictured, 0.5),
+                percentile(pictured, 1.0), qsizetype(pictured.size()));
+    if (program.cards > 1)
+        std::printf("  to every tab's card: median %.3f s, worst %.3f s\n", percentile(complete, 0.5),
+                    percentile(complete, 1.0));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -140,7 +212,15 @@ int main(int argc, char **argv)
     AppSettings settings(store);
     test::StandInPreviewPanel panel;
     ShowTimes times;
-    panel.onShow = [&] { times.shown(panel.windows.size()); };
+    panel.onShow = [&] {
+        times.shown(panel.windows.size());
+        if (panel.windows.isEmpty())
+            return;
+        WindowInfo *first = panel.windows.first().get();
+        if (!first->image().isNull())
+            times.picture();
+        QObject::connect(first, &WindowInfo::imageChanged, first, [&times] { times.picture(); });
+    };
     TallowinController controller(settings);
     controller.setPanel(&panel);
     controller.applySettings();
@@ -152,56 +232,18 @@ int main(int argc, char **argv)
     QThread::sleep(1);
     QCoreApplication::processEvents();
     std::printf("Dock previews: from reaching a taskbar button to the preview, %d hovers per program\n", hovers);
-    for (const Program &program : std::as_const(programs)) {
-        const std::optional<QRect> button = buttonOf(program.window);
-        if (!button) {
-            std::printf("\n%s: no taskbar button found\n", program.name);
-            continue;
-        }
-        QList<double> first;
-        QList<double> complete;
-        int failed = 0;
-        for (int hover = 0; hover < hovers; ++hover) {
-            // Away from the panel, then just outside the button: absolute test moves make no
-            // pointer events the program follows, a relative one does.
-            xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("300"),
-                     QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("1"),
-                     QStringLiteral("0")});
-            test::waitUntil([&] {
-                QCoreApplication::processEvents();
-                return !panel.visible;
-            });
-            QThread::msleep(300);
-            QCoreApplication::processEvents();
-            const QPoint centre = button->center();
-            xdotool({QStringLiteral("mousemove"), QString::number(button->left() - 4), QString::number(centre.y())});
-            times.reset(program.cards);
-            std::thread reach([&] {
-                xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("8"),
-                         QStringLiteral("0")});
-            });
-            while (times.clock.elapsed() < 10000 && times.allShown < 0) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                QThread::msleep(1);
-            }
-            reach.join();
-            if (times.allShown < 0) {
-                ++failed;
-                std::printf("  hover %d: %s\n", hover + 1,
-                            times.firstShown < 0 ? "no preview" : "the tabs' cards never came");
-                continue;
-            }
-            first << times.firstShown / 1000.0;
-            complete << times.allShown / 1000.0;
-        }
-        std::printf("\n%s: %lld hovers, %d without the full preview\n", program.name, qsizetype(first.size()), failed);
-        std::printf("  to the first cards:  median %.3f s, worst %.3f s (goal <= 0.3 s); before: %s\n",
-                    percentile(first, 0.5), percentile(first, 1.0), program.before);
-        if (program.cards > 1)
-            std::printf("  to every tab's card: median %.3f s, worst %.3f s\n", percentile(complete, 0.5),
-                        percentile(complete, 1.0));
-        std::fflush(stdout);
+    const auto measure = [&](const char *desktopKind) {
+        for (const Program &program : std::as_const(programs))
+            hoverOver(program, desktopKind, hovers, panel, times, xdotool);
+    };
+    measure("without a compositor");
+    const qint64 compositor = session.start(QStringLiteral("xcompmgr"));
+    if (!test::waitUntil([&] { return compositorWatcher().isCompositing(); }, 20s)) {
+        std::fprintf(stderr, "xcompmgr did not take the compositing selection\n");
+        return 1;
     }
+    measure("with a compositor (xcompmgr)");
+    session.end(compositor);
     controller.stop();
     setDesktopElements(nullptr);
     return 0;

@@ -15,12 +15,16 @@ constexpr int kMaxWindows = 8;
 constexpr int kNameSteadyPolls = 20;
 // How long a request the program may have dropped is left unanswered before it is made again.
 // A GTK chooser that took an Enter fills its field from the new folder's listing a while later,
-// and a second Enter reaching that field confirms the dialog (see enterTyped): the pause gives a
+// and a second Enter reaching that field confirms the dialog (see LocationEnter): the pause gives a
 // busy chooser time to show it took the first one, and a dropped Enter costs no more than it.
 constexpr std::chrono::milliseconds kRepeatInterval{500};
 // While the location field hides a GTK chooser's path bar, the whole chooser is walked for a new
-// bar only at every this many looks; the others read the known bar alone.
-constexpr int kBarWalkEvery = 5;
+// bar only at every this many looks; the others read the known bar alone. A walk keeps the
+// chooser's program answering us for a tenth of a second and more, time it does not spend
+// changing its folder, and the bar it finds is the known one as a rule.
+constexpr int kBarWalkEvery = 16;
+// The same while no bar was found yet.
+constexpr int kBarSearchEvery = 4;
 
 std::mutex waitsMutex;
 FileDialogWaits configuredWaits;
@@ -175,6 +179,12 @@ public:
     explicit FolderWatch(const FileDialog &dialog)
         : m_dialog(dialog)
     { }
+    // For a GTK chooser just walked: `pathBar` is the bar the walk found, if any.
+    FolderWatch(const FileDialog &dialog, AXElementRef pathBar)
+        : m_dialog(dialog)
+        , m_pathBar(std::move(pathBar))
+        , m_walked(true)
+    { }
 
     // The folder shown now, as far as the dialog tells; also learns where a GTK chooser's path
     // bar is while the chooser still shows it.
@@ -191,19 +201,21 @@ private:
     {
         if (m_dialog.kind != FileDialog::Kind::gtk)
             return fileDialogFolder(m_dialog);
-        if (m_pathBar) {
+        if (m_pathBar)
             if (std::optional<QString> path = pathNamedBy(m_pathBar))
                 return path;
-            if (++m_misses % kBarWalkEvery != 0)
-                return std::nullopt;
-        }
-        // Not read yet, or the chooser built its bar anew.
-        m_pathBar = pathBarOf(m_dialog);
-        return pathNamedBy(m_pathBar);
+        // Not found yet, hidden, or built anew: the chooser is walked for it only now and then.
+        if (m_walked && ++m_misses % (m_pathBar ? kBarWalkEvery : kBarSearchEvery) != 0)
+            return std::nullopt;
+        m_walked = true;
+        if (AXElementRef bar = pathBarOf(m_dialog))
+            m_pathBar = bar;
+        return m_pathBar ? pathNamedBy(m_pathBar) : std::nullopt;
     }
 
     const FileDialog &m_dialog;
     AXElementRef m_pathBar;
+    bool m_walked = false;
     int m_misses = 0;
 };
 
@@ -258,7 +270,29 @@ void closeCompletionList(const FileDialog &dialog, const AXElementRef &field)
 AXElementRef gtkLocationField(const FileDialog &dialog)
 {
     return axFindControl(dialog.chooser,
-                  [](const AXElementRef &e) { return hasRole(e, QStringLiteral("text")) && isShowing(e); });
+                         [](const AXElementRef &e) { return hasRole(e, QStringLiteral("text")) && isShowing(e); });
+}
+
+// What a move needs of a GTK chooser before it types: its path bar (where the pressed button is)
+// and the text field it shows, if any. One walk finds both: each walk of a chooser asks its
+// program about hundreds of elements, a tenth of a second and more on a busy machine.
+struct GtkChooserParts {
+    AXElementRef pathBar;
+    AXElementRef field;
+};
+GtkChooserParts gtkChooserParts(const FileDialog &dialog)
+{
+    AXElementRef pressed;
+    AXElementRef field;
+    axFindControl(dialog.chooser, [&](const AXElementRef &e) {
+        const QString role = axString(e, ax::roleName).value_or(QString());
+        if (!pressed && role == QStringLiteral("toggle button") && isPressedFolder(e))
+            pressed = e;
+        else if (!field && role == QStringLiteral("text") && isShowing(e))
+            field = e;
+        return pressed && field;
+    });
+    return {pressed ? axElement(pressed, ax::parent).value_or(nullptr) : nullptr, field};
 }
 
 // A GTK chooser takes a typed location only once it has looked the folder up, which it starts
@@ -266,17 +300,42 @@ AXElementRef gtkLocationField(const FileDialog &dialog)
 // and the location stays in the field. A taken one changes the folder, and once the new folder
 // is listed the chooser fills the field itself (a Save chooser with the name of the file it
 // selects there): an Enter reaching that field would confirm the dialog, a Save chooser saving
-// under that name. So the location is entered again only while nothing says it was taken: the
-// chooser still shows the folder it showed before, and then the field still holds the location.
-void enterTyped(const AXElementRef &field, const QString &typed, const std::function<bool()> &unmoved)
+// under that name. So the location is entered while the field holds it, and entered again only
+// while nothing says the first Enter was taken: the chooser still shows what it showed then.
+class LocationEnter
 {
-    if (unmoved() && axString(field, ax::value) == typed)
-        field->performAction(AXAction::activate);
-}
+public:
+    LocationEnter(const AXElementRef &field, const QString &typed, FolderWatch &watch)
+        : m_field(field)
+        , m_typed(typed)
+        , m_watch(watch)
+    { }
+
+    void operator()()
+    {
+        if (axString(m_field, ax::value) != m_typed)
+            return;
+        // Before the first Enter the chooser may hide its path bar or show another folder: it
+        // has taken no location of ours yet.
+        const std::optional<QString> now = m_watch.shown();
+        if (!m_atFirst)
+            m_atFirst = now;
+        else if (now != *m_atFirst)
+            return;
+        m_field->performAction(AXAction::activate);
+    }
+
+private:
+    const AXElementRef &m_field;
+    const QString &m_typed;
+    FolderWatch &m_watch;
+    std::optional<std::optional<QString>> m_atFirst; // what the chooser showed at the first Enter
+};
 
 FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const std::function<void()> &shown)
 {
-    FolderWatch watch(dialog);
+    const GtkChooserParts parts = gtkChooserParts(dialog);
+    FolderWatch watch(dialog, parts.pathBar);
     // Typing the folder it shows would only leave the location field open with it.
     if (watch.shows(folder)) {
         if (shown)
@@ -285,32 +344,36 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const st
     }
     // A Save chooser shows its name field before any location is asked for; show-location may
     // then bring another field, so the name is read (and later put back) where the user typed it.
-    const AXElementRef nameField = gtkLocationField(dialog);
+    const AXElementRef nameField = parts.field;
     const std::optional<QString> name = typedName(nameField);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        // Refused when the field already shows; a chooser still settling may drop it, so it is
-        // asked again each second until the field shows.
-        dialog.chooser->performAction(AXAction::showLocation);
-        QDeadlineTimer askAgain(1000);
-        const AXElementRef field = waitFor(
-            [&] {
-                AXElementRef shown = gtkLocationField(dialog);
-                if (!shown && askAgain.hasExpired()) {
-                    dialog.chooser->performAction(AXAction::showLocation);
-                    askAgain.setRemainingTime(1000);
-                }
-                return shown;
-            },
-            waits().field);
+        // A location field the chooser still shows with a location in it (the last move's) takes
+        // the next one as it is; otherwise it is asked for. Refused when the field already shows;
+        // a chooser still settling may drop it, so it is asked again each second until it shows.
+        AXElementRef field = attempt == 0 && !name && nameField
+                && axString(nameField, ax::value).value_or(QString()).startsWith(QLatin1Char('/'))
+            ? nameField
+            : nullptr;
+        if (!field) {
+            dialog.chooser->performAction(AXAction::showLocation);
+            QDeadlineTimer askAgain(1000);
+            field = waitFor(
+                [&] {
+                    AXElementRef shown = gtkLocationField(dialog);
+                    if (!shown && askAgain.hasExpired()) {
+                        dialog.chooser->performAction(AXAction::showLocation);
+                        askAgain.setRemainingTime(1000);
+                    }
+                    return shown;
+                },
+                waits().field);
+        }
         if (!field)
             return FileDialogMove::noField;
         const QString typed = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
         field->setText(typed);
-        // What the chooser shows with the location typed and not yet entered (an Open chooser
-        // hides its path bar behind the field until it takes a location).
-        const std::optional<QString> before = watch.shown();
-        const auto unmoved = [&] { return watch.shown() == before; };
-        if (waitUntil([&] { return watch.shows(folder); }, waits().show, [&] { enterTyped(field, typed, unmoved); })) {
+        LocationEnter enter(field, typed, watch);
+        if (waitUntil([&] { return watch.shows(folder); }, waits().show, enter)) {
             if (shown)
                 shown();
             if (name && keepName(nameField, *name))
@@ -371,9 +434,8 @@ std::optional<QString> fileDialogFolder(const FileDialog &dialog)
                 return text;
         return std::nullopt;
     };
-    const AXElementRef lookIn = axFindControl(dialog.window, [&](const AXElementRef &e) {
-        return hasRole(e, QStringLiteral("combo box")) && pathOf(e);
-    });
+    const AXElementRef lookIn = axFindControl(
+        dialog.window, [&](const AXElementRef &e) { return hasRole(e, QStringLiteral("combo box")) && pathOf(e); });
     return lookIn ? pathOf(lookIn) : std::nullopt;
 }
 

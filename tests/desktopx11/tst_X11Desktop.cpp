@@ -1,4 +1,5 @@
 #include "ActivationWatcher.h"
+#include "CompositorWatcher.h"
 #include "DesktopSession.h"
 #include "DockPanel.h"
 #include "DragProbe.h"
@@ -263,9 +264,19 @@ private slots:
     }
 
     // A window half covered by another is captured whole the first time: the covered half is
-    // the window's own drawing, not the black of a pixmap it has not painted yet.
+    // the window's own drawing, not the black of a pixmap it has not painted yet. Under a
+    // compositing manager too, where the capture takes the window's picture without waiting.
+    void theFirstCaptureOfACoveredWindowIsWhole_data()
+    {
+        QTest::addColumn<bool>("compositing");
+        QTest::newRow("bare X server") << false;
+        QTest::newRow("compositing manager") << true;
+    }
     void theFirstCaptureOfACoveredWindowIsWhole()
     {
+        QFETCH(bool, compositing);
+        const qint64 compositor = compositing ? m_session->start(QStringLiteral("xcompmgr")) : -1;
+        QVERIFY(test::waitUntil([&] { return compositorWatcher().isCompositing() == compositing; }, 20s));
         const auto start = [&](const QString &geometry, const QString &title) -> qint64 {
             return m_session->start(QStringLiteral("xmessage"),
                                     {QStringLiteral("-geometry"), geometry, QStringLiteral("-bg"),
@@ -278,8 +289,8 @@ private slots:
                     return window;
             return std::nullopt;
         };
-        const QString underTitle = QStringLiteral("under");
-        const QString overTitle = QStringLiteral("over");
+        const QString underTitle = compositing ? QStringLiteral("under, composited") : QStringLiteral("under");
+        const QString overTitle = compositing ? QStringLiteral("over, composited") : QStringLiteral("over");
         // A GTK window repaints on its own time once it is redirected.
         const qint64 under = m_session->start(QStringLiteral("zenity"),
                                               {QStringLiteral("--info"), QStringLiteral("--title=") + underTitle,
@@ -307,6 +318,8 @@ private slots:
         image->save(test::outputFolder() + QStringLiteral("/covered-window-first-capture.png"));
         m_session->end(over);
         m_session->end(under);
+        if (compositor > 0)
+            m_session->end(compositor);
         QCOMPARE(black, 0);
     }
 

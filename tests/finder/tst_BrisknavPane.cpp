@@ -2,14 +2,17 @@
 #include "BrisknavSettingsView.h"
 #include "BrisknavState.h"
 #include "Controls.h"
+#include "CoverModel.h"
 #include "DefaultsStore.h"
 #include "DesktopElements.h"
 #include "DesktopServices.h"
 #include "Loc.h"
+#include "NavigationCoverPanel.h"
 #include "ManualTime.h"
 #include "OverlayModel.h"
 #include "OverlayView.h"
 #include "Permissions.h"
+#include "SimCompositor.h"
 #include "SimDesktop.h"
 #include "SimDialogs.h"
 #include "SimElements.h"
@@ -227,6 +230,33 @@ private slots:
         for (int y = tab.bottom() + 2; y < tab.bottom() + 40; y += 4)
             QVERIFY2(!shape.contains(QPointF(tab.center().x(), y)), qPrintable(QString::number(y)));
         QVERIFY(shape.contains(QPointF(frame.width() / 2.0, tab.bottom() + 120)));
+    }
+
+    // A fading window shows only through a compositing manager: without one the cover leaves the
+    // moved dialog as soon as the move is over, instead of standing over it for the fade.
+    void theCoverLeavesTheDialogAtOnceWithoutACompositor_data()
+    {
+        QTest::addColumn<bool>("compositing");
+        QTest::newRow("no compositing manager: gone at once") << false;
+        QTest::newRow("compositing manager: fades out") << true;
+    }
+    void theCoverLeavesTheDialogAtOnceWithoutACompositor()
+    {
+        QFETCH(bool, compositing);
+        test::ManualTime time;
+        SimCompositor compositor(compositing);
+        DesktopServices services;
+        services.compositor = &compositor;
+        installDesktopServices(services);
+        CoverModel model;
+        NavigationCoverPanel panel(model);
+        model.show(QStringLiteral("C"), QStringLiteral("/home/a/C"), QRect(100, 100, 500, 400));
+        QVERIFY(panel.window() && panel.window()->isVisible());
+        model.hide();
+        QCOMPARE(panel.window()->isVisible(), compositing);
+        time.advance(CoverModel::kFade);
+        QVERIFY(!panel.window()->isVisible());
+        resetDesktopServices();
     }
 
     void emptyListAndPictures_data()

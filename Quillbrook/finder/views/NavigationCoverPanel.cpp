@@ -1,6 +1,7 @@
 #include "NavigationCoverPanel.h"
 
 #include "BrisknavState.h"
+#include "CompositorWatcher.h"
 #include "CoverModel.h"
 #include "CoverView.h"
 #include "FloatingWindow.h"
@@ -48,6 +49,12 @@ void NavigationCoverPanel::follow()
     if (m_fade)
         m_fade->stop();
     if (m_model.state() == CoverModel::State::fading) {
+        // Without a compositing manager a window's opacity does not show: the cover would only
+        // stay over the moved dialog for the length of the fade.
+        if (!compositorWatcher().isCompositing()) {
+            m_window->hide();
+            return;
+        }
         m_fade = new QPropertyAnimation(m_window, "windowOpacity", m_window);
         m_fade->setDuration(int(CoverModel::kFade / 1ms));
         m_fade->setEndValue(0.0);

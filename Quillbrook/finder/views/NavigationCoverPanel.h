@@ -13,7 +13,8 @@ class CoverModel;
 
 // The floating window of the navigation cover: laid over the dialog being moved, never taking
 // the focus or the mouse, built on the first show and kept. Follows its model: shown, fading
-// (the window's opacity goes to 0 over the model's fade), hidden.
+// (the window's opacity goes to 0 over the model's fade; hidden at once where no compositing
+// manager shows opacity), hidden.
 class NavigationCoverPanel final : public QObject
 {
     Q_OBJECT

@@ -40,7 +40,12 @@ bool X11WindowCapture::redirect(Window window)
     forgetClosedWindows();
     Display *display = m_display->get();
     X11ErrorTrap trap(display);
-    const Damage damage = m_damageEvent >= 0 ? XDamageCreate(display, window, XDamageReportNonEmpty) : 0;
+    // Under a compositing manager the window's frame is redirected already: the new pixmap starts
+    // as a copy of the whole window, covered parts included, and waiting for a paint only delays
+    // the first picture.
+    const bool wholeFromStart = compositingManagerRuns();
+    const Damage damage
+        = m_damageEvent >= 0 && !wholeFromStart ? XDamageCreate(display, window, XDamageReportNonEmpty) : 0;
     // Automatic redirection: the server still draws the window on screen as before.
     XCompositeRedirectWindow(display, window, CompositeRedirectAutomatic);
     if (trap.sync() != 0) {
@@ -57,6 +62,16 @@ bool X11WindowCapture::redirect(Window window)
     }
     m_redirected.insert(window);
     return true;
+}
+
+bool X11WindowCapture::compositingManagerRuns()
+{
+    Display *display = m_display->get();
+    if (m_compositingSelection == None) {
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
+        m_compositingSelection = XInternAtom(display, name.constData(), False);
+    }
+    return XGetSelectionOwner(display, m_compositingSelection) != None;
 }
 
 // The covered parts of a new pixmap stay empty until the program paints them, which it does when

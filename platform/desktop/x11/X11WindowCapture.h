@@ -14,7 +14,8 @@ namespace qb {
 // pixmap holds its content also while covered, and read with XGetImage. A window that cannot be
 // read (minimized, unmapped) answers with its last image. Right after its redirection a covered
 // window's pixmap is black where it was covered until the program paints it again, so the first
-// reading waits for that paint (a Damage report), up to kFirstPaintWait. What is kept of windows
+// reading waits for that paint (a Damage report), up to kFirstPaintWait; not under a compositing
+// manager, whose redirection of the window's frame keeps the whole window. What is kept of windows
 // that closed is let go whenever a new window is taken on, so it stays as small as the windows open.
 class X11WindowCapture final : public WindowCapture
 {
@@ -39,12 +40,14 @@ private:
     void forget(XWindow window);
     unsigned long windowPixmap(XWindow window);
     void waitForPaint(XWindow window, unsigned long damage);
+    bool compositingManagerRuns();
     std::optional<QImage> read(XWindow window);
     std::optional<QImage> lastImage(XWindow window) const;
 
     mutable QMutex m_lock;
     std::unique_ptr<X11Display> m_display;
     int m_damageEvent; // the Damage extension's first event; -1 without it
+    unsigned long m_compositingSelection = 0; // the _NET_WM_CM_Sn atom, once asked for
     QSet<XWindow> m_redirected;
     QHash<XWindow, QImage> m_last;
 };
