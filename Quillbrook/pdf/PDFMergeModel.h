@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MergedPreviewBuilder.h"
 #include "LiveText.h"
+#include "MergedPreviewBuilder.h"
 #include "PDFMergeDocument.h"
 #include "PDFMergeSaver.h"
 #include "PDFPageSelection.h"

@@ -35,7 +35,8 @@ LocalizedText placeFailureText(int error, const QString &destination)
         return {QStringLiteral("Không lưu được file: thư mục %@ nằm trên ổ chỉ đọc"), {folder}};
     case EISDIR:
     case ENOTEMPTY:
-        return {QStringLiteral("Không lưu được file: ở đó đã có một thư mục tên %@"), {QFileInfo(destination).fileName()}};
+        return {QStringLiteral("Không lưu được file: ở đó đã có một thư mục tên %@"),
+                {QFileInfo(destination).fileName()}};
     case ENOSPC:
     case EDQUOT:
         return {QStringLiteral("Không lưu được file: ổ chứa thư mục %@ đã hết chỗ trống"), {folder}};
@@ -220,8 +221,7 @@ void PDFMergeSaver::finish(const MergeSaveOutcome &outcome, PDFCompressLevel lev
                                    {fileName, sizeText});
         } else {
             const qint64 inputSize = outcome.inputSize;
-            const int saving
-                = inputSize < 1 ? 0 : int((1.0 - double(outcome.outputSize) / double(inputSize)) * 100.0);
+            const int saving = inputSize < 1 ? 0 : int((1.0 - double(outcome.outputSize) / double(inputSize)) * 100.0);
             said = localizedFormat(QStringLiteral("Đã lưu %@: %@ → %@ (giảm %@%)"),
                                    {fileName, byteCountText(inputSize), sizeText, QString::number(saving)});
         }

@@ -291,8 +291,9 @@ void IndexManager::postProgress(Run run, qint64 processed)
     if (m_scanObserver)
         m_scanObserver(processed);
     onMain([this, run, processed] {
-        setProgressText(countedText(
-            run == Run::sync ? QStringLiteral("Đang đồng bộ… %@ mục") : QStringLiteral("Đang quét… %@ mục"), processed));
+        setProgressText(
+            countedText(run == Run::sync ? QStringLiteral("Đang đồng bộ… %@ mục") : QStringLiteral("Đang quét… %@ mục"),
+                        processed));
         if (run == Run::rebuild)
             setFileCount(processed);
     });
@@ -411,8 +412,8 @@ bool IndexManager::writableOrWaitingForRoom(const LocalizedText &title, const QL
     if (!m_db->isDiskFull() || m_db->reopenWhenWritable())
         return true;
     finishRun(false, title,
-              LocalizedText{QStringLiteral("Ổ đĩa đã đầy: chỉ mục chưa được cập nhật, sẽ đồng bộ khi có chỗ trống")}, {},
-              notes);
+              LocalizedText{QStringLiteral("Ổ đĩa đã đầy: chỉ mục chưa được cập nhật, sẽ đồng bộ khi có chỗ trống")},
+              {}, notes);
     onMain([this] { watchForRoom(); });
     return false;
 }

@@ -72,7 +72,8 @@ class AtspiBigFolderTest : public QObject
             AtspiAccessible *cell = atspi_table_get_accessible_at(rows, g_array_index(selected, gint, 0), 0, &error);
             g_clear_error(&error);
             AtspiComponent *component = cell ? atspi_accessible_get_component_iface(cell) : nullptr;
-            AtspiRect *rect = component ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error) : nullptr;
+            AtspiRect *rect
+                = component ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error) : nullptr;
             g_clear_error(&error);
             if (rect)
                 frame = QRectF(rect->x, rect->y, rect->width, rect->height);

@@ -120,8 +120,9 @@ private:
         const std::optional<DesktopWindow> window = thunarWindowShowing(folder);
         if (!window)
             return {};
-        if (windowList().activeWindow() != window->id)
+        if (windowList().activeWindow() != window->id) {
             [[maybe_unused]] auto activated = windowList().activate(window->id);
+        }
         if (m_fileManager.currentFolder() != folder)
             return {};
         QStringList names;
@@ -498,8 +499,9 @@ private slots:
         QStringList selected;
         QVERIFY2(test::waitUntil([&] { return (selected = selectedIn(many)) == all; }, 30s),
                  qPrintable(selected.join(QLatin1Char(','))));
-        QVERIFY2(test::waitUntil([&] { return (selected = selectedIn(one)) == QStringList{QStringLiteral("bốn.txt")}; }),
-                 qPrintable(selected.join(QLatin1Char(','))));
+        QVERIFY2(
+            test::waitUntil([&] { return (selected = selectedIn(one)) == QStringList{QStringLiteral("bốn.txt")}; }),
+            qPrintable(selected.join(QLatin1Char(','))));
         // Thunar answers the requests in turn: a window for any further item would be there by now.
         QCOMPARE(m_session.shownWindows(m_thunar).size(), before + 2);
         QCOMPARE(selectedIn(many), all);
