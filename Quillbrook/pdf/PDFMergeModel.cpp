@@ -1,5 +1,6 @@
 #include "PDFMergeModel.h"
 
+#include "Loc.h"
 #include "Runtime.h"
 #include "WorkerPool.h"
 
@@ -17,6 +18,11 @@ PDFMergeModel::PDFMergeModel(QObject *parent)
     connect(&m_saver, &PDFMergeSaver::messageRequested, this, &PDFMergeModel::showMessage);
     connect(&m_thumbnails, &PDFPageThumbnails::thumbnailReady, this, &PDFMergeModel::thumbnailReady);
     connect(&m_previewBuilder, &MergedPreviewBuilder::ready, this, &PDFMergeModel::previewReady);
+    // A message shown is made again in the new language.
+    connect(&Loc::shared(), &Loc::languageChanged, this, [this] {
+        if (m_message)
+            emit messageChanged();
+    });
 }
 
 PDFMergeModel::~PDFMergeModel() = default;
@@ -69,13 +75,19 @@ void PDFMergeModel::setPreviewScale(double scale)
     }
 }
 
-void PDFMergeModel::setMessage(const std::optional<QString> &text, MergeMessageKind kind)
+std::optional<QString> PDFMergeModel::message() const
 {
-    if (m_message != text || m_messageKind != kind) {
-        m_message = text;
-        m_messageKind = kind;
+    return m_message ? std::optional(m_message->text()) : std::nullopt;
+}
+
+void PDFMergeModel::setMessage(const std::optional<LiveText> &text, MergeMessageKind kind)
+{
+    const std::optional<QString> before = message();
+    const MergeMessageKind kindBefore = m_messageKind;
+    m_message = text;
+    m_messageKind = kind;
+    if (message() != before || m_messageKind != kindBefore)
         emit messageChanged();
-    }
 }
 
 // Preview.
@@ -109,12 +121,12 @@ void PDFMergeModel::previewReady(const MergedPreview &preview)
 
 // Messages.
 
-void PDFMergeModel::showMessage(const QString &text, MergeMessageKind kind)
+void PDFMergeModel::showMessage(const LiveText &text, MergeMessageKind kind)
 {
     setMessage(text, kind);
-    // Not cancelled by a newer message: each timer clears only its own text.
+    // Not cancelled by a newer message: each timer clears only its own text, as it reads now.
     scheduler().after(messageDuration, this, [this, text] {
-        if (m_message == text)
+        if (message() == text.text())
             setMessage(std::nullopt);
     });
 }

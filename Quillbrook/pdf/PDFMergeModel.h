@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LiveText.h"
 #include "MergedPreviewBuilder.h"
 #include "PDFMergeDocument.h"
 #include "PDFMergeSaver.h"
@@ -58,7 +59,8 @@ public:
     void setPreviewPage(int page);
     double thumbSize() const { return m_thumbSize; }
     void setThumbSize(double size);
-    std::optional<QString> message() const { return m_message; }
+    // Made when read, so it reads in the interface language of that moment.
+    std::optional<QString> message() const;
     MergeMessageKind messageKind() const { return m_messageKind; }
     QUuid draggingID() const { return m_draggingID; } // null when no page is dragged
     void setDraggingID(const QUuid &id);
@@ -77,7 +79,7 @@ public:
     // Shows an input file selected in the file manager; the merge is left as it is.
     void revealSource(const QUuid &id);
     // Cleared after messageDuration unless replaced.
-    void showMessage(const QString &text, MergeMessageKind kind = MergeMessageKind::notice);
+    void showMessage(const LiveText &text, MergeMessageKind kind = MergeMessageKind::notice);
 
     // Page operations; leaving `ids` out means the selection.
     void clickPage(const QUuid &id, ClickModifiers modifiers); // also shows the page
@@ -122,7 +124,7 @@ signals:
     void thumbnailReady(const QString &key);
 
 private:
-    void setMessage(const std::optional<QString> &text, MergeMessageKind kind = MergeMessageKind::notice);
+    void setMessage(const std::optional<LiveText> &text, MergeMessageKind kind = MergeMessageKind::notice);
     void previewReady(const MergedPreview &preview);
 
     PDFMergeDocument m_document;
@@ -135,7 +137,7 @@ private:
     MergedPreview m_preview;
     int m_previewPage = 0;
     double m_thumbSize = 130;
-    std::optional<QString> m_message;
+    std::optional<LiveText> m_message;
     MergeMessageKind m_messageKind = MergeMessageKind::notice;
     QUuid m_draggingID;
     std::optional<double> m_previewZoom;

@@ -12,13 +12,18 @@ void PDFMergeModel::addURLs(const QStringList &paths)
 {
     const MergeInputFiles inputs = MergeInputFiles::open(paths);
     if (inputs.pdfCount == 0) {
-        showMessage(localized(QStringLiteral("Chỉ nhận file PDF")), MergeMessageKind::failure);
+        showMessage(LocalizedText{QStringLiteral("Chỉ nhận file PDF")}, MergeMessageKind::failure);
         return;
     }
     m_document.addFiles(inputs.opened); // one undo step for them all, none when none opened
     m_saver.nameAfterSources();
-    if (const QString note = inputs.skippedNote(); !note.isEmpty())
-        showMessage(note, inputs.opened.isEmpty() ? MergeMessageKind::failure : MergeMessageKind::notice);
+    if (!inputs.skippedNote().isEmpty()) {
+        // The counts alone are kept for the note, made in the language of the moment it shows.
+        MergeInputFiles skipped = inputs;
+        skipped.opened.clear();
+        showMessage(LiveText([skipped] { return skipped.skippedNote(); }),
+                    inputs.opened.isEmpty() ? MergeMessageKind::failure : MergeMessageKind::notice);
+    }
 }
 
 void PDFMergeModel::presentOpenPanel()

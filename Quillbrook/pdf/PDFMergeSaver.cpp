@@ -24,25 +24,25 @@ namespace qb {
 namespace {
 
 // Why the finished file could not be put at `destination`, as the user can act on it.
-QString placeFailureText(int error, const QString &destination)
+LocalizedText placeFailureText(int error, const QString &destination)
 {
     const QString folder = QFileInfo(destination).absolutePath();
     switch (error) {
     case EACCES:
     case EPERM:
-        return localizedFormat(QStringLiteral("Không lưu được file: bạn không có quyền ghi vào thư mục %@"), {folder});
+        return {QStringLiteral("Không lưu được file: bạn không có quyền ghi vào thư mục %@"), {folder}};
     case EROFS:
-        return localizedFormat(QStringLiteral("Không lưu được file: thư mục %@ nằm trên ổ chỉ đọc"), {folder});
+        return {QStringLiteral("Không lưu được file: thư mục %@ nằm trên ổ chỉ đọc"), {folder}};
     case EISDIR:
     case ENOTEMPTY:
-        return localizedFormat(QStringLiteral("Không lưu được file: ở đó đã có một thư mục tên %@"),
-                               {QFileInfo(destination).fileName()});
+        return {QStringLiteral("Không lưu được file: ở đó đã có một thư mục tên %@"),
+                {QFileInfo(destination).fileName()}};
     case ENOSPC:
     case EDQUOT:
-        return localizedFormat(QStringLiteral("Không lưu được file: ổ chứa thư mục %@ đã hết chỗ trống"), {folder});
+        return {QStringLiteral("Không lưu được file: ổ chứa thư mục %@ đã hết chỗ trống"), {folder}};
     default:
-        return localizedFormat(QStringLiteral("Không lưu được file vào thư mục %@ (%@)"),
-                               {folder, QString::fromLocal8Bit(std::strerror(error))});
+        return {QStringLiteral("Không lưu được file vào thư mục %@ (%@)"),
+                {folder, QString::fromLocal8Bit(std::strerror(error))}};
     }
 }
 
@@ -131,8 +131,8 @@ void PDFMergeSaver::save(bool selectedOnly)
 {
     const QList<MergePage> slotList = selectedOnly ? m_selection.pages() : m_document.pages();
     if (slotList.isEmpty()) {
-        emit messageRequested(localized(selectedOnly ? QStringLiteral("Chưa chọn trang nào")
-                                                     : QStringLiteral("Chưa có trang nào để lưu")),
+        emit messageRequested(LocalizedText{selectedOnly ? QStringLiteral("Chưa chọn trang nào")
+                                                         : QStringLiteral("Chưa có trang nào để lưu")},
                               MergeMessageKind::notice);
         return;
     }
@@ -162,7 +162,7 @@ void PDFMergeSaver::saveTo(const QList<MergePage> &slotList, const QString &dest
 {
     const auto temp = privateTempFolder();
     if (!temp) {
-        emit messageRequested(localized(QStringLiteral("Không ghi được PDF")), MergeMessageKind::failure);
+        emit messageRequested(LocalizedText{QStringLiteral("Không ghi được PDF")}, MergeMessageKind::failure);
         return;
     }
     MergeSaveRequest request{
@@ -184,7 +184,7 @@ void PDFMergeSaver::saveTo(const QList<MergePage> &slotList, const QString &dest
         sender.post([this, outcome, level = request.level, destination = request.destination, reveal] {
             if (!outcome.written) {
                 setBusyText(std::nullopt);
-                emit messageRequested(localized(QStringLiteral("Không ghi được PDF")), MergeMessageKind::failure);
+                emit messageRequested(LocalizedText{QStringLiteral("Không ghi được PDF")}, MergeMessageKind::failure);
                 return;
             }
             if (outcome.placeError != 0) {
@@ -202,29 +202,33 @@ void PDFMergeSaver::finish(const MergeSaveOutcome &outcome, PDFCompressLevel lev
 {
     setBusyText(std::nullopt);
     if (!outcome.ok) {
-        emit messageRequested(localized(QStringLiteral("Không lưu được file")), MergeMessageKind::failure);
+        emit messageRequested(LocalizedText{QStringLiteral("Không lưu được file")}, MergeMessageKind::failure);
         return;
     }
+    // The outcome is kept and told in the interface language of each moment it is shown.
     const QString fileName = QFileInfo(destination).fileName();
-    const QString sizeText = byteCountText(outcome.outputSize);
-    const PDFCompressor::Result &result = outcome.result;
-    QString text;
-    if (level == PDFCompressLevel::none) {
-        text = localizedFormat(QStringLiteral("Đã lưu %@ (%@)"), {fileName, sizeText});
-    } else if (result.keptForForm) {
-        text = localizedFormat(QStringLiteral("Đã lưu %@ (%@) – giữ nguyên để không mất các ô biểu mẫu"),
-                               {fileName, sizeText});
-    } else if (result.keptOriginal) {
-        text = localizedFormat(QStringLiteral("Đã lưu %@ (%@) – file đã gọn sẵn, không cần nén thêm"),
-                               {fileName, sizeText});
-    } else {
-        const qint64 inputSize = outcome.inputSize;
-        const int saving = inputSize < 1 ? 0 : int((1.0 - double(outcome.outputSize) / double(inputSize)) * 100.0);
-        text = localizedFormat(QStringLiteral("Đã lưu %@: %@ → %@ (giảm %@%)"),
-                               {fileName, byteCountText(inputSize), sizeText, QString::number(saving)});
-    }
-    if (outcome.xfaFormLost)
-        text += localized(QStringLiteral(" – biểu mẫu XFA bị bỏ: chỉ giữ được khi lưu nguyên một file"));
+    const LiveText text([fileName, level, outcome] {
+        const QString sizeText = byteCountText(outcome.outputSize);
+        const PDFCompressor::Result &result = outcome.result;
+        QString said;
+        if (level == PDFCompressLevel::none) {
+            said = localizedFormat(QStringLiteral("Đã lưu %@ (%@)"), {fileName, sizeText});
+        } else if (result.keptForForm) {
+            said = localizedFormat(QStringLiteral("Đã lưu %@ (%@) – giữ nguyên để không mất các ô biểu mẫu"),
+                                   {fileName, sizeText});
+        } else if (result.keptOriginal) {
+            said = localizedFormat(QStringLiteral("Đã lưu %@ (%@) – file đã gọn sẵn, không cần nén thêm"),
+                                   {fileName, sizeText});
+        } else {
+            const qint64 inputSize = outcome.inputSize;
+            const int saving = inputSize < 1 ? 0 : int((1.0 - double(outcome.outputSize) / double(inputSize)) * 100.0);
+            said = localizedFormat(QStringLiteral("Đã lưu %@: %@ → %@ (giảm %@%)"),
+                                   {fileName, byteCountText(inputSize), sizeText, QString::number(saving)});
+        }
+        if (outcome.xfaFormLost)
+            said += localized(QStringLiteral(" – biểu mẫu XFA bị bỏ: chỉ giữ được khi lưu nguyên một file"));
+        return said;
+    });
     emit messageRequested(text, MergeMessageKind::success);
     if (reveal && m_panels)
         m_panels->reveal(destination);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LiveText.h"
 #include "MainThreadInbox.h"
 
 #include "MergeMessageKind.h"
@@ -58,7 +59,7 @@ signals:
     void outputNameChanged();
     void openAfterSaveChanged();
     void busyTextChanged();
-    void messageRequested(const QString &text, MergeMessageKind kind);
+    void messageRequested(const qb::LiveText &text, qb::MergeMessageKind kind);
 
 private:
     void saveTo(const QList<MergePage> &slotList, const QString &destination);

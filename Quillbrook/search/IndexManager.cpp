@@ -48,6 +48,12 @@ QString number(qint64 value)
     return countText(value);
 }
 
+// A text counting `count` items, its figure written as the interface language writes it.
+LiveText countedText(const QString &vietnamese, qint64 count)
+{
+    return LiveText([vietnamese, count] { return localizedCount(vietnamese, count, {number(count)}); });
+}
+
 std::optional<double> storedSeconds(const DefaultsStore &defaults, const QString &key)
 {
     const auto value = defaults.object(key);
@@ -139,6 +145,8 @@ IndexManager::IndexManager(IndexSettings &folders, AppSettings &settings, Defaul
     });
     if (const auto seconds = storedSeconds(m_defaults, lastIndexedKey))
         m_lastIndexed = QDateTime::fromMSecsSinceEpoch(qint64(*seconds * 1000.0));
+    // The status line is made again in the new language.
+    connect(&Loc::shared(), &Loc::languageChanged, this, [this] { emit progressTextChanged(progressText()); });
     // A new interval replaces the periodic timer at once.
     connect(&m_settings, &AppSettings::changed, this, [this](AppSettings::Key key) {
         if (key == AppSettings::Key::qsAutoRescanHours)
@@ -272,7 +280,7 @@ void IndexManager::beginRun(Run run)
     onMain([this, run] {
         setIndexing(true);
         setProgressText(
-            localized(run == Run::sync ? QStringLiteral("Đang đồng bộ…") : QStringLiteral("Đang chuẩn bị…")));
+            LocalizedText{run == Run::sync ? QStringLiteral("Đang đồng bộ…") : QStringLiteral("Đang chuẩn bị…")});
         if (run == Run::rebuild)
             setFileCount(0);
     });
@@ -283,12 +291,11 @@ void IndexManager::postProgress(Run run, qint64 processed)
     if (m_scanObserver)
         m_scanObserver(processed);
     onMain([this, run, processed] {
-        if (run == Run::sync) {
-            setProgressText(localizedCount(QStringLiteral("Đang đồng bộ… %@ mục"), processed, {number(processed)}));
-        } else {
-            setProgressText(localizedCount(QStringLiteral("Đang quét… %@ mục"), processed, {number(processed)}));
+        setProgressText(
+            countedText(run == Run::sync ? QStringLiteral("Đang đồng bộ… %@ mục") : QStringLiteral("Đang quét… %@ mục"),
+                        processed));
+        if (run == Run::rebuild)
             setFileCount(processed);
-        }
     });
 }
 
@@ -296,21 +303,21 @@ void IndexManager::syncIndex(const QStringList &roots)
 {
     beginRun(Run::sync);
     m_cancelRequested = false;
-    const QString title = localized(QStringLiteral("Đồng bộ"));
-    QStringList notes = healthNotes();
+    const LocalizedText title{QStringLiteral("Đồng bộ")};
+    QList<LiveText> notes = healthNotes();
     if (!writableOrWaitingForRoom(title, notes))
         return;
     if (m_db->isReadOnly()) {
-        finishRun(false, title, localized(QStringLiteral("Chỉ mục chỉ đọc, không cập nhật được")), {}, notes);
+        finishRun(false, title, LocalizedText{QStringLiteral("Chỉ mục chỉ đọc, không cập nhật được")}, {}, notes);
         return;
     }
     // A file made anew holds nothing: the roots this sync does not cover come back with the next
     // one, which repeats the note.
-    auto syncEverythingNext = [this](const QStringList &why) {
+    auto syncEverythingNext = [this](const QList<LiveText> &why) {
         m_carriedNotes = why;
         onMain([this] { sync(m_folders.rootURLs()); });
     };
-    const QStringList carried = std::exchange(m_carriedNotes, {});
+    const QList<LiveText> carried = std::exchange(m_carriedNotes, {});
     if (!notes.isEmpty())
         syncEverythingNext(notes);
     notes += carried;
@@ -327,7 +334,7 @@ void IndexManager::syncIndex(const QStringList &roots)
     IndexScanner::Result result = scan();
     if (!result.writesOk() && !m_cancelRequested) {
         // Writes refused because the file turned out damaged: make it anew and read it all again.
-        const QStringList recovered = healthNotes();
+        const QList<LiveText> recovered = healthNotes();
         if (!recovered.isEmpty()) {
             notes += recovered;
             syncEverythingNext(recovered);
@@ -338,28 +345,34 @@ void IndexManager::syncIndex(const QStringList &roots)
 }
 
 // The end both scanning runs share: figures, unreadable roots, mount points, the result text.
-void IndexManager::finishScan(const QString &title, const RootCheck &check, const IndexScanner::Result &result,
-                              const QStringList &notes, bool wroteWholeIndex)
+void IndexManager::finishScan(const LocalizedText &title, const RootCheck &check, const IndexScanner::Result &result,
+                              const QList<LiveText> &notes, bool wroteWholeIndex)
 {
     {
         QMutexLocker locker(&m_figuresLock);
         m_figures = {result.processed, result.walkNs, result.writeNs, result.writeWaitNs};
     }
-    QStringList problems = check.problems;
+    QList<LiveText> problems = check.problems;
     for (const QString &root : result.unreadableRoots)
-        problems.append(localizedFormat(QStringLiteral("không đọc được %@"), {root}));
+        problems.append(LocalizedText{QStringLiteral("không đọc được %@"), {root}});
     if (!m_cancelRequested) {
         rememberMountPoints(check.readable);
         rememberIdentities(check.readable, result.unreadableRoots);
     }
-    QString failure;
+    LiveText failure;
     if (!result.writesOk()) {
-        failure = localizedCount(QStringLiteral("%@ %@ mục, lỗi %@"), result.processed - result.failedRows,
-                                  {title, number(result.processed - result.failedRows), number(result.failedRows)});
-        if (m_db->isDiskFull()) {
-            failure += QStringLiteral(" – ") + localized(QStringLiteral("ổ đĩa đã đầy, sẽ đồng bộ khi có chỗ trống"));
+        const qint64 written = result.processed - result.failedRows;
+        const qint64 failed = result.failedRows;
+        const bool diskFull = m_db->isDiskFull();
+        failure = LiveText([title, written, failed, diskFull] {
+            QString text = localizedCount(QStringLiteral("%@ %@ mục, lỗi %@"), written,
+                                          {title.text(), number(written), number(failed)});
+            if (diskFull)
+                text += QStringLiteral(" – ") + localized(QStringLiteral("ổ đĩa đã đầy, sẽ đồng bộ khi có chỗ trống"));
+            return text;
+        });
+        if (diskFull)
             onMain([this] { watchForRoom(); });
-        }
     }
     // A whole index is merged at once; what a sync added is merged once the index is left alone.
     if (wroteWholeIndex)
@@ -374,14 +387,14 @@ void IndexManager::rebuildIndex(const QStringList &roots)
 {
     beginRun(Run::rebuild);
     m_cancelRequested = false;
-    const QString title = localized(QStringLiteral("Quét"));
-    QStringList notes = healthNotes();
+    const LocalizedText title{QStringLiteral("Quét")};
+    QList<LiveText> notes = healthNotes();
     if (!writableOrWaitingForRoom(title, notes))
         return;
     // A rebuild takes what is there now; like a sync, it keeps the rows of a root it cannot read.
     const RootCheck check = checkRoots(roots, Run::rebuild);
     if (!(check.unreadable.isEmpty() ? m_db->reset() : m_db->pruneOutside(check.unreadable))) {
-        finishRun(false, title, localized(QStringLiteral("Chỉ mục chỉ đọc, không cập nhật được")), {}, notes);
+        finishRun(false, title, LocalizedText{QStringLiteral("Chỉ mục chỉ đọc, không cập nhật được")}, {}, notes);
         return;
     }
     const ExcludedPaths excluded = ExcludedPaths::forRoots(roots, m_ownDataPath);
@@ -394,13 +407,13 @@ void IndexManager::rebuildIndex(const QStringList &roots)
     onMain([this] { startWatcher(m_folders.rootURLs()); });
 }
 
-bool IndexManager::writableOrWaitingForRoom(const QString &title, const QStringList &notes)
+bool IndexManager::writableOrWaitingForRoom(const LocalizedText &title, const QList<LiveText> &notes)
 {
     if (!m_db->isDiskFull() || m_db->reopenWhenWritable())
         return true;
     finishRun(false, title,
-              localized(QStringLiteral("Ổ đĩa đã đầy: chỉ mục chưa được cập nhật, sẽ đồng bộ khi có chỗ trống")), {},
-              notes);
+              LocalizedText{QStringLiteral("Ổ đĩa đã đầy: chỉ mục chưa được cập nhật, sẽ đồng bộ khi có chỗ trống")},
+              {}, notes);
     onMain([this] { watchForRoom(); });
     return false;
 }
@@ -417,16 +430,16 @@ void IndexManager::watchForRoom()
     });
 }
 
-QStringList IndexManager::healthNotes()
+QList<LiveText> IndexManager::healthNotes()
 {
     IndexDatabase::Notice notice = m_db->checkHealth();
     if (notice == IndexDatabase::Notice::none)
         notice = std::exchange(m_healthNotice, IndexDatabase::Notice::none);
     switch (notice) {
     case IndexDatabase::Notice::recreatedDamaged:
-        return {localized(QStringLiteral("chỉ mục bị hỏng nên đã được tạo lại"))};
+        return {LocalizedText{QStringLiteral("chỉ mục bị hỏng nên đã được tạo lại")}};
     case IndexDatabase::Notice::recreatedDeleted:
-        return {localized(QStringLiteral("tệp chỉ mục bị xoá nên đã được tạo lại"))};
+        return {LocalizedText{QStringLiteral("tệp chỉ mục bị xoá nên đã được tạo lại")}};
     case IndexDatabase::Notice::none: break;
     }
     return {};
@@ -440,29 +453,28 @@ IndexManager::RootCheck IndexManager::checkRoots(const QStringList &roots, Run r
     for (const QString &root : roots) {
         const QByteArray bytes = pathToBytes(root);
         struct stat st {};
-        QString problem;
+        LocalizedText problem;
         const QString recorded = recordedIdentity(known, root);
         const QString current = rootIdentity(root);
         const bool replaced = !recorded.isEmpty() && !current.isEmpty() && recorded != current;
         const bool found = ::stat(bytes.constData(), &st) == 0;
         if (!found && (errno == ENOENT || errno == ENOTDIR)) {
-            problem = localizedFormat(QStringLiteral("không tìm thấy %@"), {root});
+            problem = {QStringLiteral("không tìm thấy %@"), {root}};
         } else if (mounted.contains(root) && !isMountPoint(root)) {
             // What is left is the empty folder the volume was mounted on, or what it hid.
-            problem = localizedFormat(QStringLiteral("không đọc được %@"), {root});
+            problem = {QStringLiteral("không đọc được %@"), {root}};
         } else if (replaced && !isVolumeMountedOn(root)) {
             // Another folder, or a link to one, stands where the indexed one was: walking it
             // would index a place the user never chose under this root's name.
-            problem = localizedFormat(
-                QStringLiteral("%@ đã bị thay bằng thư mục khác, hãy thêm lại thư mục để lập chỉ mục"), {root});
+            problem = {QStringLiteral("%@ đã bị thay bằng thư mục khác, hãy thêm lại thư mục để lập chỉ mục"), {root}};
         } else if (S_ISDIR(st.st_mode) && ::access(bytes.constData(), R_OK | X_OK) != 0) {
-            problem = localizedFormat(QStringLiteral("không đọc được %@"), {root});
+            problem = {QStringLiteral("không đọc được %@"), {root}};
         } else if (run == Run::rebuild && replaced && isEmptyFolder(root) && m_db->hasChildren(root)) {
             // A rebuild writes only what it reads, so an empty volume mounted over a root that
             // had rows is told here, as the sync tells it from those rows.
-            problem = localizedFormat(QStringLiteral("không đọc được %@"), {root});
+            problem = {QStringLiteral("không đọc được %@"), {root}};
         }
-        if (!problem.isEmpty()) {
+        if (!problem.vietnamese.isEmpty()) {
             check.problems.append(problem);
             check.unreadable.append(root);
             continue;
@@ -558,38 +570,41 @@ void IndexManager::rememberMountPoints(const QStringList &roots)
         m_defaults.setStringList(mountedRootsKey, mounted);
 }
 
-void IndexManager::finishRun(bool cancelled, const QString &title, const QString &failure, const QStringList &problems,
-                             const QStringList &notes)
+void IndexManager::finishRun(bool cancelled, const LocalizedText &title, const LiveText &failure,
+                             const QList<LiveText> &problems, const QList<LiveText> &notes)
 {
     const qint64 count = m_db->count();
     const QDateTime now = clock().now();
+    const bool failed = !failure.text().isEmpty();
     // Only a run that read every root is a complete one.
-    const bool complete = !cancelled && failure.isEmpty() && problems.isEmpty();
+    const bool complete = !cancelled && !failed && problems.isEmpty();
     if (complete)
         m_defaults.setDouble(lastIndexedKey, double(now.toMSecsSinceEpoch()) / 1000.0);
-    const QStringList remarks = problems + notes;
+    const QList<LiveText> remarks = problems + notes;
     if (std::exchange(m_mergedWhole, false))
         onMain([this] { mergeSettled(); });
     else
         onMain([this] { scheduleMerge(); });
-    onMain([this, cancelled, complete, title, failure, remarks, count, now] {
+    onMain([this, cancelled, complete, failed, title, failure, remarks, count, now] {
         setIndexing(false);
         setFileCount(count);
-        QString text;
-        if (cancelled) {
-            text = localizedCount(QStringLiteral("Đã dừng – %@ mục"), count, {number(count)});
-        } else if (!failure.isEmpty()) {
-            text = failure;
-        } else {
-            if (complete && m_lastIndexed != now) {
-                m_lastIndexed = now;
-                emit lastIndexedChanged(now);
-            }
-            text = localizedCount(QStringLiteral("%@ xong: %@ mục"), count, {title, number(count)});
+        if (complete && m_lastIndexed != now) {
+            m_lastIndexed = now;
+            emit lastIndexedChanged(now);
         }
-        if (!remarks.isEmpty())
-            text += QStringLiteral(" – ") + remarks.join(QStringLiteral("; "));
-        setProgressText(text);
+        // The facts are kept and the text made when it is read.
+        setProgressText(LiveText([cancelled, failed, title, failure, remarks, count] {
+            QString text;
+            if (cancelled)
+                text = countedText(QStringLiteral("Đã dừng – %@ mục"), count).text();
+            else if (failed)
+                text = failure.text();
+            else
+                text = localizedCount(QStringLiteral("%@ xong: %@ mục"), count, {title.text(), number(count)});
+            if (!remarks.isEmpty())
+                text += QStringLiteral(" – ") + textsOf(remarks).join(QStringLiteral("; "));
+            return text;
+        }));
     });
     scheduleMemoryRelief(1.5s);
 }
@@ -736,12 +751,12 @@ void IndexManager::setIndexing(bool value)
     emit isIndexingChanged(value);
 }
 
-void IndexManager::setProgressText(const QString &text)
+void IndexManager::setProgressText(LiveText text)
 {
-    if (m_progressText == text)
-        return;
-    m_progressText = text;
-    emit progressTextChanged(text);
+    const QString before = progressText();
+    m_progress = std::move(text);
+    if (const QString now = progressText(); now != before)
+        emit progressTextChanged(now);
 }
 
 void IndexManager::setFileCount(qint64 count)

@@ -3,6 +3,7 @@
 #include "IndexDatabase.h"
 #include "IndexHit.h"
 #include "IndexScanner.h"
+#include "LiveText.h"
 #include "Scheduler.h"
 
 #include <QDateTime>
@@ -75,7 +76,8 @@ public:
     ~IndexManager() override;
 
     bool isIndexing() const { return m_isIndexing; }
-    QString progressText() const { return m_progressText; }
+    // Made when read, so it reads in the interface language of that moment.
+    QString progressText() const { return m_progress.text(); }
     qint64 fileCount() const { return m_fileCount; }
     QDateTime lastIndexed() const { return m_lastIndexed; }
     IndexDatabase &db() const { return *m_db; }
@@ -128,14 +130,14 @@ private:
     void rebuildIndex(const QStringList &roots);
     void beginRun(Run run);
     void postProgress(Run run, qint64 processed);
-    // `failure` is the ready-to-show text of a run whose writes failed; empty when they did not.
+    // `failure` tells of a run whose writes failed; it reads empty when they did not.
     // `problems` are what kept the run from reading every root, `notes` what else the user
     // should hear; both are appended to the result text.
-    void finishRun(bool cancelled, const QString &title, const QString &failure, const QStringList &problems = {},
-                   const QStringList &notes = {});
+    void finishRun(bool cancelled, const LocalizedText &title, const LiveText &failure,
+                   const QList<LiveText> &problems = {}, const QList<LiveText> &notes = {});
     struct RootCheck {
         QStringList readable;
-        QStringList problems;
+        QList<LiveText> problems;
         QStringList unreadable; // the roots the problems name
         QStringList trusted; // readable roots that are the same folder as when last read
         QHash<QString, IndexScanner::Identity> identities; // of the readable roots, as checked
@@ -147,17 +149,17 @@ private:
     QString rootIdentity(const QString &root) const;
     void rememberIdentities(const QStringList &roots, const QStringList &keptBack);
     // `wroteWholeIndex` (a rebuild or a first sync) merges the search segments into one.
-    void finishScan(const QString &title, const RootCheck &check, const IndexScanner::Result &result,
-                    const QStringList &notes, bool wroteWholeIndex);
+    void finishScan(const LocalizedText &title, const RootCheck &check, const IndexScanner::Result &result,
+                    const QList<LiveText> &notes, bool wroteWholeIndex);
     void rememberMountPoints(const QStringList &roots);
     bool isMountPoint(const QString &root) const;
     bool isVolumeMountedOn(const QString &root) const;
     // Drops what was recorded of roots no longer indexed, so one added again is read afresh.
     void forgetRootsOutside(const QStringList &roots);
-    QStringList healthNotes();
+    QList<LiveText> healthNotes();
     void handleWatchLimit(const QStringList &unwatched);
     // False, with the run finished and a watch for room started, when the disk has no room.
-    bool writableOrWaitingForRoom(const QString &title, const QStringList &notes);
+    bool writableOrWaitingForRoom(const LocalizedText &title, const QList<LiveText> &notes);
     void watchForRoom();
     void handlePathChanges(const QStringList &paths, const QStringList &roots);
     void applyPathChanges(const QStringList &roots, const QStringList &paths);
@@ -168,7 +170,7 @@ private:
     void onMain(std::function<void()> fn);
 
     void setIndexing(bool value);
-    void setProgressText(const QString &text);
+    void setProgressText(LiveText text);
     void setFileCount(qint64 count);
 
     IndexSettings &m_folders;
@@ -191,7 +193,7 @@ private:
     QStringList m_pendingSyncRoots; // the roots of the sync waiting on the queue
     bool m_syncQueued = false;
     IndexDatabase::Notice m_healthNotice = IndexDatabase::Notice::none; // work queue only
-    QStringList m_carriedNotes; // work queue only
+    QList<LiveText> m_carriedNotes; // work queue only
     QStringList m_heldBack; // roots the last run could not read; work queue only
     QString m_ownDataPath;
     std::atomic<bool> m_cancelRequested{false};
@@ -201,7 +203,7 @@ private:
     Figures m_figures;
 
     bool m_isIndexing = false;
-    QString m_progressText;
+    LiveText m_progress;
     qint64 m_fileCount = 0;
     QDateTime m_lastIndexed;
 

@@ -1,8 +1,9 @@
 #include "ShelfServices.h"
 
-#include "FileReveal.h"
+#include "ShelfReveal.h"
 
 #include <QDesktopServices>
+#include <memory>
 
 namespace qb {
 
@@ -10,7 +11,7 @@ ShelfServices desktopShelfServices()
 {
     ShelfServices services;
     services.open = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    services.reveal = [](const QList<QUrl> &urls) { revealFiles(urls); };
+    services.reveal = [revealer = std::make_shared<ShelfReveal>()](const QList<QUrl> &urls) { revealer->reveal(urls); };
     return services;
 }
 

@@ -50,6 +50,9 @@ public:
     virtual QStringList selection() = 0;
     // Selects the one item named `name` in the front window; false when it is not listed.
     virtual bool selectItem(const QString &name) = 0;
+    // Selects the items named `names`, and only those, in the front window; false unless every
+    // one is listed.
+    virtual bool selectItems(const QStringList &names) { return names.size() == 1 && selectItem(names.first()); }
     // Whether items of the front window can be selected at all (Nautilus's cannot be).
     virtual bool selectsItems() const { return true; }
     // Makes the front window show `folder`; true once it does.

@@ -80,6 +80,12 @@ bool FileManagerRouter::selectItem(const QString &name)
     return bridge && bridge->selectItem(name);
 }
 
+bool FileManagerRouter::selectItems(const QStringList &names)
+{
+    FileManagerBridge *bridge = front();
+    return bridge && bridge->selectItems(names);
+}
+
 bool FileManagerRouter::selectsItems() const
 {
     FileManagerBridge *bridge = front();

@@ -37,6 +37,7 @@ public:
     std::optional<QString> currentFolder() override;
     QStringList selection() override;
     bool selectItem(const QString &name) override;
+    bool selectItems(const QStringList &names) override;
     bool selectsItems() const override;
     bool goToFolder(const QString &folder) override;
     DesktopResult<QList<FileManagerWindow>> windows() override;

@@ -519,16 +519,16 @@ private slots:
     void messagesClearAfterSixSeconds()
     {
         PDFMergeModel model;
-        model.showMessage("one");
+        model.showMessage(QStringLiteral("one"));
         m_time->scheduler.advance(3s);
-        model.showMessage("two");
+        model.showMessage(QStringLiteral("two"));
         m_time->scheduler.advance(3.01s);
         QCOMPARE(model.message(), QStringLiteral("two")); // the first timer leaves a newer text
         m_time->scheduler.advance(3s);
         QVERIFY(!model.message());
-        model.showMessage("same");
+        model.showMessage(QStringLiteral("same"));
         m_time->scheduler.advance(4s);
-        model.showMessage("same");
+        model.showMessage(QStringLiteral("same"));
         m_time->scheduler.advance(2.01s);
         QVERIFY(!model.message()); // the first timer clears the repeated text
     }

@@ -683,6 +683,29 @@ private slots:
         model->setPanels(nullptr);
     }
 
+    // The outcome a save tells follows a switch of the language while it shows, and the switch
+    // back too.
+    void savedMessageFollowsTheLanguage()
+    {
+        auto [view, model] = openWindow(2);
+        FakePanels panels;
+        model->setPanels(&panels);
+        panels.saveAnswer = m_env->path("live.pdf");
+        QVERIFY(click(view->previewPane()->outputPanel()->saveButton()));
+        QTRY_VERIFY_WITH_TIMEOUT(!model->saver().busyText(), 60000);
+        QCOMPARE(model->messageKind(), MergeMessageKind::success);
+        const std::pair<AppLanguage, QString> steps[] = {{AppLanguage::vi, QStringLiteral("Đã lưu live.pdf (")},
+                                                         {AppLanguage::en, QStringLiteral("Saved live.pdf (")},
+                                                         {AppLanguage::vi, QStringLiteral("Đã lưu live.pdf (")}};
+        for (const auto &[language, start] : steps) {
+            Loc::shared().setLanguage(language);
+            QApplication::processEvents();
+            const QString shown = PDFMergeWindowController::shared().view()->pagePane()->activityText();
+            QVERIFY2(shown.startsWith(start), qPrintable(shown));
+        }
+        model->setPanels(nullptr);
+    }
+
     // Saving into a folder on a read-only disk says why it failed, in either language.
     void saveIntoReadOnlyFolderSaysWhy_data()
     {

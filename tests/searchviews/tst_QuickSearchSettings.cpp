@@ -297,6 +297,26 @@ private slots:
         QCOMPARE(f.view.progressText(), status);
     }
 
+    // The finished run's status line follows a switch of the language while the pane shows, and
+    // the switch back too.
+    void statusLineFollowsTheLanguage()
+    {
+        PaneFixture f;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(writeFile(f.home(QStringLiteral("Few/f%1.txt").arg(i)), "x"));
+        f.chosen = {f.home("Few")};
+        QVERIFY(showWindow(&f.view));
+        QVERIFY(click(f.view.addButton()));
+        f.waitIdle();
+        QVERIFY(click(f.view.syncButton()));
+        f.waitIdle();
+        QCOMPARE(f.view.progressText(), QStringLiteral("Đồng bộ xong: 3 mục"));
+        Loc::shared().setLanguage(AppLanguage::en);
+        QCOMPARE(f.view.progressText(), QStringLiteral("Sync done: 3 items"));
+        Loc::shared().setLanguage(AppLanguage::vi);
+        QCOMPARE(f.view.progressText(), QStringLiteral("Đồng bộ xong: 3 mục"));
+    }
+
     // The pane names the file managers and views that are read and those that are not.
     void fileManagersReadAreNamed()
     {

@@ -1,16 +1,20 @@
 #include "AppSettings.h"
+#include "AtspiElements.h"
 #include "DesktopSession.h"
 #include "DragProbe.h"
 #include "DropShelfController.h"
 #include "DropShelfView.h"
 #include "FileDragSource.h"
 #include "InputMonitor.h"
+#include "Localized.h"
 #include "PlatformDesktop.h"
 #include "ShelfModel.h"
 #include "ShelfPanel.h"
 #include "ShelfPileView.h"
 #include "ShelfRowView.h"
+#include "ShelfServices.h"
 #include "TestEnvironment.h"
+#include "ThunarFileManager.h"
 #include "WindowCapture.h"
 #include "WindowList.h"
 
@@ -20,9 +24,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 
 using namespace qb;
@@ -32,7 +38,8 @@ using Key = AppSettings::Key;
 // Shelves in a real session, their windows on its X server, against Thunar: a file dragged out
 // of a Thunar window onto an open shelf lands on it, and dragged from the shelf into another
 // Thunar window's folder it is copied there; a file moved out of a shelf's list reaches the
-// folder though the shelf has closed; a drag out of Thunar shaken sideways opens a shelf.
+// folder though the shelf has closed; a drag out of Thunar shaken sideways opens a shelf; a
+// shelf's items shown in the file manager come up in one Thunar window per folder, all selected.
 // Screenshots of the shelf and of the folder go to test-output.
 class ShelfDesktopTest : public QObject
 {
@@ -41,6 +48,8 @@ class ShelfDesktopTest : public QObject
     test::DesktopSession &m_session;
     std::unique_ptr<PlatformDesktop> m_desktop;
     std::unique_ptr<DropShelfController> m_controller;
+    AtspiElements m_elements;
+    ThunarFileManager m_fileManager{m_elements};
     QString m_source;
     QString m_destination;
     qint64 m_thunar = -1;
@@ -97,6 +106,30 @@ private:
     {
         if (const std::optional<QImage> image = windowCapture().capture(window, 2048))
             image->save(test::outputFolder() + QLatin1Char('/') + name);
+    }
+
+    void clickAt(QPoint global)
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    // The names Thunar's front window shows selected once the window on `folder` is in front.
+    QStringList selectedIn(const QString &folder)
+    {
+        const std::optional<DesktopWindow> window = thunarWindowShowing(folder);
+        if (!window)
+            return {};
+        if (windowList().activeWindow() != window->id) {
+            [[maybe_unused]] auto activated = windowList().activate(window->id);
+        }
+        if (m_fileManager.currentFolder() != folder)
+            return {};
+        QStringList names;
+        for (const QString &path : m_fileManager.selection())
+            names << QFileInfo(path).fileName();
+        names.sort();
+        return names;
     }
 
     void release()
@@ -213,7 +246,9 @@ private slots:
             AppSettings::shared().setValue(key, true);
         for (Key key : {Key::dsAdvancedMode, Key::dsMoveMode, Key::dsRemoveAfterDragOut, Key::dsCloseWhenEmpty})
             AppSettings::shared().setValue(key, false);
+        setFileManagerBridge(&m_fileManager);
         m_controller = std::make_unique<DropShelfController>(inputMonitor(), dragProbe());
+        m_controller->setServices(desktopShelfServices());
         installShelfViews(*m_controller);
         m_controller->start();
 
@@ -246,6 +281,7 @@ private slots:
             m_controller->shutdown();
         }
         m_controller.reset();
+        setFileManagerBridge(nullptr);
         if (m_thunar > 0)
             m_session.end(m_thunar);
         m_desktop.reset();
@@ -404,6 +440,73 @@ private slots:
         QVERIFY(test::waitUntil([&] { return !QFileInfo::exists(original); }));
         QCOMPARE(m_controller->openCount(), 0);
         saveCapture(target->id, QStringLiteral("shelf-desktop-moved.png"));
+    }
+
+    // "Hiện trong trình quản lý file" on four items, three of them in one folder: Thunar shows
+    // each folder once, in one window each, with all of that folder's items selected.
+    void revealingItemsShowsEachFolderOnceWithAllItsItemsSelected()
+    {
+        const QString many = QDir(m_session.home()).filePath(QStringLiteral("Gom lại"));
+        const QString one = QDir(m_session.home()).filePath(QStringLiteral("Đứng riêng"));
+        QList<QUrl> files;
+        for (const QString &path : {many + QStringLiteral("/một.txt"), one + QStringLiteral("/bốn.txt"),
+                                    many + QStringLiteral("/hai.txt"), many + QStringLiteral("/ba.txt")}) {
+            QVERIFY(test::writeFile(path, "x"));
+            files << QUrl::fromLocalFile(path);
+        }
+        const qsizetype before = m_session.shownWindows(m_thunar).size();
+        ShelfModel *model = m_controller->openShelf(QPoint(1000, 400), files);
+        QVERIFY(model);
+        ShelfPanel *panel = panelOf(model);
+        QVERIFY(panel);
+        QVERIFY(test::waitUntil([&] { return panel->windowHandle() && panel->windowHandle()->isExposed(); }));
+        QVERIFY(test::waitUntil([&] { return model->items().size() == 4; }));
+
+        // The shelf's menu button, then the command in its menu. The menu runs a loop of its own
+        // while it shows, so a timer clicks the command there.
+        QToolButton *button = panel->view()->menuButton();
+        QMenu *menu = button->menu();
+        bool chosen = false;
+        bool onTheMenu = false;
+        QTimer pick;
+        connect(&pick, &QTimer::timeout, this, [&] {
+            if (!menu->isVisible())
+                return;
+            for (QAction *action : menu->actions()) {
+                if (action->text() != localized(QStringLiteral("Hiện trong trình quản lý file")))
+                    continue;
+                const QPoint at = menu->mapToGlobal(menu->actionGeometry(action).center());
+                onTheMenu = QApplication::widgetAt(at) == menu;
+                clickAt(at);
+                chosen = true;
+                pick.stop();
+            }
+        });
+        pick.start(100);
+        QVERIFY(test::waitUntil(
+            [&] {
+                if (!chosen && !menu->isVisible())
+                    clickAt(button->mapToGlobal(button->rect().center()));
+                return chosen && !menu->isVisible();
+            },
+            30s));
+        pick.stop();
+        QVERIFY(onTheMenu);
+
+        QVERIFY2(test::waitUntil([&] { return thunarWindowShowing(many) && thunarWindowShowing(one); }, 30s),
+                 qPrintable(m_session.log(m_thunar)));
+        const QStringList all{QStringLiteral("ba.txt"), QStringLiteral("hai.txt"), QStringLiteral("một.txt")};
+        QStringList selected;
+        QVERIFY2(test::waitUntil([&] { return (selected = selectedIn(many)) == all; }, 30s),
+                 qPrintable(selected.join(QLatin1Char(','))));
+        QVERIFY2(
+            test::waitUntil([&] { return (selected = selectedIn(one)) == QStringList{QStringLiteral("bốn.txt")}; }),
+            qPrintable(selected.join(QLatin1Char(','))));
+        // Thunar answers the requests in turn: a window for any further item would be there by now.
+        QCOMPARE(m_session.shownWindows(m_thunar).size(), before + 2);
+        QCOMPARE(selectedIn(many), all);
+        m_controller->closeAllShelves();
+        QVERIFY(test::waitUntil([&] { return m_controller->openCount() == 0; }));
     }
 };
 

@@ -100,9 +100,9 @@ bool PDFMergeWindowController::eventFilter(QObject *watched, QEvent *event)
         // to the result panel, or it would be told to a window nobody sees.
         if (m_model && m_model->saver().busyText() && !m_closedSaveReport) {
             m_closedSaveReport = connect(&m_model->saver(), &PDFMergeSaver::messageRequested, this,
-                                         [this](const QString &text, MergeMessageKind kind) {
+                                         [this](const LiveText &text, MergeMessageKind kind) {
                                              if (m_closedReport)
-                                                 m_closedReport(text, kind);
+                                                 m_closedReport(text.text(), kind);
                                          });
         }
         QMetaObject::invokeMethod(this, &PDFMergeWindowController::releaseWindow, Qt::QueuedConnection);

@@ -8,6 +8,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QRectF>
 #include <QRegularExpression>
 #include <QThread>
@@ -211,42 +213,163 @@ void scrollToRow(const AXElementRef &view, int row, int rowCount)
     }
 }
 
-bool selectRowNamed(const AXElementRef &view, AtspiTable *rows, AtspiSelection *selection, const QString &name)
+int rowCount(AtspiTable *rows)
 {
-    int all = 0;
+    AtspiCall call(kTimeout);
+    GError *error = nullptr;
+    const int count = atspi_table_get_n_rows(rows, &error);
+    g_clear_error(&error);
+    return qMax(count, 0);
+}
+
+// GTK file managers sort their views by names as GLib collates file names (digits by value),
+// case-insensitively with case breaking ties, folders first. Finding a row by bisection takes
+// a dozen readings of names where reading every row takes thousands.
+class RowFinder
+{
+public:
+    RowFinder(AtspiTable *rows, const QString &folder)
+        : m_rows(rows)
+        , m_folder(folder)
+        , m_count(rowCount(rows))
+    { }
+
+    int count() const { return m_count; }
+
+    // The row named `name`; -1 when none is. A view sorted otherwise is read row by row.
+    int find(const QString &name)
+    {
+        if (!m_folder.isEmpty() && !QFileInfo(QDir(m_folder).filePath(name)).exists()
+            && !QFileInfo(QDir(m_folder).filePath(name)).isSymLink())
+            return -1;
+        for (const int sign : {1, -1})
+            if (const int row = bisect(name, sign); row >= 0)
+                return row;
+        for (int row = 0; row < m_count; ++row)
+            if (nameAt(row) == name)
+                return row;
+        return -1;
+    }
+
+private:
+    struct Key {
+        bool folder = false;
+        QByteArray caseless;
+        QByteArray cased;
+    };
+
+    static QByteArray collationKey(const QByteArray &utf8)
+    {
+        gchar *key = g_utf8_collate_key_for_filename(utf8.constData(), utf8.size());
+        QByteArray result(key);
+        g_free(key);
+        return result;
+    }
+
+    Key keyOf(const QString &name) const
+    {
+        const QByteArray utf8 = name.toUtf8();
+        gchar *folded = g_utf8_casefold(utf8.constData(), utf8.size());
+        Key key{!m_folder.isEmpty() && QFileInfo(QDir(m_folder).filePath(name)).isDir(), collationKey(folded),
+                collationKey(utf8)};
+        g_free(folded);
+        return key;
+    }
+
+    // Negative when `a` comes before `b` in a view sorted by name in the direction `sign`.
+    static int compare(const Key &a, const Key &b, int sign)
+    {
+        if (a.folder != b.folder)
+            return a.folder ? -1 : 1;
+        int order = qstrcmp(a.caseless, b.caseless);
+        if (order == 0)
+            order = qstrcmp(a.cased, b.cased);
+        return order * sign;
+    }
+
+    int bisect(const QString &name, int sign)
+    {
+        const Key wanted = keyOf(name);
+        int low = 0;
+        int high = m_count;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            const QString there = nameAt(middle);
+            if (there == name)
+                return middle;
+            if (there.isEmpty())
+                return -1;
+            if (compare(keyOf(there), wanted, sign) < 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return -1;
+    }
+
+    QString nameAt(int row)
+    {
+        auto known = m_names.constFind(row);
+        if (known == m_names.cend())
+            known = m_names.insert(row, rowName(m_rows, row));
+        return *known;
+    }
+
+    AtspiTable *m_rows;
+    QString m_folder;
+    int m_count;
+    QHash<int, QString> m_names;
+};
+
+// Selects the rows of `names`, and only those, once every one is listed.
+bool selectRowsNamed(const AXElementRef &view, AtspiTable *rows, AtspiSelection *selection, const QString &folder,
+                     const QStringList &names)
+{
+    RowFinder finder(rows, folder);
+    QList<int> found;
+    for (const QString &name : names) {
+        const int row = finder.find(name);
+        if (row < 0)
+            return false;
+        found << row;
+    }
+    bool done = true;
     {
         AtspiCall call(kTimeout);
         GError *error = nullptr;
-        all = atspi_table_get_n_rows(rows, &error);
+        atspi_selection_clear_selection(selection, &error);
         g_clear_error(&error);
-    }
-    const int count = qMin(all, kMaxRows);
-    for (int row = 0; row < count; ++row) {
-        if (rowName(rows, row) != name)
-            continue;
-        bool done = false;
-        {
-            AtspiCall call(kTimeout);
-            GError *error = nullptr;
-            atspi_selection_clear_selection(selection, &error);
-            g_clear_error(&error);
-            done = atspi_table_add_row_selection(rows, row, &error);
+        for (const int row : std::as_const(found)) {
+            done = atspi_table_add_row_selection(rows, row, &error) && done;
             g_clear_error(&error);
         }
-        scrollToRow(view, row, all);
-        return done;
     }
-    return false;
+    scrollToRow(view, found.first(), finder.count());
+    return done;
 }
 
-bool selectChild(AtspiSelection *selection, int index)
+// Selects the children of `names` in a view that offers selection, once every one is listed.
+bool selectChildrenNamed(const AXElementRef &view, AtspiSelection *selection, const QStringList &names)
 {
+    const QList<AXElementRef> children = axElements(view, ax::children).mid(0, kMaxRows);
+    QList<int> found;
+    for (const QString &name : names) {
+        qsizetype index = 0;
+        while (index < children.size() && titleOf(children[index]) != name)
+            ++index;
+        if (index == children.size())
+            return false;
+        found << int(index);
+    }
     AtspiCall call(kTimeout);
     GError *error = nullptr;
     atspi_selection_clear_selection(selection, &error);
     g_clear_error(&error);
-    const bool done = atspi_selection_select_child(selection, index, &error);
-    g_clear_error(&error);
+    bool done = true;
+    for (const int index : std::as_const(found)) {
+        done = atspi_selection_select_child(selection, index, &error) && done;
+        g_clear_error(&error);
+    }
     return done;
 }
 
@@ -385,20 +508,22 @@ QStringList GtkFileManager::selection()
 
 bool GtkFileManager::selectItem(const QString &name)
 {
-    const AXElementRef view = itemView(frontWindow());
-    if (!view || name.isEmpty())
+    return selectItems({name});
+}
+
+bool GtkFileManager::selectItems(const QStringList &names)
+{
+    const AXElementRef window = frontWindow();
+    const AXElementRef view = itemView(window);
+    if (!view || names.isEmpty() || names.contains(QString()))
         return false;
     AtspiTable *rows = tableOf(view);
     AtspiSelection *selection = selectionOf(view);
     bool done = false;
-    if (rows && selection) {
-        done = selectRowNamed(view, rows, selection, name);
-    } else if (selection) {
-        const QList<AXElementRef> children = axElements(view, ax::children).mid(0, kMaxRows);
-        for (int index = 0; index < children.size() && !done; ++index)
-            if (titleOf(children[index]) == name)
-                done = selectChild(selection, index);
-    }
+    if (rows && selection)
+        done = selectRowsNamed(view, rows, selection, folderOf(window), names);
+    else if (selection)
+        done = selectChildrenNamed(view, selection, names);
     release(rows);
     release(selection);
     return done;

@@ -24,6 +24,7 @@ public:
     std::optional<QString> currentFolder() override;
     QStringList selection() override;
     bool selectItem(const QString &name) override;
+    bool selectItems(const QStringList &names) override;
     bool goToFolder(const QString &folder) override;
     // Each frame of the program: its title, frame, the location entry's folder and its tabs.
     DesktopResult<QList<FileManagerWindow>> windows() override;

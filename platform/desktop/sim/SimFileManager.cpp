@@ -75,14 +75,22 @@ QStringList SimFileManager::selection()
 
 bool SimFileManager::selectItem(const QString &name)
 {
+    return selectItems({name});
+}
+
+bool SimFileManager::selectItems(const QStringList &names)
+{
     QMutexLocker lock(&m_lock);
-    if (!m_reason.isEmpty() || !m_selectsItems || !m_folders.value(m_folder).contains(name))
+    if (!m_reason.isEmpty() || !m_selectsItems || names.isEmpty())
         return false;
+    for (const QString &name : names)
+        if (!m_folders.value(m_folder).contains(name))
+            return false;
     if (m_unlistedAttempts > 0) {
         --m_unlistedAttempts;
         return false;
     }
-    m_selected = {name};
+    m_selected = names;
     return true;
 }
 
