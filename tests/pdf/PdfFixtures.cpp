@@ -255,15 +255,15 @@ bool writeFormPdf(const QString &path, bool fields, bool xfa, const QByteArray &
                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                "<< /Type /Page /Parent 2 0 R " + boxes + " " + QByteArray(fields ? "/Annots [4 0 R 8 0 R] " : "")
                    + "/Contents 5 0 R /Resources << /Font << /Helv 6 0 R >> /XObject << /Im0 7 0 R >> >> >>",
-               "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Alice) " + rect(20, 200, 200, 230) + " /P 3 0 R /F 4 "
-               "/DA (/Helv 12 Tf 0 g) >>",
+               "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Alice) " + rect(20, 200, 200, 230)
+                   + " /P 3 0 R /F 4 /DA (/Helv 12 Tf 0 g) >>",
                "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
                "<< /Type /XObject /Subtype /Image /Width 300 /Height 300 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
                "/Length "
                    + QByteArray::number(noise.size()) + " >>\nstream\n" + noise + "\nendstream",
-               "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /V /Yes /AS /Yes " + rect(20, 150, 36, 166) + " /P 3 0 R "
-               "/F 4 /AP << /N << /Yes 9 0 R /Off 10 0 R >> >> >>",
+               "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /V /Yes /AS /Yes " + rect(20, 150, 36, 166)
+                   + " /P 3 0 R /F 4 /AP << /N << /Yes 9 0 R /Off 10 0 R >> >> >>",
                "<< /Type /XObject /Subtype /Form /BBox [0 0 16 16] /Length " + QByteArray::number(check.size())
                    + " >>\nstream\n" + check + "\nendstream",
                "<< /Type /XObject /Subtype /Form /BBox [0 0 16 16] /Length 0 >>\nstream\n\nendstream",
