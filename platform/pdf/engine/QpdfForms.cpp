@@ -42,7 +42,7 @@ int rotation(QPDFPageObjectHelper &page)
     return rotate.isInteger() ? ((rotate.getIntValueAsInt() % 360) + 360) % 360 : 0;
 }
 
-// The boxes of a page: Ghostscript moves them all with the MediaBox to 0,0.
+// The boxes of a page: a tool that moves the MediaBox to 0,0 moves them all with it.
 constexpr const char *kPageBoxes[] = {"/MediaBox", "/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"};
 
 // Where the page's MediaBox starts.
