@@ -82,15 +82,16 @@ PDFCompressor::Result PDFCompressor::compressPDF(const QString &input, const QSt
     const bool form = pdfHasForm(input);
     if (const auto gs = findGhostscript()) {
         // Ghostscript turns the drawing of a turned page into an unturned page of the other shape,
-        // on which the form would not fit: it is given the pages unturned, and they are turned
+        // and moves a page whose MediaBox does not start at 0,0 there: either way the form would
+        // no longer fit. It is given the pages unturned and at 0,0, and they are turned and moved
         // back as the form goes on.
-        const QString unturned = output + QStringLiteral(".unturned");
-        const bool turnBack = form && writeUnturnedPdf(input, unturned);
-        if (runGhostscript(*gs, turnBack ? unturned : input, output, level, form, withinInput)) {
+        const QString normalized = output + QStringLiteral(".normalized");
+        const bool fromNormalized = form && writeNormalizedPdf(input, normalized);
+        if (runGhostscript(*gs, fromNormalized ? normalized : input, output, level, form, withinInput)) {
             result.usedGhostscript = true;
-            produced = !form || restorePdfForm(input, output, turnBack);
+            produced = !form || restorePdfForm(input, output, fromNormalized);
         }
-        removeQuietly(unturned);
+        removeQuietly(normalized);
     }
     if (!result.usedGhostscript && !form && !outgrown && (!keepGoing || keepGoing()))
         produced = rasterizePDF(input, output, level, keepGoing, inputSize);

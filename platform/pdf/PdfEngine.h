@@ -77,8 +77,8 @@ public:
     virtual std::unique_ptr<PdfRendererBackend> createRenderer(QIODevice *device) = 0;
     virtual std::unique_ptr<ImagePageWriterBackend> createImagePageWriter() = 0;
     virtual bool hasForm(const QString &path) = 0;
-    virtual bool writeUnturned(const QString &source, const QString &target) = 0;
-    virtual bool restoreForm(const QString &source, const QString &rewritten, bool turnBack) = 0;
+    virtual bool writeNormalized(const QString &source, const QString &target) = 0;
+    virtual bool restoreForm(const QString &source, const QString &rewritten, bool fromNormalized) = 0;
     virtual qint64 drawnContentLimit() = 0;
     virtual void setDrawnContentLimit(qint64 bytes) = 0;
 };

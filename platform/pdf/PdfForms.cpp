@@ -10,16 +10,16 @@ bool pdfHasForm(const QString &path)
     return engine && engine->hasForm(path);
 }
 
-bool writeUnturnedPdf(const QString &source, const QString &target)
+bool writeNormalizedPdf(const QString &source, const QString &target)
 {
     PdfEngine *engine = pdfEngine();
-    return engine && engine->writeUnturned(source, target);
+    return engine && engine->writeNormalized(source, target);
 }
 
-bool restorePdfForm(const QString &source, const QString &rewritten, bool turnBack)
+bool restorePdfForm(const QString &source, const QString &rewritten, bool fromNormalized)
 {
     PdfEngine *engine = pdfEngine();
-    return engine && engine->restoreForm(source, rewritten, turnBack);
+    return engine && engine->restoreForm(source, rewritten, fromNormalized);
 }
 
 } // namespace qb

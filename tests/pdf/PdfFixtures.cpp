@@ -231,13 +231,19 @@ QByteArray doublingPageTree(int levels)
     return rawPdf(objects);
 }
 
-bool writeFormPdf(const QString &path, bool fields, bool xfa)
+bool writeFormPdf(const QString &path, bool fields, bool xfa, const QByteArray &boxes, QPointF at)
 {
+    const QByteArray x = QByteArray::number(at.x()), y = QByteArray::number(at.y());
+    const auto rect = [&](int llx, int lly, int urx, int ury) {
+        return "/Rect [" + QByteArray::number(llx + at.x()) + " " + QByteArray::number(lly + at.y()) + " "
+            + QByteArray::number(urx + at.x()) + " " + QByteArray::number(ury + at.y()) + "]";
+    };
     QByteArray noise(300 * 300 * 3, Qt::Uninitialized);
     auto *random = QRandomGenerator::global();
     for (qsizetype i = 0; i < noise.size(); ++i)
         noise[i] = char(128 + (random->bounded(64)) + (i / 3 % 300) / 5);
-    const QByteArray content = "q 300 0 0 300 0 0 cm /Im0 Do Q BT /Helv 12 Tf 20 280 Td (Form) Tj ET\n";
+    const QByteArray content
+        = "1 0 0 1 " + x + " " + y + " cm q 300 0 0 300 0 0 cm /Im0 Do Q BT /Helv 12 Tf 20 280 Td (Form) Tj ET\n";
     const QByteArray check = "0 0 1 rg 2 2 12 12 re f\n";
     const QByteArray template_ = "<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"><template/></xdp:xdp>";
     QFile file(path);
@@ -247,17 +253,17 @@ bool writeFormPdf(const QString &path, bool fields, bool xfa)
                    + "] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 6 0 R >> >>" + (xfa ? " /XFA 11 0 R" : "")
                    + " >> >>",
                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] " + QByteArray(fields ? "/Annots [4 0 R 8 0 R] " : "")
+               "<< /Type /Page /Parent 2 0 R " + boxes + " " + QByteArray(fields ? "/Annots [4 0 R 8 0 R] " : "")
                    + "/Contents 5 0 R /Resources << /Font << /Helv 6 0 R >> /XObject << /Im0 7 0 R >> >> >>",
-               "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Alice) /Rect [20 200 200 230] /P 3 0 R /F 4 "
-               "/DA (/Helv 12 Tf 0 g) >>",
+               "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Alice) " + rect(20, 200, 200, 230)
+                   + " /P 3 0 R /F 4 /DA (/Helv 12 Tf 0 g) >>",
                "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
                "<< /Type /XObject /Subtype /Image /Width 300 /Height 300 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
                "/Length "
                    + QByteArray::number(noise.size()) + " >>\nstream\n" + noise + "\nendstream",
-               "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /V /Yes /AS /Yes /Rect [20 150 36 166] /P 3 0 R "
-               "/F 4 /AP << /N << /Yes 9 0 R /Off 10 0 R >> >> >>",
+               "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /V /Yes /AS /Yes " + rect(20, 150, 36, 166)
+                   + " /P 3 0 R /F 4 /AP << /N << /Yes 9 0 R /Off 10 0 R >> >> >>",
                "<< /Type /XObject /Subtype /Form /BBox [0 0 16 16] /Length " + QByteArray::number(check.size())
                    + " >>\nstream\n" + check + "\nendstream",
                "<< /Type /XObject /Subtype /Form /BBox [0 0 16 16] /Length 0 >>\nstream\n\nendstream",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -20,8 +21,10 @@ bool rotatePdf(const QString &input, const QString &output, int page, int degree
 bool writeAnnotatedPdf(const QString &path);
 // One page of photo-like noise with a filled-in text field "name" (value "Alice") and a
 // checked box "agree": a form that compression can make smaller. Without `fields` the form has
-// none; with `xfa` it has an XFA form (a small template stream) as well.
-bool writeFormPdf(const QString &path, bool fields = true, bool xfa = false);
+// none; with `xfa` it has an XFA form (a small template stream) as well. `boxes` are the page's
+// boxes; the drawing and the fields sit at `at`, 300 x 300 points.
+bool writeFormPdf(const QString &path, bool fields = true, bool xfa = false,
+                  const QByteArray &boxes = "/MediaBox [0 0 300 300]", QPointF at = {});
 // Whether the document's form has an XFA entry, read with qpdf.
 bool hasXfaForm(const QString &pdf);
 // "fullname=value" of every form field, read with qpdf; empty when the file has no form.

@@ -60,6 +60,35 @@ QStringList widgetRects(const QString &pdf)
     return rects;
 }
 
+// "key: rect" of every box of the first page, read with qpdf.
+QStringList pageBoxes(const QString &pdf)
+{
+    const QJsonObject json
+        = QJsonDocument::fromJson(runTool("qpdf", {"--json=2", "--json-key=qpdf", "--json-key=pages", pdf})).object();
+    const QJsonObject page = json["qpdf"][1]["obj:" + json["pages"][0]["object"].toString()]["value"].toObject();
+    QStringList boxes;
+    for (const QString key : {"/MediaBox", "/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"}) {
+        QStringList numbers;
+        for (const QJsonValue &n : page[key].toArray())
+            numbers << QString::number(n.toDouble());
+        boxes << key + ": " + numbers.join(' ');
+    }
+    return boxes;
+}
+
+// Whether two renderings show the same drawing in the same place: within a compression's
+// loss, far from a drawing moved by a third of the page, which leaves a blank strip.
+bool sameDrawing(const QImage &a, const QImage &b)
+{
+    if (a.isNull() || a.size() != b.size())
+        return false;
+    qint64 difference = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            difference += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+    return difference < 8 * a.width() * a.height();
+}
+
 // A Ghostscript stand-in: finds the output argument and runs `action` with it in $out.
 QByteArray fakeGhostscript(const QByteArray &action)
 {
@@ -196,15 +225,27 @@ private slots:
         QTest::addColumn<int>("turn"); // of the page
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<bool>("xfa");
+        QTest::addColumn<QByteArray>("boxes"); // of the page
+        QTest::addColumn<QPointF>("at"); // where the drawing and the fields sit
         const QStringList both{"agree=/Yes", "name=u:Alice"};
-        QTest::newRow("ghostscript") << true << 0 << both << false;
+        const QByteArray square = "/MediaBox [0 0 300 300]";
+        const QByteArray moved = "/MediaBox [100 100 400 400]";
+        const QPointF origin, off(100, 100);
+        QTest::newRow("ghostscript") << true << 0 << both << false << square << origin;
         // Pages redrawn as pictures would lose the fields: the original is kept and says why.
-        QTest::newRow("pages redrawn") << false << 0 << both << false;
-        QTest::newRow("turned page") << true << 90 << both << false;
-        QTest::newRow("turned upside down") << true << 180 << both << false;
-        QTest::newRow("fields and an XFA form") << true << 0 << both << true;
-        QTest::newRow("XFA form alone") << true << 0 << QStringList{} << true;
-        QTest::newRow("XFA form alone, pages redrawn") << false << 0 << QStringList{} << true;
+        QTest::newRow("pages redrawn") << false << 0 << both << false << square << origin;
+        QTest::newRow("turned page") << true << 90 << both << false << square << origin;
+        QTest::newRow("turned upside down") << true << 180 << both << false << square << origin;
+        QTest::newRow("fields and an XFA form") << true << 0 << both << true << square << origin;
+        QTest::newRow("XFA form alone") << true << 0 << QStringList{} << true << square << origin;
+        QTest::newRow("XFA form alone, pages redrawn") << false << 0 << QStringList{} << true << square << origin;
+        QTest::newRow("page away from 0,0") << true << 0 << both << false << moved << off;
+        QTest::newRow("crop box inside a larger page away from 0,0")
+            << true << 0 << both << false
+            << QByteArray("/MediaBox [50 40 450 460] /CropBox [100 100 400 400] /BleedBox [95 95 405 405] "
+                          "/TrimBox [110 110 390 390] /ArtBox [120 130 380 370]")
+            << off;
+        QTest::newRow("page away from 0,0, turned") << true << 270 << both << false << moved << off;
     }
     void formFieldsSurviveCompression()
     {
@@ -212,10 +253,12 @@ private slots:
         QFETCH(int, turn);
         QFETCH(QStringList, fields);
         QFETCH(bool, xfa);
+        QFETCH(QByteArray, boxes);
+        QFETCH(QPointF, at);
         if (!ghostscript)
             PDFCompressor::setGhostscriptSearchList(QStringList{});
         const QString upright = m_env->path("upright.pdf"), in = m_env->path("form.pdf"), out = m_env->path("out.pdf");
-        QVERIFY(writeFormPdf(upright, !fields.isEmpty(), xfa));
+        QVERIFY(writeFormPdf(upright, !fields.isEmpty(), xfa, boxes, at));
         // Turned with the image left uncompressed, as in the upright file, so that compression can
         // make it smaller.
         int exitCode = -1;
@@ -233,11 +276,16 @@ private slots:
             QVERIFY(PDFCompressor::fileSize(out) < PDFCompressor::fileSize(in));
         else
             QCOMPARE(contents(out), contents(in));
-        // The fields sit where they sat, on the page turned as it was.
+        runTool("qpdf", {"--check", out}, &exitCode);
+        QCOMPARE(exitCode, 0);
+        // The fields sit where they sat, on the page turned as it was, its boxes and drawing
+        // where they were.
         QCOMPARE(widgetRects(out), widgetRects(in));
-        const PdfDocument compressed = PdfDocument::open(out);
+        QCOMPARE(pageBoxes(out), pageBoxes(in));
+        const PdfDocument original = PdfDocument::open(in), compressed = PdfDocument::open(out);
         QCOMPARE(compressed.rotation(0), turn);
-        QCOMPARE(compressed.mediaBox(0), QRectF(0, 0, 300, 300));
+        QCOMPARE(compressed.mediaBox(0), original.mediaBox(0));
+        QVERIFY(sameDrawing(original.renderPage(0, QSize(60, 60)), compressed.renderPage(0, QSize(60, 60))));
     }
 
     // A form whose compressed copy merely came out larger is kept as already compact, not for

@@ -25,13 +25,13 @@ public:
         return std::make_unique<QpdfImagePageWriter>();
     }
     bool hasForm(const QString &path) override { return qpdfHasForm(path); }
-    bool writeUnturned(const QString &source, const QString &target) override
+    bool writeNormalized(const QString &source, const QString &target) override
     {
-        return qpdfWriteUnturned(source, target);
+        return qpdfWriteNormalized(source, target);
     }
-    bool restoreForm(const QString &source, const QString &rewritten, bool turnBack) override
+    bool restoreForm(const QString &source, const QString &rewritten, bool fromNormalized) override
     {
-        return qpdfRestoreForm(source, rewritten, turnBack);
+        return qpdfRestoreForm(source, rewritten, fromNormalized);
     }
     qint64 drawnContentLimit() override { return QpdfDocument::drawnContentLimit(); }
     void setDrawnContentLimit(qint64 bytes) override { QpdfDocument::setDrawnContentLimit(bytes); }

@@ -11,6 +11,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace qb {
 namespace {
@@ -39,6 +40,64 @@ int rotation(QPDFPageObjectHelper &page)
 {
     auto rotate = page.getAttribute("/Rotate", false);
     return rotate.isInteger() ? ((rotate.getIntValueAsInt() % 360) + 360) % 360 : 0;
+}
+
+// The boxes of a page: a tool that moves the MediaBox to 0,0 moves them all with it.
+constexpr const char *kPageBoxes[] = {"/MediaBox", "/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"};
+
+// Where the page's MediaBox starts.
+QPDFObjectHandle::Rectangle mediaBox(QPDFPageObjectHelper &page)
+{
+    QPDFObjectHandle box = page.getMediaBox();
+    if (!box.isRectangle())
+        throw std::runtime_error("page without a MediaBox");
+    return box.getArrayAsRectangle();
+}
+
+QPDFObjectHandle::Rectangle moved(QPDFObjectHandle::Rectangle r, double dx, double dy)
+{
+    return {r.llx + dx, r.lly + dy, r.urx + dx, r.ury + dy};
+}
+
+// Moves the page's drawing by dx, dy: a move put before all of its content.
+void moveDrawing(QPDF &qpdf, QPDFPageObjectHelper &page, double dx, double dy)
+{
+    const auto number = [](double v) { return QByteArray::number(v, 'f', 6).toStdString(); };
+    page.addPageContents(QPDFObjectHandle::newStream(&qpdf, "1 0 0 1 " + number(dx) + " " + number(dy) + " cm\n"),
+                         true);
+}
+
+// Moves the page, its drawing and all its boxes, so that its MediaBox starts at 0,0.
+bool moveToOrigin(QPDF &qpdf, QPDFPageObjectHelper &page)
+{
+    const auto media = mediaBox(page);
+    if (media.llx == 0 && media.lly == 0)
+        return false;
+    for (const char *key : kPageBoxes) {
+        // Read through the page tree: a MediaBox or CropBox may be inherited.
+        QPDFObjectHandle box = page.getAttribute(key, false);
+        if (box.isRectangle())
+            page.getObjectHandle().replaceKey(
+                key, QPDFObjectHandle::newFromRectangle(moved(box.getArrayAsRectangle(), -media.llx, -media.lly)));
+    }
+    moveDrawing(qpdf, page, -media.llx, -media.lly);
+    return true;
+}
+
+// Gives the rewritten page `to` the boxes of `from` and moves its drawing back with them.
+void moveBackFromOrigin(QPDF &qpdf, QPDFPageObjectHelper &to, QPDFPageObjectHelper &from)
+{
+    const auto media = mediaBox(from);
+    if (media.llx == 0 && media.lly == 0)
+        return;
+    for (const char *key : kPageBoxes) {
+        QPDFObjectHandle box = from.getAttribute(key, false);
+        if (box.isRectangle())
+            to.getObjectHandle().replaceKey(key, QPDFObjectHandle::newFromRectangle(box.getArrayAsRectangle()));
+        else
+            to.getObjectHandle().removeKey(key);
+    }
+    moveDrawing(qpdf, to, media.llx, media.lly);
 }
 
 // A form-wide entry of the source, copied into the rewritten file's form.
@@ -77,26 +136,28 @@ bool qpdfHasForm(const QString &path)
     }
 }
 
-bool qpdfWriteUnturned(const QString &source, const QString &target)
+bool qpdfWriteNormalized(const QString &source, const QString &target)
 {
     QPDF qpdf;
     if (!openQuietly(qpdf, source))
         return false;
-    bool turned = false;
+    bool changed = false;
     try {
         for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(qpdf).getAllPages()) {
             if (rotation(page) != 0)
-                turned = true;
+                changed = true;
             // Set on every page: a page may inherit its turn from the page tree.
             page.getObjectHandle().replaceKey("/Rotate", QPDFObjectHandle::newInteger(0));
+            if (moveToOrigin(qpdf, page))
+                changed = true;
         }
     } catch (const std::exception &) {
         return false;
     }
-    return turned && writeQpdfToFile(qpdf, target);
+    return changed && writeQpdfToFile(qpdf, target);
 }
 
-bool qpdfRestoreForm(const QString &source, const QString &rewritten, bool turnBack)
+bool qpdfRestoreForm(const QString &source, const QString &rewritten, bool fromNormalized)
 {
     QPDF from, to;
     if (!openQuietly(from, source) || !openQuietly(to, rewritten))
@@ -109,12 +170,17 @@ bool qpdfRestoreForm(const QString &source, const QString &rewritten, bool turnB
         QPDFAcroFormDocumentHelper fromForm(from), toForm(to);
         for (size_t i = 0; i < fromPages.size(); ++i) {
             const int turn = rotation(fromPages[i]);
-            if (!sameRectangle(fromPages[i].getMediaBox(), toPages[i].getMediaBox())
-                || rotation(toPages[i]) != (turnBack ? 0 : turn))
+            const auto media = mediaBox(fromPages[i]);
+            const auto expected = fromNormalized ? moved(media, -media.llx, -media.lly) : media;
+            if (!sameRectangle(QPDFObjectHandle::newFromRectangle(expected), toPages[i].getMediaBox())
+                || rotation(toPages[i]) != (fromNormalized ? 0 : turn))
                 return false;
             QPDFObjectHandle page = toPages[i].getObjectHandle();
-            if (turnBack && turn != 0)
-                page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(turn));
+            if (fromNormalized) {
+                if (turn != 0)
+                    page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(turn));
+                moveBackFromOrigin(to, toPages[i], fromPages[i]);
+            }
             page.removeKey("/Annots");
             toForm.fixCopiedAnnotations(page, fromPages[i].getObjectHandle(), fromForm);
         }

@@ -4,9 +4,9 @@
 
 namespace qb {
 
-// qpdf's side of pdfHasForm(), writeUnturnedPdf() and restorePdfForm() (PdfForms.h).
+// qpdf's side of pdfHasForm(), writeNormalizedPdf() and restorePdfForm() (PdfForms.h).
 bool qpdfHasForm(const QString &path);
-bool qpdfWriteUnturned(const QString &source, const QString &target);
-bool qpdfRestoreForm(const QString &source, const QString &rewritten, bool turnBack);
+bool qpdfWriteNormalized(const QString &source, const QString &target);
+bool qpdfRestoreForm(const QString &source, const QString &rewritten, bool fromNormalized);
 
 } // namespace qb
