@@ -473,10 +473,28 @@ IndexManager::RootCheck IndexManager::checkRoots(const QStringList &roots, Run r
         if (!recorded.isEmpty() && !replaced)
             check.trusted.append(root);
     }
+    QStringList heldBack = m_heldBack;
     for (const QString &root : roots)
-        m_heldBack.removeAll(root);
-    m_heldBack += check.unreadable;
+        heldBack.removeAll(root);
+    setHeldBack(heldBack + check.unreadable);
     return check;
+}
+
+void IndexManager::setHeldBack(const QStringList &roots)
+{
+    if (roots == m_heldBack)
+        return;
+    m_heldBack = roots;
+    onMain([this, roots] { watchAllBut(roots); });
+}
+
+void IndexManager::watchAllBut(const QStringList &heldBack)
+{
+    if (heldBack == m_heldBackOnMain)
+        return;
+    m_heldBackOnMain = heldBack;
+    if (!m_watchedRoots.isEmpty())
+        startWatcher(m_watchedRoots);
 }
 
 QString IndexManager::rootIdentity(const QString &root) const
@@ -534,7 +552,9 @@ void IndexManager::forgetRootsOutside(const QStringList &roots)
         if (entries.size() != before)
             m_defaults.setStringList(key, entries);
     }
-    m_heldBack.removeIf([&roots](const QString &root) { return !roots.contains(root); });
+    QStringList heldBack = m_heldBack;
+    heldBack.removeIf([&roots](const QString &root) { return !roots.contains(root); });
+    setHeldBack(heldBack);
 }
 
 // A volume mounted on the root itself (not reached through a link) gets a new identity with every
@@ -617,9 +637,16 @@ void IndexManager::startWatcher(const QList<QUrl> &roots)
 {
     m_watcher.reset();
     handleWatchLimit({});
-    if (roots.isEmpty())
+    m_watchedRoots = roots;
+    // A held-back root may lead, through a link, to a place the user never chose: nothing below
+    // it is watched until it is read again.
+    QStringList paths;
+    for (const QString &path : localPaths(roots)) {
+        if (!m_heldBackOnMain.contains(standardizedPath(path)))
+            paths.append(path);
+    }
+    if (paths.isEmpty())
         return;
-    const QStringList paths = localPaths(roots);
     const QStringList ignored = ExcludedPaths::forRoots(standardized(paths), m_ownDataPath).folders();
     m_watcher = std::make_unique<FileSystemWatcher>(
         paths, [this, paths](const QStringList &changed) { handlePathChanges(changed, paths); }, ignored);

@@ -154,6 +154,10 @@ private:
     bool isVolumeMountedOn(const QString &root) const;
     // Drops what was recorded of roots no longer indexed, so one added again is read afresh.
     void forgetRootsOutside(const QStringList &roots);
+    // Work queue: records the held-back roots and has the watcher leave them out.
+    void setHeldBack(const QStringList &roots);
+    // GUI thread: restarts the watcher without the held-back roots when they changed.
+    void watchAllBut(const QStringList &heldBack);
     QStringList healthNotes();
     void handleWatchLimit(const QStringList &unwatched);
     // False, with the run finished and a watch for room started, when the disk has no room.
@@ -193,6 +197,8 @@ private:
     IndexDatabase::Notice m_healthNotice = IndexDatabase::Notice::none; // work queue only
     QStringList m_carriedNotes; // work queue only
     QStringList m_heldBack; // roots the last run could not read; work queue only
+    QStringList m_heldBackOnMain; // the same, as the GUI thread last heard of it
+    QList<QUrl> m_watchedRoots; // what the watcher was last started with, held-back roots too
     QString m_ownDataPath;
     std::atomic<bool> m_cancelRequested{false};
     std::atomic<bool> m_closing{false};
