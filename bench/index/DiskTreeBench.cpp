@@ -113,7 +113,43 @@ int changeOnePercent(const QList<IndexDatabase::Row> &rows, int round = 0)
     return changed;
 }
 
+// One re-sync after 1 % changed, timed in turns with updatedb on the same changed tree.
+void resyncInTurns(IndexManager &manager, const IndexSettings &roots, const Plocate &plocate, int round)
+{
+    changeOnePercent(readRows(manager.db().filePath()), round);
+    const double theirs = plocate.updatedb();
+    const double ours = runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
+    const IndexManager::Figures f = manager.lastScanFigures();
+    std::printf("round %d: re-sync %.2f s, updatedb %.2f s, ratio %s (walking %.0f ms, writing %.0f ms, waiting for "
+                "writes %.0f ms)\n",
+                round, ours, theirs, qPrintable(ratio(ours, theirs)), double(f.walkNs) / 1e6, double(f.writeNs) / 1e6,
+                double(f.writeWaitNs) / 1e6);
+    waitForMerge(manager);
+}
+
 } // namespace
+
+void benchResyncTurns(const QString &folder, int files, int rounds)
+{
+    std::printf("== re-sync after 1 %% changed, in turns with updatedb, %d files ==\n", files);
+    const QString tree = folder + QStringLiteral("/tree");
+    QDir().mkpath(tree);
+    makeTree(tree, files);
+    const Plocate plocate(tree, folder + QStringLiteral("/plocate.db"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder + QStringLiteral("/data")));
+    DefaultsStore store(folder + QStringLiteral("/defaults.plist"));
+    IndexSettings roots(store);
+    roots.add(tree);
+    AppSettings settings(store);
+    IndexManager manager(roots, settings, store);
+    runToEnd(manager, [&] { manager.rebuild(roots.rootURLs()); });
+    waitForMerge(manager);
+    plocate.updatedb();
+    for (int round = 1; round <= rounds; ++round)
+        resyncInTurns(manager, roots, plocate, round);
+    const double unchanged = runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
+    std::printf("re-sync with nothing changed: %.2f s\n", unchanged);
+}
 
 void benchDiskTree(const QString &folder, int files)
 {
