@@ -181,6 +181,9 @@ IndexDatabase::Opened IndexDatabase::openWriter()
         exec("PRAGMA mmap_size=0;");
         exec("PRAGMA temp_store=DEFAULT;");
         exec("PRAGMA journal_size_limit=8388608;");
+        // A sync writes many small transactions; folding the log back every 40 MB rather than
+        // every 4 MB copies a page rewritten by several of them once. The run's end folds it.
+        exec("PRAGMA wal_autocheckpoint=10000;");
         if (createSchema())
             return Opened::ok;
         const int error = sqlite3_extended_errcode(m_db);
@@ -214,6 +217,7 @@ void IndexDatabase::closeAll()
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_copy.reset();
+    m_maxGen.reset();
 }
 
 void IndexDatabase::removeFiles()
@@ -331,9 +335,37 @@ qint64 IndexDatabase::count()
     return scalar("SELECT COUNT(*) FROM files;");
 }
 
+bool IndexDatabase::isEmpty()
+{
+    return scalar("SELECT NOT EXISTS(SELECT 1 FROM files);") == 1;
+}
+
 qint64 IndexDatabase::maxGen()
 {
-    return scalar("SELECT IFNULL(MAX(gen),0) FROM files;");
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_maxGen)
+            return *m_maxGen;
+    }
+    // The table has no index on the generation: read it once, then follow the writes.
+    const qint64 found = scalar("SELECT IFNULL(MAX(gen),0) FROM files;");
+    QMutexLocker locker(&m_lock);
+    if (m_db && !m_maxGen)
+        m_maxGen = found;
+    return m_maxGen.value_or(found);
+}
+
+void IndexDatabase::noteGeneration(qint64 generation)
+{
+    QMutexLocker locker(&m_lock);
+    if (m_maxGen)
+        m_maxGen = std::max(*m_maxGen, generation);
+}
+
+qint64 IndexDatabase::totalChanges()
+{
+    QMutexLocker locker(&m_lock);
+    return m_db ? sqlite3_total_changes64(m_db) : 0;
 }
 
 bool IndexDatabase::hasChildren(const QString &folder)

@@ -323,7 +323,7 @@ void IndexManager::syncIndex(const QStringList &roots)
         return scanner.scan(check.readable, m_db->maxGen() + 1, [this](qint64 n) { postProgress(Run::sync, n); });
     };
     // A first sync writes the whole index, as a rebuild does.
-    const bool startedEmpty = m_db->count() == 0;
+    const bool startedEmpty = m_db->isEmpty();
     IndexScanner::Result result = scan();
     if (!result.writesOk() && !m_cancelRequested) {
         // Writes refused because the file turned out damaged: make it anew and read it all again.
@@ -361,11 +361,13 @@ void IndexManager::finishScan(const QString &title, const RootCheck &check, cons
             onMain([this] { watchForRoom(); });
         }
     }
-    // A whole index is merged at once; what a sync added is merged once the index is left alone.
-    if (wroteWholeIndex)
+    // A whole index is merged and its log folded back at once; what a sync added is merged, and
+    // the log folded back, once the index is left alone.
+    if (wroteWholeIndex) {
         m_db->mergeSearchSegments();
+        m_db->checkpoint();
+    }
     m_mergedWhole = wroteWholeIndex;
-    m_db->checkpoint();
     m_db->releaseMemory();
     finishRun(m_cancelRequested, title, failure, problems, notes);
 }
