@@ -22,6 +22,11 @@ const char *const kCreateFiles
       "  is_dir INTEGER NOT NULL,\n  mtime REAL,\n  gen INTEGER NOT NULL DEFAULT 0\n);";
 const char *const kAddGen = "ALTER TABLE files ADD COLUMN gen INTEGER NOT NULL DEFAULT 0;";
 const char *const kCreateParentIndex = "CREATE INDEX IF NOT EXISTS idx_parent ON files(parent);";
+// A folder's rows as a sync compares them, read from the index alone: a sync that finds nothing
+// changed then never reads the table's rows, which hold the long paths.
+const char *const kCreateChildrenIndex = "CREATE INDEX IF NOT EXISTS idx_children ON files(parent, name, is_dir, mtime);";
+const char *const kDropParentIndex = "DROP INDEX IF EXISTS idx_parent;";
+const char *const kHasChildrenIndex = "SELECT count(*) FROM sqlite_master WHERE name = 'idx_children';";
 const char *const kCreateFts = "CREATE VIRTUAL TABLE IF NOT EXISTS files_fts USING fts5(\n"
                                "  folded, content='files', content_rowid='id', tokenize='trigram'\n);";
 const char *const kCreateInsertTrigger = "CREATE TRIGGER IF NOT EXISTS files_ai AFTER INSERT ON files BEGIN\n"
@@ -249,10 +254,14 @@ bool IndexDatabase::createSchema()
         return false;
     if (!columnExists(QStringLiteral("files"), QStringLiteral("gen")) && !exec(kAddGen))
         return false;
-    // Over a file of many rows the search-order index takes a while: addSearchOrderIndex makes it
-    // off the thread that opens the file.
+    // Over a file of many rows the search-order and children indexes take a while:
+    // addSearchOrderIndex makes them off the thread that opens the file.
     const bool empty = scalarOn(m_db, "SELECT NOT EXISTS(SELECT 1 FROM files);") == 1;
-    return exec(kCreateParentIndex) && (!empty || exec(kCreateOrderIndex)) && exec(kCreateFts)
+    if (empty)
+        m_maxGen = 0;
+    const bool parentIndexed = empty ? exec(kCreateChildrenIndex) && exec(kDropParentIndex) && exec(kCreateOrderIndex)
+                                     : scalarOn(m_db, kHasChildrenIndex) == 1 || exec(kCreateParentIndex);
+    return parentIndexed && exec(kCreateFts)
         && exec(kCreateInsertTrigger) && exec(kCreateDeleteTrigger) && exec(kDropUpdateTrigger)
         && exec(kCreateUpdateTrigger);
 }
@@ -388,8 +397,8 @@ void IndexDatabase::releaseMemory()
 void IndexDatabase::addSearchOrderIndex()
 {
     QMutexLocker locker(&m_lock);
-    if (m_db && !m_readOnly)
-        exec(kCreateOrderIndex);
+    if (m_db && !m_readOnly && exec(kCreateOrderIndex) && exec(kCreateChildrenIndex))
+        exec(kDropParentIndex);
 }
 
 void IndexDatabase::mergeSearchSegments()

@@ -123,8 +123,9 @@ public:
     // True when a row lies directly below the folder.
     bool hasChildren(const QString &folder);
     void releaseMemory();
-    // A file of an older version that holds rows gets the search-order index here rather than at
-    // open (until then searches sort their matches); new and empty files have it from the start.
+    // A file of an older version that holds rows gets the search-order and children indexes here
+    // rather than at open (until then searches sort their matches and syncs read the table's
+    // rows); new and empty files have them from the start.
     void addSearchOrderIndex();
     // Merges the full-text index's segments into one at once: a search looks its trigrams up in
     // each segment.

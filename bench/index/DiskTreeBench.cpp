@@ -148,7 +148,9 @@ void benchResyncTurns(const QString &folder, int files, int rounds)
     for (int round = 1; round <= rounds; ++round)
         resyncInTurns(manager, roots, plocate, round);
     const double unchanged = runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
-    std::printf("re-sync with nothing changed: %.2f s\n", unchanged);
+    const IndexManager::Figures f = manager.lastScanFigures();
+    std::printf("re-sync with nothing changed: %.2f s (walking %.0f ms, writing %.0f ms, waiting for writes %.0f ms)\n",
+                unchanged, double(f.walkNs) / 1e6, double(f.writeNs) / 1e6, double(f.writeWaitNs) / 1e6);
 }
 
 void benchDiskTree(const QString &folder, int files)
