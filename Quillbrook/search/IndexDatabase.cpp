@@ -24,7 +24,8 @@ const char *const kAddGen = "ALTER TABLE files ADD COLUMN gen INTEGER NOT NULL D
 const char *const kCreateParentIndex = "CREATE INDEX IF NOT EXISTS idx_parent ON files(parent);";
 // A folder's rows as a sync compares them, read from the index alone: a sync that finds nothing
 // changed then never reads the table's rows, which hold the long paths.
-const char *const kCreateChildrenIndex = "CREATE INDEX IF NOT EXISTS idx_children ON files(parent, name, is_dir, mtime);";
+const char *const kCreateChildrenIndex
+    = "CREATE INDEX IF NOT EXISTS idx_children ON files(parent, name, is_dir, mtime);";
 const char *const kDropParentIndex = "DROP INDEX IF EXISTS idx_parent;";
 const char *const kHasChildrenIndex = "SELECT count(*) FROM sqlite_master WHERE name = 'idx_children';";
 const char *const kCreateFts = "CREATE VIRTUAL TABLE IF NOT EXISTS files_fts USING fts5(\n"
@@ -261,9 +262,8 @@ bool IndexDatabase::createSchema()
         m_maxGen = 0;
     const bool parentIndexed = empty ? exec(kCreateChildrenIndex) && exec(kDropParentIndex) && exec(kCreateOrderIndex)
                                      : scalarOn(m_db, kHasChildrenIndex) == 1 || exec(kCreateParentIndex);
-    return parentIndexed && exec(kCreateFts)
-        && exec(kCreateInsertTrigger) && exec(kCreateDeleteTrigger) && exec(kDropUpdateTrigger)
-        && exec(kCreateUpdateTrigger);
+    return parentIndexed && exec(kCreateFts) && exec(kCreateInsertTrigger) && exec(kCreateDeleteTrigger)
+        && exec(kDropUpdateTrigger) && exec(kCreateUpdateTrigger);
 }
 
 bool IndexDatabase::columnExists(const QString &table, const QString &column)

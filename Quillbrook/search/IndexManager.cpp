@@ -182,5 +182,4 @@ void IndexManager::setFileCount(qint64 count)
     emit fileCountChanged(count);
 }
 
-
 } // namespace qb

@@ -29,8 +29,8 @@ class SerialQueue;
 //
 // Which roots a run may read is IndexRootGuard's call; a root it holds back keeps its rows, in a
 // sync and in a rebuild, the result text names it and nothing below it is watched. A root emptied
-// on purpose (the same folder on the same device) is synced empty. While the index's disk is full, searches
-// read what is there, the result text says so and a sync follows once there is room;
+// on purpose (the same folder on the same device) is synced empty. While the index's disk is
+// full, searches read what is there, the result text says so and a sync follows once there is room;
 // "qs.lastIndexed" is written only for a sync that read every root. Sync requests that arrive
 // while one is waiting join it, so a burst of watcher reports costs one sync.
 class IndexManager final : public QObject

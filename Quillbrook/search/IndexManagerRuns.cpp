@@ -126,8 +126,8 @@ void IndexManager::syncIndex(const QStringList &roots)
 }
 
 // The end both scanning runs share: figures, unreadable roots, mount points, the result text.
-void IndexManager::finishScan(const QString &title, const IndexRootGuard::Check &check, const IndexScanner::Result &result,
-                              const QStringList &notes, bool wroteWholeIndex)
+void IndexManager::finishScan(const QString &title, const IndexRootGuard::Check &check,
+                              const IndexScanner::Result &result, const QStringList &notes, bool wroteWholeIndex)
 {
     {
         QMutexLocker locker(&m_figuresLock);
@@ -140,8 +140,9 @@ void IndexManager::finishScan(const QString &title, const IndexRootGuard::Check 
         m_roots.remember(check.readable, result.unreadableRoots);
     QString failure;
     if (!result.writesOk()) {
-        failure = localizedCount(QStringLiteral("%@ %@ mục, lỗi %@"), result.processed - result.failedRows,
-                                  {title, countText(result.processed - result.failedRows), countText(result.failedRows)});
+        failure
+            = localizedCount(QStringLiteral("%@ %@ mục, lỗi %@"), result.processed - result.failedRows,
+                             {title, countText(result.processed - result.failedRows), countText(result.failedRows)});
         if (m_db->isDiskFull()) {
             failure += QStringLiteral(" – ") + localized(QStringLiteral("ổ đĩa đã đầy, sẽ đồng bộ khi có chỗ trống"));
             onMain([this] { watchForRoom(); });
@@ -175,8 +176,8 @@ void IndexManager::rebuildIndex(const QStringList &roots)
     const ExcludedPaths excluded = ExcludedPaths::forRoots(roots, m_ownDataPath);
     IndexScanner scanner(*m_db, excluded, m_cancelRequested);
     scanner.setRootIdentities(check.identities);
-    const IndexScanner::Result result
-        = scanner.scan(check.readable, 1, [this](qint64 n) { postProgress(Run::rebuild, n); }, true);
+    const IndexScanner::Result result = scanner.scan(
+        check.readable, 1, [this](qint64 n) { postProgress(Run::rebuild, n); }, true);
     finishScan(title, check, result, notes, true);
     // The watcher lives on the GUI thread and follows the folders as they are now.
     onMain([this] { startWatcher(m_folders.rootURLs()); });

@@ -54,7 +54,6 @@ bool isEmptyFolder(const QString &path)
     return empty;
 }
 
-
 } // namespace
 
 IndexRootGuard::IndexRootGuard(DefaultsStore &defaults, IndexDatabase &db)
@@ -69,7 +68,7 @@ IndexRootGuard::Check IndexRootGuard::check(const QStringList &roots, bool rebui
     Check check;
     for (const QString &root : roots) {
         const QByteArray bytes = pathToBytes(root);
-        struct stat st {};
+        struct stat st { };
         QString problem;
         const QString recorded = recordedIdentity(known, root);
         const QString current = rootIdentity(root);
@@ -211,6 +210,5 @@ void IndexRootGuard::rememberMountPoints(const QStringList &roots)
     if (mounted != before)
         m_defaults.setStringList(mountedRootsKey, mounted);
 }
-
 
 } // namespace qb

@@ -54,7 +54,10 @@ public:
     // Whether the path is a held-back root or lies below one.
     bool isHeldBack(const QString &path) const;
     // Called with the held-back roots whenever they change.
-    void setHeldBackHandler(std::function<void(const QStringList &)> handler) { m_heldBackChanged = std::move(handler); }
+    void setHeldBackHandler(std::function<void(const QStringList &)> handler)
+    {
+        m_heldBackChanged = std::move(handler);
+    }
     // Tests: where mount points are told (stat's device by default).
     void setDeviceProbe(DeviceProbe probe) { m_deviceProbe = std::move(probe); }
 

@@ -286,16 +286,16 @@ IndexScanner::Result IndexScanner::scan(const QStringList &roots, qint64 generat
         if (queued.isEmpty())
             return;
         const qsizetype count = std::exchange(queuedCount, 0);
-        pending = QtConcurrent::run(&writer, [this, &result, listings = std::exchange(queued, {}), count, generation,
-                                              fresh] {
-            QElapsedTimer timer;
-            timer.start();
-            Written written;
-            if (!m_db.syncFolders(listings, generation, fresh, &written.emptiedRoots))
-                written.failedRows = count;
-            result.writeNs += timer.nsecsElapsed(); // read only after the future is collected
-            return written;
-        });
+        pending = QtConcurrent::run(
+            &writer, [this, &result, listings = std::exchange(queued, {}), count, generation, fresh] {
+                QElapsedTimer timer;
+                timer.start();
+                Written written;
+                if (!m_db.syncFolders(listings, generation, fresh, &written.emptiedRoots))
+                    written.failedRows = count;
+                result.writeNs += timer.nsecsElapsed(); // read only after the future is collected
+                return written;
+            });
     };
     auto write = [&](QList<IndexDatabase::Listing> listings, qsizetype count) {
         queued += std::move(listings);

@@ -103,7 +103,8 @@ int changeOnePercent(const QList<IndexDatabase::Row> &rows, int round = 0)
         } else if (i % 4 == 2) {
             changed += ::unlink(path.constData()) == 0;
         } else {
-            const QByteArray added = QFile::encodeName(row.parent + QStringLiteral("/mới thêm %1-%2.txt").arg(round).arg(i));
+            const QByteArray added
+                = QFile::encodeName(row.parent + QStringLiteral("/mới thêm %1-%2.txt").arg(round).arg(i));
             const int fd = ::open(added.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
             changed += fd >= 0;
             if (fd >= 0)
@@ -142,9 +143,10 @@ void benchResyncTurns(const QString &folder, int files, int rounds)
     roots.add(tree);
     AppSettings settings(store);
     IndexManager manager(roots, settings, store);
-    runToEnd(manager, [&] { manager.rebuild(roots.rootURLs()); });
+    const double build = runToEnd(manager, [&] { manager.rebuild(roots.rootURLs()); });
     waitForMerge(manager);
-    plocate.updatedb();
+    const double updatedb = plocate.updatedb();
+    std::printf("full build: %.2f s (updatedb %.2f s)\n", build, updatedb);
     for (int round = 1; round <= rounds; ++round)
         resyncInTurns(manager, roots, plocate, round);
     const double unchanged = runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
