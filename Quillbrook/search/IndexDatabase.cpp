@@ -22,6 +22,12 @@ const char *const kCreateFiles
       "  is_dir INTEGER NOT NULL,\n  mtime REAL,\n  gen INTEGER NOT NULL DEFAULT 0\n);";
 const char *const kAddGen = "ALTER TABLE files ADD COLUMN gen INTEGER NOT NULL DEFAULT 0;";
 const char *const kCreateParentIndex = "CREATE INDEX IF NOT EXISTS idx_parent ON files(parent);";
+// A folder's rows as a sync compares them, read from the index alone: a sync that finds nothing
+// changed then never reads the table's rows, which hold the long paths.
+const char *const kCreateChildrenIndex
+    = "CREATE INDEX IF NOT EXISTS idx_children ON files(parent, name, is_dir, mtime);";
+const char *const kDropParentIndex = "DROP INDEX IF EXISTS idx_parent;";
+const char *const kHasChildrenIndex = "SELECT count(*) FROM sqlite_master WHERE name = 'idx_children';";
 const char *const kCreateFts = "CREATE VIRTUAL TABLE IF NOT EXISTS files_fts USING fts5(\n"
                                "  folded, content='files', content_rowid='id', tokenize='trigram'\n);";
 const char *const kCreateInsertTrigger = "CREATE TRIGGER IF NOT EXISTS files_ai AFTER INSERT ON files BEGIN\n"
@@ -181,6 +187,9 @@ IndexDatabase::Opened IndexDatabase::openWriter()
         exec("PRAGMA mmap_size=0;");
         exec("PRAGMA temp_store=DEFAULT;");
         exec("PRAGMA journal_size_limit=8388608;");
+        // A sync writes many small transactions; folding the log back every 40 MB rather than
+        // every 4 MB copies a page rewritten by several of them once. The run's end folds it.
+        exec("PRAGMA wal_autocheckpoint=10000;");
         if (createSchema())
             return Opened::ok;
         const int error = sqlite3_extended_errcode(m_db);
@@ -214,6 +223,7 @@ void IndexDatabase::closeAll()
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_copy.reset();
+    m_maxGen.reset();
 }
 
 void IndexDatabase::removeFiles()
@@ -245,12 +255,15 @@ bool IndexDatabase::createSchema()
         return false;
     if (!columnExists(QStringLiteral("files"), QStringLiteral("gen")) && !exec(kAddGen))
         return false;
-    // Over a file of many rows the search-order index takes a while: addSearchOrderIndex makes it
-    // off the thread that opens the file.
+    // Over a file of many rows the search-order and children indexes take a while:
+    // addSearchOrderIndex makes them off the thread that opens the file.
     const bool empty = scalarOn(m_db, "SELECT NOT EXISTS(SELECT 1 FROM files);") == 1;
-    return exec(kCreateParentIndex) && (!empty || exec(kCreateOrderIndex)) && exec(kCreateFts)
-        && exec(kCreateInsertTrigger) && exec(kCreateDeleteTrigger) && exec(kDropUpdateTrigger)
-        && exec(kCreateUpdateTrigger);
+    if (empty)
+        m_maxGen = 0;
+    const bool parentIndexed = empty ? exec(kCreateChildrenIndex) && exec(kDropParentIndex) && exec(kCreateOrderIndex)
+                                     : scalarOn(m_db, kHasChildrenIndex) == 1 || exec(kCreateParentIndex);
+    return parentIndexed && exec(kCreateFts) && exec(kCreateInsertTrigger) && exec(kCreateDeleteTrigger)
+        && exec(kDropUpdateTrigger) && exec(kCreateUpdateTrigger);
 }
 
 bool IndexDatabase::columnExists(const QString &table, const QString &column)
@@ -331,9 +344,37 @@ qint64 IndexDatabase::count()
     return scalar("SELECT COUNT(*) FROM files;");
 }
 
+bool IndexDatabase::isEmpty()
+{
+    return scalar("SELECT NOT EXISTS(SELECT 1 FROM files);") == 1;
+}
+
 qint64 IndexDatabase::maxGen()
 {
-    return scalar("SELECT IFNULL(MAX(gen),0) FROM files;");
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_maxGen)
+            return *m_maxGen;
+    }
+    // The table has no index on the generation: read it once, then follow the writes.
+    const qint64 found = scalar("SELECT IFNULL(MAX(gen),0) FROM files;");
+    QMutexLocker locker(&m_lock);
+    if (m_db && !m_maxGen)
+        m_maxGen = found;
+    return m_maxGen.value_or(found);
+}
+
+void IndexDatabase::noteGeneration(qint64 generation)
+{
+    QMutexLocker locker(&m_lock);
+    if (m_maxGen)
+        m_maxGen = std::max(*m_maxGen, generation);
+}
+
+qint64 IndexDatabase::totalChanges()
+{
+    QMutexLocker locker(&m_lock);
+    return m_db ? sqlite3_total_changes64(m_db) : 0;
 }
 
 bool IndexDatabase::hasChildren(const QString &folder)
@@ -356,8 +397,8 @@ void IndexDatabase::releaseMemory()
 void IndexDatabase::addSearchOrderIndex()
 {
     QMutexLocker locker(&m_lock);
-    if (m_db && !m_readOnly)
-        exec(kCreateOrderIndex);
+    if (m_db && !m_readOnly && exec(kCreateOrderIndex) && exec(kCreateChildrenIndex))
+        exec(kDropParentIndex);
 }
 
 void IndexDatabase::mergeSearchSegments()

@@ -116,12 +116,16 @@ public:
     // Tests.
     void setShortQueryBudget(std::chrono::milliseconds budget) { m_shortQueryBudget = budget; }
     qint64 count();
+    bool isEmpty();
+    // The highest generation found in the file when first asked, raised by every write since
+    // (removing rows never lowers it).
     qint64 maxGen();
     // True when a row lies directly below the folder.
     bool hasChildren(const QString &folder);
     void releaseMemory();
-    // A file of an older version that holds rows gets the search-order index here rather than at
-    // open (until then searches sort their matches); new and empty files have it from the start.
+    // A file of an older version that holds rows gets the search-order and children indexes here
+    // rather than at open (until then searches sort their matches and syncs read the table's
+    // rows); new and empty files have them from the start.
     void addSearchOrderIndex();
     // Merges the full-text index's segments into one at once: a search looks its trigrams up in
     // each segment.
@@ -153,6 +157,8 @@ private:
     int check(int rc);
     qint64 scalar(const char *sql);
     bool inTransaction(const std::function<bool()> &work);
+    void noteGeneration(qint64 generation);
+    qint64 totalChanges();
     bool runBatch(const char *sql, qsizetype count, const std::function<bool(sqlite3_stmt *, qsizetype)> &bind);
     QList<Hit> searchWith(const char *sql, const QByteArray &argument, int limit, bool bounded = false);
     // The trigram matches sorted here, when there are fewer than `atMost`; none when there are
@@ -171,6 +177,7 @@ private:
     QMutex m_lock;
     QMutex m_readLock;
     std::chrono::milliseconds m_shortQueryBudget = kShortQueryBudget;
+    std::optional<qint64> m_maxGen; // under m_lock; none until read from the file
 };
 
 } // namespace qb

@@ -23,7 +23,9 @@ const char *const kUpsert = "INSERT INTO files(path,name,folded,parent,ext,is_di
 const char *const kDeleteSubtree = "DELETE FROM files WHERE path = ?1 OR (path >= ?2 AND path < ?3);";
 const char *const kDeleteStale = "DELETE FROM files WHERE gen < ?1 AND (path = ?2 OR (path >= ?3 AND path < ?4));";
 const char *const kChildren = "SELECT id, name, is_dir, mtime FROM files WHERE parent = ?;";
-const char *const kUpdateEntry = "UPDATE files SET is_dir = ?2, mtime = ?3, gen = ?4 WHERE id = ?1;";
+// Only the date changes here (a change of kind is a removal and an insertion), so the
+// search-order index, which holds is_dir, is left alone.
+const char *const kUpdateEntry = "UPDATE files SET mtime = ?2, gen = ?3 WHERE id = ?1;";
 const char *const kDeleteId = "DELETE FROM files WHERE id = ?;";
 
 QByteArray childBytes(const QByteArray &folder, const QByteArray &name)
@@ -43,7 +45,8 @@ bool IndexDatabase::upsert(const QList<Row> &rows, qint64 generation)
 {
     if (rows.isEmpty())
         return true;
-    return runBatch(kUpsert, rows.size(), [&](sqlite3_stmt *stmt, qsizetype i) {
+    const qint64 before = totalChanges();
+    const bool ok = runBatch(kUpsert, rows.size(), [&](sqlite3_stmt *stmt, qsizetype i) {
         const Row &row = rows[i];
         return bindPath(stmt, 1, row.path) && bindPath(stmt, 2, row.name) && bindText(stmt, 3, row.folded)
             && bindPath(stmt, 4, row.parent) && bindPath(stmt, 5, row.ext)
@@ -51,6 +54,10 @@ bool IndexDatabase::upsert(const QList<Row> &rows, qint64 generation)
             && sqlite3_bind_double(stmt, 7, row.mtime) == SQLITE_OK
             && sqlite3_bind_int64(stmt, 8, generation) == SQLITE_OK;
     });
+    // A row left as it was keeps its generation.
+    if (ok && totalChanges() != before)
+        noteGeneration(generation);
+    return ok;
 }
 
 bool IndexDatabase::syncFolders(const QList<Listing> &listings, qint64 generation, bool fresh,
@@ -62,6 +69,7 @@ bool IndexDatabase::syncFolders(const QList<Listing> &listings, qint64 generatio
         double mtime;
     };
     QList<QByteArray> emptied;
+    bool wroteRows = false;
     const bool ok = inTransaction([&] {
         Statement children(m_db, kChildren), insert(m_db, kUpsert), update(m_db, kUpdateEntry),
             removeRow(m_db, kDeleteId), removeTree(m_db, kDeleteSubtree);
@@ -105,6 +113,7 @@ bool IndexDatabase::syncFolders(const QList<Listing> &listings, qint64 generatio
             for (const Entry &entry : listing.entries) {
                 const auto it = known.constFind(entry.name);
                 bool written = true;
+                wroteRows = wroteRows || it == known.cend() || it->isDir != entry.isDir || it->mtime != entry.mtime;
                 if (it == known.cend()) {
                     written = insertEntry(listing.folder, entry);
                 } else if (it->isDir != entry.isDir) {
@@ -112,9 +121,8 @@ bool IndexDatabase::syncFolders(const QList<Listing> &listings, qint64 generatio
                     written = removeEntry(listing.folder, entry.name, *it) && insertEntry(listing.folder, entry);
                 } else if (it->mtime != entry.mtime) {
                     written = sqlite3_bind_int64(update.get(), 1, it->id) == SQLITE_OK
-                        && sqlite3_bind_int(update.get(), 2, entry.isDir ? 1 : 0) == SQLITE_OK
-                        && sqlite3_bind_double(update.get(), 3, entry.mtime) == SQLITE_OK
-                        && sqlite3_bind_int64(update.get(), 4, generation) == SQLITE_OK
+                        && sqlite3_bind_double(update.get(), 2, entry.mtime) == SQLITE_OK
+                        && sqlite3_bind_int64(update.get(), 3, generation) == SQLITE_OK
                         && check(update.run()) == SQLITE_DONE;
                 }
                 if (!written)
@@ -136,6 +144,8 @@ bool IndexDatabase::syncFolders(const QList<Listing> &listings, qint64 generatio
     });
     if (ok && emptiedRoots)
         *emptiedRoots = emptied;
+    if (ok && wroteRows)
+        noteGeneration(generation);
     return ok;
 }
 

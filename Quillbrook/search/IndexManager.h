@@ -2,6 +2,7 @@
 
 #include "IndexDatabase.h"
 #include "IndexHit.h"
+#include "IndexRootGuard.h"
 #include "IndexScanner.h"
 #include "LiveText.h"
 #include "Scheduler.h"
@@ -27,14 +28,10 @@ class SerialQueue;
 // applies file events between scans, answers name searches and publishes its progress. All work
 // runs on one serial queue; the properties change on the GUI thread only.
 //
-// Nothing is removed on a guess: a root that is missing, cannot be listed, stopped being a mount
-// point or is listed empty while it had rows and is not the same folder as when last read keeps
-// its rows, in a sync and in a rebuild, and the result text names it; a root emptied on purpose
-// (the same folder on the same device) is synced empty. Nor is anything read on a guess: a root
-// that is another folder than when last read (a link that now points elsewhere, a folder made
-// anew) is not walked, keeps its rows and is named until the user adds it again; only a volume
-// mounted on the root itself may bring a new identity. While the index's disk is full, searches
-// read what is there, the result text says so and a sync follows once there is room;
+// Which roots a run may read is IndexRootGuard's call; a root it holds back keeps its rows, in a
+// sync and in a rebuild, the result text names it and nothing below it is watched. A root emptied
+// on purpose (the same folder on the same device) is synced empty. While the index's disk is
+// full, searches read what is there, the result text says so and a sync follows once there is room;
 // "qs.lastIndexed" is written only for a sync that read every root. Sync requests that arrive
 // while one is waiting join it, so a burst of watcher reports costs one sync.
 class IndexManager final : public QObject
@@ -48,12 +45,8 @@ class IndexManager final : public QObject
 public:
     static inline const QString queueLabel = QStringLiteral("com.quillbrook.quicksearch.index");
     static inline const QString lastIndexedKey = QStringLiteral("qs.lastIndexed");
-    // The roots that were mount points when last read, so an unmounted one is told from an
-    // emptied folder.
-    static inline const QString mountedRootsKey = QStringLiteral("qs.mountedRoots");
-    // Device and inode of every root when last read ("device:inode:path"), so a root emptied on
-    // purpose is told from one replaced by another, empty folder.
-    static inline const QString rootIdentitiesKey = QStringLiteral("qs.rootIdentities");
+    static constexpr const QString &mountedRootsKey = IndexRootGuard::mountedRootsKey;
+    static constexpr const QString &rootIdentitiesKey = IndexRootGuard::rootIdentitiesKey;
     // Folders left without a watch when the inotify limit ran out are synced this often.
     static constexpr Seconds kUnwatchedSyncInterval = 10min;
     // How late the unwatched sync and the periodic rescan may run, so their wake-ups join others.
@@ -64,8 +57,7 @@ public:
     // How long the index is left alone after a sync before the search segments it added are
     // merged, in short steps on the work queue that any new run goes ahead of.
     static constexpr Seconds kMergeDelay = 2s;
-    // The device a path lies on; 0 when it cannot be read.
-    using DeviceProbe = std::function<quint64(const QString &path)>;
+    using DeviceProbe = IndexRootGuard::DeviceProbe;
 
     static IndexManager &shared();
     // The program's manager uses the shared folders, settings and defaults; tests pass their own.
@@ -100,7 +92,7 @@ public:
     QStringList unwatchedFolders() const { return m_unwatched; }
     // Tests: where mount points are told (stat's device by default) and a watch limit below the
     // kernel's for the watchers started from now on.
-    void setDeviceProbe(DeviceProbe probe) { m_deviceProbe = std::move(probe); }
+    void setDeviceProbe(DeviceProbe probe) { m_roots.setDeviceProbe(std::move(probe)); }
     void setWatchLimit(int limit) { m_watchLimit = limit; }
     // Runs `onMain` on the GUI thread once the work queued so far has run (tests, benchmarks).
     void whenIdle(std::function<void()> onMain);
@@ -135,27 +127,11 @@ private:
     // should hear; both are appended to the result text.
     void finishRun(bool cancelled, const LocalizedText &title, const LiveText &failure,
                    const QList<LiveText> &problems = {}, const QList<LiveText> &notes = {});
-    struct RootCheck {
-        QStringList readable;
-        QList<LiveText> problems;
-        QStringList unreadable; // the roots the problems name
-        QStringList trusted; // readable roots that are the same folder as when last read
-        QHash<QString, IndexScanner::Identity> identities; // of the readable roots, as checked
-    };
-    // A root whose device and inode changed since it was last read is held back (rows kept,
-    // named) until it is added again, unless a volume is mounted on it; a rebuild also holds
-    // back such a root when it is empty now and had rows.
-    RootCheck checkRoots(const QStringList &roots, Run run);
-    QString rootIdentity(const QString &root) const;
-    void rememberIdentities(const QStringList &roots, const QStringList &keptBack);
     // `wroteWholeIndex` (a rebuild or a first sync) merges the search segments into one.
-    void finishScan(const LocalizedText &title, const RootCheck &check, const IndexScanner::Result &result,
+    void finishScan(const LocalizedText &title, const IndexRootGuard::Check &check, const IndexScanner::Result &result,
                     const QList<LiveText> &notes, bool wroteWholeIndex);
-    void rememberMountPoints(const QStringList &roots);
-    bool isMountPoint(const QString &root) const;
-    bool isVolumeMountedOn(const QString &root) const;
-    // Drops what was recorded of roots no longer indexed, so one added again is read afresh.
-    void forgetRootsOutside(const QStringList &roots);
+    // GUI thread: restarts the watcher without the held-back roots when they changed.
+    void watchAllBut(const QStringList &heldBack);
     QList<LiveText> healthNotes();
     void handleWatchLimit(const QStringList &unwatched);
     // False, with the run finished and a watch for room started, when the disk has no room.
@@ -187,14 +163,15 @@ private:
     std::atomic<qint64> m_runCount{0}; // runs begun; a merge step of an earlier count stops
     bool m_mergedWhole = false; // work queue only
     QStringList m_unwatched;
-    DeviceProbe m_deviceProbe;
     int m_watchLimit = 0;
     QMutex m_pendingLock;
     QStringList m_pendingSyncRoots; // the roots of the sync waiting on the queue
     bool m_syncQueued = false;
     IndexDatabase::Notice m_healthNotice = IndexDatabase::Notice::none; // work queue only
     QList<LiveText> m_carriedNotes; // work queue only
-    QStringList m_heldBack; // roots the last run could not read; work queue only
+    IndexRootGuard m_roots; // work queue only
+    QStringList m_heldBackOnMain; // the held-back roots, as the GUI thread last heard of them
+    QList<QUrl> m_watchedRoots; // what the watcher was last started with, held-back roots too
     QString m_ownDataPath;
     std::atomic<bool> m_cancelRequested{false};
     std::atomic<bool> m_closing{false};

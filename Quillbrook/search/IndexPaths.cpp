@@ -68,6 +68,22 @@ QString standardizedPath(const QString &path)
     return QDir::cleanPath(expanded);
 }
 
+QStringList localPaths(const QList<QUrl> &urls)
+{
+    QStringList paths;
+    for (const QUrl &url : urls)
+        paths.append(url.toLocalFile());
+    return paths;
+}
+
+QStringList standardizedPaths(const QStringList &paths)
+{
+    QStringList out;
+    for (const QString &path : paths)
+        out.append(standardizedPath(path));
+    return out;
+}
+
 bool isBelowOrSame(const QString &path, const QString &folder)
 {
     if (folder == QLatin1String("/"))

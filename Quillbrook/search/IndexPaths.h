@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <utility>
 
@@ -15,6 +16,10 @@ QString indexDataFolder();
 // Lexical standardising of a folder path: a leading "~" becomes the home folder, repeated
 // separators and "." go, ".." of an absolute path is resolved, a trailing "/" is dropped.
 QString standardizedPath(const QString &path);
+
+// The local paths of file URLs, and paths each lexically standardised.
+QStringList localPaths(const QList<QUrl> &urls);
+QStringList standardizedPaths(const QStringList &paths);
 
 // True when `path` is `folder` or lies below it ("/" holds every absolute path).
 bool isBelowOrSame(const QString &path, const QString &folder);

@@ -23,6 +23,8 @@ namespace {
 // Folders read ahead of their turn, and by how many threads: the reads are mostly system calls.
 constexpr qsizetype kReadAhead = 32;
 constexpr int kWalkers = 4;
+// The most entries one write transaction takes when batches wait for the writer.
+constexpr qsizetype kMaxTransaction = 8 * IndexScanner::kBatchSize;
 
 double seconds(const struct timespec &t)
 {
@@ -275,17 +277,32 @@ IndexScanner::Result IndexScanner::scan(const QStringList &roots, qint64 generat
         result.writeWaitNs += wait.nsecsElapsed();
         pending = {};
     };
-    auto write = [&](QList<IndexDatabase::Listing> listings, qsizetype count) {
+    // Batches that arrive while the writer is busy join the next transaction, up to a bound:
+    // each commit writes the pages it touched, so fewer, larger ones write each page fewer times.
+    QList<IndexDatabase::Listing> queued;
+    qsizetype queuedCount = 0;
+    auto startWrite = [&] {
         collect();
-        pending = QtConcurrent::run(&writer, [this, &result, listings = std::move(listings), count, generation, fresh] {
-            QElapsedTimer timer;
-            timer.start();
-            Written written;
-            if (!m_db.syncFolders(listings, generation, fresh, &written.emptiedRoots))
-                written.failedRows = count;
-            result.writeNs += timer.nsecsElapsed(); // read only after the future is collected
-            return written;
-        });
+        if (queued.isEmpty())
+            return;
+        const qsizetype count = std::exchange(queuedCount, 0);
+        pending = QtConcurrent::run(
+            &writer, [this, &result, listings = std::exchange(queued, {}), count, generation, fresh] {
+                QElapsedTimer timer;
+                timer.start();
+                Written written;
+                if (!m_db.syncFolders(listings, generation, fresh, &written.emptiedRoots))
+                    written.failedRows = count;
+                result.writeNs += timer.nsecsElapsed(); // read only after the future is collected
+                return written;
+            });
+    };
+    auto write = [&](QList<IndexDatabase::Listing> listings, qsizetype count) {
+        queued += std::move(listings);
+        queuedCount += count;
+        if (pending.isValid() && !pending.isFinished() && queuedCount < kMaxTransaction)
+            return;
+        startWrite();
     };
     Batcher batcher(m_cancelled, result.processed, write, progress);
 
@@ -346,6 +363,7 @@ IndexScanner::Result IndexScanner::scan(const QStringList &roots, qint64 generat
             result.unreadableRoots.append(root);
     }
     batcher.finish();
+    startWrite();
     collect();
     for (const QByteArray &emptied : emptiedRoots) {
         const qsizetype at = rootBytes.indexOf(emptied);

@@ -103,7 +103,8 @@ int changeOnePercent(const QList<IndexDatabase::Row> &rows, int round = 0)
         } else if (i % 4 == 2) {
             changed += ::unlink(path.constData()) == 0;
         } else {
-            const QByteArray added = QFile::encodeName(row.parent + QStringLiteral("/mới thêm %1-%2.txt").arg(round).arg(i));
+            const QByteArray added
+                = QFile::encodeName(row.parent + QStringLiteral("/mới thêm %1-%2.txt").arg(round).arg(i));
             const int fd = ::open(added.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
             changed += fd >= 0;
             if (fd >= 0)
@@ -113,7 +114,46 @@ int changeOnePercent(const QList<IndexDatabase::Row> &rows, int round = 0)
     return changed;
 }
 
+// One re-sync after 1 % changed, timed in turns with updatedb on the same changed tree.
+void resyncInTurns(IndexManager &manager, const IndexSettings &roots, const Plocate &plocate, int round)
+{
+    changeOnePercent(readRows(manager.db().filePath()), round);
+    const double theirs = plocate.updatedb();
+    const double ours = runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
+    const IndexManager::Figures f = manager.lastScanFigures();
+    std::printf("round %d: re-sync %.2f s, updatedb %.2f s, ratio %s (walking %.0f ms, writing %.0f ms, waiting for "
+                "writes %.0f ms)\n",
+                round, ours, theirs, qPrintable(ratio(ours, theirs)), double(f.walkNs) / 1e6, double(f.writeNs) / 1e6,
+                double(f.writeWaitNs) / 1e6);
+    waitForMerge(manager);
+}
+
 } // namespace
+
+void benchResyncTurns(const QString &folder, int files, int rounds)
+{
+    std::printf("== re-sync after 1 %% changed, in turns with updatedb, %d files ==\n", files);
+    const QString tree = folder + QStringLiteral("/tree");
+    QDir().mkpath(tree);
+    makeTree(tree, files);
+    const Plocate plocate(tree, folder + QStringLiteral("/plocate.db"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder + QStringLiteral("/data")));
+    DefaultsStore store(folder + QStringLiteral("/defaults.plist"));
+    IndexSettings roots(store);
+    roots.add(tree);
+    AppSettings settings(store);
+    IndexManager manager(roots, settings, store);
+    const double build = runToEnd(manager, [&] { manager.rebuild(roots.rootURLs()); });
+    waitForMerge(manager);
+    const double updatedb = plocate.updatedb();
+    std::printf("full build: %.2f s (updatedb %.2f s)\n", build, updatedb);
+    for (int round = 1; round <= rounds; ++round)
+        resyncInTurns(manager, roots, plocate, round);
+    const double unchanged = runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
+    const IndexManager::Figures f = manager.lastScanFigures();
+    std::printf("re-sync with nothing changed: %.2f s (walking %.0f ms, writing %.0f ms, waiting for writes %.0f ms)\n",
+                unchanged, double(f.walkNs) / 1e6, double(f.writeNs) / 1e6, double(f.writeWaitNs) / 1e6);
+}
 
 void benchDiskTree(const QString &folder, int files)
 {

@@ -179,17 +179,18 @@ private slots:
             IndexDatabase db(file);
             QVERIFY(db.upsert(makeRows({"/r/alpha", "/r/beta"}), 1));
         }
-        const auto hasOrderIndex = [&file] {
-            return Peek(file).one(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'idx_order'"))
-                == QStringLiteral("1");
+        const auto indexes = [&file] {
+            return Peek(file).column(QStringLiteral(
+                "SELECT name FROM sqlite_master WHERE name IN ('idx_order', 'idx_parent', 'idx_children') ORDER BY name"));
         };
-        QVERIFY(Peek(file).exec("DROP INDEX idx_order;"));
-        // Opening a file of many rows does not build it: that is work for the index's queue.
+        // An older file: no search-order index, and its folders' rows found through the parent alone.
+        QVERIFY(Peek(file).exec("DROP INDEX idx_order; DROP INDEX idx_children; CREATE INDEX idx_parent ON files(parent);"));
+        // Opening a file of many rows does not build them: that is work for the index's queue.
         IndexDatabase db(file);
-        QVERIFY(!hasOrderIndex());
+        QCOMPARE(indexes(), QStringList{"idx_parent"});
         QCOMPARE(paths(db.search(QStringLiteral("al"), 10)), QStringList{"/r/alpha"});
         db.addSearchOrderIndex();
-        QVERIFY(hasOrderIndex());
+        QCOMPARE(indexes(), QStringList({"idx_children", "idx_order"}));
         QCOMPARE(paths(db.search(QStringLiteral("al"), 10)), QStringList{"/r/alpha"});
         // An empty file has it from the start.
         IndexDatabase fresh(env.path(QStringLiteral("fresh.sqlite")));

@@ -836,6 +836,10 @@ private slots:
         QVERIFY(f.idle());
         QCOMPARE(f.paths(), kept);
         QCOMPARE(f.manager->progressText(), "Quét xong: 3 mục" + said);
+        // Nor is anything below the link's target watched.
+        QVERIFY(f.manager->watcher());
+        QCOMPARE(f.manager->watcher()->paths(), QStringList{a});
+        QTRY_COMPARE(f.manager->watcher()->watchCount(), 1);
 
         // Added again, the root is taken as it is now.
         f.folders.remove(b);
@@ -845,6 +849,8 @@ private slots:
         QVERIFY(f.idle());
         QCOMPARE(f.paths(), under(a, {"a.txt", "a2.txt"}) + under(b, {"etc", "etc/passwd", "shadow"}));
         QCOMPARE(f.manager->progressText(), QStringLiteral("Đồng bộ xong: 5 mục"));
+        QCOMPARE(f.manager->watcher()->paths(), QStringList({a, b}));
+        QTRY_COMPARE(f.manager->watcher()->watchCount(), 3);
     }
 
     void pseudoFileSystemsAreNeverEntered_data()
