@@ -4,7 +4,6 @@
 #include "FinderContext.h"
 #include "ParentFolder.h"
 #include "Runtime.h"
-#include "SearchController.h"
 
 #include <QPointer>
 
@@ -32,8 +31,8 @@ void FileManagerFollowing::startPolling()
 {
     stopPolling();
     m_pollTask.startRepeating(
-        scheduler(), SearchController::kPollInterval, m_host.context(), [this] { poll(); },
-        SearchController::kPollTolerance);
+        scheduler(), kPollInterval, m_host.context(), [this] { poll(); },
+        kPollTolerance);
 }
 
 void FileManagerFollowing::stopPolling()
@@ -63,7 +62,7 @@ void FileManagerFollowing::panelMoves(const std::optional<QString> &shownFolder,
     if (!inStep || !m_settings.value<bool>(Key::qsFinderFollowsPanel))
         return;
     setBaseline(target);
-    m_quietUntil = clock().uptime() + SearchController::kAfterMoveQuiet;
+    m_quietUntil = clock().uptime() + kAfterMoveQuiet;
     ++m_moves;
     m_finder.showFolder(target);
 }
@@ -127,7 +126,7 @@ void FileManagerFollowing::apply(const std::optional<QString> &folder, const QSt
     m_lastPolledSelection = first;
     if (epoch != m_panelSelectionEpoch || m_revealPending)
         return;
-    if (clock().uptime() - m_lastPanelInteraction <= SearchController::kAfterPanelSelectQuiet)
+    if (clock().uptime() - m_lastPanelInteraction <= kAfterPanelSelectQuiet)
         return;
     selectFromFileManager(first);
 }
@@ -157,7 +156,7 @@ void FileManagerFollowing::syncSelection()
     if (!item || m_lastRevealedPath == item->id)
         return;
     m_revealPending = true;
-    m_revealTask.start(scheduler(), SearchController::kRevealDelay, m_host.context(), [this, entry = *item] {
+    m_revealTask.start(scheduler(), kRevealDelay, m_host.context(), [this, entry = *item] {
         m_revealPending = false;
         reveal(entry);
     });
@@ -172,12 +171,12 @@ void FileManagerFollowing::reveal(const FileItem &entry)
     m_lastRevealedPath = entry.id;
     m_lastPolledSelection = entry.id;
     setBaseline(parentOf(entry.id));
-    m_quietUntil = clock().uptime() + SearchController::kAfterRevealQuiet;
+    m_quietUntil = clock().uptime() + kAfterRevealQuiet;
     const bool takeKeyboardBack = m_host.panelHasKeyboard();
     QPointer<QObject> self(m_host.context());
     m_finder.revealFile(entry.id, finderFolder, [this, self, takeKeyboardBack] {
         if (self && takeKeyboardBack)
-            m_refocusTask.start(scheduler(), SearchController::kRefocusDelay, self, [this] { refocusPanel(); });
+            m_refocusTask.start(scheduler(), kRefocusDelay, self, [this] { refocusPanel(); });
     });
 }
 

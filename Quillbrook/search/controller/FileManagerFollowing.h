@@ -22,6 +22,16 @@ class FileManagerFollowing final
 {
     Q_DISABLE_COPY_MOVE(FileManagerFollowing)
 public:
+    static constexpr Seconds kPollInterval = 400ms;
+    static constexpr Seconds kPollTolerance = 100ms;
+    static constexpr Seconds kRevealDelay = 150ms;
+    static constexpr Seconds kRefocusDelay = 80ms;
+    // No selection of the file manager is taken this long after the panel moved its folder,
+    // after the panel selected there, and after the user selected a row in the panel.
+    static constexpr Seconds kAfterMoveQuiet = 1s;
+    static constexpr Seconds kAfterRevealQuiet = 1200ms;
+    static constexpr Seconds kAfterPanelSelectQuiet = 2s;
+
     FileManagerFollowing(FileManagerFollowingHost &host, const AppSettings &settings, FinderContext &finder);
 
     // A new showing forgets what the file manager and the panel did before.

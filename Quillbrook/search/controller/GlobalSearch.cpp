@@ -5,7 +5,6 @@
 #include "IndexManager.h"
 #include "IndexPaths.h"
 #include "Runtime.h"
-#include "SearchController.h"
 #include "SearchKey.h"
 #include "SerialQueue.h"
 
@@ -56,7 +55,7 @@ void GlobalSearch::run()
     const qint64 limit = m_settings.qsMaxResults();
     const QString home = AppPaths::home();
     m_host.setLoading(true);
-    m_delayTask.start(scheduler(), SearchController::kSearchDelay, m_host.context(),
+    m_delayTask.start(scheduler(), kDelay, m_host.context(),
                       [this, query, limit, home, token] { start(query, limit, home, token); });
 }
 

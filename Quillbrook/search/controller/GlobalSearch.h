@@ -19,6 +19,8 @@ class GlobalSearch final
 {
     Q_DISABLE_COPY_MOVE(GlobalSearch)
 public:
+    static constexpr Seconds kDelay = 80ms;
+
     GlobalSearch(GlobalSearchHost &host, const AppSettings &settings, IndexManager &index);
 
     // Searches the panel's query; an empty one clears the rows at once.

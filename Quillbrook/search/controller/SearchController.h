@@ -54,16 +54,14 @@ public:
     static inline const QString detailQueueLabel = QStringLiteral("com.quillbrook.quicksearch.detail");
     static constexpr Seconds kTeardownDelay = 20s;
     static constexpr Seconds kNoticeDuration = 2.5s;
-    static constexpr Seconds kSearchDelay = 80ms;
-    static constexpr Seconds kPollInterval = 400ms;
-    static constexpr Seconds kPollTolerance = 100ms;
-    static constexpr Seconds kRevealDelay = 150ms;
-    static constexpr Seconds kRefocusDelay = 80ms;
-    // No selection of the file manager is taken this long after the panel moved its folder,
-    // after the panel selected there, and after the user selected a row in the panel.
-    static constexpr Seconds kAfterMoveQuiet = 1s;
-    static constexpr Seconds kAfterRevealQuiet = 1200ms;
-    static constexpr Seconds kAfterPanelSelectQuiet = 2s;
+    static constexpr Seconds kSearchDelay = GlobalSearch::kDelay;
+    static constexpr Seconds kPollInterval = FileManagerFollowing::kPollInterval;
+    static constexpr Seconds kPollTolerance = FileManagerFollowing::kPollTolerance;
+    static constexpr Seconds kRevealDelay = FileManagerFollowing::kRevealDelay;
+    static constexpr Seconds kRefocusDelay = FileManagerFollowing::kRefocusDelay;
+    static constexpr Seconds kAfterMoveQuiet = FileManagerFollowing::kAfterMoveQuiet;
+    static constexpr Seconds kAfterRevealQuiet = FileManagerFollowing::kAfterRevealQuiet;
+    static constexpr Seconds kAfterPanelSelectQuiet = FileManagerFollowing::kAfterPanelSelectQuiet;
 
     using PanelFactory = std::function<std::unique_ptr<SearchPanelHandle>()>;
 
