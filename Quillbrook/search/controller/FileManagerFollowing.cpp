@@ -4,7 +4,6 @@
 #include "FinderContext.h"
 #include "ParentFolder.h"
 #include "Runtime.h"
-#include "SearchController.h"
 
 #include <QPointer>
 
@@ -12,8 +11,11 @@ namespace qb {
 
 using Key = AppSettings::Key;
 
-FileManagerFollowing::FileManagerFollowing(SearchController &controller)
-    : m_controller(controller)
+FileManagerFollowing::FileManagerFollowing(FileManagerFollowingHost &host, const AppSettings &settings,
+                                           FinderContext &finder)
+    : m_host(host)
+    , m_settings(settings)
+    , m_finder(finder)
 { }
 
 void FileManagerFollowing::reset()
@@ -29,8 +31,8 @@ void FileManagerFollowing::startPolling()
 {
     stopPolling();
     m_pollTask.startRepeating(
-        scheduler(), SearchController::kPollInterval, &m_controller, [this] { poll(); },
-        SearchController::kPollTolerance);
+        scheduler(), kPollInterval, m_host.context(), [this] { poll(); },
+        kPollTolerance);
 }
 
 void FileManagerFollowing::stopPolling()
@@ -57,12 +59,12 @@ void FileManagerFollowing::setBaseline(const QString &folder)
 void FileManagerFollowing::panelMoves(const std::optional<QString> &shownFolder, const QString &target)
 {
     const bool inStep = shownFolder && m_lastFolder && *shownFolder == *m_lastFolder;
-    if (!inStep || !m_controller.m_settings.value<bool>(Key::qsFinderFollowsPanel))
+    if (!inStep || !m_settings.value<bool>(Key::qsFinderFollowsPanel))
         return;
     setBaseline(target);
-    m_quietUntil = clock().uptime() + SearchController::kAfterMoveQuiet;
+    m_quietUntil = clock().uptime() + kAfterMoveQuiet;
     ++m_moves;
-    m_controller.m_finder.showFolder(target);
+    m_finder.showFolder(target);
 }
 
 void FileManagerFollowing::panelSelected()
@@ -73,15 +75,14 @@ void FileManagerFollowing::panelSelected()
 
 void FileManagerFollowing::poll()
 {
-    const SearchController &c = m_controller;
-    if (!c.m_isVisible || m_pollInFlight)
+    if (!m_host.isVisible() || m_pollInFlight)
         return;
     m_pollInFlight = true;
-    const bool withSelection = c.m_scope == SearchScope::currentFolder && clock().uptime() >= m_quietUntil;
+    const bool withSelection = m_host.scope() == SearchScope::currentFolder && clock().uptime() >= m_quietUntil;
     const int epoch = m_panelSelectionEpoch;
     const int moves = m_moves;
     const int token = m_readToken;
-    m_controller.m_finder.readFinderState(
+    m_finder.readFinderState(
         withSelection, [this, epoch, moves, token, inbox = m_inbox.sender()](const FinderContext::State &state) {
             inbox.post([this, state, epoch, moves, token] {
                 // Begun before the panel hid: the flag and the selection are the new showing's.
@@ -99,22 +100,21 @@ void FileManagerFollowing::poll()
 
 void FileManagerFollowing::apply(const std::optional<QString> &folder, const QStringList &selection, int epoch)
 {
-    SearchController &c = m_controller;
     m_pollInFlight = false;
-    if (!c.m_isVisible)
+    if (!m_host.isVisible())
         return;
     if (folder) {
         if (!m_baselineSet) {
             setBaseline(*folder);
         } else if (m_lastFolder != *folder) {
             m_lastFolder = *folder;
-            if (c.m_settings.value<bool>(Key::qsPanelFollowsFinder) && c.m_scope == SearchScope::currentFolder
-                && c.m_currentFolder != *folder)
-                c.loadFolder(*folder, false, true);
+            if (m_settings.value<bool>(Key::qsPanelFollowsFinder) && m_host.scope() == SearchScope::currentFolder
+                && m_host.currentFolder() != *folder)
+                m_host.loadFolder(*folder, false, true);
             return;
         }
     }
-    if (c.m_scope != SearchScope::currentFolder || clock().uptime() < m_quietUntil)
+    if (m_host.scope() != SearchScope::currentFolder || clock().uptime() < m_quietUntil)
         return;
     if (selection.isEmpty()) {
         m_lastPolledSelection.reset();
@@ -126,7 +126,7 @@ void FileManagerFollowing::apply(const std::optional<QString> &folder, const QSt
     m_lastPolledSelection = first;
     if (epoch != m_panelSelectionEpoch || m_revealPending)
         return;
-    if (clock().uptime() - m_lastPanelInteraction <= SearchController::kAfterPanelSelectQuiet)
+    if (clock().uptime() - m_lastPanelInteraction <= kAfterPanelSelectQuiet)
         return;
     selectFromFileManager(first);
 }
@@ -134,14 +134,13 @@ void FileManagerFollowing::apply(const std::optional<QString> &folder, const QSt
 // The row of the file selected in the file manager, when listed, becomes the panel's.
 void FileManagerFollowing::selectFromFileManager(const QString &first)
 {
-    SearchController &c = m_controller;
-    for (qsizetype i = 0; i < c.m_results.size(); ++i) {
-        if (c.m_results[i].id != first)
+    const FileItems &rows = m_host.results();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i].id != first)
             continue;
-        if (i != c.m_selectedIndex) {
-            c.setSelectedIndex(int(i));
+        if (i != m_host.selectedIndex()) {
             m_lastRevealedPath = first;
-            c.updateDetail();
+            m_host.takeSelection(int(i));
         }
         return;
     }
@@ -149,16 +148,15 @@ void FileManagerFollowing::selectFromFileManager(const QString &first)
 
 void FileManagerFollowing::syncSelection()
 {
-    const SearchController &c = m_controller;
     m_revealTask.cancel();
     m_revealPending = false;
-    if (!c.m_isVisible || !c.m_settings.value<bool>(Key::qsSyncFinderSelection))
+    if (!m_host.isVisible() || !m_settings.value<bool>(Key::qsSyncFinderSelection))
         return;
-    const auto item = c.selectedItem();
+    const auto item = m_host.selectedItem();
     if (!item || m_lastRevealedPath == item->id)
         return;
     m_revealPending = true;
-    m_revealTask.start(scheduler(), SearchController::kRevealDelay, &m_controller, [this, entry = *item] {
+    m_revealTask.start(scheduler(), kRevealDelay, m_host.context(), [this, entry = *item] {
         m_revealPending = false;
         reveal(entry);
     });
@@ -166,32 +164,27 @@ void FileManagerFollowing::syncSelection()
 
 void FileManagerFollowing::reveal(const FileItem &entry)
 {
-    SearchController &c = m_controller;
-    if (!c.m_isVisible || c.selectedPath() != entry.id)
+    const auto selected = m_host.selectedItem();
+    if (!m_host.isVisible() || !selected || selected->id != entry.id)
         return;
     const std::optional<QString> finderFolder = m_lastFolder;
     m_lastRevealedPath = entry.id;
     m_lastPolledSelection = entry.id;
     setBaseline(parentOf(entry.id));
-    m_quietUntil = clock().uptime() + SearchController::kAfterRevealQuiet;
-    const bool takeKeyboardBack = (c.m_panel && c.m_panel->isKey()) || c.m_tapIsEditing;
-    QPointer<SearchController> self(&c);
-    c.m_finder.revealFile(entry.id, finderFolder, [this, self, takeKeyboardBack] {
+    m_quietUntil = clock().uptime() + kAfterRevealQuiet;
+    const bool takeKeyboardBack = m_host.panelHasKeyboard();
+    QPointer<QObject> self(m_host.context());
+    m_finder.revealFile(entry.id, finderFolder, [this, self, takeKeyboardBack] {
         if (self && takeKeyboardBack)
-            m_refocusTask.start(scheduler(), SearchController::kRefocusDelay, self, [this] { refocusPanel(); });
+            m_refocusTask.start(scheduler(), kRefocusDelay, self, [this] { refocusPanel(); });
     });
 }
 
 void FileManagerFollowing::refocusPanel()
 {
-    SearchController &c = m_controller;
-    if (!c.m_isVisible)
+    if (!m_host.isVisible())
         return;
-    if (c.m_panel) {
-        c.m_panel->orderFront();
-        c.m_panel->makeKey();
-    }
-    c.requestFocus();
+    m_host.bringBack();
 }
 
 } // namespace qb

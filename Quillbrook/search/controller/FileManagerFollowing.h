@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "FileItem.h"
+#include "FileManagerFollowingHost.h"
 #include "MainThreadInbox.h"
 #include "Scheduler.h"
 
@@ -10,7 +11,8 @@
 
 namespace qb {
 
-class SearchController;
+class AppSettings;
+class FinderContext;
 
 // The panel and the file manager's front window following each other while the panel shows:
 // a poll reads the window's folder and selection, the panel lists a folder the user opened
@@ -20,7 +22,17 @@ class FileManagerFollowing final
 {
     Q_DISABLE_COPY_MOVE(FileManagerFollowing)
 public:
-    explicit FileManagerFollowing(SearchController &controller);
+    static constexpr Seconds kPollInterval = 400ms;
+    static constexpr Seconds kPollTolerance = 100ms;
+    static constexpr Seconds kRevealDelay = 150ms;
+    static constexpr Seconds kRefocusDelay = 80ms;
+    // No selection of the file manager is taken this long after the panel moved its folder,
+    // after the panel selected there, and after the user selected a row in the panel.
+    static constexpr Seconds kAfterMoveQuiet = 1s;
+    static constexpr Seconds kAfterRevealQuiet = 1200ms;
+    static constexpr Seconds kAfterPanelSelectQuiet = 2s;
+
+    FileManagerFollowing(FileManagerFollowingHost &host, const AppSettings &settings, FinderContext &finder);
 
     // A new showing forgets what the file manager and the panel did before.
     void reset();
@@ -49,7 +61,9 @@ private:
     void reveal(const FileItem &entry);
     void refocusPanel();
 
-    SearchController &m_controller;
+    FileManagerFollowingHost &m_host;
+    const AppSettings &m_settings;
+    FinderContext &m_finder;
     ScheduledTask m_pollTask;
     ScheduledTask m_revealTask;
     ScheduledTask m_refocusTask;

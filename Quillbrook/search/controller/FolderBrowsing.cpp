@@ -5,7 +5,6 @@
 #include "IndexPaths.h"
 #include "ParentFolder.h"
 #include "RowOrdering.h"
-#include "SearchController.h"
 #include "SerialQueue.h"
 
 #include <utility>
@@ -14,29 +13,24 @@ namespace qb {
 
 using Key = AppSettings::Key;
 
-FolderBrowsing::FolderBrowsing(SearchController &controller)
-    : m_controller(controller)
+FolderBrowsing::FolderBrowsing(FolderBrowsingHost &host, const AppSettings &settings)
+    : m_host(host)
+    , m_settings(settings)
 { }
 
 void FolderBrowsing::load(const QString &folder, bool moveFinder, bool resetQuery)
 {
-    SearchController &c = m_controller;
     const QString target = standardizedPath(folder);
-    const std::optional<QString> left = c.m_currentFolder;
-    c.setCurrentFolder(target);
-    c.setScopeValue(SearchScope::currentFolder);
-    if (resetQuery)
-        c.setQueryText(QString());
+    const std::optional<QString> left = m_host.currentFolder();
     m_allFiles.clear();
-    c.clearRows();
+    m_host.beginListing(target, resetQuery);
     m_listing = true;
     m_awaitingRows = true;
-    c.setLoading(true);
     if (moveFinder)
-        c.m_following.panelMoves(left, target);
+        m_host.panelMoves(left, target);
     const int token = ++m_token;
-    const bool subfolders = c.m_settings.value<bool>(Key::qsIncludeSubfolders);
-    c.m_loadQueue->async([this, target, token, subfolders, inbox = m_inbox.sender()] {
+    const bool subfolders = m_settings.value<bool>(Key::qsIncludeSubfolders);
+    m_host.loadQueue().async([this, target, token, subfolders, inbox = m_inbox.sender()] {
         // This object outlives the load queue, so the token may be read here.
         const auto cancelled = [this, token] { return m_token.load() != token; };
         const auto firstBatch = [this, token, inbox](const FileItems &rows) {
@@ -61,28 +55,24 @@ void FolderBrowsing::stop()
 
 void FolderBrowsing::applyBatch(int token, const FileItems &items)
 {
-    SearchController &c = m_controller;
-    if (!c.m_isVisible || token != m_token)
+    if (!m_host.isVisible() || token != m_token)
         return;
     m_allFiles = items;
-    c.update(c.m_totalInFolder, int(items.size()), &SearchController::totalInFolderChanged);
-    c.refresh();
+    m_host.setTotalInFolder(int(items.size()));
+    m_host.refresh();
     runDeferred();
 }
 
 void FolderBrowsing::applyListing(int token, const FileItems &items, bool truncated, int readError)
 {
-    SearchController &c = m_controller;
-    if (!c.m_isVisible || token != m_token)
+    if (!m_host.isVisible() || token != m_token)
         return;
     m_allFiles = items;
-    c.update(c.m_totalInFolder, int(items.size()), &SearchController::totalInFolderChanged);
-    c.update(c.m_truncated, truncated, &SearchController::truncatedChanged);
-    c.update(c.m_folderReadError, readError, &SearchController::folderReadErrorChanged);
+    m_host.setTotalInFolder(int(items.size()));
     m_listing = false;
-    c.setLoading(false);
-    if (c.m_scope == SearchScope::global)
-        c.m_global.run();
+    m_host.finishListing(truncated, readError);
+    if (m_host.scope() == SearchScope::global)
+        m_host.refresh();
     else
         applyFilter(true);
     runDeferred();
@@ -112,47 +102,49 @@ void FolderBrowsing::runDeferred()
 
 void FolderBrowsing::applyFilter(bool keepSelection)
 {
-    const std::optional<QString> previous = keepSelection ? m_controller.selectedPath() : std::nullopt;
-    m_controller.setResults(filterRows(m_allFiles, m_controller.m_query));
-    restoreSelection(previous);
+    const auto selected = keepSelection ? m_host.selectedItem() : std::nullopt;
+    const std::optional<QString> previous = selected ? std::optional(selected->id) : std::nullopt;
+    const FileItems rows = filterRows(m_allFiles, m_host.query());
+    m_host.showRows(rows, selectionIn(rows, previous));
+    m_host.selectionMoved();
 }
 
-void FolderBrowsing::restoreSelection(const std::optional<QString> &previous)
+int FolderBrowsing::selectionIn(const FileItems &rows, const std::optional<QString> &previous)
 {
-    SearchController &c = m_controller;
-    const auto indexOf = [&c](const QString &path) {
-        for (qsizetype i = 0; i < c.m_results.size(); ++i) {
-            if (c.m_results[i].id == path)
+    const auto indexOf = [&rows](const QString &path) {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows[i].id == path)
                 return int(i);
         }
         return -1;
     };
+    if (rows.isEmpty())
+        return 0;
     int index = m_pendingSelectPath ? indexOf(*m_pendingSelectPath) : -1;
     if (index >= 0) {
-        if (!c.m_isLoading)
+        if (!m_host.isLoading())
             m_pendingSelectPath.reset();
-    } else {
-        index = previous ? qMax(0, indexOf(*previous)) : 0;
+        return index;
     }
-    c.setSelectedIndex(c.m_results.isEmpty() ? 0 : index);
-    c.selectionMoved();
+    return previous ? qMax(0, indexOf(*previous)) : 0;
 }
 
 void FolderBrowsing::goToParent()
 {
     if (deferUntilRows([this] { goToParent(); }))
         return;
-    if (!m_controller.canGoUp())
+    const std::optional<QString> folder = m_host.currentFolder();
+    if (!folder || *folder == QLatin1String("/"))
         return;
-    m_pendingSelectPath = *m_controller.m_currentFolder;
-    load(parentOf(*m_controller.m_currentFolder), true, true);
+    m_pendingSelectPath = *folder;
+    load(parentOf(*folder), true, true);
 }
 
 void FolderBrowsing::enterSelected()
 {
     if (deferUntilRows([this] { enterSelected(); }))
         return;
-    const auto item = m_controller.selectedItem();
+    const auto item = m_host.selectedItem();
     if (!item || !item->isDirectory || item->isPackage)
         return;
     load(item->id, true, true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileItem.h"
+#include "FolderBrowsingHost.h"
 #include "MainThreadInbox.h"
 
 #include <QList>
@@ -11,7 +12,7 @@
 
 namespace qb {
 
-class SearchController;
+class AppSettings;
 
 // The folder scope of the panel: lists the shown folder on the load queue, filters its rows by
 // the query and keeps the keys typed before the rows arrived. A listing whose token was
@@ -20,7 +21,7 @@ class FolderBrowsing final
 {
     Q_DISABLE_COPY_MOVE(FolderBrowsing)
 public:
-    explicit FolderBrowsing(SearchController &controller);
+    FolderBrowsing(FolderBrowsingHost &host, const AppSettings &settings);
 
     void load(const QString &folder, bool moveFinder, bool resetQuery);
     // Drops the listing and what waits for it (the panel hides).
@@ -38,9 +39,11 @@ private:
     void applyBatch(int token, const FileItems &items);
     void applyListing(int token, const FileItems &items, bool truncated, int readError);
     void runDeferred();
-    void restoreSelection(const std::optional<QString> &previous);
+    // The row to select in `rows`: the folder just left once listed, else `previous`.
+    int selectionIn(const FileItems &rows, const std::optional<QString> &previous);
 
-    SearchController &m_controller;
+    FolderBrowsingHost &m_host;
+    const AppSettings &m_settings;
     FileItems m_allFiles;
     bool m_listing = false; // a listing of the shown folder has not ended yet
     bool m_awaitingRows = false; // nor given its first rows

@@ -5,7 +5,6 @@
 #include "IndexManager.h"
 #include "IndexPaths.h"
 #include "Runtime.h"
-#include "SearchController.h"
 #include "SearchKey.h"
 #include "SerialQueue.h"
 
@@ -36,27 +35,27 @@ FileItem rowFromHit(const IndexHit &hit, const QString &home)
 
 } // namespace
 
-GlobalSearch::GlobalSearch(SearchController &controller)
-    : m_controller(controller)
+GlobalSearch::GlobalSearch(GlobalSearchHost &host, const AppSettings &settings, IndexManager &index)
+    : m_host(host)
+    , m_settings(settings)
+    , m_index(index)
 { }
 
 void GlobalSearch::run()
 {
-    SearchController &c = m_controller;
     m_delayTask.cancel();
     const int token = ++m_token;
-    if (foldSearchKey(c.m_query).isEmpty()) {
-        c.setResults({});
-        c.setSelectedIndex(0);
-        c.clearDetail();
-        c.setLoading(false);
+    const QString query = m_host.query();
+    if (foldSearchKey(query).isEmpty()) {
+        m_host.showRows({}, 0);
+        m_host.clearDetail();
+        m_host.setLoading(false);
         return;
     }
-    const qint64 limit = c.m_settings.qsMaxResults();
+    const qint64 limit = m_settings.qsMaxResults();
     const QString home = AppPaths::home();
-    const QString query = c.m_query;
-    c.setLoading(true);
-    m_delayTask.start(scheduler(), SearchController::kSearchDelay, &c,
+    m_host.setLoading(true);
+    m_delayTask.start(scheduler(), kDelay, m_host.context(),
                       [this, query, limit, home, token] { start(query, limit, home, token); });
 }
 
@@ -68,8 +67,8 @@ void GlobalSearch::cancel()
 
 void GlobalSearch::start(const QString &query, qint64 limit, const QString &home, int token)
 {
-    IndexManager *index = &m_controller.m_index;
-    m_controller.m_loadQueue->async([index, query, limit, home, token, this, inbox = m_inbox.sender()] {
+    IndexManager *index = &m_index;
+    m_host.loadQueue().async([index, query, limit, home, token, this, inbox = m_inbox.sender()] {
         FileItems rows;
         for (const IndexHit &hit : index->search(query, limit))
             rows.append(rowFromHit(hit, home));
@@ -79,13 +78,11 @@ void GlobalSearch::start(const QString &query, qint64 limit, const QString &home
 
 void GlobalSearch::apply(int token, const FileItems &rows)
 {
-    SearchController &c = m_controller;
-    if (token != m_token || !c.m_isVisible || c.m_scope != SearchScope::global)
+    if (token != m_token || !m_host.isVisible() || m_host.scope() != SearchScope::global)
         return;
-    c.setResults(rows);
-    c.setSelectedIndex(0);
-    c.setLoading(false);
-    c.selectionMoved();
+    m_host.showRows(rows, 0);
+    m_host.setLoading(false);
+    m_host.selectionMoved();
 }
 
 } // namespace qb

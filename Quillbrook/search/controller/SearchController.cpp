@@ -39,9 +39,9 @@ SearchController::SearchController(AppSettings &settings, IndexManager &index, F
     , m_settings(settings)
     , m_index(index)
     , m_finder(finder)
-    , m_browsing(*this)
-    , m_global(*this)
-    , m_following(*this)
+    , m_browsing(*this, settings)
+    , m_global(*this, settings, index)
+    , m_following(*this, settings, finder)
     , m_detailQueue(std::make_unique<SerialQueue>(detailQueueLabel))
     , m_loadQueue(std::make_unique<SerialQueue>(loadQueueLabel))
 {
@@ -97,6 +97,61 @@ void SearchController::clearRows()
     update(m_truncated, false, &SearchController::truncatedChanged);
     update(m_totalInFolder, 0, &SearchController::totalInFolderChanged);
     update(m_folderReadError, 0, &SearchController::folderReadErrorChanged);
+}
+
+// ---- what the parts change
+
+void SearchController::beginListing(const QString &folder, bool resetQuery)
+{
+    setCurrentFolder(folder);
+    setScopeValue(SearchScope::currentFolder);
+    if (resetQuery)
+        setQueryText(QString());
+    clearRows();
+    setLoading(true);
+}
+
+void SearchController::setTotalInFolder(int total)
+{
+    update(m_totalInFolder, total, &SearchController::totalInFolderChanged);
+}
+
+void SearchController::finishListing(bool truncated, int readError)
+{
+    update(m_truncated, truncated, &SearchController::truncatedChanged);
+    update(m_folderReadError, readError, &SearchController::folderReadErrorChanged);
+    setLoading(false);
+}
+
+void SearchController::showRows(const FileItems &rows, int selectedIndex)
+{
+    setResults(rows);
+    setSelectedIndex(selectedIndex);
+}
+
+void SearchController::panelMoves(const std::optional<QString> &shownFolder, const QString &target)
+{
+    m_following.panelMoves(shownFolder, target);
+}
+
+void SearchController::takeSelection(int index)
+{
+    setSelectedIndex(index);
+    updateDetail();
+}
+
+bool SearchController::panelHasKeyboard() const
+{
+    return (m_panel && m_panel->isKey()) || m_tapIsEditing;
+}
+
+void SearchController::bringBack()
+{
+    if (m_panel) {
+        m_panel->orderFront();
+        m_panel->makeKey();
+    }
+    requestFocus();
 }
 
 std::optional<FileItem> SearchController::selectedItem() const

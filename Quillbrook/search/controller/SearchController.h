@@ -31,7 +31,10 @@ class SerialQueue;
 // the front-folder read of `show` and the index searches, which run on the load queue, and the
 // detail reads on their own queue; the answer of an earlier showing or an earlier selection is
 // dropped. The key tap's thread reads only the four atomic mirror flags.
-class SearchController final : public QObject
+class SearchController final : public QObject,
+                               private FolderBrowsingHost,
+                               private GlobalSearchHost,
+                               private FileManagerFollowingHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SearchController)
@@ -51,16 +54,14 @@ public:
     static inline const QString detailQueueLabel = QStringLiteral("com.quillbrook.quicksearch.detail");
     static constexpr Seconds kTeardownDelay = 20s;
     static constexpr Seconds kNoticeDuration = 2.5s;
-    static constexpr Seconds kSearchDelay = 80ms;
-    static constexpr Seconds kPollInterval = 400ms;
-    static constexpr Seconds kPollTolerance = 100ms;
-    static constexpr Seconds kRevealDelay = 150ms;
-    static constexpr Seconds kRefocusDelay = 80ms;
-    // No selection of the file manager is taken this long after the panel moved its folder,
-    // after the panel selected there, and after the user selected a row in the panel.
-    static constexpr Seconds kAfterMoveQuiet = 1s;
-    static constexpr Seconds kAfterRevealQuiet = 1200ms;
-    static constexpr Seconds kAfterPanelSelectQuiet = 2s;
+    static constexpr Seconds kSearchDelay = GlobalSearch::kDelay;
+    static constexpr Seconds kPollInterval = FileManagerFollowing::kPollInterval;
+    static constexpr Seconds kPollTolerance = FileManagerFollowing::kPollTolerance;
+    static constexpr Seconds kRevealDelay = FileManagerFollowing::kRevealDelay;
+    static constexpr Seconds kRefocusDelay = FileManagerFollowing::kRefocusDelay;
+    static constexpr Seconds kAfterMoveQuiet = FileManagerFollowing::kAfterMoveQuiet;
+    static constexpr Seconds kAfterRevealQuiet = FileManagerFollowing::kAfterRevealQuiet;
+    static constexpr Seconds kAfterPanelSelectQuiet = FileManagerFollowing::kAfterPanelSelectQuiet;
 
     using PanelFactory = std::function<std::unique_ptr<SearchPanelHandle>()>;
 
@@ -70,13 +71,13 @@ public:
     // Until the panel's view installs one, the controller runs without a panel.
     void setPanelFactory(PanelFactory factory) { m_panelFactory = std::move(factory); }
 
-    QString query() const { return m_query; }
-    const FileItems &results() const { return m_results; }
-    int selectedIndex() const { return m_selectedIndex; }
-    bool isVisible() const { return m_isVisible; }
-    SearchScope scope() const { return m_scope; }
-    std::optional<QString> currentFolder() const { return m_currentFolder; }
-    bool isLoading() const { return m_isLoading; }
+    QString query() const override { return m_query; }
+    const FileItems &results() const override { return m_results; }
+    int selectedIndex() const override { return m_selectedIndex; }
+    bool isVisible() const override { return m_isVisible; }
+    SearchScope scope() const override { return m_scope; }
+    std::optional<QString> currentFolder() const override { return m_currentFolder; }
+    bool isLoading() const override { return m_isLoading; }
     bool truncated() const { return m_truncated; }
     int totalInFolder() const { return m_totalInFolder; }
     // Why the shown folder could not be read (an errno value); 0 when it was.
@@ -88,7 +89,7 @@ public:
     std::optional<QString> notice() const { return m_notice; }
     SearchPanelHandle *panel() const { return m_panel.get(); }
 
-    std::optional<FileItem> selectedItem() const;
+    std::optional<FileItem> selectedItem() const override;
     std::optional<QString> selectedPath() const;
     bool canGoUp() const;
 
@@ -104,7 +105,7 @@ public:
     void showNotice(const QString &text);
 
     // Folder browsing and filtering.
-    void loadFolder(const QString &folder, bool moveFinder, bool resetQuery);
+    void loadFolder(const QString &folder, bool moveFinder, bool resetQuery) override;
     void setScope(SearchScope scope);
     void toggleScope();
     void setQuery(const QString &text);
@@ -150,19 +151,27 @@ signals:
     void noticeChanged();
 
 private:
-    friend class FolderBrowsing;
-    friend class GlobalSearch;
-    friend class FileManagerFollowing;
-
     template<typename T> void update(T &field, const T &value, void (SearchController::*signal)());
     void setQueryText(const QString &text);
     void setResults(const FileItems &rows);
     void setSelectedIndex(int index);
-    void setLoading(bool loading);
     void setCurrentFolder(const std::optional<QString> &folder);
     void setScopeValue(SearchScope scope);
     void requestFocus();
     void clearRows();
+
+    // What the parts change of the panel.
+    void beginListing(const QString &folder, bool resetQuery) override;
+    void setTotalInFolder(int total) override;
+    void finishListing(bool truncated, int readError) override;
+    void showRows(const FileItems &rows, int selectedIndex) override;
+    void setLoading(bool loading) override;
+    void panelMoves(const std::optional<QString> &shownFolder, const QString &target) override;
+    void takeSelection(int index) override;
+    bool panelHasKeyboard() const override;
+    void bringBack() override;
+    SerialQueue &loadQueue() override { return *m_loadQueue; }
+    QObject *context() override { return this; }
 
     void ensurePanel();
     void scheduleTeardown();
@@ -174,12 +183,11 @@ private:
     // `unsupported`: why the front file manager cannot be read, when no back end reads it.
     void finishShow(int showing, const std::optional<QString> &folder, bool fromFinder, const QString &unsupported);
 
-    void refresh();
+    void refresh() override;
     // The selected row changed: its detail is read and the file manager follows.
-    void selectionMoved();
+    void selectionMoved() override;
     void updateDetail();
-    // Forgets the detail, and the answer of a read already queued.
-    void clearDetail();
+    void clearDetail() override;
     void setSelectedFacts(std::optional<SelectionFacts> facts);
 
     AppSettings &m_settings;
