@@ -391,8 +391,8 @@ std::optional<ArchiveStatus> passwordComplaint(Attempt attempt, const GeneralJob
 
 // What a tool that ran without complaint wrote: delivered, or noted as nothing written.
 std::optional<ArchiveStatus> deliverAttempt(Attempt attempt, const GeneralJob &g, const ExtractionJob &job,
-                                            const EntryListing &common,
-                                            const std::optional<QList<ZipEntry>> &promised, FailedAttempts &failed)
+                                            const EntryListing &common, const std::optional<QList<ZipEntry>> &promised,
+                                            FailedAttempts &failed)
 {
     // A compressed tar comes out of 7-Zip or unar as one tar file; a tar inside a zip is what
     // that zip holds and stays as it is.
@@ -411,16 +411,18 @@ std::optional<ArchiveStatus> deliverAttempt(Attempt attempt, const GeneralJob &g
         failed.failures.append(ArchiveError::message(nothingWritten(attempt)));
         return std::nullopt;
     }
-    const QStringList dropped
-        = attempt == Attempt::bsdtar || !common.ok ? QStringList() : dropSpecialStandIns(job, g.archive, common);
-    return deliver(job, g.destination, true, dropped, missingPromised(job, promised, dropped));
+    QSet<QByteArray> present;
+    const QStringList dropped = attempt == Attempt::bsdtar || !common.ok
+        ? QStringList()
+        : dropSpecialStandIns(job, g.archive, common, &present);
+    return deliver(job, g.destination, true, dropped, missingPromised(job, promised, dropped, present));
 }
 
 // One tool's try: its names checked, then its run. A result settles the extraction; nothing
 // means the next tool is tried, with what went wrong noted in `failed`.
 std::optional<ArchiveStatus> tryAttempt(Attempt attempt, const GeneralJob &g, const ExtractionJob &job,
-                                        const EntryListing &common,
-                                        const std::optional<QList<ZipEntry>> &promised, FailedAttempts &failed)
+                                        const EntryListing &common, const std::optional<QList<ZipEntry>> &promised,
+                                        FailedAttempts &failed)
 {
     qb::emptyFolder(job.output());
     QString source = g.archive;
