@@ -23,6 +23,19 @@ std::optional<QString> libraryError(const ArchiveScanSummary &summary)
     return QString::fromStdString(*summary.libraryError);
 }
 
+// Why nothing could be listed, in our words; the library's own text goes to the log.
+QString unreadableText(const std::optional<QString> &error)
+{
+    if (!error)
+        return localized(QStringLiteral("Không mở được file nén"));
+    qInfo("archive listing failed: %s", qUtf8Printable(error->left(2000)));
+    if (isEncryptionError(error))
+        return localized(QStringLiteral("File nén có mật khẩu"));
+    if (error->contains(QLatin1String("unrecognized archive format"), Qt::CaseInsensitive))
+        return localized(QStringLiteral("File này không phải file nén, hoặc có định dạng không đọc được"));
+    return localized(QStringLiteral("File nén bị hỏng hoặc không đầy đủ"));
+}
+
 // A zip is read from its local headers when its central directory is gone, and lists as if
 // whole: its end record must be in the last 64 KiB and 22 bytes (the longest comment).
 bool isZipWithoutDirectory(const QString &path)
@@ -80,11 +93,11 @@ PreviewResult ArchiveListingBuilder::finish(const ArchiveScanSummary &summary)
         result.errorMessage = localized(QStringLiteral("Không nạp được thư viện libarchive trên hệ thống."));
         return result;
     }
-    case ArchiveScanEnd::openFailed: return unreadableResult(libraryError(summary));
+    case ArchiveScanEnd::openFailed: return unreadableArchive(libraryError(summary));
     case ArchiveScanEnd::readFailed:
     case ArchiveScanEnd::outOfTime: return readFailure(summary);
     }
-    return unreadableResult(std::nullopt);
+    return unreadableArchive(std::nullopt);
 }
 
 PreviewResult ArchiveListingBuilder::emptyResult() const
@@ -125,11 +138,17 @@ PreviewResult ArchiveListingBuilder::passwordProtectedResult(bool truncated)
     return result;
 }
 
-PreviewResult ArchiveListingBuilder::unreadableResult(const std::optional<QString> &error) const
+PreviewResult ArchiveListingBuilder::unreadableResult(const QString &message) const
 {
     PreviewResult result = emptyResult();
-    result.errorMessage = error.value_or(localized(QStringLiteral("Không mở được file nén")));
-    result.isPasswordProtected = isEncryptionError(error);
+    result.errorMessage = message;
+    return result;
+}
+
+PreviewResult ArchiveListingBuilder::unreadableArchive(const std::optional<QString> &libraryError) const
+{
+    PreviewResult result = unreadableResult(unreadableText(libraryError));
+    result.isPasswordProtected = isEncryptionError(libraryError);
     return result;
 }
 
@@ -145,7 +164,7 @@ PreviewResult ArchiveListingBuilder::readFailure(const ArchiveScanSummary &summa
     if (isEncryptionError(error) || summary.encrypted)
         return passwordProtectedResult(false);
     if (m_rows.isEmpty())
-        return unreadableResult(error);
+        return unreadableArchive(error);
     return listedResult(false, true); // shown as damaged, not as the whole archive
 }
 

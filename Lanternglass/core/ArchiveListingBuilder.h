@@ -23,7 +23,9 @@ private:
     PreviewResult emptyResult() const;
     PreviewResult listedResult(bool truncated, bool damaged = false);
     PreviewResult passwordProtectedResult(bool truncated);
-    PreviewResult unreadableResult(const std::optional<QString> &error) const;
+    PreviewResult unreadableResult(const QString &message) const;
+    // Nothing listed: the library's text (or none) told in our words.
+    PreviewResult unreadableArchive(const std::optional<QString> &libraryError) const;
     PreviewResult readFailure(const ArchiveScanSummary &summary);
 
     QUrl m_archive;

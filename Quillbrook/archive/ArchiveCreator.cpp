@@ -203,14 +203,10 @@ QStringList producedFiles(const QString &destination, const QString &baseName)
     return paths;
 }
 
-} // namespace
-
-ArchiveResult<QStringList> create(const QStringList &sources, const QString &name, const QString &destination,
-                                  const Options &options, const EngineSet &engines)
+// The sources a tool can pack: device nodes, FIFOs and sockets hold nothing to pack, so they
+// are left out, and said.
+ArchiveResult<QStringList> packableSources(const QStringList &sources, QList<LiveText> *notes)
 {
-    if (sources.isEmpty())
-        return ArchiveError::message(LocalizedText{QStringLiteral("Chưa có file nào để nén")});
-    // Device nodes, FIFOs and sockets hold nothing a tool can pack: they are left out, and said.
     const QStringList special = specialFilesAmong(sources);
     QStringList packed = sources;
     packed.removeIf([](const QString &source) {
@@ -220,53 +216,72 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
     });
     if (packed.isEmpty())
         return ArchiveError::message(leftOutNote(special.first()));
-    if (options.notes) {
+    if (notes) {
         for (const QString &name : special)
-            options.notes->append(leftOutNote(name));
+            notes->append(leftOutNote(name));
     }
+    return packed;
+}
+
+ArchiveStatus checkPartSize(qint64 splitBytes)
+{
     // A part size that rounds down to nothing cannot be honoured by any tool.
-    const bool splits = options.splitBytes && options.format != ArchiveFormat::dmg;
-    if (splits && *options.splitBytes <= 0)
+    if (splitBytes <= 0)
         return ArchiveError::message(LocalizedText{QStringLiteral("Dung lượng mỗi phần phải lớn hơn 0")});
     // Tiny parts make thousands of files, and Info-ZIP takes nothing under 64 KiB.
-    if (splits && *options.splitBytes < minimumPartBytes)
+    if (splitBytes < minimumPartBytes)
         return ArchiveError::message(LocalizedText{QStringLiteral("Mỗi phần phải từ 64 KB trở lên")});
+    return {};
+}
 
-    CreateJob job;
-    std::optional<StageGuard> guard;
-    qint64 bytes = 0;
-    if (const std::optional<QString> folder = folderReadInPlace(packed, options.format, bytes)) {
-        // Nothing to clean or rename: the tools read the sources where they are.
+// Gives the job the folder its tools read and the names they pack there: the sources where they
+// are when nothing in them needs cleaning, else a stage (removed by `guard`). Counts the bytes.
+ArchiveStatus prepareItems(const QStringList &packed, ArchiveFormat format, CreateJob &job,
+                           std::optional<StageGuard> &guard, qint64 &bytes)
+{
+    if (const std::optional<QString> folder = folderReadInPlace(packed, format, bytes)) {
         job.itemFolder = *folder;
         for (const QString &source : packed)
             job.names.append(toolArgumentName(source.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty)));
-    } else {
-        const ArchiveResult<QString> stage = makeStage(packed.first());
-        if (!stage)
-            return stage.error();
-        guard.emplace(*stage);
-        job.itemFolder = itemFolder(*stage);
-        const ArchiveResult<QStringList> staged = stageItems(packed, job.itemFolder);
-        if (!staged) {
-            return ArchiveError::message(LiveText([reason = staged.error().liveText()] {
-                return localizedFormat(QStringLiteral("Không chuẩn bị được file để nén: %@"), {reason.text()});
-            }));
-        }
-        for (const QString &stagedName : *staged)
-            job.names.append(toolArgumentName(stagedName));
-        bytes = 0;
-        for (const QString &stagedName : *staged)
-            bytes += treeBytes(job.itemFolder + QLatin1Char('/') + stagedName);
+        return {};
     }
+    const ArchiveResult<QString> stage = makeStage(packed.first());
+    if (!stage)
+        return stage.error();
+    guard.emplace(*stage);
+    job.itemFolder = itemFolder(*stage);
+    const ArchiveResult<QStringList> staged = stageItems(packed, job.itemFolder);
+    if (!staged) {
+        return ArchiveError::message(LiveText([reason = staged.error().liveText()] {
+            return localizedFormat(QStringLiteral("Không chuẩn bị được file để nén: %@"), {reason.text()});
+        }));
+    }
+    bytes = 0;
+    for (const QString &stagedName : *staged) {
+        job.names.append(toolArgumentName(stagedName));
+        bytes += treeBytes(job.itemFolder + QLatin1Char('/') + stagedName);
+    }
+    return {};
+}
+
+// A format that stores only Unicode names cannot take a name that is not UTF-8.
+ArchiveStatus checkNamesFit(const CreateJob &job, ArchiveFormat format)
+{
+    if (keepsNameBytes(format))
+        return {};
     QStringList items;
-    for (const QString &itemName : std::as_const(job.names))
+    for (const QString &itemName : job.names)
         items.append(job.itemFolder + QLatin1Char('/') + itemName);
-    if (!keepsNameBytes(options.format)) {
-        if (const std::optional<QString> name = firstNameNotUtf8(items)) {
-            return ArchiveError::message(LocalizedText{QStringLiteral("Định dạng %@ không lưu được tên tệp này: %@"),
-                                                       {label(options.format), displayName(*name)}});
-        }
+    if (const std::optional<QString> name = firstNameNotUtf8(items)) {
+        return ArchiveError::message(LocalizedText{QStringLiteral("Định dạng %@ không lưu được tên tệp này: %@"),
+                                                   {label(format), displayName(*name)}});
     }
+    return {};
+}
+
+void describeArchive(CreateJob &job, const QString &name, const QString &destination, const Options &options,
+                     bool splits, qint64 bytes)
+{
     job.baseName = safeFileName(name);
     job.archive = destination + QLatin1Char('/') + job.baseName + QLatin1Char('.') + rawValue(options.format);
     job.method = options.method;
@@ -276,10 +291,12 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
         job.splitBytes = options.splitBytes;
     job.encryptNames = options.encryptNames;
     job.limits = creationLimits(bytes, options.cancel);
+}
 
-    if (const ArchiveStatus made = runFormat(options.format, job, destination, engines); !made)
-        return made.error();
-    if (job.splitBytes && splitsAfterwards(options.format)) {
+// Cuts the archive into parts where its tool did not, and hands over the files made.
+ArchiveResult<QStringList> finishArchive(const CreateJob &job, ArchiveFormat format, const QString &destination)
+{
+    if (job.splitBytes && splitsAfterwards(format)) {
         if (const ArchiveStatus cut = splitIntoParts(job.archive, *job.splitBytes); !cut)
             return cut.error();
     }
@@ -291,6 +308,34 @@ ArchiveResult<QStringList> create(const QStringList &sources, const QString &nam
     for (const QString &file : produced)
         syncFileLater(file);
     return produced;
+}
+
+} // namespace
+
+ArchiveResult<QStringList> create(const QStringList &sources, const QString &name, const QString &destination,
+                                  const Options &options, const EngineSet &engines)
+{
+    if (sources.isEmpty())
+        return ArchiveError::message(LocalizedText{QStringLiteral("Chưa có file nào để nén")});
+    const ArchiveResult<QStringList> packed = packableSources(sources, options.notes);
+    if (!packed)
+        return packed.error();
+    const bool splits = options.splitBytes && options.format != ArchiveFormat::dmg;
+    if (splits) {
+        if (const ArchiveStatus size = checkPartSize(*options.splitBytes); !size)
+            return size.error();
+    }
+    CreateJob job;
+    std::optional<StageGuard> guard;
+    qint64 bytes = 0;
+    if (const ArchiveStatus prepared = prepareItems(*packed, options.format, job, guard, bytes); !prepared)
+        return prepared.error();
+    if (const ArchiveStatus fits = checkNamesFit(job, options.format); !fits)
+        return fits.error();
+    describeArchive(job, name, destination, options, splits, bytes);
+    if (const ArchiveStatus made = runFormat(options.format, job, destination, engines); !made)
+        return made.error();
+    return finishArchive(job, options.format, destination);
 }
 
 ArchiveStatus splitIntoParts(const QString &archive, qint64 partSize)

@@ -333,28 +333,38 @@ std::optional<ArchiveError> mostSpecific(const QList<ArchiveError> &failures)
     return failures.isEmpty() ? std::nullopt : std::optional(failures.last());
 }
 
-ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
+// What the attempts that did not succeed left to tell.
+struct FailedAttempts {
+    QList<ArchiveError> failures;
+    std::optional<LocalizedText> missingPart;
+    bool passwordComplaint = false;
+};
+
+LocalizedText missingPartText(const QString &volume)
 {
-    // A compressed tar is decompressed once: bsdtar unpacks it, and the names are checked in
-    // what it wrote.
-    if (!g.multiPart && !g.rarFamily && isTarStream(g.archive)) {
-        if (std::optional<ArchiveStatus> once = unpackTarInOnePass(job, g.archive, job.output())) {
-            if (!*once)
-                return *once;
-            return deliver(job, g.destination, true);
-        }
-        if (const std::optional<ArchiveError> stop = job.stopReason())
-            return *stop;
-        qb::emptyFolder(job.output());
+    return {QStringLiteral("Thiếu phần tiếp theo của file nén: %@"), {volume}};
+}
+
+// A compressed tar is decompressed once: bsdtar unpacks it, and the names are checked in what
+// it wrote. Nothing when that pass did not settle it; the job's output is then empty again.
+std::optional<ArchiveStatus> extractTarInOnePass(const GeneralJob &g, const ExtractionJob &job)
+{
+    if (g.multiPart || g.rarFamily || !isTarStream(g.archive))
+        return std::nullopt;
+    if (std::optional<ArchiveStatus> once = unpackTarInOnePass(job, g.archive, job.output())) {
+        if (!*once)
+            return *once;
+        return deliver(job, g.destination, true);
     }
-    // libarchive's reading of the names, where it can read the archive; otherwise each tool's own.
-    const EntryListing common = listWithBsdtar(SystemTools::bsdtar(), g.archive, job.limits());
     if (const std::optional<ArchiveError> stop = job.stopReason())
         return *stop;
-    if (const auto name = firstUnsafeName(common))
-        return unsafeName(*name);
-    const bool tarStream = common.ok && isTarStream(g.archive);
+    qb::emptyFolder(job.output());
+    return std::nullopt;
+}
 
+// The entries a zip's central directory promises, with the job's writes bounded by their sizes.
+ArchiveResult<std::optional<QList<ZipEntry>>> readPromisedEntries(const GeneralJob &g, const ExtractionJob &job)
+{
     bool disagreeing = false;
     const std::optional<QList<ZipEntry>> promised
         = isZipFile(g.archive) ? readZipDirectory(g.archive, &disagreeing) : std::nullopt;
@@ -366,90 +376,109 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
             stated += qint64(qMin<quint64>(entry.size, quint64(1) << 50));
         job.limitWritesTo(stated);
     }
-    QList<ArchiveError> failures;
-    std::optional<LocalizedText> missingPart;
-    bool passwordComplaint = false;
-    for (Attempt attempt : attemptsFor(g, tarStream, holdsRawNames(common))) {
-        qb::emptyFolder(job.output());
-        QString source = g.archive;
-        if (attempt == Attempt::bsdtar) {
-            const ArchiveResult<QString> joined = bsdtarSource(g, job);
-            if (!joined) {
-                failures.append(joined.error());
-                continue;
-            }
-            source = *joined;
-        }
-        const bool ownNames = !common.ok || source != g.archive;
-        const EntryListing names = ownNames ? ownListing(attempt, g, job, source) : common;
-        if (const std::optional<ArchiveError> stop = job.stopReason())
-            return *stop;
-        if (!names.ok) {
-            if (isPasswordError(names.error.text())) {
-                if (passwordComplaintIsFinal(attempt))
-                    return ArchiveError::needsPassword(g.password.has_value());
-                passwordComplaint = true;
-                continue;
-            }
-            failures.append(names.error);
-            continue;
-        }
-        if (const auto name = firstUnsafeName(names))
-            return unsafeName(*name);
+    return promised;
+}
 
-        const ArchiveStatus result = runAttempt(attempt, g, job, source);
-        if (const std::optional<ArchiveError> stop = job.stopReason())
-            return *stop;
-        if (result) {
-            // A compressed tar comes out of 7-Zip or unar as one tar file; a tar inside a zip
-            // is what that zip holds and stays as it is.
-            if (attempt != Attempt::bsdtar && isCompressedStream(g.archive)) {
-                if (const ArchiveStatus unwrapped = unwrapSingleTar(job.output(), &job); !unwrapped) {
-                    qb::emptyFolder(job.output());
-                    return job.stopReason().value_or(unwrapped.error());
-                }
-            }
-            // Nothing written is only a success for an archive libarchive read as empty and whose
-            // zip directory, when it has one, promises nothing either.
-            const bool empty = common.ok && common.names.isEmpty() && (!promised || promised->isEmpty());
-            if (folderNames(job.output()).isEmpty() && !empty) {
-                if (const std::optional<QString> volume = missingVolume(g.archive))
-                    missingPart = LocalizedText{QStringLiteral("Thiếu phần tiếp theo của file nén: %@"), {*volume}};
-                failures.append(ArchiveError::message(nothingWritten(attempt)));
-                continue;
-            }
-            const QStringList dropped = attempt == Attempt::bsdtar || !common.ok
-                ? QStringList()
-                : dropSpecialStandIns(job, g.archive, common);
-            return deliver(job, g.destination, true, dropped, missingPromised(job, promised, dropped));
-        }
-        const ArchiveError &error = result.error();
-        if (error.isNeedsPassword())
-            return error;
-        if (isPasswordError(error.text(), namesToIgnore(names, g.archive))) {
-            if (passwordComplaintIsFinal(attempt))
-                return ArchiveError::needsPassword(g.password.has_value());
-            passwordComplaint = true;
-            continue;
-        }
-        failures.append(error);
-    }
-    qb::emptyFolder(job.output());
-    if (passwordComplaint)
+// A password complaint: final for the tools that read every encryption, else noted and the next
+// tool is tried.
+std::optional<ArchiveStatus> passwordComplaint(Attempt attempt, const GeneralJob &g, FailedAttempts &failed)
+{
+    if (passwordComplaintIsFinal(attempt))
         return ArchiveError::needsPassword(g.password.has_value());
-    if (!missingPart) {
-        if (const std::optional<QString> volume = missingVolume(g.archive, true))
-            missingPart = LocalizedText{QStringLiteral("Thiếu phần tiếp theo của file nén: %@"), {*volume}};
+    failed.passwordComplaint = true;
+    return std::nullopt;
+}
+
+// What a tool that ran without complaint wrote: delivered, or noted as nothing written.
+std::optional<ArchiveStatus> deliverAttempt(Attempt attempt, const GeneralJob &g, const ExtractionJob &job,
+                                            const EntryListing &common, const std::optional<QList<ZipEntry>> &promised,
+                                            FailedAttempts &failed)
+{
+    // A compressed tar comes out of 7-Zip or unar as one tar file; a tar inside a zip is what
+    // that zip holds and stays as it is.
+    if (attempt != Attempt::bsdtar && isCompressedStream(g.archive)) {
+        if (const ArchiveStatus unwrapped = unwrapSingleTar(job.output(), &job); !unwrapped) {
+            qb::emptyFolder(job.output());
+            return job.stopReason().value_or(unwrapped.error());
+        }
     }
-    if (missingPart)
-        return ArchiveError::message(*missingPart); // says which file to look for
+    // Nothing written is only a success for an archive libarchive read as empty and whose zip
+    // directory, when it has one, promises nothing either.
+    const bool empty = common.ok && common.names.isEmpty() && (!promised || promised->isEmpty());
+    if (folderNames(job.output()).isEmpty() && !empty) {
+        if (const std::optional<QString> volume = missingVolume(g.archive))
+            failed.missingPart = missingPartText(*volume);
+        failed.failures.append(ArchiveError::message(nothingWritten(attempt)));
+        return std::nullopt;
+    }
+    QSet<QByteArray> present;
+    const QStringList dropped = attempt == Attempt::bsdtar || !common.ok
+        ? QStringList()
+        : dropSpecialStandIns(job, g.archive, common, &present);
+    return deliver(job, g.destination, true, dropped, missingPromised(job, promised, dropped, present));
+}
+
+// One tool's try: its names checked, then its run. A result settles the extraction; nothing
+// means the next tool is tried, with what went wrong noted in `failed`.
+std::optional<ArchiveStatus> tryAttempt(Attempt attempt, const GeneralJob &g, const ExtractionJob &job,
+                                        const EntryListing &common, const std::optional<QList<ZipEntry>> &promised,
+                                        FailedAttempts &failed)
+{
+    qb::emptyFolder(job.output());
+    QString source = g.archive;
+    if (attempt == Attempt::bsdtar) {
+        const ArchiveResult<QString> joined = bsdtarSource(g, job);
+        if (!joined) {
+            failed.failures.append(joined.error());
+            return std::nullopt;
+        }
+        source = *joined;
+    }
+    const bool ownNames = !common.ok || source != g.archive;
+    const EntryListing names = ownNames ? ownListing(attempt, g, job, source) : common;
+    if (const std::optional<ArchiveError> stop = job.stopReason())
+        return *stop;
+    if (!names.ok) {
+        if (isPasswordError(names.error.text()))
+            return passwordComplaint(attempt, g, failed);
+        failed.failures.append(names.error);
+        return std::nullopt;
+    }
+    if (const auto name = firstUnsafeName(names))
+        return unsafeName(*name);
+
+    const ArchiveStatus result = runAttempt(attempt, g, job, source);
+    if (const std::optional<ArchiveError> stop = job.stopReason())
+        return *stop;
+    if (result)
+        return deliverAttempt(attempt, g, job, common, promised, failed);
+    const ArchiveError &error = result.error();
+    if (error.isNeedsPassword())
+        return error;
+    if (isPasswordError(error.text(), namesToIgnore(names, g.archive)))
+        return passwordComplaint(attempt, g, failed);
+    failed.failures.append(error);
+    return std::nullopt;
+}
+
+// Why no tool could extract the archive, the most useful reason first.
+ArchiveError noAttemptSucceeded(const GeneralJob &g, FailedAttempts failed)
+{
+    if (failed.passwordComplaint)
+        return ArchiveError::needsPassword(g.password.has_value());
+    if (!failed.missingPart) {
+        if (const std::optional<QString> volume = missingVolume(g.archive, true))
+            failed.missingPart = missingPartText(*volume);
+    }
+    if (failed.missingPart)
+        return ArchiveError::message(*failed.missingPart); // says which file to look for
     if (g.rarFamily && g.engines.unrar.isEmpty() && g.engines.unar.isEmpty()) {
         return ArchiveError::message(
             LocalizedText{QStringLiteral("Không giải nén được file RAR này. Hãy cài unar: sudo apt install unar")});
     }
     // Output that only says "unreadable" ("bsdtar: (null)") tells the user nothing a plain
     // sentence does not.
-    const std::optional<ArchiveError> failure = mostSpecific(failures);
+    const std::optional<ArchiveError> failure = mostSpecific(failed.failures);
     const ArchiveError plain = cannotExtract(QFileInfo(g.archive).fileName());
     if (!failure || isVagueFailure(failure->text()))
         return plain;
@@ -461,6 +490,29 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
             LocalizedText{QStringLiteral("File .7z này cần 7-Zip để giải nén (sudo apt install 7zip)")});
     }
     return ArchiveError::message(shownFailure(*failure, plain.liveText()));
+}
+
+ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
+{
+    if (std::optional<ArchiveStatus> once = extractTarInOnePass(g, job))
+        return *once;
+    // libarchive's reading of the names, where it can read the archive; otherwise each tool's own.
+    const EntryListing common = listWithBsdtar(SystemTools::bsdtar(), g.archive, job.limits());
+    if (const std::optional<ArchiveError> stop = job.stopReason())
+        return *stop;
+    if (const auto name = firstUnsafeName(common))
+        return unsafeName(*name);
+    const bool tarStream = common.ok && isTarStream(g.archive);
+    const ArchiveResult<std::optional<QList<ZipEntry>>> promised = readPromisedEntries(g, job);
+    if (!promised)
+        return promised.error();
+    FailedAttempts failed;
+    for (Attempt attempt : attemptsFor(g, tarStream, holdsRawNames(common))) {
+        if (std::optional<ArchiveStatus> done = tryAttempt(attempt, g, job, common, *promised, failed))
+            return *done;
+    }
+    qb::emptyFolder(job.output());
+    return noAttemptSucceeded(g, std::move(failed));
 }
 
 ArchiveStatus extractStream(const QString &tool, const QString &extension, const QString &archive,

@@ -116,6 +116,9 @@ ArchiveResult<QByteArray> runToolBytes(const QString &executable, const QStringL
                                        const ToolLimits &limits, qsizetype cap, const std::optional<QString> &input)
 {
     ProcessRequest request = toolRequest(executable, arguments, limits, input);
+    // Listings are read for names and sizes, never times: a fixed zone spares the system's zone
+    // file being looked up again for every zip entry libarchive lists.
+    request.environment.append({QStringLiteral("TZ"), QStringLiteral("UTC")});
     request.output = ProcessOutput::separate;
     request.outputCap = cap;
     const ProcessResult result = runRecorded(request, limits);

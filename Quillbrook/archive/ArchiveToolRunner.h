@@ -43,7 +43,7 @@ ArchiveResult<QString> runTool(const QString &executable, const QStringList &arg
                                const std::optional<QString> &input = std::nullopt, const ToolLimits &limits = {});
 
 // Runs a tool for what it prints: standard output as bytes (up to `cap`; more is a failure),
-// or the failure with standard error's text.
+// or the failure with standard error's text. The tool runs in UTC: what it prints is read for names and sizes.
 ArchiveResult<QByteArray> runToolBytes(const QString &executable, const QStringList &arguments,
                                        const ToolLimits &limits, qsizetype cap,
                                        const std::optional<QString> &input = std::nullopt);

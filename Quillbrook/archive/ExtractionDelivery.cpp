@@ -46,14 +46,19 @@ ArchiveError unsafeName(const QString &name)
                       {displayName(name)}});
 }
 
-QStringList dropSpecialStandIns(const ExtractionJob &job, const QString &archive, const EntryListing &listing)
+QStringList dropSpecialStandIns(const ExtractionJob &job, const QString &archive, const EntryListing &listing,
+                                QSet<QByteArray> *present)
 {
     QList<QByteArray> empty;
     const QByteArray root = bytesOfName(job.output()) + '/';
     for (const QByteArray &name : listing.names) {
         struct stat st { };
-        if (!name.isEmpty() && lstat((root + name).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+        if (name.isEmpty() || lstat((root + name).constData(), &st) != 0)
+            continue;
+        if (S_ISREG(st.st_mode) && st.st_size == 0)
             empty.append(name);
+        else if (present)
+            present->insert(name);
     }
     QStringList dropped;
     if (empty.isEmpty())
@@ -66,7 +71,7 @@ QStringList dropSpecialStandIns(const ExtractionJob &job, const QString &archive
 }
 
 QStringList missingPromised(const ExtractionJob &job, const std::optional<QList<ZipEntry>> &promised,
-                            const QStringList &dropped)
+                            const QStringList &dropped, const QSet<QByteArray> &present)
 {
     QStringList missing;
     if (!promised)
@@ -78,7 +83,7 @@ QStringList missingPromised(const ExtractionJob &job, const std::optional<QList<
             name.remove(0, 2);
         const bool plain
             = entry.utf8 || std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
-        if (name.isEmpty() || name.endsWith('/') || !plain || !isValidUtf8(name)
+        if (name.isEmpty() || name.endsWith('/') || !plain || present.contains(name) || !isValidUtf8(name)
             || dropped.contains(nameFromBytes(name)))
             continue;
         struct stat st { };

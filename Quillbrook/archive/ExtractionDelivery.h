@@ -4,6 +4,7 @@
 #include "ZipDirectory.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -24,15 +25,18 @@ ArchiveError unsafeName(const QString &name);
 // Files a tool wrote as empty regular files for entries libarchive reads as device nodes,
 // FIFOs or sockets (7-Zip and unar do, and bsdtar as an ordinary user cannot make devices, so
 // another tool runs): removed, their names returned for the notes. The long listing is asked
-// for only when an empty file carries a listed name.
-QStringList dropSpecialStandIns(const ExtractionJob &job, const QString &archive, const EntryListing &listing);
+// for only when an empty file carries a listed name. `present`, when given, gets the listed
+// names found on disk and left there, so they need not be looked up again.
+QStringList dropSpecialStandIns(const ExtractionJob &job, const QString &archive, const EntryListing &listing,
+                                QSet<QByteArray> *present = nullptr);
 
 // The entries a zip's central directory promises that are not in what the tool delivered:
 // tools read what they find at each entry's offset, so a crafted zip with one body under many
 // names delivers one file. Names not flagged UTF-8 are left out of the comparison (tools
-// translate them), and so are folders and the special entries already dropped.
+// translate them), and so are folders and the special entries already dropped. Names in
+// `present` are known to be on disk.
 QStringList missingPromised(const ExtractionJob &job, const std::optional<QList<ZipEntry>> &promised,
-                            const QStringList &dropped);
+                            const QStringList &dropped, const QSet<QByteArray> &present = {});
 
 // Checks what a tool unpacked and moves it into the destination. `dropped` names entries
 // already left out, `missing` promised entries that did not arrive.

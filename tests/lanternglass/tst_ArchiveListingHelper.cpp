@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -176,12 +177,51 @@ private slots:
         QCOMPARE(helped.errorMessage, std::optional<QString>(message));
         QCOMPARE(helped.errorMessage, FolderScanner::listArchive(missing, 100).errorMessage);
         QCOMPARE(helped.title, QString("gone.zip"));
-        // The library's own text of a damaged archive is handed over as it is.
-        test::writeFile(env.path("bad.zip"), QByteArray("PK\x03\x04") + QByteArray(200, 'x'));
-        const QUrl damaged = QUrl::fromLocalFile(env.path("bad.zip"));
-        const PreviewResult bad = FolderScanner::listArchiveInHelper(damaged, 100, {kHelper});
-        QVERIFY(bad.errorMessage && !bad.errorMessage->isEmpty());
-        QCOMPARE(bad.errorMessage, FolderScanner::listArchive(damaged, 100).errorMessage);
+    }
+
+    // A file that cannot be listed at all is told in our words, in the window's language, with
+    // the library's own text in the log only.
+    void unlistableFileInOurWords_data()
+    {
+        QTest::addColumn<AppLanguage>("language");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        const QByteArray text = QByteArray("Tiền điện tháng 11: 1.200.000 đồng\n").repeated(40);
+        const QByteArray cutHeader = QByteArray("PK\x03\x04", 4) + QByteArray(200, 'x');
+        // A gzip stream of 64 bytes 0xff: compressed, but no archive format the library knows.
+        const QByteArray unknown = QByteArray::fromHex("1f8b0800000000000003fbff9f320000ba87610f40000000");
+        const QString notArchiveVi = "File này không phải file nén, hoặc có định dạng không đọc được";
+        const QString notArchiveEn = "This file isn’t an archive, or its format can’t be read";
+        QTest::newRow("text named .zip, vi") << AppLanguage::vi << "notes.zip" << text << notArchiveVi;
+        QTest::newRow("text named .zip, en") << AppLanguage::en << "notes.zip" << text << notArchiveEn;
+        QTest::newRow("cut header, vi") << AppLanguage::vi << "cut.zip" << cutHeader
+                                        << QString("File nén bị hỏng hoặc không đầy đủ");
+        QTest::newRow("cut header, en") << AppLanguage::en << "cut.zip" << cutHeader
+                                        << QString("The archive is damaged or incomplete");
+        QTest::newRow("unknown format, vi") << AppLanguage::vi << "data.tar.gz" << unknown << notArchiveVi;
+        QTest::newRow("unknown format, en") << AppLanguage::en << "data.tar.gz" << unknown << notArchiveEn;
+    }
+    void unlistableFileInOurWords()
+    {
+        QFETCH(AppLanguage, language);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        Loc::shared().setLanguage(language);
+        const auto restore = qScopeGuard([] { Loc::shared().setLanguage(AppLanguage::vi); });
+        test::TestEnvironment env;
+        QVERIFY(test::writeFile(env.path(name), content));
+        const QUrl archive = QUrl::fromLocalFile(env.path(name));
+        const QRegularExpression logged("^archive listing failed: .+");
+        QTest::ignoreMessage(QtInfoMsg, logged);
+        const PreviewResult helped = FolderScanner::listArchiveInHelper(archive, 100, {kHelper});
+        QTest::ignoreMessage(QtInfoMsg, logged);
+        const PreviewResult direct = FolderScanner::listArchive(archive, 100);
+        QCOMPARE(helped.errorMessage, std::optional<QString>(message));
+        QCOMPARE(direct.errorMessage, std::optional<QString>(message));
+        QVERIFY(helped.items.isEmpty() && direct.items.isEmpty());
+        QVERIFY(!helped.isPasswordProtected && !direct.isPasswordProtected);
     }
 
     void listingSurvivesTheTrip()

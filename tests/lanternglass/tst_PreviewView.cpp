@@ -284,10 +284,10 @@ private slots:
         PreviewResult unreadable;
         unreadable.title = "noise.zip";
         unreadable.isArchive = true;
-        unreadable.errorMessage = "Unrecognized archive format";
+        const QString notAnArchive = "File này không phải file nén, hoặc có định dạng không đọc được";
+        unreadable.errorMessage = notAnArchive;
         unreadable.items = {item("a.txt")};
-        QTest::newRow("unreadable, even with rows")
-            << unreadable << int(PreviewContent::unreadable) << "Unrecognized archive format";
+        QTest::newRow("unreadable, even with rows") << unreadable << int(PreviewContent::unreadable) << notAnArchive;
         PreviewResult emptyArchive;
         emptyArchive.isArchive = true;
         QTest::newRow("empty archive") << emptyArchive << int(PreviewContent::empty) << "File nén trống";
