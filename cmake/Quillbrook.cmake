@@ -139,8 +139,8 @@ function(qb_compile_alone)
 endfunction()
 
 # Test and benchmark programs keep line tables (backtraces, a debugger's steps) but not the
-# descriptions of local variables: it makes their compiles about a fifth cheaper. The program and
-# the libraries the tests link keep full debug info.
+# descriptions of local variables: it makes their compiles about a fifth cheaper. They do so also
+# when the program and its libraries keep full debug info (QB_FULL_DEBUG_INFO).
 function(_qb_light_debug_info target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
 endfunction()
