@@ -12,11 +12,14 @@ function(qb_add_subfolders)
   endforeach()
 endfunction()
 
-# qb_add_test(NAME <name> LABEL <unit|integration|ui|slow> SOURCES ... LIBS ... [TIMEOUT s]
-#             [PARTS "fnA,fnB" "fnC" ...])
-# One Qt Test executable registered with CTest; it runs on the offscreen platform. With PARTS,
-# each part (test functions separated by commas) is a test of its own, <name>_1, <name>_2 …,
-# so a slow executable's cases run side by side.
+# qb_add_test(NAME <name> LABEL <unit|integration|ui|slow|desktop> SOURCES tst_<Class>.cpp ... LIBS ...
+#             [TIMEOUT s] [PARTS "fnA,fnB" "fnC" ...])
+# One Qt Test class, a CTest test of its own that runs on the offscreen platform. The classes of a
+# folder share one program, tests_<folder> (linking a program per class cost most of the build):
+# the build renames each tst_<Class>.cpp's main (QTEST_MAIN's or the file's own) to
+# qb_test_main_<Class>, and the program runs the class named by its first argument, in a process
+# of its own as before. With PARTS, each part (test functions separated by
+# commas) is a test of its own, <name>_1, <name>_2 …, so a slow class's cases run side by side.
 function(qb_add_test)
   cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;PARTS" ${ARGN})
   if(NOT T_LABEL)
@@ -25,31 +28,95 @@ function(qb_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  add_executable(${T_NAME} ${T_SOURCES})
-  # A test is mostly one file, which gains nothing from a unity build, and GCC warns about its
-  # anonymous-namespace helpers when the file is compiled as an include of the batch.
-  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    UNITY_BUILD OFF)
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qb_testsupport Qt6::Test)
-  _qb_light_debug_info(${T_NAME})
-  # A test's own moc output is included by its source, so this file is next to empty: loading the
-  # shared precompiled header would cost more than compiling it.
-  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_autogen/mocs_compilation.cpp
-    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  qb_test_program(program)
+  if(NOT TARGET ${program})
+    _qb_add_test_program(${program})
+  endif()
+  set(class "")
+  set(sources ${T_SOURCES})
+  foreach(source IN LISTS T_SOURCES)
+    get_filename_component(file ${source} NAME_WE)
+    if(file MATCHES "^tst_(.+)$")
+      set(class ${CMAKE_MATCH_1})
+      _qb_rename_test_main(${source} ${class} wrapper)
+      list(APPEND sources ${wrapper})
+    endif()
+  endforeach()
+  if(NOT class)
+    message(FATAL_ERROR "qb_add_test(${T_NAME}): no tst_<Class>.cpp among its sources")
+  endif()
+  target_sources(${program} PRIVATE ${sources})
+  target_link_libraries(${program} PRIVATE ${T_LIBS})
+  set_property(TARGET ${program} APPEND PROPERTY QB_TEST_CLASSES ${class})
   if(NOT T_PARTS)
-    _qb_register_test(${T_NAME} ${T_NAME} "")
+    _qb_register_test(${T_NAME} "")
     return()
   endif()
   set(index 0)
   foreach(part IN LISTS T_PARTS)
     math(EXPR index "${index} + 1")
     string(REPLACE "," ";" functions "${part}")
-    _qb_register_test(${T_NAME}_${index} ${T_NAME} "${functions}")
+    _qb_register_test(${T_NAME}_${index} "${functions}")
   endforeach()
 endfunction()
 
-macro(_qb_register_test test executable functions)
-  add_test(NAME ${test} COMMAND ${executable} ${functions} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+# The test file is compiled through a file that renames its main first. (Renamed on the command
+# line, -Dmain=…, the shared precompiled header would go unused: GCC takes it only when no macro
+# it mentions is defined beforehand.) The test file itself stays a source, for moc.
+function(_qb_rename_test_main source class result)
+  get_filename_component(path ${source} ABSOLUTE)
+  set(wrapper ${CMAKE_CURRENT_BINARY_DIR}/tst_${class}_main.cpp)
+  file(CONFIGURE OUTPUT ${wrapper} CONTENT "#define main qb_test_main_${class}\n#include \"${path}\"\n")
+  set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
+  set(${result} ${wrapper} PARENT_SCOPE)
+endfunction()
+
+# The name of the current folder's test program, for its definitions and dependencies.
+function(qb_test_program result)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(${result} tests_${folder} PARENT_SCOPE)
+endfunction()
+
+function(_qb_add_test_program program)
+  set(classes ${CMAKE_CURRENT_BINARY_DIR}/${program}_classes.cpp)
+  add_executable(${program} ${classes})
+  # Most test files hold file-local helpers named like another file's, so each is compiled alone.
+  set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    UNITY_BUILD OFF)
+  target_link_libraries(${program} PRIVATE qb_testmain qb_testsupport Qt6::Test)
+  _qb_light_debug_info(${program})
+  # The tests' moc output is included by their sources, so this file is next to empty: loading the
+  # shared precompiled header would cost more than compiling it.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${program}_autogen/mocs_compilation.cpp ${classes}
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  # The table of classes is written once the folder has added them all.
+  # (A deferred call reads variables when it runs, so the names are written into it now.)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _qb_write_test_classes [[${program}]] [[${classes}]])")
+endfunction()
+
+function(_qb_write_test_classes program file)
+  get_property(classes TARGET ${program} PROPERTY QB_TEST_CLASSES)
+  set(declarations "")
+  set(entries "")
+  foreach(class IN LISTS classes)
+    string(APPEND declarations "int qb_test_main_${class}(int, char *[]);\n")
+    string(APPEND entries "    {\"${class}\", qb_test_main_${class}},\n")
+  endforeach()
+  list(LENGTH classes count)
+  file(CONFIGURE OUTPUT ${file} CONTENT "// Written by qb_add_test: the test classes of ${program}.
+#include \"TestMain.h\"
+
+${declarations}
+namespace qb::test {
+extern const TestClass testClasses[] = {
+${entries}};
+extern const int testClassCount = ${count};
+}
+" @ONLY)
+endfunction()
+
+macro(_qb_register_test test functions)
+  add_test(NAME ${test} COMMAND ${program} ${class} ${functions} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set_tests_properties(${test} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QB_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
 endmacro()
@@ -72,8 +139,8 @@ function(qb_compile_alone)
 endfunction()
 
 # Test and benchmark programs keep line tables (backtraces, a debugger's steps) but not the
-# descriptions of local variables: it makes their compiles about a fifth cheaper. The program and
-# the libraries the tests link keep full debug info.
+# descriptions of local variables: it makes their compiles about a fifth cheaper. They do so also
+# when the program and its libraries keep full debug info (QB_FULL_DEBUG_INFO).
 function(_qb_light_debug_info target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
 endfunction()

@@ -1,6 +1,6 @@
 #include "ArchiveCompressor.h"
+#include "ArchiveTools.h"
 #include "Engines.h"
-#include "ProcessRunner.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -16,11 +16,7 @@ Q_DECLARE_METATYPE(qb::ArchiveFormat)
 
 namespace {
 
-const EngineSet &installed()
-{
-    static const EngineSet engines = Engines::find(EngineLocations::standard(QDir::homePath()));
-    return engines;
-}
+using test::installedTools;
 
 // `megabytes` of bytes no method compresses, in one file.
 bool writeNoise(const QString &path, int megabytes, quint32 seed)
@@ -52,7 +48,7 @@ class ArchiveLargeCreationTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(!installed().sevenZip.isEmpty(), "7-Zip is needed (scripts/install-deps)");
+        QVERIFY2(!installedTools().sevenZip.isEmpty(), "7-Zip is needed (scripts/install-deps)");
         QDir().mkpath(m_env.path("src/Ảnh gốc"));
         for (int i = 0; i < 3; ++i)
             QVERIFY(writeNoise(m_env.path(QStringLiteral("src/Ảnh gốc/phần %1.bin").arg(i)), 80, quint32(i + 1)));
@@ -83,14 +79,11 @@ private slots:
             options.password = password;
         if (splitBytes)
             options.splitBytes = splitBytes;
-        const auto produced = AC::create(m_sources, "Ảnh gốc", out, options, installed());
+        const auto produced = AC::create(m_sources, "Ảnh gốc", out, options, installedTools());
         QVERIFY2(produced.ok(), qPrintable(produced.ok() ? QString() : produced.error().text()));
 
-        ProcessRequest test;
-        test.program = installed().sevenZip;
-        test.arguments = {"t", "-p" + (password.isEmpty() ? QStringLiteral("-") : password), produced->first()};
-        test.environment = {{"LC_ALL", "C.UTF-8"}};
-        const ProcessResult tested = runProcess(test);
+        const ProcessResult tested = test::runTool(
+            installedTools().sevenZip, {"t", "-p" + (password.isEmpty() ? QStringLiteral("-") : password), produced->first()});
         QVERIFY2(tested.succeeded(), tested.output.right(2000).constData());
         QVERIFY(tested.output.contains("Files: 3"));
         for (const QString &file : *produced)

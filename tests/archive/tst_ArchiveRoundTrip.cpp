@@ -1,8 +1,8 @@
 #include "ArchiveCompressor.h"
 #include "ArchivePasswordPrompt.h"
+#include "ArchiveTools.h"
 #include "Engines.h"
 #include "MainThread.h"
-#include "ProcessRunner.h"
 #include "RawNames.h"
 #include "TestEnvironment.h"
 
@@ -22,16 +22,12 @@ Q_DECLARE_METATYPE(qb::ArchiveFormat)
 
 namespace {
 
-const EngineSet &installed()
-{
-    static const EngineSet engines = Engines::find(EngineLocations::standard(QDir::homePath()));
-    return engines;
-}
+using test::installedTools;
 
 // The installed tools, or without 7-Zip and unar so that bsdtar and the other tools do the work.
 EngineSet enginesWith(bool sevenZip)
 {
-    EngineSet engines = installed();
+    EngineSet engines = installedTools();
     if (!sevenZip) {
         engines.sevenZip.clear();
         engines.unar.clear();
@@ -89,11 +85,7 @@ QMap<QString, QByteArray> expectedTree()
 
 QString listing(const QString &program, const QStringList &arguments)
 {
-    ProcessRequest request;
-    request.program = program;
-    request.arguments = arguments;
-    request.environment = {{"LC_ALL", "C.UTF-8"}};
-    return QString::fromUtf8(runProcess(request).output);
+    return QString::fromUtf8(test::runTool(program, arguments).output);
 }
 
 // The archive listed by the tool that reads it.
@@ -102,8 +94,8 @@ QString listArchive(ArchiveFormat format, const QString &archive)
     switch (format) {
     case ArchiveFormat::zip: return listing("/usr/bin/unzip", {"-l", archive});
     case ArchiveFormat::sevenZip:
-    case ArchiveFormat::iso: return listing(installed().sevenZip, {"l", archive});
-    case ArchiveFormat::wim: return listing(installed().wimlib, {"dir", archive, "1"});
+    case ArchiveFormat::iso: return listing(installedTools().sevenZip, {"l", archive});
+    case ArchiveFormat::wim: return listing(installedTools().wimlib, {"dir", archive, "1"});
     case ArchiveFormat::tarBr:
     case ArchiveFormat::tarLrz: return QStringLiteral("Báo cáo Đợt 1.txt"); // no lister reads these directly
     default: return listing("/usr/bin/bsdtar", {"-tf", archive});
@@ -116,13 +108,13 @@ class ArchiveRoundTripTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY2(!installed().sevenZip.isEmpty(), "7-Zip is needed (scripts/install-deps)"); }
+    void initTestCase() { QVERIFY2(!installedTools().sevenZip.isEmpty(), "7-Zip is needed (scripts/install-deps)"); }
 
     void eachAvailableFormat_data()
     {
         QTest::addColumn<ArchiveFormat>("format");
         for (ArchiveFormat format : allArchiveFormats()) {
-            if (isAvailable(format, installed()))
+            if (isAvailable(format, installedTools()))
                 QTest::newRow(qPrintable(rawValue(format))) << format;
         }
     }
@@ -134,7 +126,7 @@ private slots:
         QDir().mkpath(env.path("out"));
         AC::Options options;
         options.format = format;
-        const auto produced = AC::create(sources, "Gói: thử", env.path("out"), options, installed());
+        const auto produced = AC::create(sources, "Gói: thử", env.path("out"), options, installedTools());
         QVERIFY2(produced.ok(), qPrintable(produced.ok() ? QString() : produced.error().text()));
         QCOMPARE(produced->size(), 1);
         QCOMPARE(QFileInfo(produced->first()).fileName(), "Gói_ thử." + rawValue(format));
@@ -142,7 +134,7 @@ private slots:
         QVERIFY(listArchive(format, produced->first()).contains("Báo cáo Đợt 1.txt"));
 
         QDir().mkpath(env.path("back"));
-        const ArchiveStatus extracted = AC::extract(produced->first(), env.path("back"), std::nullopt, installed());
+        const ArchiveStatus extracted = AC::extract(produced->first(), env.path("back"), std::nullopt, installedTools());
         QVERIFY2(extracted.ok(), qPrintable(extracted.ok() ? QString() : extracted.error().text()));
         QCOMPARE(treeOf(env.path("back")), expectedTree());
         // No stage or job folder is left behind.
@@ -158,7 +150,7 @@ private slots:
     {
         QTest::addColumn<ArchiveFormat>("format");
         for (ArchiveFormat format : allArchiveFormats()) {
-            if (isAvailable(format, installed()))
+            if (isAvailable(format, installedTools()))
                 QTest::newRow(qPrintable(rawValue(format))) << format;
         }
     }
@@ -175,19 +167,19 @@ private slots:
         AC::Options options;
         options.format = format;
         options.notes = &notes;
-        const auto produced = AC::create(sources, "gói", env.path("out"), options, installed());
+        const auto produced = AC::create(sources, "gói", env.path("out"), options, installedTools());
         QVERIFY2(produced.ok(), qPrintable(produced.ok() ? QString() : produced.error().text()));
         QCOMPARE(notes.size(), 2);
         QVERIFY2(textsOf(notes).join('\n').contains("Dữ liệu/ống"), qPrintable(textsOf(notes).join('\n')));
         QVERIFY2(textsOf(notes).join('\n').contains("hàng đợi"), qPrintable(textsOf(notes).join('\n')));
 
         QDir().mkpath(env.path("back"));
-        const ArchiveStatus extracted = AC::extract(produced->first(), env.path("back"), std::nullopt, installed());
+        const ArchiveStatus extracted = AC::extract(produced->first(), env.path("back"), std::nullopt, installedTools());
         QVERIFY2(extracted.ok(), qPrintable(extracted.ok() ? QString() : extracted.error().text()));
         QCOMPARE(treeOf(env.path("back")), expectedTree());
 
         // Nothing but special files: nothing to pack, and the message says why.
-        const auto nothing = AC::create({env.path("src/hàng đợi")}, "rỗng", env.path("out"), options, installed());
+        const auto nothing = AC::create({env.path("src/hàng đợi")}, "rỗng", env.path("out"), options, installedTools());
         QVERIFY(!nothing.ok());
         QVERIFY2(nothing.error().text().contains("hàng đợi"), qPrintable(nothing.error().text()));
     }
@@ -196,7 +188,7 @@ private slots:
     {
         QTest::addColumn<ArchiveFormat>("format");
         for (ArchiveFormat format : allArchiveFormats()) {
-            if (isAvailable(format, installed()))
+            if (isAvailable(format, installedTools()))
                 QTest::newRow(qPrintable(rawValue(format))) << format;
         }
     }
@@ -218,7 +210,7 @@ private slots:
         QDir().mkpath(env.path("out"));
         AC::Options options;
         options.format = format;
-        const auto produced = AC::create({env.path("src/Hồ sơ")}, "n", env.path("out"), options, installed());
+        const auto produced = AC::create({env.path("src/Hồ sơ")}, "n", env.path("out"), options, installedTools());
         if (!produced.ok()) {
             QVERIFY2(format == ArchiveFormat::wim || format == ArchiveFormat::rar, qPrintable(produced.error().text()));
             QVERIFY2(produced.error().text().contains("\\xE9") || produced.error().text().contains("\\xFF"),
@@ -226,7 +218,7 @@ private slots:
             return;
         }
         QDir().mkpath(env.path("back"));
-        const ArchiveStatus extracted = AC::extract(produced->first(), env.path("back"), std::nullopt, installed());
+        const ArchiveStatus extracted = AC::extract(produced->first(), env.path("back"), std::nullopt, installedTools());
         QVERIFY2(extracted.ok(), qPrintable(extracted.ok() ? QString() : extracted.error().text()));
         const QByteArray back = bytesOfName(env.path("back/Hồ sơ"));
         const auto read = [](const QByteArray &path) {
@@ -278,7 +270,7 @@ private slots:
     void singleStreams()
     {
         test::TestEnvironment env;
-        EngineSet engines = installed();
+        EngineSet engines = installedTools();
         engines.sevenZip.clear();
         QVERIFY(test::writeFile(env.path("notes.txt"), "ghi chú"));
         QVERIFY(listing(engines.brotli, {"-k", env.path("notes.txt")}).isEmpty());
@@ -296,7 +288,7 @@ private slots:
     void brokenInnerTarIsAFailure()
     {
         test::TestEnvironment env;
-        EngineSet engines = installed();
+        EngineSet engines = installedTools();
         engines.sevenZip.clear();
         QVERIFY(test::writeFile(env.path("bad.tar"), randomBytes(4096, 3)));
         QVERIFY(listing(engines.zstd, {"-q", env.path("bad.tar"), "-o", env.path("bad.tar.zst")}).isEmpty());
@@ -336,7 +328,7 @@ private slots:
         const auto produced = AC::create(sources, "kín", env.path("out"), options, engines);
         QVERIFY2(produced.ok(), qPrintable(produced.ok() ? QString() : produced.error().text()));
         const QString archive = produced->first();
-        const QString names = listing(installed().sevenZip, {"l", "-pnot-it", archive});
+        const QString names = listing(installedTools().sevenZip, {"l", "-pnot-it", archive});
         QCOMPARE(names.contains("Báo cáo Đợt 1.txt"), !encryptNames);
 
         QDir().mkpath(env.path("dest"));
@@ -398,7 +390,7 @@ private slots:
             QVERIFY(!result.ok());
             QCOMPARE(result.error().text(),
                      QStringLiteral("File nén nhiều phần này cần 7-Zip để giải nén (sudo apt install 7zip)"));
-            QVERIFY(AC::extract(first, env.path("dest"), std::nullopt, installed()).ok());
+            QVERIFY(AC::extract(first, env.path("dest"), std::nullopt, installedTools()).ok());
         } else {
             QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().text()));
         }
@@ -413,14 +405,14 @@ private slots:
         QVERIFY(test::writeFile(env.path("a.txt"), "a"));
         AC::Options options;
         options.splitBytes = 0;
-        const auto zero = AC::create({env.path("a.txt")}, "a", env.root(), options, installed());
+        const auto zero = AC::create({env.path("a.txt")}, "a", env.root(), options, installedTools());
         QVERIFY(!zero.ok());
         QCOMPARE(zero.error().text(), QStringLiteral("Dung lượng mỗi phần phải lớn hơn 0"));
         options.splitBytes = 65535;
-        const auto tiny = AC::create({env.path("a.txt")}, "a", env.root(), options, installed());
+        const auto tiny = AC::create({env.path("a.txt")}, "a", env.root(), options, installedTools());
         QCOMPARE(tiny.error().text(), QStringLiteral("Mỗi phần phải từ 64 KB trở lên"));
         options.format = ArchiveFormat::dmg; // ignored there; the format's own failure follows
-        const auto dmg = AC::create({env.path("a.txt")}, "a", env.root(), options, installed());
+        const auto dmg = AC::create({env.path("a.txt")}, "a", env.root(), options, installedTools());
         QCOMPARE(dmg.error().text(), QStringLiteral("Cần cài thêm công cụ: hdiutil"));
     }
 
@@ -463,11 +455,11 @@ private slots:
             AC::Options options;
             options.format = format;
             const auto produced = AC::create({env.path("src/-rf"), env.path("src/@list")}, rawValue(format),
-                                             env.path("out"), options, installed());
+                                             env.path("out"), options, installedTools());
             QVERIFY2(produced.ok(), qPrintable(produced.ok() ? QString() : produced.error().text()));
             const QString dest = env.path("dest-" + rawValue(format));
             QDir().mkpath(dest);
-            QVERIFY(AC::extract(produced->first(), dest, std::nullopt, installed()).ok());
+            QVERIFY(AC::extract(produced->first(), dest, std::nullopt, installedTools()).ok());
             QCOMPARE(treeOf(dest), (QMap<QString, QByteArray>{{"-rf", "dash"}, {"@list", "at"}}));
         }
     }
@@ -479,7 +471,7 @@ private slots:
         QVERIFY(test::writeFile(env.path("src/in/a.txt"), "a"));
         QVERIFY(QFile::link("a.txt", env.path("src/in/link")));
         QDir().mkpath(env.path("out"));
-        EngineSet noSevenZip = installed();
+        EngineSet noSevenZip = installedTools();
         noSevenZip.sevenZip.clear();
         AC::Options options;
         const auto produced = AC::create({env.path("src/in")}, "l", env.path("out"), options, noSevenZip);
@@ -542,7 +534,7 @@ private slots:
                  QStringList());
 
         // 7-Zip rewrites such links itself; whatever it delivers never leads out.
-        const ArchiveStatus sevenZip = AC::extract(env.path("links.tar"), env.path("dest"), std::nullopt, installed());
+        const ArchiveStatus sevenZip = AC::extract(env.path("links.tar"), env.path("dest"), std::nullopt, installedTools());
         if (sevenZip.ok()) {
             for (const char *name : {"pw", "up"}) {
                 const QFileInfo link(env.path("dest/") + QLatin1String(name));
@@ -579,15 +571,15 @@ private slots:
         QVERIFY(test::writeFile(env.path("broken.zip"), "not a zip at all"));
         QVERIFY(test::writeFile(env.path("locked.dmg"), QByteArray("encrcdsa") + QByteArray(100, '\0')));
         EngineSet onlySevenZip;
-        onlySevenZip.sevenZip = installed().sevenZip;
+        onlySevenZip.sevenZip = installedTools().sevenZip;
         EngineSet none;
         QCOMPARE(AC::extract(env.path("setup.exe"), env.path("dest"), std::nullopt, none).error().text(),
                  QStringLiteral("Cần cài thêm công cụ: sudo apt install 7zip"));
         QCOMPARE(AC::extract(env.path("broken.rar"), env.path("dest"), std::nullopt, onlySevenZip).error().text(),
                  QStringLiteral("Không giải nén được file RAR này. Hãy cài unar: sudo apt install unar"));
-        const ArchiveStatus zip = AC::extract(env.path("broken.zip"), env.path("dest"), std::nullopt, installed());
+        const ArchiveStatus zip = AC::extract(env.path("broken.zip"), env.path("dest"), std::nullopt, installedTools());
         QVERIFY(!zip.ok() && !zip.error().text().isEmpty() && zip.error().text().size() <= 300);
-        QCOMPARE(AC::extract(env.path("locked.dmg"), env.path("dest"), std::nullopt, installed()).error().text(),
+        QCOMPARE(AC::extract(env.path("locked.dmg"), env.path("dest"), std::nullopt, installedTools()).error().text(),
                  QStringLiteral("Không mở được file DMG"));
         QCOMPARE(QDir(env.path("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
@@ -617,7 +609,7 @@ private slots:
         AC::Options options;
         options.format = ArchiveFormat::sevenZip;
         options.password = QStringLiteral("đúng");
-        const auto produced = AC::create(sources, "hỏi", env.path("out"), options, installed());
+        const auto produced = AC::create(sources, "hỏi", env.path("out"), options, installedTools());
         QVERIFY(produced.ok());
 
         QList<bool> asked;
@@ -634,7 +626,7 @@ private slots:
         const QString archive = produced->first();
         const QString dest = env.path("dest");
         QFuture<ArchiveStatus> job
-            = QtConcurrent::run([archive, dest] { return AC::extractAskingPassword(archive, dest, installed()); });
+            = QtConcurrent::run([archive, dest] { return AC::extractAskingPassword(archive, dest, installedTools()); });
         QTRY_VERIFY_WITH_TIMEOUT(job.isFinished(), 60000);
         setArchivePasswordAsker({});
         const ArchiveStatus result = job.result();

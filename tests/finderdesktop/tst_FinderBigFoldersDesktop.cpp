@@ -4,6 +4,7 @@
 #include "DefaultsStore.h"
 #include "DesktopSession.h"
 #include "DialogMoveProbes.h"
+#include "FinderDesktopFixture.h"
 #include "FileDialogs.h"
 #include "FileManagerBridge.h"
 #include "FinderBridge.h"
@@ -24,17 +25,9 @@ using namespace std::chrono_literals;
 // Thunar windows on folders of thousands of files, at the sizes users keep: a click on either
 // window moves the chooser to its folder, ten times in a row, whatever the rows the file manager
 // and the chooser hold.
-class FinderBigFoldersDesktopTest : public QObject
+class FinderBigFoldersDesktopTest : public QObject, test::FinderDesktopFixture
 {
     Q_OBJECT
-    std::unique_ptr<test::DesktopSession> m_session;
-    std::unique_ptr<PlatformDesktop> m_desktop;
-    std::unique_ptr<AtspiElements> m_elements;
-    std::unique_ptr<ThunarFileManager> m_thunar;
-    std::unique_ptr<SessionPermissions> m_permissions;
-
-    QString home(const QString &relative) const { return QDir(m_session->home()).filePath(relative); }
-
     bool folderOf(const QString &name, int files) const
     {
         for (int i = 0; i < files; ++i)
@@ -75,30 +68,13 @@ class FinderBigFoldersDesktopTest : public QObject
 private slots:
     void initTestCase()
     {
-        m_session = std::make_unique<test::DesktopSession>();
-        QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
+        QVERIFY2(startSession(), qPrintable(m_session->error()));
         QVERIFY(folderOf(QStringLiteral("Two thousand"), 2000));
         QVERIFY(folderOf(QStringLiteral("Twenty thousand"), 20000));
         QVERIFY(m_session->useThunarListView(false)); // each folder in a window of its own
-        setFileDialogWaits({20s, 30s, 20s});
-        m_desktop = PlatformDesktop::installX11();
-        QVERIFY(m_desktop->isX11());
-        m_elements = std::make_unique<AtspiElements>();
-        m_thunar = std::make_unique<ThunarFileManager>(*m_elements);
-        m_permissions = std::make_unique<SessionPermissions>(*m_elements, [] { return QStringList(); });
-        setDesktopElements(m_elements.get());
-        setDesktopPermissions(m_permissions.get());
-        setFileManagerBridge(m_thunar.get());
-        QVERIFY(m_permissions->accessibilityTrusted());
+        QVERIFY(installDesktop(Bridge::thunar));
     }
-    void cleanupTestCase()
-    {
-        setFileManagerBridge(nullptr);
-        setDesktopPermissions(nullptr);
-        setDesktopElements(nullptr);
-        m_desktop.reset();
-        m_session.reset();
-    }
+    void cleanupTestCase() { uninstallDesktop(); }
 
     void tenClicksInARowEachMoveTheChooser()
     {

@@ -5,6 +5,7 @@
 #include "DesktopElements.h"
 #include "DesktopSession.h"
 #include "DialogMoveProbes.h"
+#include "FinderDesktopFixture.h"
 #include "FileDialogs.h"
 #include "FileManagerBridge.h"
 #include "FinderBridge.h"
@@ -23,17 +24,9 @@ using namespace std::chrono_literals;
 
 // What a move leaves in a real GTK chooser (zenity) besides the folder it shows: nothing the
 // move opened stays open, so the user's next click on a file manager moves the dialog again.
-class FinderChooserDesktopTest : public QObject
+class FinderChooserDesktopTest : public QObject, test::FinderDesktopFixture
 {
     Q_OBJECT
-    std::unique_ptr<test::DesktopSession> m_session;
-    std::unique_ptr<PlatformDesktop> m_desktop;
-    std::unique_ptr<AtspiElements> m_elements;
-    std::unique_ptr<ThunarFileManager> m_thunar;
-    std::unique_ptr<SessionPermissions> m_permissions;
-
-    QString home(const QString &relative) const { return QDir(m_session->home()).filePath(relative); }
-
     // The chooser's program's windows other than the chooser that show (a completion list is a
     // window of its own), as lines for a failure message; "" for none.
     static QString otherShownWindows(qint64 pid, const FileDialog &dialog)
@@ -83,30 +76,13 @@ class FinderChooserDesktopTest : public QObject
 private slots:
     void initTestCase()
     {
-        m_session = std::make_unique<test::DesktopSession>();
-        QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
+        QVERIFY2(startSession(), qPrintable(m_session->error()));
         for (const char *file : {"Alpha/a.txt", "Beta/Gamebook.txt", "Beta/Gamut.txt", "Beta/Games.txt"})
             QVERIFY(test::writeFile(home(QString::fromLatin1(file)), "x"));
         QVERIFY(m_session->useThunarListView());
-        setFileDialogWaits({20s, 30s, 20s});
-        m_desktop = PlatformDesktop::installX11();
-        QVERIFY(m_desktop->isX11());
-        m_elements = std::make_unique<AtspiElements>();
-        m_thunar = std::make_unique<ThunarFileManager>(*m_elements);
-        m_permissions = std::make_unique<SessionPermissions>(*m_elements, [] { return QStringList(); });
-        setDesktopElements(m_elements.get());
-        setDesktopPermissions(m_permissions.get());
-        setFileManagerBridge(m_thunar.get());
-        QVERIFY(m_permissions->accessibilityTrusted());
+        QVERIFY(installDesktop(Bridge::thunar));
     }
-    void cleanupTestCase()
-    {
-        setFileManagerBridge(nullptr);
-        setDesktopPermissions(nullptr);
-        setDesktopElements(nullptr);
-        m_desktop.reset();
-        m_session.reset();
-    }
+    void cleanupTestCase() { uninstallDesktop(); }
 
     // A Save chooser with a short name typed, which the new folder's files begin with: after a
     // click moves it, no completion list is left open under the name, the name is the user's,

@@ -11,6 +11,7 @@
 #include "DefaultsStore.h"
 #include "DesktopSession.h"
 #include "DialogMoveProbes.h"
+#include "FinderDesktopFixture.h"
 #include "FileDialogs.h"
 #include "FileManagerBridge.h"
 #include "FileManagerRouter.h"
@@ -33,21 +34,9 @@ using namespace std::chrono_literals;
 // Dialog navigation against real programs in a headless session: each file manager's windows are
 // listed from its tree, a GTK chooser (zenity) is tracked when in front, and navigating moves it
 // to the folder a file manager's window shows; a Save chooser keeps the name typed in it.
-class FinderDesktopTest : public QObject
+class FinderDesktopTest : public QObject, test::FinderDesktopFixture
 {
     Q_OBJECT
-    std::unique_ptr<test::DesktopSession> m_session;
-    std::unique_ptr<PlatformDesktop> m_desktop;
-    std::unique_ptr<AtspiElements> m_elements;
-    std::unique_ptr<ThunarFileManager> m_thunar;
-    std::unique_ptr<ContentViewFileManager> m_nemo;
-    std::unique_ptr<ContentViewFileManager> m_caja;
-    std::unique_ptr<NautilusFileManager> m_nautilus;
-    std::unique_ptr<FileManagerRouter> m_fileManagers; // as the program has them
-    std::unique_ptr<SessionPermissions> m_permissions;
-
-    QString home(const QString &relative) const { return QDir(m_session->home()).filePath(relative); }
-
     std::optional<FinderEntry> listedEntry(const QString &path)
     {
         return test::listedEntry(m_fileManagers.get(), path);
@@ -203,40 +192,16 @@ class FinderDesktopTest : public QObject
 private slots:
     void initTestCase()
     {
-        m_session = std::make_unique<test::DesktopSession>();
-        QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
+        QVERIFY2(startSession(), qPrintable(m_session->error()));
         for (const char *file : {"A/a.txt", "C/c.txt", "D/d.txt"})
             QVERIFY(test::writeFile(home(QString::fromLatin1(file)), "x"));
         QVERIFY(m_session->useThunarListView(true)); // a second folder opens as a tab
         for (const test::SessionFileManager &fileManager : test::sessionFileManagers())
             if (fileManager.command != QLatin1String("thunar"))
                 QVERIFY2(m_session->useListView(fileManager), qPrintable(fileManager.name));
-        // A loaded machine answers slowly; the waits only run out when a move fails anyway.
-        setFileDialogWaits({std::chrono::seconds(20), std::chrono::seconds(30), std::chrono::seconds(20)});
-        m_desktop = PlatformDesktop::installX11();
-        QVERIFY(m_desktop->isX11());
-        m_elements = std::make_unique<AtspiElements>();
-        m_thunar = std::make_unique<ThunarFileManager>(*m_elements);
-        m_nemo = std::make_unique<ContentViewFileManager>(ContentViewFileManager::nemo(), *m_elements);
-        m_caja = std::make_unique<ContentViewFileManager>(ContentViewFileManager::caja(), *m_elements);
-        m_nautilus = std::make_unique<NautilusFileManager>(*m_elements);
-        m_fileManagers = std::make_unique<FileManagerRouter>(QList<FileManagerRouter::BackEnd>{
-            {QStringLiteral("Thunar"), m_thunar.get()},
-            {QStringLiteral("Nemo"), m_nemo.get()},
-            {QStringLiteral("Caja"), m_caja.get()},
-            {QStringLiteral("org.gnome.Nautilus"), m_nautilus.get()}});
-        m_permissions = std::make_unique<SessionPermissions>(*m_elements, [] { return QStringList(); });
-        setDesktopElements(m_elements.get());
-        setDesktopPermissions(m_permissions.get());
-        QVERIFY(m_permissions->accessibilityTrusted());
+        QVERIFY(installDesktop(Bridge::none));
     }
-    void cleanupTestCase()
-    {
-        setDesktopPermissions(nullptr);
-        setDesktopElements(nullptr);
-        m_desktop.reset();
-        m_session.reset();
-    }
+    void cleanupTestCase() { uninstallDesktop(); }
 
     void chooserMovesToTheFolderTheFileManagerShows_data() { fileManagerRows(); }
     void chooserMovesToTheFolderTheFileManagerShows()

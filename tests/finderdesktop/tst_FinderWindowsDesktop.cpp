@@ -5,6 +5,7 @@
 #include "DefaultsStore.h"
 #include "DesktopSession.h"
 #include "DialogMoveProbes.h"
+#include "FinderDesktopFixture.h"
 #include "FileDialogs.h"
 #include "FileManagerBridge.h"
 #include "FileManagerRouter.h"
@@ -27,20 +28,9 @@ using namespace std::chrono_literals;
 // Which file manager's window the dialog goes to when windows lie over each other or a window
 // is too narrow for its tabs: always the window the user sees at the pointer, read from that
 // window's own part of the file managers' trees.
-class FinderWindowsDesktopTest : public QObject
+class FinderWindowsDesktopTest : public QObject, test::FinderDesktopFixture
 {
     Q_OBJECT
-    std::unique_ptr<test::DesktopSession> m_session;
-    std::unique_ptr<PlatformDesktop> m_desktop;
-    std::unique_ptr<AtspiElements> m_elements;
-    std::unique_ptr<ThunarFileManager> m_thunar;
-    std::unique_ptr<ContentViewFileManager> m_nemo;
-    std::unique_ptr<ContentViewFileManager> m_caja;
-    std::unique_ptr<FileManagerRouter> m_fileManagers;
-    std::unique_ptr<SessionPermissions> m_permissions;
-
-    QString home(const QString &relative) const { return QDir(m_session->home()).filePath(relative); }
-
     static test::SessionFileManager fileManagerNamed(const QString &name)
     {
         for (const test::SessionFileManager &fileManager : test::sessionFileManagers())
@@ -137,38 +127,15 @@ class FinderWindowsDesktopTest : public QObject
 private slots:
     void initTestCase()
     {
-        m_session = std::make_unique<test::DesktopSession>();
-        QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
+        QVERIFY2(startSession(), qPrintable(m_session->error()));
         for (const char *file : {"Alpha/a.txt", "Beta/b.txt", "Gamma/g.txt", "A long folder name for the first tab/1.txt",
                                  "A long folder name for the second tab/2.txt", "A long folder name for the third tab/3.txt"})
             QVERIFY(test::writeFile(home(QString::fromLatin1(file)), "x"));
         for (const QString &name : {QStringLiteral("Nemo"), QStringLiteral("Caja")})
             QVERIFY(m_session->useListView(fileManagerNamed(name)));
-        setFileDialogWaits({20s, 30s, 20s});
-        m_desktop = PlatformDesktop::installX11();
-        QVERIFY(m_desktop->isX11());
-        m_elements = std::make_unique<AtspiElements>();
-        m_thunar = std::make_unique<ThunarFileManager>(*m_elements);
-        m_nemo = std::make_unique<ContentViewFileManager>(ContentViewFileManager::nemo(), *m_elements);
-        m_caja = std::make_unique<ContentViewFileManager>(ContentViewFileManager::caja(), *m_elements);
-        m_fileManagers = std::make_unique<FileManagerRouter>(QList<FileManagerRouter::BackEnd>{
-            {QStringLiteral("Thunar"), m_thunar.get()},
-            {QStringLiteral("Nemo"), m_nemo.get()},
-            {QStringLiteral("Caja"), m_caja.get()}});
-        m_permissions = std::make_unique<SessionPermissions>(*m_elements, [] { return QStringList(); });
-        setDesktopElements(m_elements.get());
-        setDesktopPermissions(m_permissions.get());
-        setFileManagerBridge(m_fileManagers.get());
-        QVERIFY(m_permissions->accessibilityTrusted());
+        QVERIFY(installDesktop(Bridge::router));
     }
-    void cleanupTestCase()
-    {
-        setFileManagerBridge(nullptr);
-        setDesktopPermissions(nullptr);
-        setDesktopElements(nullptr);
-        m_desktop.reset();
-        m_session.reset();
-    }
+    void cleanupTestCase() { uninstallDesktop(); }
 
     // Two file managers of different kinds, the one in front wider than the one behind (a
     // window of two tabs) and lying over all of it: wherever the pointer is on the front window,

@@ -2,6 +2,7 @@
 #include "FdIo.h"
 #include "FileMover.h"
 #include "FileTree.h"
+#include "FolderModesApply.h"
 #include "FreeName.h"
 #include "PrivateTemp.h"
 #include "TestEnvironment.h"
@@ -27,31 +28,7 @@ using namespace qb;
 
 namespace {
 
-// Root reads and enters folders whatever their mode. While this lives, the calling thread
-// loses that power, so a folder of mode 0000 stops it as it stops any other owner.
-class FolderModesApply final
-{
-public:
-    FolderModesApply()
-    {
-        if (geteuid() != 0 || syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
-        reduced[0].effective &= ~(CAP_TO_MASK(CAP_DAC_OVERRIDE) | CAP_TO_MASK(CAP_DAC_READ_SEARCH));
-        m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
-    }
-    ~FolderModesApply()
-    {
-        if (m_dropped)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-    Q_DISABLE_COPY_MOVE(FolderModesApply)
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_dropped = false;
-};
+using test::FolderModesApply;
 
 bool makeFolderAt(int parent, const QByteArray &name, mode_t mode = 0700)
 {

@@ -1,6 +1,7 @@
 #include "Breadcrumb.h"
 #include "DetailBar.h"
 #include "ElidedLabel.h"
+#include "FolderModesApply.h"
 #include "HeaderRow.h"
 #include "IconCache.h"
 #include "Loc.h"
@@ -30,8 +31,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace qb;
@@ -40,32 +39,6 @@ using namespace qb::test;
 namespace {
 
 // The search controller with its real panel and view.
-// Root reads every folder whatever its mode. While this lives, the calling thread (and the
-// threads it starts) lose that power, so a folder of mode 0000 stops them as any other owner.
-class FolderModesApply final
-{
-public:
-    FolderModesApply()
-    {
-        if (geteuid() != 0 || syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
-        reduced[0].effective &= ~(CAP_TO_MASK(CAP_DAC_OVERRIDE) | CAP_TO_MASK(CAP_DAC_READ_SEARCH));
-        m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
-    }
-    ~FolderModesApply()
-    {
-        if (m_dropped)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-    Q_DISABLE_COPY_MOVE(FolderModesApply)
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_dropped = false;
-};
-
 struct PanelFixture : test::SearchFixture {
     int settingsOpened = 0;
     SearchPanelHost *host = nullptr;
