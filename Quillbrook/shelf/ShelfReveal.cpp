@@ -10,24 +10,6 @@
 namespace qb {
 namespace {
 
-// The items grouped by the folder holding them, folders in the order their first item came.
-QList<QList<QUrl>> byFolder(const QList<QUrl> &files)
-{
-    QList<QList<QUrl>> groups;
-    QStringList folders;
-    for (const QUrl &url : files) {
-        const QString folder = QFileInfo(url.toLocalFile()).absolutePath();
-        const qsizetype at = folders.indexOf(folder);
-        if (at >= 0) {
-            groups[at].append(url);
-        } else {
-            folders.append(folder);
-            groups.append({url});
-        }
-    }
-    return groups;
-}
-
 bool holdsAll(const QStringList &selection, const QStringList &names)
 {
     QStringList selected;
@@ -52,7 +34,7 @@ FileManagerBridge &ShelfReveal::bridge() const
 
 void ShelfReveal::reveal(const QList<QUrl> &files)
 {
-    for (const QList<QUrl> &group : byFolder(files)) {
+    for (const QList<QUrl> &group : filesByFolder(files)) {
         QStringList names;
         for (const QUrl &url : group)
             names << QFileInfo(url.toLocalFile()).fileName();

@@ -11,24 +11,6 @@ namespace {
 
 const QString kFileManagerService = QStringLiteral("org.freedesktop.FileManager1");
 
-// The items grouped by the folder holding them, folders in the order their first item came.
-QList<QList<QUrl>> byFolder(const QList<QUrl> &files)
-{
-    QList<QList<QUrl>> groups;
-    QStringList folders;
-    for (const QUrl &url : files) {
-        const QString folder = QFileInfo(url.toLocalFile()).absolutePath();
-        const qsizetype at = folders.indexOf(folder);
-        if (at >= 0) {
-            groups[at].append(url);
-        } else {
-            folders.append(folder);
-            groups.append({url});
-        }
-    }
-    return groups;
-}
-
 // Thunar answers ShowItems with one window for each item it is given, even for items of one
 // folder; the other file managers show each folder once with its items selected.
 bool showsAWindowPerItem(const QDBusConnectionInterface &bus)
@@ -47,7 +29,7 @@ void revealFiles(const QList<QUrl> &files)
     if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(kFileManagerService)) {
         const bool windowPerItem = showsAWindowPerItem(*bus.interface());
         // One call per folder, so that each folder is shown once.
-        for (const QList<QUrl> &group : byFolder(files)) {
+        for (const QList<QUrl> &group : filesByFolder(files)) {
             QStringList uris;
             for (const QUrl &url : group) {
                 uris << url.toString(QUrl::FullyEncoded);
@@ -62,6 +44,23 @@ void revealFiles(const QList<QUrl> &files)
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(files.first().toLocalFile()).absolutePath()));
+}
+
+QList<QList<QUrl>> filesByFolder(const QList<QUrl> &files)
+{
+    QList<QList<QUrl>> groups;
+    QStringList folders;
+    for (const QUrl &url : files) {
+        const QString folder = QFileInfo(url.toLocalFile()).absolutePath();
+        const qsizetype at = folders.indexOf(folder);
+        if (at >= 0) {
+            groups[at].append(url);
+        } else {
+            folders.append(folder);
+            groups.append({url});
+        }
+    }
+    return groups;
 }
 
 } // namespace qb

@@ -11,4 +11,7 @@ namespace qb {
 // first file.
 void revealFiles(const QList<QUrl> &files);
 
+// The files grouped by the folder holding them, folders in the order their first file came.
+QList<QList<QUrl>> filesByFolder(const QList<QUrl> &files);
+
 } // namespace qb
