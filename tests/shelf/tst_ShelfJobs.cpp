@@ -142,10 +142,12 @@ private slots:
             QCOMPARE(QFileInfo(moved.path()).absolutePath(), m_env.path("dest"));
             QVERIFY(QFile::exists(moved.path()));
         }
-        // The next launch's clean-up of the cache leaves it alone.
+        // The next launch's clean-up of the cache leaves it alone. Shutting down empties the
+        // shelves, so the path is taken first.
+        const QString movedPath = model->items()[0].path();
         m_controller->shutdown();
         m_controller->start();
-        QVERIFY(QFile::exists(model->items()[0].path()));
+        QVERIFY(QFile::exists(movedPath));
         m_time->advance(2.5s);
         QVERIFY(!model->busyText());
 
