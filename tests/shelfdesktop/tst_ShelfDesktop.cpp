@@ -166,7 +166,9 @@ private:
             10s);
     }
 
-    // A second Thunar window, on the destination, below the first.
+    // A second Thunar window, on the destination, below the first and in front, so a drop at its
+    // middle reaches it and not the source window. A busy window manager may place the new window
+    // late or over the first one: it is moved again until it lies below.
     std::optional<DesktopWindow> destinationWindow()
     {
         std::optional<DesktopWindow> target = thunarWindowShowing(m_destination);
@@ -176,13 +178,28 @@ private:
                 return std::nullopt;
         }
         const QString id = QString::number(target->id);
-        xdotool({QStringLiteral("windowsize"), id, QStringLiteral("600"), QStringLiteral("300")});
-        xdotool({QStringLiteral("windowmove"), id, QStringLiteral("0"), QStringLiteral("440")});
-        test::waitUntil([&] {
+        const auto placed = [&] {
             target = thunarWindowShowing(m_destination);
             return target && target->frame.top() >= 400 && target->frame.right() < 640;
-        });
+        };
+        for (int attempt = 0; attempt < 3 && !placed(); ++attempt) {
+            xdotool({QStringLiteral("windowsize"), id, QStringLiteral("600"), QStringLiteral("300")});
+            xdotool({QStringLiteral("windowmove"), id, QStringLiteral("0"), QStringLiteral("440")});
+            test::waitUntil(placed);
+        }
+        if (!placed() || !windowList().activate(target->id).ok()
+            || !test::waitUntil([&] { return windowList().activeWindow() == target->id; }))
+            return std::nullopt;
         return target;
+    }
+
+    // Files in the source folder other than its own: a drop that reached the wrong window.
+    QString strayCopies() const
+    {
+        static const QRegularExpression own(QStringLiteral("^ghi chú \\d\\d\\.txt$"));
+        QStringList stray = QDir(m_source).entryList(QDir::Files);
+        stray.removeIf([](const QString &name) { return own.match(name).hasMatch(); });
+        return QStringLiteral("in the source folder: ") + stray.join(QLatin1Char(','));
     }
 
     struct ShelfDrag {
@@ -383,20 +400,19 @@ private slots:
             5s);
         saveCapture(panel->winId(), QStringLiteral("shelf-desktop-holding.png"));
 
-        const std::optional<DesktopWindow> target = destinationWindow();
-        QVERIFY2(target, qPrintable(m_session.log(m_thunar)));
-
         // From the shelf's pile into that folder.
         const QString copy = m_destination + QLatin1Char('/') + name;
-        const QPoint into = target->frame.center();
+        std::optional<DesktopWindow> target;
         ShelfDrag drag;
         for (int attempt = 0; attempt < 3 && !QFileInfo::exists(copy); ++attempt) {
-            drag = dragOutOfShelf(panel->view()->pile(), into, Qt::CopyAction);
+            target = destinationWindow();
+            QVERIFY2(target, qPrintable(m_session.log(m_thunar)));
+            drag = dragOutOfShelf(panel->view()->pile(), target->frame.center(), Qt::CopyAction);
             test::waitUntil([&] { return QFileInfo::exists(copy); }, 15s);
         }
         QVERIFY2(drag.started, "the shelf began no drag");
         QCOMPARE(drag.result, std::optional<Qt::DropAction>(Qt::CopyAction));
-        QVERIFY2(QFileInfo::exists(copy), qPrintable(m_session.log(m_thunar)));
+        QVERIFY2(QFileInfo::exists(copy), qPrintable(strayCopies() + QLatin1Char('\n') + m_session.log(m_thunar)));
         const auto contents = [](const QString &path) {
             QFile file(path);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -418,12 +434,13 @@ private slots:
         const QString name = QStringLiteral("chuyển đi.txt");
         const QString original = QDir(m_session.home()).filePath(name);
         QVERIFY(test::writeFile(original, "dời chỗ"));
-        const std::optional<DesktopWindow> target = destinationWindow();
-        QVERIFY2(target, qPrintable(m_session.log(m_thunar)));
         const QString moved = m_destination + QLatin1Char('/') + name;
 
+        std::optional<DesktopWindow> target;
         ShelfDrag drag;
         for (int attempt = 0; attempt < 3 && !QFileInfo::exists(moved); ++attempt) {
+            target = destinationWindow();
+            QVERIFY2(target, qPrintable(m_session.log(m_thunar)));
             ShelfModel *model = m_controller->openShelf(QPoint(1000, 400), {QUrl::fromLocalFile(original)});
             QVERIFY(model);
             ShelfPanel *panel = panelOf(model);
@@ -436,7 +453,7 @@ private slots:
         }
         QVERIFY2(drag.started, "the shelf began no drag");
         QCOMPARE(drag.result, std::optional<Qt::DropAction>(Qt::MoveAction));
-        QVERIFY2(QFileInfo::exists(moved), qPrintable(m_session.log(m_thunar)));
+        QVERIFY2(QFileInfo::exists(moved), qPrintable(strayCopies() + QLatin1Char('\n') + m_session.log(m_thunar)));
         QVERIFY(test::waitUntil([&] { return !QFileInfo::exists(original); }));
         QCOMPARE(m_controller->openCount(), 0);
         saveCapture(target->id, QStringLiteral("shelf-desktop-moved.png"));
