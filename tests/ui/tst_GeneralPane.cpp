@@ -122,7 +122,8 @@ private slots:
         s.session = SessionKind::xwayland;
         QTest::newRow("dock on Xwayland") << s << 1 << false << x11Only;
         QTest::newRow("dialogs on Xwayland") << s << 2 << false << x11Only;
-        QTest::newRow("shelf shake on Xwayland") << s << 4 << true << x11Only;
+        // Shelves open from the tray menu there too; the shake sees the drags of X11 programs.
+        QTest::newRow("shelf shake on Xwayland") << s << 4 << true << "Mở kệ từ khay; lắc chuột chỉ với chương trình X11";
         QTest::newRow("donut on Xwayland") << s << 5 << false << x11Only;
         s.trackedDialogApp = QStringLiteral("Mousepad");
         QTest::newRow("X11 dialog tracked on Xwayland") << s << 2 << false << "Đang theo dõi: Mousepad";
@@ -161,9 +162,10 @@ private slots:
         const int vi = int(AppLanguage::vi), en = int(AppLanguage::en);
         QTest::newRow("X11 vi") << SessionKind::x11 << vi << "Sẵn sàng" << "Đã cấp" << true;
         QTest::newRow("X11 en") << SessionKind::x11 << en << "Ready" << "Granted" << true;
-        QTest::newRow("Xwayland vi") << SessionKind::xwayland << vi << "Chỉ với chương trình X11"
+        QTest::newRow("Xwayland vi") << SessionKind::xwayland << vi << "Mở kệ từ khay; lắc chuột chỉ với chương trình X11"
                                      << "Chỉ chụp được cửa sổ của chương trình X11" << true;
-        QTest::newRow("Xwayland en") << SessionKind::xwayland << en << "X11 programs only"
+        QTest::newRow("Xwayland en") << SessionKind::xwayland << en
+                                     << "Open shelves from the tray; the shake works with X11 programs only"
                                      << "Can capture the windows of X11 programs only" << true;
         QTest::newRow("Wayland vi") << SessionKind::wayland << vi << "Mở kệ từ khay; lắc chuột cần phiên X11"
                                     << "Wayland không cho chụp cửa sổ của chương trình khác" << false;

@@ -59,8 +59,8 @@ QList<FeatureTile> featureTiles(const FeatureStatus &s)
         shelf = localizedCount(QStringLiteral("%@ kệ đang mở"), s.openShelves, {countText(s.openShelves)});
     else if (s.session == SessionKind::wayland)
         shelf = tr("Mở kệ từ khay; lắc chuột cần phiên X11");
-    else if (!reachesAll)
-        shelf = reach; // the shake sees drags of X11 programs alone
+    else if (s.session == SessionKind::xwayland) // the shake sees drags of X11 programs alone
+        shelf = tr("Mở kệ từ khay; lắc chuột chỉ với chương trình X11");
     else if (s.shakeActive)
         shelf = tr("Lắc chuột khi kéo file để mở kệ");
     tiles << FeatureTile{SettingsPane::dropShelf, s.dropShelfEnabled, shelf};
