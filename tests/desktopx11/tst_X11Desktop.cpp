@@ -482,6 +482,45 @@ private slots:
         QVERIFY2(seen, qPrintable(QStringLiteral("%1 motions, %2 turns").arg(events.size()).arg(turns())));
     }
 
+    // A drag straight to the left with the button held, in bursts as a hand or a busy session
+    // gives them: the reported positions never step back to the right. A position reported ahead
+    // of motions not yet handled would, and the way back reads as a turn of the hand (a shake).
+    void aStraightDragNeverStepsBack()
+    {
+        QVERIFY(inputMonitor().start().ok());
+        QList<QPoint> seen;
+        QObject listener;
+        connect(&inputMonitor(), &InputMonitor::inputEvent, &listener, [&](const InputEvent &event) {
+            if (event.type == InputEvent::Type::motion)
+                seen.append(event.position);
+        });
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("300")}).succeeded());
+        QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}).succeeded());
+        for (int burst = 0; burst < 40; ++burst) {
+            QStringList steps;
+            for (int step = 0; step < 4; ++step)
+                steps << QStringLiteral("mousemove_relative") << QStringLiteral("--") << QStringLiteral("-5")
+                      << QStringLiteral("1");
+            xdotool(steps);
+            QCoreApplication::processEvents();
+        }
+        const QString where = QString::fromUtf8(xdotool({QStringLiteral("getmouselocation")}).output);
+        static const QRegularExpression pattern(QStringLiteral("x:(\\d+) y:(\\d+)"));
+        const QRegularExpressionMatch match = pattern.match(where);
+        QVERIFY2(match.hasMatch(), qPrintable(where));
+        const QPoint end(match.captured(1).toInt(), match.captured(2).toInt());
+        QVERIFY(end.x() < 900);
+        const bool arrived = test::waitUntil([&] { return !seen.isEmpty() && seen.constLast() == end; }, 10s);
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        inputMonitor().stop();
+        QStringList back;
+        for (qsizetype i = 1; i < seen.size(); ++i)
+            if (seen[i].x() > seen[i - 1].x())
+                back << QStringLiteral("%1 -> %2").arg(seen[i - 1].x()).arg(seen[i].x());
+        QVERIFY2(arrived, qPrintable(QStringLiteral("last seen at %1,%2").arg(seen.value(seen.size() - 1).x()).arg(seen.value(seen.size() - 1).y())));
+        QVERIFY2(back.isEmpty(), qPrintable(back.join(QLatin1String(", "))));
+    }
+
     // Before the tests that change the keyboard map: openbox lets go of its keys and grabs them
     // again after each change, when it gets to it, and Alt+Tab is free in between.
     void theSwitcherChordSaysWhenTheWindowManagerOwnsIt()

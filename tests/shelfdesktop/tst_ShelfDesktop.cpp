@@ -20,6 +20,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDebug>
+#include <QDirIterator>
 #include <QDrag>
 #include <QFileInfo>
 #include <QImage>
@@ -180,7 +182,7 @@ private:
         const QString id = QString::number(target->id);
         const auto placed = [&] {
             target = thunarWindowShowing(m_destination);
-            return target && target->frame.top() >= 400 && target->frame.right() < 640;
+            return target && target->frame.top() >= 400 && target->frame.right() < 640 && target->frame.width() >= 500;
         };
         for (int attempt = 0; attempt < 3 && !placed(); ++attempt) {
             xdotool({QStringLiteral("windowsize"), id, QStringLiteral("600"), QStringLiteral("300")});
@@ -193,13 +195,43 @@ private:
         return target;
     }
 
-    // Files in the source folder other than its own: a drop that reached the wrong window.
-    QString strayCopies() const
+    // Where a drop into the destination's folder goes: the file list, right of the side pane,
+    // whose places would take the file elsewhere.
+    static QPoint dropPoint(const DesktopWindow &window)
     {
-        static const QRegularExpression own(QStringLiteral("^ghi chú \\d\\d\\.txt$"));
-        QStringList stray = QDir(m_source).entryList(QDir::Files);
-        stray.removeIf([](const QString &name) { return own.match(name).hasMatch(); });
-        return QStringLiteral("in the source folder: ") + stray.join(QLatin1Char(','));
+        return {window.frame.left() + window.frame.width() * 3 / 4, window.frame.center().y()};
+    }
+
+    // Where else a file named `name` went in the session's home: a drop that reached another
+    // window or place.
+    QString strayCopies(const QString &name, const DesktopWindow &target) const
+    {
+        QStringList stray;
+        QDirIterator it(m_session.home(), {name, QStringLiteral("*(*)*")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            stray << it.next();
+        return QStringLiteral("dropped at %1,%2 on a window at %3,%4 %5x%6; found: %7")
+            .arg(dropPoint(target).x())
+            .arg(dropPoint(target).y())
+            .arg(target.frame.left())
+            .arg(target.frame.top())
+            .arg(target.frame.width())
+            .arg(target.frame.height())
+            .arg(stray.join(QLatin1Char(',')))
+            + QStringLiteral("; windows: ") + windowTitles();
+    }
+
+    QString windowTitles() const
+    {
+        QStringList titles;
+        for (const DesktopWindow &window : windowList().windows())
+            titles << QStringLiteral("%1 (%2) %3,%4 %5x%6")
+                          .arg(window.title, window.program)
+                          .arg(window.frame.left())
+                          .arg(window.frame.top())
+                          .arg(window.frame.width())
+                          .arg(window.frame.height());
+        return titles.join(QStringLiteral(" | "));
     }
 
     struct ShelfDrag {
@@ -407,12 +439,15 @@ private slots:
         for (int attempt = 0; attempt < 3 && !QFileInfo::exists(copy); ++attempt) {
             target = destinationWindow();
             QVERIFY2(target, qPrintable(m_session.log(m_thunar)));
-            drag = dragOutOfShelf(panel->view()->pile(), target->frame.center(), Qt::CopyAction);
-            test::waitUntil([&] { return QFileInfo::exists(copy); }, 15s);
+            drag = dragOutOfShelf(panel->view()->pile(), dropPoint(*target), Qt::CopyAction);
+            if (!test::waitUntil([&] { return QFileInfo::exists(copy); }, 15s)) {
+                qWarning() << "no copy after a drop ending in" << int(drag.result.value_or(Qt::IgnoreAction)) << strayCopies(name, *target);
+                saveCapture(target->id, QStringLiteral("shelf-desktop-no-copy-%1.png").arg(attempt));
+            }
         }
         QVERIFY2(drag.started, "the shelf began no drag");
         QCOMPARE(drag.result, std::optional<Qt::DropAction>(Qt::CopyAction));
-        QVERIFY2(QFileInfo::exists(copy), qPrintable(strayCopies() + QLatin1Char('\n') + m_session.log(m_thunar)));
+        QVERIFY2(QFileInfo::exists(copy), qPrintable(strayCopies(name, *target) + QLatin1Char('\n') + m_session.log(m_thunar)));
         const auto contents = [](const QString &path) {
             QFile file(path);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -447,13 +482,13 @@ private slots:
             QVERIFY(panel);
             QVERIFY(test::waitUntil([&] { return panel->windowHandle() && panel->windowHandle()->isExposed(); }));
             QVERIFY(test::waitUntil([&] { return panel->view()->rows().size() == 1; }));
-            drag = dragOutOfShelf(panel->view()->rows().first(), target->frame.center(), Qt::MoveAction);
+            drag = dragOutOfShelf(panel->view()->rows().first(), dropPoint(*target), Qt::MoveAction);
             test::waitUntil([&] { return QFileInfo::exists(moved); }, 15s);
             m_controller->closeAllShelves();
         }
         QVERIFY2(drag.started, "the shelf began no drag");
         QCOMPARE(drag.result, std::optional<Qt::DropAction>(Qt::MoveAction));
-        QVERIFY2(QFileInfo::exists(moved), qPrintable(strayCopies() + QLatin1Char('\n') + m_session.log(m_thunar)));
+        QVERIFY2(QFileInfo::exists(moved), qPrintable(strayCopies(name, *target) + QLatin1Char('\n') + m_session.log(m_thunar)));
         QVERIFY(test::waitUntil([&] { return !QFileInfo::exists(original); }));
         QCOMPARE(m_controller->openCount(), 0);
         saveCapture(target->id, QStringLiteral("shelf-desktop-moved.png"));
@@ -521,7 +556,10 @@ private slots:
             qPrintable(selected.join(QLatin1Char(','))));
         // Thunar answers the requests in turn: a window for any further item would be there by now.
         QCOMPARE(m_session.shownWindows(m_thunar).size(), before + 2);
-        QCOMPARE(selectedIn(many), all);
+        // The first folder's selection outlived the second reveal (read once its window is in
+        // front again).
+        QVERIFY2(test::waitUntil([&] { return (selected = selectedIn(many)) == all; }),
+                 qPrintable(selected.join(QLatin1Char(','))));
         m_controller->closeAllShelves();
         QVERIFY(test::waitUntil([&] { return m_controller->openCount() == 0; }));
     }

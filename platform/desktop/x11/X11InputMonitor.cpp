@@ -123,8 +123,13 @@ void X11InputMonitor::followHeldButton(bool listening)
         return;
     }
     m_thread->setPeriodic(kHeldSampleInterval, [this] {
+        if (m_motionPending || !m_running)
+            return;
         const InputState state = query();
-        if (state.position == m_lastPosition || !m_running)
+        // Raw motions that came before the answer wait in the queue now: the pointer is already
+        // past them, and reporting it first would step back to them next, which reads as a turn
+        // of the hand. They are reported in order, ending where the pointer is.
+        if (state.position == m_lastPosition || XEventsQueued(m_thread->display().get(), QueuedAlready) > 0)
             return;
         m_lastPosition = state.position;
         deliver({InputEvent::Type::motion, 0, Qt::Key(0), state.position, state.modifiers, m_buttons});
