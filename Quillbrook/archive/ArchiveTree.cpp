@@ -13,6 +13,7 @@
 #include <QHash>
 #include <atomic>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 #include <cerrno>
@@ -172,15 +173,20 @@ public:
         for (int i = 0; i < threads; ++i)
             helpers.push_back(std::make_unique<TreeChecker>(m_top, m_sweep, m_found ? &names[size_t(i)] : nullptr));
         std::atomic<qsizetype> taken{0};
+        const auto walkShare = [&level, &taken](TreeChecker *checker) {
+            for (qsizetype i = taken++; i < level.size(); i = taken++)
+                checker->walkFolder(level[i]);
+        };
         {
             std::vector<std::jthread> running;
-            for (const auto &helper : helpers) {
-                running.emplace_back([&level, &taken, checker = helper.get()] {
-                    for (qsizetype i = taken++; i < level.size(); i = taken++)
-                        checker->walkFolder(level[i]);
-                });
+            try {
+                for (const auto &helper : helpers)
+                    running.emplace_back(walkShare, helper.get());
+            } catch (const std::system_error &) {
+                // No thread to be had: what no thread took is walked here once they end.
             }
         }
+        walkShare(helpers.front().get());
         for (int i = 0; i < threads; ++i)
             absorb(*helpers[size_t(i)], names[size_t(i)]);
     }
