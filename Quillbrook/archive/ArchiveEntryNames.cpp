@@ -62,11 +62,30 @@ bool isUnsafeEntryName(QByteArrayView name)
 
 std::optional<QString> firstUnsafeName(const EntryListing &listing)
 {
-    for (const QByteArray &name : listing.names) {
-        if (isUnsafeEntryName(name))
-            return nameFromBytes(name);
+    for (const QList<QByteArray> *names : {&listing.names, &listing.otherNames}) {
+        for (const QByteArray &name : *names) {
+            if (isUnsafeEntryName(name))
+                return nameFromBytes(name);
+        }
     }
     return std::nullopt;
+}
+
+EntryListing listingOfZip(const QList<ZipEntry> &entries)
+{
+    EntryListing listing;
+    listing.ok = true;
+    listing.maySpecial.emplace();
+    for (const ZipEntry &entry : entries) {
+        const QByteArray name = entry.localName.value_or(entry.name);
+        listing.names.append(name);
+        if (entry.name != name)
+            listing.otherNames.append(entry.name);
+        listing.otherNames.append(entry.unicodeNames);
+        if (entry.maySpecial)
+            listing.maySpecial->append(name);
+    }
+    return listing;
 }
 
 QByteArray unescapeBsdtarName(QByteArrayView printed)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArchiveToolRunner.h"
+#include "ZipDirectory.h"
 
 #include <QByteArray>
 #include <QList>
@@ -24,10 +25,21 @@ struct EntryListing {
     bool ok = false;
     QList<QByteArray> names;
     ArchiveError error = ArchiveError::message({});
+    // Other names the same entries go by in another tool's reading (a zip's directory and its
+    // Unicode path fields): checked as the names are.
+    QList<QByteArray> otherNames;
+    // Which of the names may be device nodes, FIFOs or sockets, where the listing tells;
+    // nothing: any of them may be.
+    std::optional<QList<QByteArray>> maySpecial;
 };
 
-// The first unsafe name of a listing, as in RawNames.h.
+// The first unsafe name of a listing (its other names too), as in RawNames.h.
 std::optional<QString> firstUnsafeName(const EntryListing &listing);
+
+// A zip's names as its own headers give them (what libarchive reads), read in process: every
+// name a tool may take for an entry, from the directory, the entry's header or a Unicode path
+// field, is checked. Only for entries whose own headers were all read (localHeadersRead).
+EntryListing listingOfZip(const QList<ZipEntry> &entries);
 
 // libarchive's reading, through bsdtar in a bounded child.
 EntryListing listWithBsdtar(const QString &bsdtar, const QString &archive, const ToolLimits &limits);

@@ -379,6 +379,16 @@ ArchiveResult<std::optional<QList<ZipEntry>>> readPromisedEntries(const GeneralJ
     return promised;
 }
 
+// The names every tool's run is checked against: a zip's own headers where they all read,
+// else libarchive's reading where it can read the archive; otherwise each tool's own.
+EntryListing commonListing(const GeneralJob &g, const ExtractionJob &job,
+                           const std::optional<QList<ZipEntry>> &promised)
+{
+    if (promised && localHeadersRead(*promised))
+        return listingOfZip(*promised);
+    return listWithBsdtar(SystemTools::bsdtar(), g.archive, job.limits());
+}
+
 // A password complaint: final for the tools that read every encryption, else noted and the next
 // tool is tried.
 std::optional<ArchiveStatus> passwordComplaint(Attempt attempt, const GeneralJob &g, FailedAttempts &failed)
@@ -411,11 +421,13 @@ std::optional<ArchiveStatus> deliverAttempt(Attempt attempt, const GeneralJob &g
         failed.failures.append(ArchiveError::message(nothingWritten(attempt)));
         return std::nullopt;
     }
-    QSet<QByteArray> present;
+    // One walk of the tree serves the check and tells what arrived.
+    TreeNames found;
+    const TreeCheck check = checkTree(job.output(), true, &found);
     const QStringList dropped = attempt == Attempt::bsdtar || !common.ok
         ? QStringList()
-        : dropSpecialStandIns(job, g.archive, common, &present);
-    return deliver(job, g.destination, true, dropped, missingPromised(job, promised, dropped, present));
+        : dropSpecialStandIns(job, g.archive, common, found);
+    return deliverChecked(job, g.destination, check, dropped, missingPromised(job, promised, dropped, found));
 }
 
 // One tool's try: its names checked, then its run. A result settles the extraction; nothing
@@ -496,16 +508,15 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
 {
     if (std::optional<ArchiveStatus> once = extractTarInOnePass(g, job))
         return *once;
-    // libarchive's reading of the names, where it can read the archive; otherwise each tool's own.
-    const EntryListing common = listWithBsdtar(SystemTools::bsdtar(), g.archive, job.limits());
+    const ArchiveResult<std::optional<QList<ZipEntry>>> promised = readPromisedEntries(g, job);
+    if (!promised)
+        return promised.error();
+    const EntryListing common = commonListing(g, job, *promised);
     if (const std::optional<ArchiveError> stop = job.stopReason())
         return *stop;
     if (const auto name = firstUnsafeName(common))
         return unsafeName(*name);
     const bool tarStream = common.ok && isTarStream(g.archive);
-    const ArchiveResult<std::optional<QList<ZipEntry>>> promised = readPromisedEntries(g, job);
-    if (!promised)
-        return promised.error();
     FailedAttempts failed;
     for (Attempt attempt : attemptsFor(g, tarStream, holdsRawNames(common))) {
         if (std::optional<ArchiveStatus> done = tryAttempt(attempt, g, job, common, *promised, failed))

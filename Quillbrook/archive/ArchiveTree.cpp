@@ -11,11 +11,17 @@
 #include "UniqueFd.h"
 
 #include <QHash>
+#include <atomic>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/openat2.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -109,13 +115,30 @@ Fd openFolder(const QByteArray &path)
     return Fd(open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
+// Below this many folders a tree is walked on one thread.
+constexpr qsizetype foldersToShare = 16;
+
+// Opens the folder at `path` below `top` without following a link on the way, as the walk
+// that found it would have; where the kernel lacks openat2, the walk's own finding stands.
+Fd openBeneath(int top, const QByteArray &path)
+{
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = syscall(SYS_openat2, top, path.constData(), &how, sizeof how);
+    if (fd >= 0 || errno != ENOSYS)
+        return Fd(int(fd));
+    return Fd(openat(top, path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
 // Walks an unpacked tree once, cleaning as it goes.
 class TreeChecker final
 {
 public:
-    TreeChecker(int top, bool sweepJunk)
+    TreeChecker(int top, bool sweepJunk, TreeNames *found)
         : m_top(top)
         , m_sweep(sweepJunk)
+        , m_found(found)
     { }
 
     void walk(int dir, const QByteArray &relative)
@@ -127,6 +150,45 @@ public:
         }
         for (const QByteArray &name : names)
             visit(dir, relative, name);
+    }
+
+    // The whole tree, a level at a time until there are enough folders to share among a few
+    // threads; each then walks its share depth first, and what they found is gathered here.
+    void walkAll()
+    {
+        QList<QByteArray> level{QByteArray()};
+        while (!level.isEmpty() && level.size() < foldersToShare && shortPaths(level)) {
+            QList<QByteArray> next;
+            m_deferred = &next;
+            for (const QByteArray &folder : std::as_const(level))
+                walkFolder(folder);
+            m_deferred = nullptr;
+            level = std::move(next);
+        }
+        if (level.isEmpty())
+            return;
+        const int threads = int(qBound(1u, std::thread::hardware_concurrency(), 4u));
+        std::vector<TreeNames> names(static_cast<size_t>(threads));
+        std::vector<std::unique_ptr<TreeChecker>> helpers;
+        for (int i = 0; i < threads; ++i)
+            helpers.push_back(std::make_unique<TreeChecker>(m_top, m_sweep, m_found ? &names[size_t(i)] : nullptr));
+        std::atomic<qsizetype> taken{0};
+        const auto walkShare = [&level, &taken](TreeChecker *checker) {
+            for (qsizetype i = taken++; i < level.size(); i = taken++)
+                checker->walkFolder(level[i]);
+        };
+        {
+            std::vector<std::jthread> running;
+            try {
+                for (const auto &helper : helpers)
+                    running.emplace_back(walkShare, helper.get());
+            } catch (const std::system_error &) {
+                // No thread to be had: what no thread took is walked here once they end.
+            }
+        }
+        walkShare(helpers.front().get());
+        for (int i = 0; i < threads; ++i)
+            absorb(*helpers[size_t(i)], names[size_t(i)]);
     }
 
     // Hard links shared with files outside the tree: fewer links found inside than it has.
@@ -147,6 +209,51 @@ private:
         nlink_t found = 0;
     };
 
+    // A folder below the top by its path, reached without following any link.
+    void walkFolder(const QByteArray &relative)
+    {
+        if (relative.isEmpty()) {
+            walk(m_top, relative);
+            return;
+        }
+        const Fd dir = openBeneath(m_top, relative);
+        if (!dir.valid()) {
+            noteUnreadable(relative);
+            return;
+        }
+        walk(dir.get(), relative);
+    }
+
+    static bool shortPaths(const QList<QByteArray> &paths)
+    {
+        return std::all_of(paths.cbegin(), paths.cend(), [](const QByteArray &path) { return path.size() < 1024; });
+    }
+
+    void absorb(const TreeChecker &other, const TreeNames &names)
+    {
+        const TreeCheck &found = other.m_result;
+        m_result.droppedSpecial += found.droppedSpecial;
+        m_result.clearedSetId += found.clearedSetId;
+        for (auto [mine, theirs] : {std::pair(&m_result.outwardLink, &found.outwardLink),
+                                    std::pair(&m_result.unreadable, &found.unreadable),
+                                    std::pair(&m_result.unsafeName, &found.unsafeName)}) {
+            if (!*mine)
+                *mine = *theirs;
+        }
+        m_result.items += found.items;
+        for (auto it = other.m_linked.cbegin(); it != other.m_linked.cend(); ++it) {
+            Linked &linked = m_linked[it.key()];
+            if (linked.path.isEmpty())
+                linked.path = it->path;
+            linked.links = it->links;
+            linked.found += it->found;
+        }
+        if (m_found) {
+            m_found->present.unite(names.present);
+            m_found->emptyFiles.unite(names.emptyFiles);
+        }
+    }
+
     void noteUnreadable(const QByteArray &relative)
     {
         if (!m_result.unreadable)
@@ -160,6 +267,11 @@ private:
         if (!statAt(dir, name, st)) {
             noteUnreadable(path);
             return;
+        }
+        if (m_found) {
+            m_found->present.insert(path);
+            if (S_ISREG(st.st_mode) && st.st_size == 0)
+                m_found->emptyFiles.insert(path);
         }
         if (m_sweep && isValidUtf8(name) && isJunkName(QString::fromUtf8(name))) {
             removeAt(dir, name);
@@ -193,6 +305,12 @@ private:
             return;
         }
         if (S_ISDIR(st.st_mode)) {
+            if (m_deferred) {
+                if ((st.st_mode & S_IRWXU) != S_IRWXU)
+                    fchmodat(dir, name.constData(), (st.st_mode & 07777) | S_IRWXU, 0);
+                m_deferred->append(path);
+                return;
+            }
             const Fd child = openFolderAt(dir, name, st);
             if (!child.valid()) {
                 noteUnreadable(path);
@@ -252,6 +370,8 @@ private:
 
     int m_top;
     bool m_sweep;
+    TreeNames *m_found = nullptr;
+    QList<QByteArray> *m_deferred = nullptr; // where subfolders go instead of being walked
     TreeCheck m_result;
     QHash<std::pair<quint64, quint64>, Linked> m_linked;
 };
@@ -435,18 +555,18 @@ bool removeTree(const QString &path)
     return dir.valid() && removeAt(dir.get(), name);
 }
 
-TreeCheck checkTree(const QString &top, bool sweepJunk)
+TreeCheck checkTree(const QString &top, bool sweepJunk, TreeNames *found)
 {
     const QByteArray path = bytesOfName(top);
     chmod(path.constData(), S_IRWXU); // a tool may have changed the top's mode ("." entries)
     const Fd dir = openFolder(path);
-    TreeChecker checker(dir.get(), sweepJunk);
+    TreeChecker checker(dir.get(), sweepJunk, found);
     if (!dir.valid()) {
         TreeCheck failed;
         failed.unreadable = QStringLiteral(".");
         return failed;
     }
-    checker.walk(dir.get(), {});
+    checker.walkAll();
     checker.checkSharedFiles();
     return checker.result();
 }

@@ -3,6 +3,7 @@
 #include "ArchiveError.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -29,11 +30,18 @@ struct TreeCheck {
     qint64 items = 0; // what remains, the top not counted
 };
 
+// What a check found in the tree as it was before it cleaned anything, by path below the top
+// ("a/b.txt"), links not followed.
+struct TreeNames {
+    QSet<QByteArray> present;
+    QSet<QByteArray> emptyFiles; // empty regular files among them
+};
+
 // Makes an unpacked tree fit to deliver: removes special files and, with `sweepJunk`, the
 // bookkeeping names; clears set-id bits; gives folders their owner's rwx; and finds links that
 // lead outside the tree (absolute, climbing above it, through other links on the way, or hard
-// links shared with files outside it).
-TreeCheck checkTree(const QString &top, bool sweepJunk);
+// links shared with files outside it). `found`, when given, gets what was there.
+TreeCheck checkTree(const QString &top, bool sweepJunk, TreeNames *found = nullptr);
 
 // Moves every item at the top of `from` into `into` under a free name ("a 2.txt" when "a.txt"
 // is taken), except those `skip` names; never replaces anything. Across file systems items

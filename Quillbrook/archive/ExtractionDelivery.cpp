@@ -30,6 +30,38 @@ QList<LiveText> missingNotes(const QStringList &missing)
     return notes;
 }
 
+// A listed name as the tree check records it: "./a//b/" is "a/b".
+QByteArray treePath(const QByteArray &name)
+{
+    const bool plain = !name.startsWith("./") && !name.endsWith('/') && !name.contains("//")
+        && !name.contains("/./") && !name.endsWith("/.") && name != ".";
+    if (plain)
+        return name;
+    QList<QByteArray> parts;
+    for (const QByteArray &part : name.split('/')) {
+        if (!part.isEmpty() && part != ".")
+            parts.append(part);
+    }
+    return parts.join('/');
+}
+
+enum class Presence { absent, emptyFile, other };
+
+// Whether a listed name is in the unpacked tree, and as what.
+Presence lookUp(const QByteArray &root, const TreeNames &found, const QByteArray &name)
+{
+    const QByteArray path = treePath(name);
+    if (path.isEmpty())
+        return Presence::absent;
+    if (found.present.contains(path))
+        return found.emptyFiles.contains(path) ? Presence::emptyFile : Presence::other;
+    // Not met on the walk, which follows no link: the system's own lookup settles it.
+    struct stat st { };
+    if (lstat((root + name).constData(), &st) != 0)
+        return Presence::absent;
+    return S_ISREG(st.st_mode) && st.st_size == 0 ? Presence::emptyFile : Presence::other;
+}
+
 } // namespace
 
 ArchiveError cannotExtract(const QString &name)
@@ -47,18 +79,13 @@ ArchiveError unsafeName(const QString &name)
 }
 
 QStringList dropSpecialStandIns(const ExtractionJob &job, const QString &archive, const EntryListing &listing,
-                                QSet<QByteArray> *present)
+                                const TreeNames &found)
 {
-    QList<QByteArray> empty;
     const QByteArray root = bytesOfName(job.output()) + '/';
-    for (const QByteArray &name : listing.names) {
-        struct stat st { };
-        if (name.isEmpty() || lstat((root + name).constData(), &st) != 0)
-            continue;
-        if (S_ISREG(st.st_mode) && st.st_size == 0)
+    QList<QByteArray> empty;
+    for (const QByteArray &name : listing.maySpecial.value_or(listing.names)) {
+        if (lookUp(root, found, name) == Presence::emptyFile)
             empty.append(name);
-        else if (present)
-            present->insert(name);
     }
     QStringList dropped;
     if (empty.isEmpty())
@@ -71,7 +98,7 @@ QStringList dropSpecialStandIns(const ExtractionJob &job, const QString &archive
 }
 
 QStringList missingPromised(const ExtractionJob &job, const std::optional<QList<ZipEntry>> &promised,
-                            const QStringList &dropped, const QSet<QByteArray> &present)
+                            const QStringList &dropped, const TreeNames &found)
 {
     QStringList missing;
     if (!promised)
@@ -83,11 +110,10 @@ QStringList missingPromised(const ExtractionJob &job, const std::optional<QList<
             name.remove(0, 2);
         const bool plain
             = entry.utf8 || std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
-        if (name.isEmpty() || name.endsWith('/') || !plain || present.contains(name) || !isValidUtf8(name)
-            || dropped.contains(nameFromBytes(name)))
+        if (name.isEmpty() || name.endsWith('/') || !plain || !isValidUtf8(name)
+            || (!dropped.isEmpty() && dropped.contains(nameFromBytes(name))))
             continue;
-        struct stat st { };
-        if (lstat((root + name).constData(), &st) != 0 && !missing.contains(nameFromBytes(name)))
+        if (lookUp(root, found, name) == Presence::absent && !missing.contains(nameFromBytes(name)))
             missing.append(nameFromBytes(name));
     }
     return missing;
@@ -96,7 +122,12 @@ QStringList missingPromised(const ExtractionJob &job, const std::optional<QList<
 ArchiveStatus deliver(const ExtractionJob &job, const QString &destination, bool sweep, QStringList dropped,
                       const QStringList &missing)
 {
-    const TreeCheck check = checkTree(job.output(), sweep);
+    return deliverChecked(job, destination, checkTree(job.output(), sweep), std::move(dropped), missing);
+}
+
+ArchiveStatus deliverChecked(const ExtractionJob &job, const QString &destination, const TreeCheck &check,
+                             QStringList dropped, const QStringList &missing)
+{
     if (check.unsafeName)
         return unsafeName(*check.unsafeName);
     if (check.unreadable)

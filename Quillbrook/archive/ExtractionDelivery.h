@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArchiveError.h"
+#include "ArchiveTree.h"
 #include "ZipDirectory.h"
 
 #include <QList>
@@ -24,23 +25,25 @@ ArchiveError unsafeName(const QString &name);
 
 // Files a tool wrote as empty regular files for entries libarchive reads as device nodes,
 // FIFOs or sockets (7-Zip and unar do, and bsdtar as an ordinary user cannot make devices, so
-// another tool runs): removed, their names returned for the notes. The long listing is asked
-// for only when an empty file carries a listed name. `present`, when given, gets the listed
-// names found on disk and left there, so they need not be looked up again.
+// another tool runs): removed, their names returned for the notes. `found` is what the tree
+// check met; the long listing is asked for only when an empty file carries a listed name that
+// may be special.
 QStringList dropSpecialStandIns(const ExtractionJob &job, const QString &archive, const EntryListing &listing,
-                                QSet<QByteArray> *present = nullptr);
+                                const TreeNames &found);
 
 // The entries a zip's central directory promises that are not in what the tool delivered:
 // tools read what they find at each entry's offset, so a crafted zip with one body under many
 // names delivers one file. Names not flagged UTF-8 are left out of the comparison (tools
-// translate them), and so are folders and the special entries already dropped. Names in
-// `present` are known to be on disk.
+// translate them), and so are folders and the special entries already dropped.
 QStringList missingPromised(const ExtractionJob &job, const std::optional<QList<ZipEntry>> &promised,
-                            const QStringList &dropped, const QSet<QByteArray> &present = {});
+                            const QStringList &dropped, const TreeNames &found);
 
 // Checks what a tool unpacked and moves it into the destination. `dropped` names entries
 // already left out, `missing` promised entries that did not arrive.
 ArchiveStatus deliver(const ExtractionJob &job, const QString &destination, bool sweep, QStringList dropped = {},
                       const QStringList &missing = {});
+// The same after the tree check, already run on the job's output.
+ArchiveStatus deliverChecked(const ExtractionJob &job, const QString &destination, const TreeCheck &check,
+                             QStringList dropped = {}, const QStringList &missing = {});
 
 } // namespace qb::ArchiveCompressor

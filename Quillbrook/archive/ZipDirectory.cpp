@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <numeric>
+#include <unistd.h>
 
 namespace qb::ArchiveCompressor {
 namespace {
@@ -40,21 +42,126 @@ std::optional<Directory> zip64Directory(QFile &file, qint64 endAt)
     return Directory{at<quint64>(record, 48), at<quint64>(record, 40)};
 }
 
-// An entry's size from its zip64 extra field, when the plain field says to look there.
-quint64 zip64Size(const QByteArray &extra, quint64 size)
+constexpr quint32 localSignature = 0x04034b50;
+constexpr quint16 zip64Field = 0x0001;
+constexpr quint16 unicodePathField = 0x7075;
+constexpr quint16 unixModeField = 0x756e; // "ASi": a mode of its own, beside the directory's
+
+// The sizes and header offset of an entry, from its zip64 extra field where the plain fields
+// say to look there: that field holds, in order, each value whose plain field is all ones.
+struct EntryPlace {
+    quint64 size = 0;
+    quint64 compressed = 0;
+    quint64 offset = 0;
+};
+
+void readZip64Values(const QByteArray &extra, EntryPlace &place)
 {
     for (qsizetype i = 0; i + 4 <= extra.size();) {
         const quint16 id = at<quint16>(extra, i);
         const quint16 length = at<quint16>(extra, i + 2);
-        if (id == 0x0001 && length >= 8 && i + 4 + 8 <= extra.size())
-            return at<quint64>(extra, i + 4); // the uncompressed size comes first
+        if (id != zip64Field) {
+            i += 4 + length;
+            continue;
+        }
+        qsizetype field = i + 4;
+        const qsizetype end = qMin<qsizetype>(extra.size(), field + length);
+        for (quint64 *value : {&place.size, &place.compressed, &place.offset}) {
+            if (*value != 0xffffffff)
+                continue;
+            if (field + 8 > end)
+                return;
+            *value = at<quint64>(extra, field);
+            field += 8;
+        }
+        return;
+    }
+}
+
+// The names of an extra block's Unicode path fields, and whether it holds a mode field.
+void readNameFields(QByteArrayView extra, ZipEntry &entry)
+{
+    for (qsizetype i = 0; i + 4 <= extra.size();) {
+        const quint16 id = qFromLittleEndian<quint16>(extra.data() + i);
+        const quint16 length = qFromLittleEndian<quint16>(extra.data() + i + 2);
+        const QByteArrayView data = extra.sliced(i + 4, qMin<qsizetype>(length, extra.size() - i - 4));
+        if (id == unicodePathField && data.size() > 5)
+            entry.unicodeNames.append(data.sliced(5).toByteArray()); // after a version byte and a CRC
+        if (id == unixModeField)
+            entry.maySpecial = true;
         i += 4 + length;
     }
-    return size;
+}
+
+bool isSpecialMode(quint32 mode)
+{
+    const quint32 type = mode & 0170000;
+    return type == 0020000 || type == 0060000 || type == 0010000 || type == 0140000; // char, block, FIFO, socket
+}
+
+// The entry's own header from `bytes`, which begin with it: its name and extra fields.
+void readLocalHeader(QByteArrayView bytes, ZipEntry &entry)
+{
+    if (bytes.size() < 30 || qFromLittleEndian<quint32>(bytes.data()) != localSignature)
+        return;
+    const quint16 nameLength = qFromLittleEndian<quint16>(bytes.data() + 26);
+    const quint16 extraLength = qFromLittleEndian<quint16>(bytes.data() + 28);
+    if (bytes.size() < 30 + nameLength + extraLength)
+        return;
+    entry.localName = bytes.sliced(30, nameLength).toByteArray();
+    readNameFields(bytes.sliced(30 + nameLength, extraLength), entry);
+}
+
+// How many bytes the header at the start of `bytes` takes, as far as they tell.
+qsizetype localHeaderSize(QByteArrayView bytes)
+{
+    if (bytes.size() < 30)
+        return 30;
+    return 30 + qFromLittleEndian<quint16>(bytes.data() + 26) + qFromLittleEndian<quint16>(bytes.data() + 28);
+}
+
+// Each entry's own header, at the offsets given, read in the file's order: the headers of
+// small entries lie close together, and one read brings many of them.
+void readLocalHeaders(QFile &file, QList<ZipEntry> &entries, const QList<quint64> &offsets)
+{
+    constexpr qsizetype window = 64 << 10;
+    QList<qsizetype> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return offsets[a] < offsets[b]; });
+    QByteArray buffer;
+    quint64 bufferAt = 0;
+    const auto readAt = [&](quint64 offset, qsizetype size) {
+        buffer.resize(size);
+        const ssize_t n = pread(file.handle(), buffer.data(), size_t(size), off_t(offset));
+        buffer.resize(qMax<ssize_t>(0, n));
+        bufferAt = offset;
+    };
+    for (const qsizetype index : std::as_const(order)) {
+        const quint64 offset = offsets[index];
+        if (offset >= quint64(file.size()))
+            continue;
+        const auto held = [&] {
+            const QByteArrayView rest = offset < bufferAt || offset >= bufferAt + quint64(buffer.size())
+                ? QByteArrayView()
+                : QByteArrayView(buffer).sliced(qsizetype(offset - bufferAt));
+            return rest.size() >= localHeaderSize(rest) ? rest : QByteArrayView();
+        };
+        QByteArrayView header = held();
+        if (header.isEmpty()) {
+            readAt(offset, window);
+            header = held();
+        }
+        if (header.isEmpty() && buffer.size() == window) {
+            readAt(offset, localHeaderSize(QByteArrayView(buffer))); // a header longer than the window
+            header = held();
+        }
+        readLocalHeader(header, entries[index]);
+    }
 }
 
 // The entries of the directory at `directory`, or nothing unless every byte of it is a run of
-// central-directory headers, `count` of them when the end record states a count.
+// central-directory headers, `count` of them when the end record states a count; with each
+// entry's own header where it is there.
 std::optional<QList<ZipEntry>> entriesAt(QFile &file, Directory directory, std::optional<quint64> count)
 {
     if (directory.size > quint64(directoryCap) || !file.seek(qint64(directory.offset)))
@@ -63,6 +170,7 @@ std::optional<QList<ZipEntry>> entriesAt(QFile &file, Directory directory, std::
     if (quint64(bytes.size()) != directory.size)
         return std::nullopt;
     QList<ZipEntry> entries;
+    QList<quint64> offsets;
     qsizetype i = 0;
     while (i < bytes.size()) {
         if (i + 46 > bytes.size() || at<quint32>(bytes, i) != entrySignature)
@@ -72,18 +180,25 @@ std::optional<QList<ZipEntry>> entriesAt(QFile &file, Directory directory, std::
         const quint16 nameLength = at<quint16>(bytes, i + 28);
         const quint16 extraLength = at<quint16>(bytes, i + 30);
         const quint16 commentLength = at<quint16>(bytes, i + 32);
+        const quint32 attributes = at<quint32>(bytes, i + 38);
         if (i + 46 + nameLength + extraLength + commentLength > bytes.size())
             return std::nullopt;
         ZipEntry entry;
         entry.name = bytes.mid(i + 46, nameLength);
         const QByteArray extra = bytes.mid(i + 46 + nameLength, extraLength);
-        entry.size = size == 0xffffffff ? zip64Size(extra, size) : size;
+        EntryPlace place{size, at<quint32>(bytes, i + 20), at<quint32>(bytes, i + 42)};
+        readZip64Values(extra, place);
+        entry.size = place.size;
         entry.utf8 = flags & 0x0800;
+        entry.maySpecial = isSpecialMode(attributes >> 16);
+        readNameFields(extra, entry);
         entries.append(entry);
+        offsets.append(place.offset);
         i += 46 + nameLength + extraLength + commentLength;
     }
     if (count && quint64(entries.size()) != *count)
         return std::nullopt;
+    readLocalHeaders(file, entries, offsets);
     return entries;
 }
 
@@ -145,6 +260,11 @@ std::optional<QList<ZipEntry>> readZipDirectory(const QString &path, bool *damag
         foundAt = directory;
     }
     return found;
+}
+
+bool localHeadersRead(const QList<ZipEntry> &entries)
+{
+    return std::all_of(entries.cbegin(), entries.cend(), [](const ZipEntry &entry) { return entry.localName; });
 }
 
 } // namespace qb::ArchiveCompressor

@@ -14,11 +14,22 @@ struct ZipEntry {
     QByteArray name;
     quint64 size = 0; // uncompressed, as stated
     bool utf8 = false; // the name is flagged as UTF-8 (else tools may translate it)
+    // The name in the entry's own header (the one libarchive reads), when that header is there.
+    std::optional<QByteArray> localName;
+    // Names the entry's Unicode path fields give (in either header): tools may write these instead.
+    QList<QByteArray> unicodeNames;
+    // A device node, FIFO or socket by the mode the directory states, or a mode field of its own
+    // that may say so: tools write such entries as empty files.
+    bool maySpecial = false;
 };
 
 // The central directory of `path`, or nothing when it is not a zip (or not a readable one).
 // `damaged`, when given, is set when the archive's end records name two different directories
 // that both read as whole ones: what it holds cannot be told.
 std::optional<QList<ZipEntry>> readZipDirectory(const QString &path, bool *damaged = nullptr);
+
+// Whether every entry's own header was there to read: only then do the entries name all a tool
+// may write.
+bool localHeadersRead(const QList<ZipEntry> &entries);
 
 } // namespace qb::ArchiveCompressor

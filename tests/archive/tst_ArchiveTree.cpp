@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QSet>
 #include <QTest>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -166,30 +167,60 @@ private slots:
         }
     }
 
+    // The same cleaning at the top of a small tree and deep in a wide one, whose folders are
+    // shared among threads; hard links between two of its folders stay inside.
+    void checkTreeCleans_data()
+    {
+        QTest::addColumn<QByteArray>("at");
+        QTest::newRow("top of a small tree") << QByteArray();
+        QTest::newRow("deep in a wide tree") << QByteArray("w/d17/deeper/");
+    }
     void checkTreeCleans()
     {
+        QFETCH(QByteArray, at);
         test::TestEnvironment env;
         const QByteArray top = bytes(env.path("t"));
         QVERIFY(mkdir(top.constData(), 0755) == 0);
-        QVERIFY(makeFile(top + "/run", "#!/bin/sh\n", 0755));
-        QVERIFY(chmod(top + "/run", 04755 | 02000) == 0);
-        QVERIFY(mkfifo(top + "/pipe\xff", 0644) == 0);
-        QVERIFY(makeFile(top + "/.DS_Store", "junk"));
-        QVERIFY(mkdir(top + "/__MACOSX", 0755) == 0);
-        QVERIFY(makeFile(top + "/__MACOSX/._run", "junk"));
-        QVERIFY(mkdir(top + "/closed", 0) == 0);
-        QVERIFY(makeFile(top + "/shared", "s"));
-        QVERIFY(link(top + "/shared", bytes(env.path("outside-link"))) == 0);
-        const AC::TreeCheck check = AC::checkTree(env.path("t"), true);
-        QCOMPARE(check.droppedSpecial, QStringList{nameFromBytes("pipe\xff")});
-        QCOMPARE(check.clearedSetId, QStringList{"run"});
-        QCOMPARE(check.outwardLink, std::optional<QString>("shared")); // a hard link shared with a file outside
+        if (!at.isEmpty()) {
+            QVERIFY(mkdir(top + "/w", 0755) == 0);
+            for (int i = 0; i < 40; ++i) {
+                const QByteArray folder = top + "/w/d" + QByteArray::number(i);
+                QVERIFY(mkdir(folder.constData(), 0755) == 0);
+                QVERIFY(makeFile(folder + "/f.txt", "f"));
+            }
+            QVERIFY(mkdir(top + "/" + at.chopped(1), 0755) == 0);
+            QVERIFY(link(top + "/w/d0/f.txt", top + "/w/d39/same.txt") == 0);
+        }
+        const QByteArray base = top + "/" + at;
+        QVERIFY(makeFile(base + "run", "#!/bin/sh\n", 0755));
+        QVERIFY(chmod(base + "run", 04755 | 02000) == 0);
+        QVERIFY(mkfifo(base + "pipe\xff", 0644) == 0);
+        QVERIFY(makeFile(base + ".DS_Store", "junk"));
+        QVERIFY(makeFile(base + "empty", ""));
+        QVERIFY(mkdir(base + "__MACOSX", 0755) == 0);
+        QVERIFY(makeFile(base + "__MACOSX/._run", "junk"));
+        QVERIFY(mkdir(base + "closed", 0) == 0);
+        QVERIFY(makeFile(base + "shared", "s"));
+        QVERIFY(link(base + "shared", bytes(env.path("outside-link"))) == 0);
+        AC::TreeNames found;
+        const AC::TreeCheck check = AC::checkTree(env.path("t"), true, &found);
+        const QString prefix = nameFromBytes(at);
+        QCOMPARE(check.droppedSpecial, QStringList{prefix + nameFromBytes("pipe\xff")});
+        QCOMPARE(check.clearedSetId, QStringList{prefix + "run"});
+        QCOMPARE(check.outwardLink, std::optional<QString>(prefix + "shared")); // shared with a file outside
+        QVERIFY(!check.unreadable);
         struct stat st { };
-        QVERIFY(lstat(top + "/run", &st) == 0);
+        QVERIFY(lstat(base + "run", &st) == 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0755));
-        QVERIFY(!exists(top + "/.DS_Store") && !exists(top + "/__MACOSX") && !exists(top + "/pipe\xff"));
-        QVERIFY(lstat(top + "/closed", &st) == 0);
+        QVERIFY(!exists(base + ".DS_Store") && !exists(base + "__MACOSX") && !exists(base + "pipe\xff"));
+        QVERIFY(lstat(base + "closed", &st) == 0);
         QCOMPARE(st.st_mode & 0700, mode_t(0700));
+        // What was there before the cleaning, by path below the top.
+        for (const char *name : {"run", "pipe\xff", ".DS_Store", "empty", "closed", "__MACOSX"})
+            QVERIFY2(found.present.contains(at + name), name);
+        QCOMPARE(found.emptyFiles, QSet<QByteArray>{at + "empty"});
+        if (!at.isEmpty())
+            QVERIFY(found.present.contains("w/d39/same.txt") && found.present.contains("w/d0/f.txt"));
     }
 
     void moveContentsKeepsBytesAndNeverReplaces()
