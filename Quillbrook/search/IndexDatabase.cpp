@@ -189,7 +189,8 @@ IndexDatabase::Opened IndexDatabase::openWriter()
         exec("PRAGMA journal_size_limit=8388608;");
         // A sync writes many small transactions; folding the log back every 40 MB rather than
         // every 4 MB copies a page rewritten by several of them once. The run's end folds it.
-        exec("PRAGMA wal_autocheckpoint=10000;");
+        const QByteArray fold = "PRAGMA wal_autocheckpoint=" + QByteArray::number(kLogFoldPages) + ';';
+        exec(fold.constData());
         if (createSchema())
             return Opened::ok;
         const int error = sqlite3_extended_errcode(m_db);

@@ -135,6 +135,8 @@ public:
     bool mergeSearchSegmentsStep(bool begin);
     // Folds the write-ahead log back into the file after a run: a long log slows every read.
     void checkpoint();
+    // Pages the log holds before a commit folds it back on its own (40 MB of 4 KB pages).
+    static constexpr int kLogFoldPages = 10000;
     // Makes the file anew when it was found damaged in use, or deleted or replaced on disk.
     // Returns (once) what was done, also for a damaged file replaced when it was opened.
     Notice checkHealth();

@@ -23,9 +23,6 @@ namespace {
 // Folders read ahead of their turn, and by how many threads: the reads are mostly system calls.
 constexpr qsizetype kReadAhead = 32;
 constexpr int kWalkers = 4;
-// The most entries one write transaction takes when batches wait for the writer.
-constexpr qsizetype kMaxTransaction = 8 * IndexScanner::kBatchSize;
-
 double seconds(const struct timespec &t)
 {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
@@ -288,6 +285,8 @@ IndexScanner::Result IndexScanner::scan(const QStringList &roots, qint64 generat
         const qsizetype count = std::exchange(queuedCount, 0);
         pending = QtConcurrent::run(
             &writer, [this, &result, listings = std::exchange(queued, {}), count, generation, fresh] {
+                if (m_writeObserver)
+                    m_writeObserver(count);
                 QElapsedTimer timer;
                 timer.start();
                 Written written;

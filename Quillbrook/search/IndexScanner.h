@@ -49,6 +49,8 @@ class IndexScanner final
     Q_DISABLE_COPY_MOVE(IndexScanner)
 public:
     static constexpr int kBatchSize = 2000;
+    // The most entries one write transaction takes when batches wait for the writer.
+    static constexpr qsizetype kMaxTransaction = 8 * kBatchSize;
 
     struct Result {
         qint64 processed = 0;
@@ -74,6 +76,8 @@ public:
         bool operator==(const Identity &) const = default;
     };
     void setRootIdentities(const QHash<QString, Identity> &identities) { m_identities = identities; }
+    // Tests: called on the writer thread before each transaction, with the entries it holds.
+    void setWriteObserver(std::function<void(qsizetype)> observer) { m_writeObserver = std::move(observer); }
 
 private:
     IndexDatabase &m_db;
@@ -81,6 +85,7 @@ private:
     const std::atomic<bool> &m_cancelled;
     QStringList m_trusted;
     QHash<QString, Identity> m_identities;
+    std::function<void(qsizetype)> m_writeObserver;
 };
 
 } // namespace qb
