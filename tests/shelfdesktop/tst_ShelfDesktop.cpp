@@ -504,7 +504,9 @@ private slots:
             qPrintable(selected.join(QLatin1Char(','))));
         // Thunar answers the requests in turn: a window for any further item would be there by now.
         QCOMPARE(m_session.shownWindows(m_thunar).size(), before + 2);
-        QCOMPARE(selectedIn(many), all);
+        // Its window comes back to the front a moment after it is asked to; its items stay selected.
+        QVERIFY2(test::waitUntil([&] { return (selected = selectedIn(many)) == all; }),
+                 qPrintable(selected.join(QLatin1Char(','))));
         m_controller->closeAllShelves();
         QVERIFY(test::waitUntil([&] { return m_controller->openCount() == 0; }));
     }
