@@ -59,6 +59,21 @@ double waitForMerge(IndexManager &manager)
     return secondsSince(timer);
 }
 
+// A sync of every root, timed to its end. Seconds.
+double syncToEnd(IndexManager &manager, const IndexSettings &roots)
+{
+    return runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
+}
+
+// Where the last scan's time went, as the re-sync lines print it.
+QByteArray scanFigures(const IndexManager &manager)
+{
+    const IndexManager::Figures f = manager.lastScanFigures();
+    const auto ms = [](qint64 ns) { return QByteArray::number(double(ns) / 1e6, 'f', 0); };
+    return "walking " + ms(f.walkNs) + " ms, writing " + ms(f.writeNs) + " ms, waiting for writes " + ms(f.writeWaitNs)
+        + " ms";
+}
+
 QList<IndexDatabase::Row> readRows(const QString &dbFile)
 {
     QList<IndexDatabase::Row> rows;
@@ -119,12 +134,9 @@ void resyncInTurns(IndexManager &manager, const IndexSettings &roots, const Ploc
 {
     changeOnePercent(readRows(manager.db().filePath()), round);
     const double theirs = plocate.updatedb();
-    const double ours = runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
-    const IndexManager::Figures f = manager.lastScanFigures();
-    std::printf("round %d: re-sync %.2f s, updatedb %.2f s, ratio %s (walking %.0f ms, writing %.0f ms, waiting for "
-                "writes %.0f ms)\n",
-                round, ours, theirs, qPrintable(ratio(ours, theirs)), double(f.walkNs) / 1e6, double(f.writeNs) / 1e6,
-                double(f.writeWaitNs) / 1e6);
+    const double ours = syncToEnd(manager, roots);
+    std::printf("round %d: re-sync %.2f s, updatedb %.2f s, ratio %s (%s)\n", round, ours, theirs,
+                qPrintable(ratio(ours, theirs)), scanFigures(manager).constData());
     waitForMerge(manager);
 }
 
@@ -149,10 +161,8 @@ void benchResyncTurns(const QString &folder, int files, int rounds)
     std::printf("full build: %.2f s (updatedb %.2f s)\n", build, updatedb);
     for (int round = 1; round <= rounds; ++round)
         resyncInTurns(manager, roots, plocate, round);
-    const double unchanged = runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
-    const IndexManager::Figures f = manager.lastScanFigures();
-    std::printf("re-sync with nothing changed: %.2f s (walking %.0f ms, writing %.0f ms, waiting for writes %.0f ms)\n",
-                unchanged, double(f.walkNs) / 1e6, double(f.writeNs) / 1e6, double(f.writeWaitNs) / 1e6);
+    const double unchanged = syncToEnd(manager, roots);
+    std::printf("re-sync with nothing changed: %.2f s (%s)\n", unchanged, scanFigures(manager).constData());
 }
 
 void benchDiskTree(const QString &folder, int files)
@@ -216,14 +226,14 @@ void benchDiskTree(const QString &folder, int files)
 
     // Re-sync after 1 % of the files changed.
     const int changed = changeOnePercent(rows);
-    const double resync = runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
+    const double resync = syncToEnd(manager, roots);
     const double updatedbAgain = plocate.updatedb();
     std::printf("re-sync after %d files changed (1 %%): %.2f s (%lld rows)\n", changed, resync,
                 qlonglong(manager.fileCount()));
     std::printf("  updatedb (plocate) again on the changed tree: %.2f s; re-sync / updatedb = %s (goal <= 0.8)\n",
                 updatedbAgain, qPrintable(ratio(resync, updatedbAgain)));
     QStringList merges{QString::number(waitForMerge(manager), 'f', 2)};
-    const double resyncUnchanged = runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
+    const double resyncUnchanged = syncToEnd(manager, roots);
     std::printf("re-sync with nothing changed: %.2f s\n", resyncUnchanged);
     waitForMerge(manager);
     // Each re-sync leaves new segments in the full-text index beside the merged one, merged in
@@ -232,7 +242,7 @@ void benchDiskTree(const QString &folder, int files)
     QList<double> resyncs{resync};
     for (int i = 1; i < kResyncs; ++i) {
         changeOnePercent(readRows(manager.db().filePath()), i);
-        resyncs << runToEnd(manager, [&] { manager.sync(roots.rootURLs()); });
+        resyncs << syncToEnd(manager, roots);
         merges << QString::number(waitForMerge(manager), 'f', 2);
     }
     QStringList seconds;

@@ -1,13 +1,10 @@
-#include <atspi/atspi.h>
-
-#include "AtspiCall.h"
-#include "AtspiElement.h"
 #include "AtspiElements.h"
 #include "DesktopSession.h"
 #include "FinderContext.h"
 #include "PlatformDesktop.h"
 #include "TestEnvironment.h"
 #include "ThunarFileManager.h"
+#include "ThunarList.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -26,68 +23,6 @@ class AtspiBigFolderTest : public QObject
     std::unique_ptr<test::DesktopSession> m_session;
     std::unique_ptr<PlatformDesktop> m_desktop;
     std::unique_ptr<AtspiElements> m_elements;
-
-    // Thunar's list of the folder: the table in its directory pane.
-    AXElementRef table() const
-    {
-        const auto hasRole = [](const QString &role) {
-            return [role](const AXElementRef &e) { return axString(e, ax::roleName) == role; };
-        };
-        const AXElementRef pane = axFindControl(m_elements->applicationNamed(QStringLiteral("thunar"), 2s),
-                                                hasRole(QStringLiteral("directory pane")));
-        return axFindControl(pane, hasRole(QStringLiteral("table")));
-    }
-
-    static int rowCount(const AXElementRef &table)
-    {
-        const auto *element = dynamic_cast<const AtspiElement *>(table.get());
-        if (!element)
-            return 0;
-        AtspiCall call(2s);
-        AtspiTable *rows = atspi_accessible_get_table_iface(element->handle());
-        if (!rows)
-            return 0;
-        GError *error = nullptr;
-        const int count = atspi_table_get_n_rows(rows, &error);
-        g_clear_error(&error);
-        g_object_unref(rows);
-        return count;
-    }
-
-    // The screen frame of the one selected row's name cell; none unless one row is selected.
-    static std::optional<QRectF> selectedRowFrame(const AXElementRef &table)
-    {
-        const auto *element = dynamic_cast<const AtspiElement *>(table.get());
-        if (!element)
-            return std::nullopt;
-        AtspiCall call(2s);
-        AtspiTable *rows = atspi_accessible_get_table_iface(element->handle());
-        if (!rows)
-            return std::nullopt;
-        GError *error = nullptr;
-        GArray *selected = atspi_table_get_selected_rows(rows, &error);
-        g_clear_error(&error);
-        std::optional<QRectF> frame;
-        if (selected && selected->len == 1) {
-            AtspiAccessible *cell = atspi_table_get_accessible_at(rows, g_array_index(selected, gint, 0), 0, &error);
-            g_clear_error(&error);
-            AtspiComponent *component = cell ? atspi_accessible_get_component_iface(cell) : nullptr;
-            AtspiRect *rect
-                = component ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error) : nullptr;
-            g_clear_error(&error);
-            if (rect)
-                frame = QRectF(rect->x, rect->y, rect->width, rect->height);
-            g_free(rect);
-            if (component)
-                g_object_unref(component);
-            if (cell)
-                g_object_unref(cell);
-        }
-        if (selected)
-            g_array_free(selected, true);
-        g_object_unref(rows);
-        return frame;
-    }
 
 private slots:
     void initTestCase()
@@ -117,7 +52,8 @@ private slots:
         QVERIFY2(test::waitUntil([&] { return fileManager.currentFolder() == folder; }, 60s),
                  qPrintable(m_session->log(thunar)));
         AXElementRef list;
-        QVERIFY(test::waitUntil([&] { return rowCount(list = table()) == kFiles; }, 120s));
+        QVERIFY(
+            test::waitUntil([&] { return test::tableRowCount(list = test::thunarList(*m_elements)) == kFiles; }, 120s));
 
         const QString file = QDir(folder).filePath(QStringLiteral("file 6500.txt"));
         FinderContext context(&fileManager);
@@ -128,7 +64,7 @@ private slots:
         const std::optional<QRectF> view = axFrame(list);
         QVERIFY(view && !view->isEmpty());
         std::optional<QRectF> row;
-        QVERIFY2(test::waitUntil([&] { return (row = selectedRowFrame(list)) && view->contains(row->center()); }),
+        QVERIFY2(test::waitUntil([&] { return (row = test::selectedRowFrame(list)) && view->contains(row->center()); }),
                  qPrintable(QStringLiteral("row at %1, view at %2 to %3")
                                 .arg(row.value_or(QRectF()).y())
                                 .arg(view->top())

@@ -9,6 +9,7 @@
 #include "SessionPermissions.h"
 #include "TestEnvironment.h"
 #include "ThunarFileManager.h"
+#include "ThunarList.h"
 #include "WindowList.h"
 
 #include <QDBusConnection>
@@ -408,51 +409,16 @@ private slots:
         const QString last = QStringLiteral("f%1.txt").arg(kManyFiles - 1, 3, 10, QLatin1Char('0'));
         QVERIFY2(test::waitUntil([&] { return thunarWindow.selectItem(last); }), qPrintable(m_session->log(thunar)));
         QCOMPARE(thunarWindow.selection(), QStringList{folder(QStringLiteral("many/") + last)});
-        const auto hasRole = [](const QString &role) {
-            return [role](const AXElementRef &e) { return axString(e, ax::roleName) == role; };
-        };
-        const AXElementRef pane = axFindControl(m_elements.applicationNamed(QStringLiteral("thunar"), 2s),
-                                                hasRole(QStringLiteral("directory pane")));
-        const AXElementRef table = axFindControl(pane, hasRole(QStringLiteral("table")));
+        const AXElementRef table = test::thunarList(m_elements);
         QVERIFY(table);
         const std::optional<QRectF> view = axFrame(table);
         QVERIFY(view && !view->isEmpty());
-        // The selected row's name cell, where Thunar draws it.
-        const auto rowFrame = [&]() -> std::optional<QRectF> {
-            AtspiCall call(2s);
-            AtspiTable *rows = atspi_accessible_get_table_iface(static_cast<const AtspiElement &>(*table).handle());
-            if (!rows)
-                return std::nullopt;
-            GError *error = nullptr;
-            GArray *selected = atspi_table_get_selected_rows(rows, &error);
-            g_clear_error(&error);
-            std::optional<QRectF> frame;
-            if (selected && selected->len == 1) {
-                AtspiAccessible *cell = atspi_table_get_accessible_at(rows, g_array_index(selected, gint, 0), 0, &error);
-                g_clear_error(&error);
-                AtspiComponent *component = cell ? atspi_accessible_get_component_iface(cell) : nullptr;
-                AtspiRect *rect
-                    = component ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error) : nullptr;
-                g_clear_error(&error);
-                if (rect)
-                    frame = QRectF(rect->x, rect->y, rect->width, rect->height);
-                g_free(rect);
-                if (component)
-                    g_object_unref(component);
-                if (cell)
-                    g_object_unref(cell);
-            }
-            if (selected)
-                g_array_free(selected, true);
-            g_object_unref(rows);
-            return frame;
-        };
         QVERIFY2(test::waitUntil([&] {
-                     const std::optional<QRectF> row = rowFrame();
+                     const std::optional<QRectF> row = test::selectedRowFrame(table);
                      return row && view->contains(row->center());
                  }),
                  qPrintable(QStringLiteral("row at %1, view %2,%3 %4x%5")
-                                .arg(rowFrame().value_or(QRectF()).y())
+                                .arg(test::selectedRowFrame(table).value_or(QRectF()).y())
                                 .arg(view->x())
                                 .arg(view->y())
                                 .arg(view->width())

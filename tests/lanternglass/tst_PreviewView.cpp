@@ -1,6 +1,7 @@
 #include "EntryPreviewPanel.h"
 #include "FolderScanner.h"
 #include "Loc.h"
+#include "Localized.h"
 #include "PdfFixtures.h"
 #include "PdfPageDrawer.h"
 #include "PreviewLoader.h"
@@ -274,6 +275,43 @@ private slots:
         QVERIFY(count);
         QCOMPARE(count->text(), QString("Đọc được tên 2 mục trước khi gặp phần mã hoá."));
         savePng(*window, "lantern-encrypted");
+    }
+
+    // A file that is no archive, in the window at its first size and at its smallest: the
+    // reason is shown whole, every line of it inside the window.
+    void unlistableArchivePictures_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QSize>("size");
+        for (const AppLanguage language : {AppLanguage::vi, AppLanguage::en}) {
+            const QByteArray name = rawValue(language).toLatin1();
+            QTest::newRow(name + ", first size") << int(language) << PreviewWindow::kSize;
+            QTest::newRow(name + ", smallest") << int(language) << PreviewView::kMinimumSize;
+        }
+    }
+    void unlistableArchivePictures()
+    {
+        QFETCH(int, language);
+        QFETCH(QSize, size);
+        Loc::shared().setLanguage(AppLanguage(language));
+        const auto restore = qScopeGuard([] { Loc::shared().setLanguage(AppLanguage::vi); });
+        QVERIFY(test::writeFile(m_env.path("noise.zip"), "chỉ là chữ, không phải file nén\n"));
+        std::unique_ptr<PreviewWindow> window(openWindow(m_env.path("noise.zip")));
+        QVERIFY(window);
+        window->resize(size);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(window->view()->content(), PreviewContent::unreadable);
+        auto *detail = window->findChild<QLabel *>("errorDetail");
+        QVERIFY(detail);
+        QCOMPARE(detail->text(), localized("File này không phải file nén, hoặc có định dạng không đọc được"));
+        const QRect shown(detail->mapTo(window.get(), QPoint()), detail->size());
+        QVERIFY2(window->rect().contains(shown), qPrintable(QDebug::toString(shown)));
+        QVERIFY(detail->height() >= detail->heightForWidth(detail->width()));
+        savePng(*window,
+                QString("lantern-unlistable-%1-%2x%3")
+                    .arg(rawValue(AppLanguage(language)))
+                    .arg(size.width())
+                    .arg(size.height()));
     }
 
     void states_data()

@@ -7,7 +7,9 @@
 #include "ShelfCache.h"
 #include "ShelfGeometry.h"
 #include "ShelfModel.h"
+#include "ShelfReveal.h"
 #include "ShelfThumbnails.h"
+#include "SimFileManager.h"
 #include "SimInput.h"
 #include "TestEnvironment.h"
 #include "WorkerPool.h"
@@ -409,6 +411,59 @@ private slots:
             QFile::remove(model->items()[0].path());
         m_controller->dragEnded(Qt::DropAction(action), dragged, move, model);
         QCOMPARE(model->items().size(), left);
+    }
+    // Thunar may take long to list a big folder: its window is waited for up to the patience,
+    // then all the folder's items are selected there. A window that never comes is left, and the
+    // next folder is shown once the patience has run out.
+    void revealWaitsForEachFolderUpToItsPatience_data()
+    {
+        QTest::addColumn<double>("listedAfter"); // seconds after the request; below 0: never
+        QTest::newRow("listed at once") << 0.0;
+        QTest::newRow("listed just under the patience") << 14.8;
+        QTest::newRow("never listed") << -1.0;
+    }
+
+    void revealWaitsForEachFolderUpToItsPatience()
+    {
+        QFETCH(double, listedAfter);
+        const QString many = m_env.path("files/Gom lại");
+        const QString other = m_env.path("files/Đứng riêng");
+        const auto url
+            = [](const QString &folder, const QString &name) { return QUrl::fromLocalFile(folder + '/' + name); };
+        SimFileManager thunar;
+        thunar.addFolder(many, {"một.txt", "hai.txt", "ba.txt"});
+        thunar.addFolder(other, {"bốn.txt", "năm.txt"});
+        QList<QList<QUrl>> asked;
+        QList<Seconds> askedAfter;
+        const Uptime start = qb::clock().uptime();
+        ShelfReveal reveal(&thunar, [&](const QList<QUrl> &files) {
+            asked << files;
+            askedAfter << qb::clock().uptime() - start;
+        });
+        reveal.reveal({url(many, "một.txt"), url(other, "bốn.txt"), url(many, "hai.txt"), url(other, "năm.txt"),
+                       url(many, "ba.txt")});
+
+        bool listed = false;
+        while (asked.size() < 2 && qb::clock().uptime() - start < ShelfReveal::kPatience + 1s) {
+            // Thunar shows the folder with the item it was given selected.
+            if (!listed && listedAfter >= 0 && qb::clock().uptime() - start >= Seconds(listedAfter)) {
+                thunar.show(many);
+                QVERIFY(thunar.selectItem("một.txt"));
+                listed = true;
+            }
+            reveal.waitForLooks();
+            m_time->advance(ShelfReveal::kLookInterval);
+        }
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[1], (QList<QUrl>{url(other, "bốn.txt"), url(other, "năm.txt")}));
+        if (listed) {
+            QCOMPARE(thunar.selection(), (QStringList{many + "/một.txt", many + "/hai.txt", many + "/ba.txt"}));
+            QVERIFY(askedAfter[1] < Seconds(listedAfter) + 2 * ShelfReveal::kLookInterval);
+        } else {
+            QCOMPARE(thunar.selection(), QStringList());
+            QVERIFY(askedAfter[1] >= ShelfReveal::kPatience);
+            QVERIFY(askedAfter[1] < ShelfReveal::kPatience + 2 * ShelfReveal::kLookInterval);
+        }
     }
 };
 

@@ -482,6 +482,24 @@ private slots:
         QVERIFY(!emptyView.removeButton()->isVisibleTo(&emptyView));
     }
 
+    // The pile's title and hint each get a whole line of their font: the descenders of a name
+    // ("g", "p") are drawn, not cut at the bottom.
+    void pileTextsHaveWholeLines()
+    {
+        ShelfModel *model = m_controller->openShelf(QPoint(300, 300), {QUrl::fromLocalFile(file("ghi chú.txt"))});
+        DropShelfView view(*model, *m_controller);
+        view.resize(340, 480);
+        QVERIFY(showWindow(&view));
+        ShelfPileView *pile = view.pile();
+        QCOMPARE(view.middle(), pile);
+        for (const auto &[line, font] :
+             {std::pair(pile->titleRect(), pile->titleFont()), std::pair(pile->hintRect(), pile->hintFont())}) {
+            QVERIFY2(line.height() >= QFontMetricsF(font).height(),
+                     qPrintable(QString("%1 < %2").arg(line.height()).arg(QFontMetricsF(font).height())));
+            QVERIFY(QRectF(pile->rect()).contains(line));
+        }
+    }
+
     void picturesOfEachState()
     {
         for (AppLanguage language : {AppLanguage::vi, AppLanguage::en}) {

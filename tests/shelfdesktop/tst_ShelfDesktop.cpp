@@ -529,6 +529,7 @@ private slots:
                     continue;
                 const QPoint at = menu->mapToGlobal(menu->actionGeometry(action).center());
                 onTheMenu = QApplication::widgetAt(at) == menu;
+                saveCapture(menu->winId(), QStringLiteral("shelf-desktop-menu.png"));
                 clickAt(at);
                 chosen = true;
                 pick.stop();

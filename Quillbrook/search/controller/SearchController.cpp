@@ -10,7 +10,6 @@
 #include "MainThread.h"
 #include "MemoryRelief.h"
 #include "Runtime.h"
-#include "SelectionDetail.h"
 #include "SerialQueue.h"
 
 #include <QClipboard>
@@ -42,7 +41,7 @@ SearchController::SearchController(AppSettings &settings, IndexManager &index, F
     , m_browsing(*this, settings)
     , m_global(*this, settings, index)
     , m_following(*this, settings, finder)
-    , m_detailQueue(std::make_unique<SerialQueue>(detailQueueLabel))
+    , m_detail([this] { emit selectedDetailChanged(); })
     , m_loadQueue(std::make_unique<SerialQueue>(loadQueueLabel))
 {
     connect(&Loc::shared(), &Loc::appLanguageChanged, this, &SearchController::handleLanguageChange);
@@ -137,7 +136,7 @@ void SearchController::panelMoves(const std::optional<QString> &shownFolder, con
 void SearchController::takeSelection(int index)
 {
     setSelectedIndex(index);
-    updateDetail();
+    m_detail.read(selectedItem());
 }
 
 bool SearchController::panelHasKeyboard() const
@@ -449,44 +448,13 @@ void SearchController::enterSelected()
 
 void SearchController::selectionMoved()
 {
-    updateDetail();
+    m_detail.read(selectedItem());
     m_following.syncSelection();
-}
-
-// The detail is read on its own queue: a hung network mount must not freeze the panel, nor
-// wait behind a long listing.
-void SearchController::updateDetail()
-{
-    clearDetail();
-    const auto item = selectedItem();
-    if (!item)
-        return;
-    m_detailQueue->async([this, token = m_detailToken, path = item->id, name = item->name, inbox = m_inbox.sender()] {
-        std::optional<SelectionFacts> facts = readSelectionFacts(path, name);
-        inbox.post([this, token, facts = std::move(facts)] {
-            if (token == m_detailToken)
-                setSelectedFacts(facts);
-        });
-    });
 }
 
 void SearchController::clearDetail()
 {
-    ++m_detailToken;
-    setSelectedFacts(std::nullopt);
-}
-
-QString SearchController::selectedDetail() const
-{
-    return m_selectedFacts ? selectionDetailText(*m_selectedFacts) : QString();
-}
-
-void SearchController::setSelectedFacts(std::optional<SelectionFacts> facts)
-{
-    if (!facts && !m_selectedFacts)
-        return;
-    m_selectedFacts = std::move(facts);
-    emit selectedDetailChanged();
+    m_detail.clear();
 }
 
 void SearchController::applyFinderState(const std::optional<QString> &folder, const QStringList &selection, int epoch)
@@ -546,13 +514,13 @@ void SearchController::openCurrentFolder()
 void SearchController::waitForLoads(bool applyResults)
 {
     m_loadQueue->drain();
-    m_detailQueue->drain();
+    m_detail.drain();
     if (!applyResults)
         return;
     // Two rounds: a load's result may start a search that is queued behind it.
     for (int round = 0; round < 2; ++round) {
         m_loadQueue->drain();
-        m_detailQueue->drain();
+        m_detail.drain();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DetailRead.h"
 #include "FileItem.h"
 #include "FileManagerFollowing.h"
 #include "FolderBrowsing.h"
@@ -7,7 +8,6 @@
 #include "Scheduler.h"
 #include "SearchPanelHandle.h"
 #include "SearchScope.h"
-#include "SelectionDetail.h"
 
 #include "MainThreadInbox.h"
 
@@ -26,11 +26,12 @@ class SerialQueue;
 
 // The controller of the quick-search panel: it owns the panel, holds what the panel shows and
 // acts on the selected row. Browsing a folder (FolderBrowsing), searching the index
-// (GlobalSearch) and following the file manager (FileManagerFollowing) are its parts, each with
-// its own token for answers that come late. Everything runs on the GUI thread but the listings,
-// the front-folder read of `show` and the index searches, which run on the load queue, and the
-// detail reads on their own queue; the answer of an earlier showing or an earlier selection is
-// dropped. The key tap's thread reads only the four atomic mirror flags.
+// (GlobalSearch), following the file manager (FileManagerFollowing) and reading the selected
+// row's facts (DetailRead) are its parts, each with its own token for answers that come late.
+// Everything runs on the GUI thread but the listings, the front-folder read of `show` and the
+// index searches, which run on the load queue, and the detail reads on their own queue; the
+// answer of an earlier showing or an earlier selection is dropped. The key tap's thread reads
+// only the four atomic mirror flags.
 class SearchController final : public QObject,
                                private FolderBrowsingHost,
                                private GlobalSearchHost,
@@ -51,7 +52,6 @@ class SearchController final : public QObject,
     Q_PROPERTY(bool openedFromFinder READ openedFromFinder NOTIFY openedFromFinderChanged)
 public:
     static inline const QString loadQueueLabel = QStringLiteral("com.quillbrook.quicksearch.load");
-    static inline const QString detailQueueLabel = QStringLiteral("com.quillbrook.quicksearch.detail");
     static constexpr Seconds kTeardownDelay = 20s;
     static constexpr Seconds kNoticeDuration = 2.5s;
     static constexpr Seconds kSearchDelay = GlobalSearch::kDelay;
@@ -83,7 +83,7 @@ public:
     // Why the shown folder could not be read (an errno value); 0 when it was.
     int folderReadError() const { return m_folderReadError; }
     // Made in the interface language of the moment.
-    QString selectedDetail() const;
+    QString selectedDetail() const { return m_detail.text(); }
     int focusRequest() const { return m_focusRequest; }
     bool openedFromFinder() const { return m_openedFromFinder; }
     std::optional<QString> notice() const { return m_notice; }
@@ -186,9 +186,7 @@ private:
     void refresh() override;
     // The selected row changed: its detail is read and the file manager follows.
     void selectionMoved() override;
-    void updateDetail();
     void clearDetail() override;
-    void setSelectedFacts(std::optional<SelectionFacts> facts);
 
     AppSettings &m_settings;
     IndexManager &m_index;
@@ -205,7 +203,6 @@ private:
     bool m_truncated = false;
     int m_totalInFolder = 0;
     int m_folderReadError = 0;
-    std::optional<SelectionFacts> m_selectedFacts; // what the detail line tells
     int m_focusRequest = 0;
     bool m_openedFromFinder = false;
     std::optional<QString> m_notice;
@@ -217,16 +214,15 @@ private:
 
     std::unique_ptr<SearchPanelHandle> m_panel;
     int m_showToken = 0; // one per showing of the panel
-    int m_detailToken = 0; // one per detail read
     ScheduledTask m_teardownTask;
     ScheduledTask m_noticeTask;
 
     FolderBrowsing m_browsing;
     GlobalSearch m_global;
     FileManagerFollowing m_following;
+    DetailRead m_detail;
     MainThreadInbox m_inbox;
-    // Last: their threads end before the parts their work posts to go.
-    std::unique_ptr<SerialQueue> m_detailQueue;
+    // Last: its thread ends before the parts its work posts to go.
     std::unique_ptr<SerialQueue> m_loadQueue;
 };
 

@@ -9,6 +9,7 @@
 #include "ShelfThumb.h"
 #include "ShelfViewState.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPointer>
 
@@ -49,6 +50,39 @@ QString ShelfPileView::hint() const
                                 : localized(QStringLiteral("Kéo ra để sao chép · nhấp đúp để mở"));
 }
 
+QFont ShelfPileView::titleFont() const
+{
+    QFont titleFont = font();
+    titleFont.setPointSizeF(12.5);
+    titleFont.setWeight(QFont::DemiBold);
+    return titleFont;
+}
+
+QFont ShelfPileView::hintFont() const
+{
+    QFont hintFont = font();
+    hintFont.setPointSizeF(10.5);
+    return hintFont;
+}
+
+// The stacked thumbnails; they, the title and the hint are centred as one block.
+QRectF ShelfPileView::pileRect() const
+{
+    const qreal block
+        = kPileHeight + kGap + QFontMetricsF(titleFont()).height() + kGap + QFontMetricsF(hintFont()).height();
+    return QRectF(QPointF((width() - 150) / 2.0, (height() - block) / 2.0), QSizeF(150, kPileHeight));
+}
+
+QRectF ShelfPileView::titleRect() const
+{
+    return QRectF(12, pileRect().bottom() + kGap, width() - 24, QFontMetricsF(titleFont()).height());
+}
+
+QRectF ShelfPileView::hintRect() const
+{
+    return QRectF(12, titleRect().bottom() + kGap, width() - 24, QFontMetricsF(hintFont()).height());
+}
+
 void ShelfPileView::resizeEvent(QResizeEvent *)
 {
     m_drag->setGeometry(rect());
@@ -59,8 +93,7 @@ void ShelfPileView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QList<ShelfItem> &items = m_model.items();
-    const qreal blockHeight = 124 + 8 + 18 + 8 + 14;
-    const QRectF pile(QPointF((width() - 150) / 2.0, (height() - blockHeight) / 2.0), QSizeF(150, 124));
+    const QRectF pile = pileRect();
     struct Place {
         qreal angle, dx, dy;
     };
@@ -90,19 +123,14 @@ void ShelfPileView::paintEvent(QPaintEvent *)
         painter.setPen(Qt::white);
         painter.drawText(badge, Qt::AlignCenter, count);
     }
-    QFont titleFont = font();
-    titleFont.setPointSizeF(12.5);
-    titleFont.setWeight(QFont::DemiBold);
-    painter.setFont(titleFont);
+    painter.setFont(titleFont());
     painter.setPen(Colors::primary());
-    const QRectF titleRect(12, pile.bottom() + 8, width() - 24, 18);
-    painter.drawText(titleRect, Qt::AlignCenter,
-                     painter.fontMetrics().elidedText(title(), Qt::ElideMiddle, int(titleRect.width())));
-    QFont hintFont = font();
-    hintFont.setPointSizeF(10.5);
-    painter.setFont(hintFont);
+    const QRectF titleLine = titleRect();
+    painter.drawText(titleLine, Qt::AlignCenter,
+                     painter.fontMetrics().elidedText(title(), Qt::ElideMiddle, int(titleLine.width())));
+    painter.setFont(hintFont());
     painter.setPen(Colors::secondary());
-    painter.drawText(QRectF(12, titleRect.bottom() + 8, width() - 24, 14), Qt::AlignCenter, hint());
+    painter.drawText(hintRect(), Qt::AlignCenter, hint());
 }
 
 } // namespace qb

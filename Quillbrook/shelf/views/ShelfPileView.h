@@ -18,12 +18,22 @@ public:
     FileDragView *dragArea() const { return m_drag; }
     QString title() const;
     QString hint() const;
+    // Where the title and the hint are drawn: each as tall as a line of its font, so no
+    // descender is cut.
+    QRectF titleRect() const;
+    QRectF hintRect() const;
+    QFont titleFont() const;
+    QFont hintFont() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static constexpr qreal kPileHeight = 124;
+    static constexpr qreal kGap = 8;
+    QRectF pileRect() const;
+
     ShelfModel &m_model;
     DropShelfController &m_controller;
     FileDragView *m_drag;
