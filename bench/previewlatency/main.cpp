@@ -1,6 +1,6 @@
 // Dock previews against real programs in the headless session (openbox, tint2): from the pointer
 // reaching a program's taskbar button to the preview's cards, and for Thunar with two tabs to the
-// cards of its tabs, and to the first card's picture. The controller runs as the program runs it;
+// cards of its tabs, and to the first picture of a card. The controller runs as the program runs it;
 // the panel is a stand-in that notes when it is asked to show. Everything is measured twice: on
 // the bare X server, then with a compositing manager (xcompmgr) running. Prints median and worst
 // per program beside the goal and the figures measured before. Not part of the test suite.
@@ -12,16 +12,19 @@
 #include "DesktopElements.h"
 #include "DesktopSession.h"
 #include "DockPanel.h"
+#include "FileManagerRouter.h"
 #include "PlatformDesktop.h"
 #include "StandInPreviewPanel.h"
 #include "TallowinController.h"
 #include "TestEnvironment.h"
+#include "ThunarFileManager.h"
 #include "WindowInfo.h"
 #include "WindowList.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
@@ -182,6 +185,15 @@ int main(int argc, char **argv)
     const std::unique_ptr<PlatformDesktop> desktop = PlatformDesktop::installX11();
     AtspiElements elements;
     setDesktopElements(&elements);
+    // Thunar's tabs are read by its own back end, as the program installs it: without one the
+    // previews have no file manager to ask and a tabbed window stays one card.
+    ThunarFileManager thunarReader(elements);
+    FileManagerRouter fileManagers({{thunarReader.program().windowClass, &thunarReader}});
+    setFileManagerBridge(&fileManagers);
+    const auto uninstall = qScopeGuard([] {
+        setFileManagerBridge(nullptr);
+        setDesktopElements(nullptr);
+    });
     const auto xdotool
         = [&](const QStringList &arguments) { return session.run(QStringLiteral("xdotool"), arguments); };
 
@@ -214,9 +226,12 @@ int main(int argc, char **argv)
     ShowTimes times;
     panel.onShow = [&] {
         times.shown(panel.windows.size());
-        if (panel.windows.isEmpty())
+        // A tab in the back has no window of its own to picture: the first card with one counts.
+        const auto pictured = std::find_if(panel.windows.cbegin(), panel.windows.cend(),
+                                           [](const std::shared_ptr<WindowInfo> &card) { return card->windowID(); });
+        if (pictured == panel.windows.cend())
             return;
-        WindowInfo *first = panel.windows.first().get();
+        WindowInfo *first = pictured->get();
         if (!first->image().isNull())
             times.picture();
         QObject::connect(first, &WindowInfo::imageChanged, first, [&times] { times.picture(); });
@@ -245,6 +260,5 @@ int main(int argc, char **argv)
     measure("with a compositor (xcompmgr)");
     session.end(compositor);
     controller.stop();
-    setDesktopElements(nullptr);
     return 0;
 }
