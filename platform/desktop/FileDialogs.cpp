@@ -290,7 +290,10 @@ AXElementRef gtkLocationField(const FileDialog &dialog, const AXElementRef &path
 
 // What a move needs of a GTK chooser before it types: its path bar (where the pressed button is)
 // and the text field it shows, if any. One walk finds both: each walk of a chooser asks its
-// program about hundreds of elements, a tenth of a second and more on a busy machine.
+// program about hundreds of elements, a tenth of a second and more on a busy machine. The walk
+// goes breadth first and ends at the pressed button: a field the chooser shows (a Save dialog's
+// name, a location field left open) lies less deep, so it was met by then; the path bar hides
+// while a location field shows in its place, and then the whole chooser is walked.
 struct GtkChooserParts {
     AXElementRef pathBar;
     AXElementRef field;
@@ -305,7 +308,7 @@ GtkChooserParts gtkChooserParts(const FileDialog &dialog)
             pressed = e;
         else if (!field && role == QStringLiteral("text") && isShowing(e))
             field = e;
-        return pressed && field;
+        return pressed != nullptr;
     });
     return {pressed ? axElement(pressed, ax::parent).value_or(nullptr) : nullptr, field};
 }
