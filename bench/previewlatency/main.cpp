@@ -26,9 +26,10 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QThread>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 
 using namespace qb;
 using namespace std::chrono_literals;
@@ -109,7 +110,7 @@ std::optional<QRect> buttonOf(DesktopWindowId window)
 
 template<typename Xdotool>
 void hoverOver(const Program &program, const char *desktopKind, int hovers, test::StandInPreviewPanel &panel,
-               ShowTimes &times, const Xdotool &xdotool)
+               ShowTimes &times, const Xdotool &xdotool, Display *pointer)
 {
     const std::optional<QRect> button = buttonOf(program.window);
     if (!button) {
@@ -133,18 +134,17 @@ void hoverOver(const Program &program, const char *desktopKind, int hovers, test
         QCoreApplication::processEvents();
         const QPoint centre = button->center();
         xdotool({QStringLiteral("mousemove"), QString::number(button->left() - 4), QString::number(centre.y())});
+        // The step onto the button is made here, not by a helper program: starting one took
+        // 30 to 120 ms on a busy machine, which the clock counted as the preview's.
         times.reset(program.cards);
-        std::thread reach([&] {
-            xdotool(
-                {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("8"), QStringLiteral("0")});
-        });
+        XTestFakeRelativeMotionEvent(pointer, 8, 0, 0);
+        XFlush(pointer);
         // The tabs' cards are waited for up to 5 s after the first ones.
         while (times.clock.elapsed() < 10000 && (times.allShown < 0 || times.pictured < 0)
                && !(times.firstShown >= 0 && times.pictured >= 0 && times.clock.elapsed() > times.firstShown + 5000)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QThread::msleep(1);
         }
-        reach.join();
         if (times.allShown < 0) {
             ++failed;
             std::printf("  hover %d: %s\n", hover + 1,
@@ -196,6 +196,12 @@ int main(int argc, char **argv)
     });
     const auto xdotool
         = [&](const QStringList &arguments) { return session.run(QStringLiteral("xdotool"), arguments); };
+    Display *pointer = XOpenDisplay(nullptr);
+    if (!pointer) {
+        std::fprintf(stderr, "no connection to the session's display\n");
+        return 1;
+    }
+    const auto closePointer = qScopeGuard([pointer] { XCloseDisplay(pointer); });
 
     const QString home = session.home();
     for (const char *folder : {"C", "D"})
@@ -249,7 +255,7 @@ int main(int argc, char **argv)
     std::printf("Dock previews: from reaching a taskbar button to the preview, %d hovers per program\n", hovers);
     const auto measure = [&](const char *desktopKind) {
         for (const Program &program : std::as_const(programs))
-            hoverOver(program, desktopKind, hovers, panel, times, xdotool);
+            hoverOver(program, desktopKind, hovers, panel, times, xdotool, pointer);
     };
     measure("without a compositor");
     const qint64 compositor = session.start(QStringLiteral("xcompmgr"));
