@@ -203,6 +203,26 @@ void TallowinController::hoverStarted(const DockItemInfo &item)
     });
 }
 
+// A new card of a window an earlier card showed keeps that card's picture, or the one still on
+// its way: the earlier card is kept until then, since a second capture of the window would come
+// only after the first.
+bool TallowinController::takePictureOf(const std::shared_ptr<WindowInfo> &record, const WindowRecords &before)
+{
+    for (const std::shared_ptr<WindowInfo> &old : before) {
+        if (!record->windowID() || record->windowID() != old->windowID() || old->isMinimized())
+            continue;
+        if (!old->image().isNull()) {
+            record->setImage(old->image());
+            return true;
+        }
+        m_picturing.append(old);
+        connect(old.get(), &WindowInfo::imageChanged, record.get(),
+                [record = record.get(), old = old.get()] { record->setImage(old->image()); });
+        return true;
+    }
+    return false;
+}
+
 bool TallowinController::sameCards(const WindowRecords &shown, const WindowRecords &listed)
 {
     if (shown.size() != listed.size())
@@ -228,12 +248,14 @@ void TallowinController::listed(const DockItemInfo &item, const DesktopResult<Wi
             return;
         const WindowRecords before = showing ? m_shown : WindowRecords{};
         m_shown = listing.value();
+        if (before.isEmpty())
+            m_picturing.clear();
+        WindowRecords toPicture;
         for (const std::shared_ptr<WindowInfo> &record : std::as_const(m_shown))
-            for (const std::shared_ptr<WindowInfo> &old : before)
-                if (record->windowID() && record->windowID() == old->windowID() && !old->image().isNull())
-                    record->setImage(old->image());
+            if (!takePictureOf(record, before))
+                toPicture.append(record);
         m_panel->show(item, m_shown);
-        m_loader.loadThumbnails(m_shown, WindowManager::thumbnailSide(m_settings.tlThumbSize()));
+        m_loader.loadThumbnails(toPicture, WindowManager::thumbnailSide(m_settings.tlThumbSize()));
         return;
     }
     if (m_panel->visibleFrame())

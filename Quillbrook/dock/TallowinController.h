@@ -80,6 +80,7 @@ private:
     void listed(const DockItemInfo &item, const DesktopResult<WindowRecords> &listing);
     // Whether a new listing shows the same cards as the shown one.
     static bool sameCards(const WindowRecords &shown, const WindowRecords &listed);
+    bool takePictureOf(const std::shared_ptr<WindowInfo> &record, const WindowRecords &before);
     void pointerEvent(const InputEvent &event);
     QString blockedReason() const;
 
@@ -92,6 +93,7 @@ private:
     ScheduledTask m_switcherRetry; // while the switcher is wanted and refused
     ScheduledTask m_reloadRetry; // once after the window manager reloaded, while refused
     WindowRecords m_shown;
+    WindowRecords m_picturing; // earlier cards whose pictures go to the shown ones
     QMetaObject::Connection m_input;
     quint64 m_listing = 0; // listings of an earlier hover are dropped
     bool m_running = false;

@@ -297,6 +297,9 @@ void BrisknavState::setActiveDialog(std::optional<ActiveDialog> dialog)
             emit hoverHideRequested();
         m_dialogFrame.reset();
     }
+    if (m_activeDialog && !m_activeDialog->ownPanel
+        && (!dialog || !axEqual(dialog->dialog.window, m_activeDialog->dialog.window)))
+        m_navigator.forgetDialog();
     const QString before = dialogAppName();
     m_activeDialog = std::move(dialog);
     updatePoll();

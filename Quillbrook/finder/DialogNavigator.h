@@ -7,6 +7,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace qb {
 
@@ -38,11 +39,21 @@ public:
     CoverModel &cover() { return m_cover; }
     // GUI thread; `done` runs on the GUI thread. The caller keeps two navigations apart.
     void navigate(const QString &folder, const ActiveDialog &dialog, std::function<void(NavigationResult)> done);
+    // GUI thread: the tracked dialog went or another took its place; what was found of it is let go.
+    void forgetDialog();
     // Waits until the navigations queued so far have run their steps (tests).
     void drain();
 
 private:
+    // The dialog as found with the navigator's own patience, for the window detection tracks.
+    struct Found {
+        AXElementRef tracked; // the window as detection gave it
+        FileDialog dialog;
+    };
+    FileDialog dialogFor(const FileDialog &tracked, qint64 pid);
+
     CoverModel m_cover;
+    std::optional<Found> m_found; // navigator queue only
     MainThreadInbox m_inbox;
     std::unique_ptr<SerialQueue> m_queue; // last: its thread ends first
 };

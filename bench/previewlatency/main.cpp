@@ -1,6 +1,6 @@
 // Dock previews against real programs in the headless session (openbox, tint2): from the pointer
 // reaching a program's taskbar button to the preview's cards, and for Thunar with two tabs to the
-// cards of its tabs, and to the first card's picture. The controller runs as the program runs it;
+// cards of its tabs, and to the first picture of a card. The controller runs as the program runs it;
 // the panel is a stand-in that notes when it is asked to show. Everything is measured twice: on
 // the bare X server, then with a compositing manager (xcompmgr) running. Prints median and worst
 // per program beside the goal and the figures measured before. Not part of the test suite.
@@ -12,20 +12,24 @@
 #include "DesktopElements.h"
 #include "DesktopSession.h"
 #include "DockPanel.h"
+#include "FileManagerRouter.h"
 #include "PlatformDesktop.h"
 #include "StandInPreviewPanel.h"
 #include "TallowinController.h"
 #include "TestEnvironment.h"
+#include "ThunarFileManager.h"
 #include "WindowInfo.h"
 #include "WindowList.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QThread>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 
 using namespace qb;
 using namespace std::chrono_literals;
@@ -106,7 +110,7 @@ std::optional<QRect> buttonOf(DesktopWindowId window)
 
 template<typename Xdotool>
 void hoverOver(const Program &program, const char *desktopKind, int hovers, test::StandInPreviewPanel &panel,
-               ShowTimes &times, const Xdotool &xdotool)
+               ShowTimes &times, const Xdotool &xdotool, Display *pointer)
 {
     const std::optional<QRect> button = buttonOf(program.window);
     if (!button) {
@@ -130,18 +134,17 @@ void hoverOver(const Program &program, const char *desktopKind, int hovers, test
         QCoreApplication::processEvents();
         const QPoint centre = button->center();
         xdotool({QStringLiteral("mousemove"), QString::number(button->left() - 4), QString::number(centre.y())});
+        // The step onto the button is made here, not by a helper program: starting one took
+        // 30 to 120 ms on a busy machine, which the clock counted as the preview's.
         times.reset(program.cards);
-        std::thread reach([&] {
-            xdotool(
-                {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("8"), QStringLiteral("0")});
-        });
+        XTestFakeRelativeMotionEvent(pointer, 8, 0, 0);
+        XFlush(pointer);
         // The tabs' cards are waited for up to 5 s after the first ones.
         while (times.clock.elapsed() < 10000 && (times.allShown < 0 || times.pictured < 0)
                && !(times.firstShown >= 0 && times.pictured >= 0 && times.clock.elapsed() > times.firstShown + 5000)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QThread::msleep(1);
         }
-        reach.join();
         if (times.allShown < 0) {
             ++failed;
             std::printf("  hover %d: %s\n", hover + 1,
@@ -182,8 +185,23 @@ int main(int argc, char **argv)
     const std::unique_ptr<PlatformDesktop> desktop = PlatformDesktop::installX11();
     AtspiElements elements;
     setDesktopElements(&elements);
+    // Thunar's tabs are read by its own back end, as the program installs it: without one the
+    // previews have no file manager to ask and a tabbed window stays one card.
+    ThunarFileManager thunarReader(elements);
+    FileManagerRouter fileManagers({{thunarReader.program().windowClass, &thunarReader}});
+    setFileManagerBridge(&fileManagers);
+    const auto uninstall = qScopeGuard([] {
+        setFileManagerBridge(nullptr);
+        setDesktopElements(nullptr);
+    });
     const auto xdotool
         = [&](const QStringList &arguments) { return session.run(QStringLiteral("xdotool"), arguments); };
+    Display *pointer = XOpenDisplay(nullptr);
+    if (!pointer) {
+        std::fprintf(stderr, "no connection to the session's display\n");
+        return 1;
+    }
+    const auto closePointer = qScopeGuard([pointer] { XCloseDisplay(pointer); });
 
     const QString home = session.home();
     for (const char *folder : {"C", "D"})
@@ -214,9 +232,12 @@ int main(int argc, char **argv)
     ShowTimes times;
     panel.onShow = [&] {
         times.shown(panel.windows.size());
-        if (panel.windows.isEmpty())
+        // A tab in the back has no window of its own to picture: the first card with one counts.
+        const auto pictured = std::find_if(panel.windows.cbegin(), panel.windows.cend(),
+                                           [](const std::shared_ptr<WindowInfo> &card) { return card->windowID(); });
+        if (pictured == panel.windows.cend())
             return;
-        WindowInfo *first = panel.windows.first().get();
+        WindowInfo *first = pictured->get();
         if (!first->image().isNull())
             times.picture();
         QObject::connect(first, &WindowInfo::imageChanged, first, [&times] { times.picture(); });
@@ -234,7 +255,7 @@ int main(int argc, char **argv)
     std::printf("Dock previews: from reaching a taskbar button to the preview, %d hovers per program\n", hovers);
     const auto measure = [&](const char *desktopKind) {
         for (const Program &program : std::as_const(programs))
-            hoverOver(program, desktopKind, hovers, panel, times, xdotool);
+            hoverOver(program, desktopKind, hovers, panel, times, xdotool, pointer);
     };
     measure("without a compositor");
     const qint64 compositor = session.start(QStringLiteral("xcompmgr"));
@@ -245,6 +266,5 @@ int main(int argc, char **argv)
     measure("with a compositor (xcompmgr)");
     session.end(compositor);
     controller.stop();
-    setDesktopElements(nullptr);
     return 0;
 }

@@ -25,6 +25,11 @@ constexpr std::chrono::milliseconds kRepeatInterval{500};
 constexpr int kBarWalkEvery = 16;
 // The same while no bar was found yet.
 constexpr int kBarSearchEvery = 4;
+// Where a GTK chooser's location field is looked for first: below the bar's ancestor this many
+// levels up (the header that shows either of them), this deep and among this many elements.
+constexpr int kHeaderLevels = 3;
+constexpr int kHeaderDepth = 4;
+constexpr int kHeaderLimit = 60;
 
 std::mutex waitsMutex;
 FileDialogWaits configuredWaits;
@@ -267,15 +272,28 @@ void closeCompletionList(const FileDialog &dialog, const AXElementRef &field)
         field->performAction(AXAction::focus);
 }
 
-AXElementRef gtkLocationField(const FileDialog &dialog)
+// The location field a GTK chooser shows in its header, where the path bar was: looked for
+// among the few elements around the bar first, then in the whole chooser. A whole walk asks the
+// program about hundreds of elements, a tenth of a second and more on a busy machine, at every
+// look while the field is awaited.
+AXElementRef gtkLocationField(const FileDialog &dialog, const AXElementRef &pathBar)
 {
-    return axFindControl(dialog.chooser,
-                         [](const AXElementRef &e) { return hasRole(e, QStringLiteral("text")) && isShowing(e); });
+    const auto isField = [](const AXElementRef &e) { return hasRole(e, QStringLiteral("text")) && isShowing(e); };
+    AXElementRef header = pathBar;
+    for (int up = 0; header && up < kHeaderLevels; ++up)
+        header = axElement(header, ax::parent).value_or(nullptr);
+    if (header)
+        if (AXElementRef field = axFindControl(header, isField, kHeaderDepth, kHeaderLimit))
+            return field;
+    return axFindControl(dialog.chooser, isField);
 }
 
 // What a move needs of a GTK chooser before it types: its path bar (where the pressed button is)
 // and the text field it shows, if any. One walk finds both: each walk of a chooser asks its
-// program about hundreds of elements, a tenth of a second and more on a busy machine.
+// program about hundreds of elements, a tenth of a second and more on a busy machine. The walk
+// goes breadth first and ends at the pressed button: a field the chooser shows (a Save dialog's
+// name, a location field left open) lies less deep, so it was met by then; the path bar hides
+// while a location field shows in its place, and then the whole chooser is walked.
 struct GtkChooserParts {
     AXElementRef pathBar;
     AXElementRef field;
@@ -290,7 +308,7 @@ GtkChooserParts gtkChooserParts(const FileDialog &dialog)
             pressed = e;
         else if (!field && role == QStringLiteral("text") && isShowing(e))
             field = e;
-        return pressed && field;
+        return pressed != nullptr;
     });
     return {pressed ? axElement(pressed, ax::parent).value_or(nullptr) : nullptr, field};
 }
@@ -359,7 +377,7 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const st
             QDeadlineTimer askAgain(1000);
             field = waitFor(
                 [&] {
-                    AXElementRef shown = gtkLocationField(dialog);
+                    AXElementRef shown = gtkLocationField(dialog, parts.pathBar);
                     if (!shown && askAgain.hasExpired()) {
                         dialog.chooser->performAction(AXAction::showLocation);
                         askAgain.setRemainingTime(1000);

@@ -205,6 +205,36 @@ private slots:
         QVERIFY(m_controller->unavailableReason().isEmpty());
     }
 
+    // A file manager's tabs replace the cards already shown: the window's card among them takes
+    // the picture already on its way, with no second capture of the window.
+    void tabCardsKeepThePictureOnItsWay()
+    {
+        QImage content(400, 300, QImage::Format_RGB32);
+        content.fill(Qt::darkCyan);
+        m_dock->windows.setContent(21, content);
+        FileManagerWindow window;
+        window.title = QStringLiteral("Tài liệu - Thunar");
+        window.frame = m_dock->windows.windowWithId(21)->frame;
+        for (const QString &title : {QStringLiteral("a"), QStringLiteral("b")}) {
+            FileManagerTab tab;
+            tab.title = title;
+            tab.selected = title == QLatin1String("b");
+            tab.element = SimElement::make(QStringLiteral("page tab"), title);
+            window.tabs << tab;
+        }
+        m_dock->fileManager.setWindows({window});
+
+        m_controller->applySettings();
+        hover(kThunarButton);
+        QCOMPARE(shownTitles(),
+                 (QStringList{QStringLiteral("Ảnh - Thunar"), QStringLiteral("a"), QStringLiteral("b")}));
+        for (const qsizetype card : {0, 2})
+            QVERIFY(!m_panel->windows.at(card)->image().isNull());
+        QCOMPARE(m_panel->windows.at(2)->windowID(), DesktopWindowId(21));
+        // One capture for each of the two windows.
+        QCOMPARE(m_dock->windows.captures(), 2);
+    }
+
     // Freed in the window manager, Alt+Tab is taken without switching the switcher off and on.
     void theSwitcherTakesAltTabOnceTheWindowManagerFreesIt()
     {

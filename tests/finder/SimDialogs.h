@@ -30,6 +30,7 @@ struct SimGtkChooser {
         window->setIdentity(int(pid));
         window->set(ax::position, QPointF(100, 200));
         window->set(ax::size, QSizeF(600, 400));
+        window->set(ax::showing, true);
         application->addChild(window);
         application->set(ax::focusedWindow, AXElementRef(window));
         window->addChild(chooser);

@@ -333,6 +333,38 @@ private slots:
         QCOMPARE(cover.state(), CoverModel::State::hidden);
     }
 
+    // The navigator finds the tracked dialog among the desktop's programs once for all its moves;
+    // a dialog no longer showing, and one detection lets go of, are found again.
+    void theTrackedDialogIsFoundOnceForItsMoves()
+    {
+        Fixture f;
+        f.trackZenity();
+        const int lookups = f.elements.applicationLookups();
+        const auto move = [&](const QString &folder) {
+            f.state.switchDialog(folderEntry(folder));
+            f.settle();
+            QCOMPARE(f.zenity.shown, folder);
+        };
+        move(QStringLiteral("/home/a/C"));
+        QCOMPARE(f.elements.applicationLookups(), lookups + 1);
+        move(QStringLiteral("/home/a/D"));
+        move(QStringLiteral("/home/a/C"));
+        QCOMPARE(f.elements.applicationLookups(), lookups + 1);
+
+        f.zenity.window->set(ax::showing, false);
+        move(QStringLiteral("/home/a/D"));
+        QCOMPARE(f.elements.applicationLookups(), lookups + 2);
+        f.zenity.window->set(ax::showing, true);
+
+        f.front(3, kEditor, QStringLiteral("Editor"));
+        f.tick();
+        QVERIFY(!f.state.activeDialog());
+        f.trackZenity();
+        const int back = f.elements.applicationLookups();
+        move(QStringLiteral("/home/a/C"));
+        QCOMPARE(f.elements.applicationLookups(), back + 1);
+    }
+
     // A Save dialog's name is put back after the folder shows; the move is over for the user
     // (cover gone, message said) as soon as the folder shows, not once the name has stayed.
     void aMoveEndsWhenTheFolderShowsBeforeTheNameIsPutBack()

@@ -137,6 +137,7 @@ DesktopResult<void> SimWindows::close(DesktopWindowId window)
 std::optional<QImage> SimWindows::capture(DesktopWindowId window, int maxSide)
 {
     QMutexLocker lock(&m_lock);
+    ++m_captures;
     const int index = indexOf(window);
     if (!m_unavailable.isEmpty() || index < 0)
         return std::nullopt;

@@ -27,6 +27,8 @@ public:
     // How many times the windows were listed: on a real desktop each listing is a round of
     // requests to the display server.
     int listings() const { return m_listings; }
+    // How many windows were captured: on a real desktop each capture may wait for a repaint.
+    int captures() const { return m_captures; }
 
     DesktopAvailability availability() const override;
     QList<DesktopWindow> windows() override;
@@ -53,6 +55,7 @@ private:
     QList<QRect> m_zones;
     SimActivation m_activation;
     std::atomic<int> m_listings{0};
+    std::atomic<int> m_captures{0};
 };
 
 } // namespace qb
