@@ -84,6 +84,9 @@ function(_qb_add_test_program program)
   add_executable(${program} ${classes})
   set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${program} PRIVATE qb_testmain qb_testsupport Qt6::Test)
+  # In a batch the test file is an included file, and GCC then warns of a test class holding a
+  # file-local helper type, which is only a fault in a header shared by several files.
+  target_compile_options(${program} PRIVATE -Wno-subobject-linkage)
   _qb_light_debug_info(${program})
   # The tests' moc output is included by their sources, so this file is next to empty: loading the
   # shared precompiled header would cost more than compiling it.
