@@ -62,11 +62,13 @@ endfunction()
 
 # The test file is compiled through a file that renames its main first. (Renamed on the command
 # line, -Dmain=…, the shared precompiled header would go unused: GCC takes it only when no macro
-# it mentions is defined beforehand.) The test file itself stays a source, for moc.
+# it mentions is defined beforehand.) The name is dropped again after the file, so the next test
+# file of a unity batch renames its own main. The test file itself stays a source, for moc.
 function(_qb_rename_test_main source class result)
   get_filename_component(path ${source} ABSOLUTE)
   set(wrapper ${CMAKE_CURRENT_BINARY_DIR}/tst_${class}_main.cpp)
-  file(CONFIGURE OUTPUT ${wrapper} CONTENT "#define main qb_test_main_${class}\n#include \"${path}\"\n")
+  file(CONFIGURE OUTPUT ${wrapper}
+    CONTENT "#define main qb_test_main_${class}\n#include \"${path}\"\n#undef main\n")
   set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
   set(${result} ${wrapper} PARENT_SCOPE)
 endfunction()
@@ -80,10 +82,11 @@ endfunction()
 function(_qb_add_test_program program)
   set(classes ${CMAKE_CURRENT_BINARY_DIR}/${program}_classes.cpp)
   add_executable(${program} ${classes})
-  # Most test files hold file-local helpers named like another file's, so each is compiled alone.
-  set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    UNITY_BUILD OFF)
+  set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${program} PRIVATE qb_testmain qb_testsupport Qt6::Test)
+  # In a batch the test file is an included file, and GCC then warns of a test class holding a
+  # file-local helper type, which is only a fault in a header shared by several files.
+  target_compile_options(${program} PRIVATE -Wno-subobject-linkage)
   _qb_light_debug_info(${program})
   # The tests' moc output is included by their sources, so this file is next to empty: loading the
   # shared precompiled header would cost more than compiling it.
@@ -133,9 +136,16 @@ endfunction()
 
 # qb_compile_alone(<source> ...)
 # Keeps sources out of the batches of a unity build (QB_UNITY_BUILD) when they hold file-local
-# helpers or constants named like those of another file of the same target.
+# helpers or constants named like those of another file of the same target. A test file is
+# compiled through the file that renames its main, so that file is kept out.
 function(qb_compile_alone)
-  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(file ${source} NAME_WE)
+    if(file MATCHES "^tst_(.+)$")
+      set(source ${CMAKE_CURRENT_BINARY_DIR}/tst_${CMAKE_MATCH_1}_main.cpp)
+    endif()
+    set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
 endfunction()
 
 # Test and benchmark programs keep line tables (backtraces, a debugger's steps) but not the
