@@ -32,7 +32,7 @@ QString nameOf(int serial)
     return QStringLiteral("ghi chú %1 %2.txt").arg(serial, 6, 10, QLatin1Char('0')).arg(tagOf(serial));
 }
 
-bool makeFiles(const QString &folder, int count)
+bool writeNumberedFiles(const QString &folder, int count)
 {
     if (!QDir().mkpath(folder))
         return false;
@@ -101,7 +101,7 @@ private slots:
         QFETCH(QList<qsizetype>, transactions);
         test::TestEnvironment env;
         const QString folder = env.path(QStringLiteral("cây lớn"));
-        QVERIFY(makeFiles(folder, files));
+        QVERIFY(writeNumberedFiles(folder, files));
         IndexDatabase db;
         const std::atomic<bool> cancelled{false};
         const ExcludedPaths excluded = ExcludedPaths::forRoots({folder}, db.filePath());
