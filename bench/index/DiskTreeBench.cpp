@@ -23,6 +23,33 @@
 namespace qb::bench {
 namespace {
 
+// The index of `tree` with its settings, both in the benchmark's folder, not in the user's.
+QString benchDefaults(const QString &folder)
+{
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder + QStringLiteral("/data")));
+    return folder + QStringLiteral("/defaults.plist");
+}
+
+IndexSettings &withRoot(IndexSettings &roots, const QString &tree)
+{
+    roots.add(tree);
+    return roots;
+}
+
+struct BenchIndex {
+    BenchIndex(const QString &folder, const QString &tree)
+        : store(benchDefaults(folder))
+        , roots(store)
+        , settings(store)
+        , manager(withRoot(roots, tree), settings, store)
+    { }
+    DefaultsStore store;
+    IndexSettings roots;
+    AppSettings settings;
+    IndexManager manager;
+};
+
+
 constexpr int kLimit = 300; // the default most results of a search
 
 double secondsSince(const QElapsedTimer &timer)
@@ -149,12 +176,9 @@ void benchResyncTurns(const QString &folder, int files, int rounds)
     QDir().mkpath(tree);
     makeTree(tree, files);
     const Plocate plocate(tree, folder + QStringLiteral("/plocate.db"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(folder + QStringLiteral("/data")));
-    DefaultsStore store(folder + QStringLiteral("/defaults.plist"));
-    IndexSettings roots(store);
-    roots.add(tree);
-    AppSettings settings(store);
-    IndexManager manager(roots, settings, store);
+    BenchIndex index(folder, tree);
+    IndexSettings &roots = index.roots;
+    IndexManager &manager = index.manager;
     const double build = runToEnd(manager, [&] { manager.rebuild(roots.rootURLs()); });
     waitForMerge(manager);
     const double updatedb = plocate.updatedb();
@@ -179,13 +203,9 @@ void benchDiskTree(const QString &folder, int files)
     if (!plocate.isAvailable())
         std::printf("plocate: not installed (scripts/install-deps installs it); its figures are left out\n");
 
-    // The index lives in the benchmark's folder, not in the user's.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(folder + QStringLiteral("/data")));
-    DefaultsStore store(folder + QStringLiteral("/defaults.plist"));
-    IndexSettings roots(store);
-    roots.add(tree);
-    AppSettings settings(store);
-    IndexManager manager(roots, settings, store);
+    BenchIndex index(folder, tree);
+    IndexSettings &roots = index.roots;
+    IndexManager &manager = index.manager;
 
     // Full build, searched all along: searches never wait for a write batch.
     QElapsedTimer buildTimer;

@@ -47,6 +47,15 @@ class X11DesktopTest : public QObject
 
     ProcessResult xdotool(const QStringList &arguments) { return m_session->run(QStringLiteral("xdotool"), arguments); }
 
+    // Where each motion the input monitor reports went, for as long as `listener` lives.
+    static void recordMotions(QObject &listener, QList<QPoint> &seen)
+    {
+        connect(&inputMonitor(), &InputMonitor::inputEvent, &listener, [&seen](const InputEvent &event) {
+            if (event.type == InputEvent::Type::motion)
+                seen.append(event.position);
+        });
+    }
+
     std::optional<DesktopWindow> thunarWindow()
     {
         for (const DesktopWindow &window : windowList().windows())
@@ -421,8 +430,6 @@ private slots:
         inputMonitor().stop();
     }
 
-    // Motions sent faster than the monitor's thread wakes still arrive one by one, so a quick
-    // shake keeps its turns.
     // Remote-desktop servers and some tablets move the pointer to absolute places, which makes
     // no raw motion: while the left button is held, where the pointer goes is still reported.
     void seesAbsoluteMotionWhileTheButtonIsHeld()
@@ -430,10 +437,7 @@ private slots:
         QVERIFY(inputMonitor().start().ok());
         QList<QPoint> seen;
         QObject listener;
-        connect(&inputMonitor(), &InputMonitor::inputEvent, &listener, [&](const InputEvent &event) {
-            if (event.type == InputEvent::Type::motion)
-                seen.append(event.position);
-        });
+        recordMotions(listener, seen);
         QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("500")}).succeeded());
         QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}).succeeded());
         QStringList missed;
@@ -447,6 +451,8 @@ private slots:
         QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("not seen at x = ") + missed.join(QLatin1String(", "))));
     }
 
+    // Motions sent faster than the monitor's thread wakes still arrive one by one, so a quick
+    // shake keeps its turns.
     void seesEachMotionOfAQuickShake()
     {
         QVERIFY(inputMonitor().start().ok());
@@ -490,10 +496,7 @@ private slots:
         QVERIFY(inputMonitor().start().ok());
         QList<QPoint> seen;
         QObject listener;
-        connect(&inputMonitor(), &InputMonitor::inputEvent, &listener, [&](const InputEvent &event) {
-            if (event.type == InputEvent::Type::motion)
-                seen.append(event.position);
-        });
+        recordMotions(listener, seen);
         QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("300")}).succeeded());
         QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}).succeeded());
         for (int burst = 0; burst < 40; ++burst) {
