@@ -507,13 +507,9 @@ private slots:
             xdotool(steps);
             QCoreApplication::processEvents();
         }
-        const QString where = QString::fromUtf8(xdotool({QStringLiteral("getmouselocation")}).output);
-        static const QRegularExpression pattern(QStringLiteral("x:(\\d+) y:(\\d+)"));
-        const QRegularExpressionMatch match = pattern.match(where);
-        QVERIFY2(match.hasMatch(), qPrintable(where));
-        const QPoint end(match.captured(1).toInt(), match.captured(2).toInt());
-        QVERIFY(end.x() < 900);
-        const bool arrived = test::waitUntil([&] { return !seen.isEmpty() && seen.constLast() == end; }, 10s);
+        const std::optional<QPoint> end = m_session->pointer();
+        QVERIFY(end && end->x() < 900);
+        const bool arrived = test::waitUntil([&] { return !seen.isEmpty() && seen.constLast() == *end; }, 10s);
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         inputMonitor().stop();
         QStringList back;

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMap>
-#include <QRegularExpression>
 #include <QTest>
 
 using namespace qb;
@@ -195,10 +194,7 @@ private slots:
         // Onto the first segment, straight above the centre, then drop.
         const QPoint centre = ring->frame.center();
         QStringList move;
-        const auto pointer = m_session->run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")});
-        const QRegularExpression where(QStringLiteral("x:(\\d+) y:(\\d+)"));
-        const auto match = where.match(QString::fromUtf8(pointer.output));
-        QPoint at = match.hasMatch() ? QPoint(match.captured(1).toInt(), match.captured(2).toInt()) : centre;
+        const QPoint at = m_session->pointer().value_or(centre);
         const QPoint delta = centre - QPoint(0, 150) - at;
         QPoint moved;
         for (int step = 1; step <= 8; ++step) {

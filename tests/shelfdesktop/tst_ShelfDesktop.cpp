@@ -27,7 +27,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -66,10 +65,7 @@ private:
 
     QPoint pointer()
     {
-        const ProcessResult where = xdotool({QStringLiteral("getmouselocation")});
-        static const QRegularExpression pattern(QStringLiteral("x:(\\d+) y:(\\d+)"));
-        const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(where.output));
-        return match.hasMatch() ? QPoint(match.captured(1).toInt(), match.captured(2).toInt()) : QPoint();
+        return m_session.pointer().value_or(QPoint());
     }
 
     // Relative steps only: GTK and the input monitor see each of them as motion.

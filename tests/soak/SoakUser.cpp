@@ -3,7 +3,6 @@
 #include "TestEnvironment.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QTest>
 #include <xcb/xcb.h>
 
@@ -73,10 +72,7 @@ void SoakUser::giveKeysTo(const QString &text)
 
 QPoint SoakUser::pointer() const
 {
-    static const QRegularExpression where(QStringLiteral("x:(\\d+) y:(\\d+)"));
-    const QRegularExpressionMatch match
-        = where.match(QString::fromUtf8(xdotool({QStringLiteral("getmouselocation")}).output));
-    return match.hasMatch() ? QPoint(match.captured(1).toInt(), match.captured(2).toInt()) : QPoint();
+    return m_session.pointer().value_or(QPoint());
 }
 
 // Relative motions only, `pause` apart, as a mouse makes them: the server reports those as

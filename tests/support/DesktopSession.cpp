@@ -572,6 +572,16 @@ QString DesktopSession::logPath(qint64 pid) const
     return {};
 }
 
+std::optional<QPoint> DesktopSession::pointer() const
+{
+    static const QRegularExpression where(QStringLiteral("x:(\\d+) y:(\\d+)"));
+    const QRegularExpressionMatch match
+        = where.match(QString::fromUtf8(run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")}).output));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QPoint(match.captured(1).toInt(), match.captured(2).toInt());
+}
+
 ProcessResult DesktopSession::run(const QString &program, const QStringList &arguments,
                                   std::chrono::milliseconds timeout) const
 {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QPair>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -93,6 +94,8 @@ public:
     ProcessResult run(const QString &program, const QStringList &arguments,
                       std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
 
+    // Where the pointer is on the session's X server (`xdotool getmouselocation`).
+    std::optional<QPoint> pointer() const;
     // Whether the X server shows a window of this process (its _NET_WM_PID).
     bool hasWindow(qint64 pid) const;
     // The frames of the process's shown windows (`xdotool search --onlyvisible --pid`).
