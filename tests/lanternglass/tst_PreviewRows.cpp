@@ -72,6 +72,10 @@ PreviewResult resultOf(const QList<PreviewItem> &items)
 class PreviewRowsTest : public QObject
 {
     Q_OBJECT
+    // The settings file that holds the language is the test program's, which every class of the
+    // folder runs as: a private one, so a language another class switches to is never read here.
+    test::TestEnvironment m_env;
+
 private slots:
     void visibleRows_data()
     {
