@@ -161,6 +161,15 @@ void BrisknavState::resolveClick(const ActiveDialog &dialog, DesktopWindowId win
                                 [this, dialog, window, deadline] { resolveClick(dialog, window, deadline); });
             return;
         }
+        // Still busy at the end of the wait: what it said of the window a while ago holds, as
+        // long as the window still lies there under the same title.
+        if (unanswered)
+            if (const std::optional<FinderEntry> told = FinderBridge::entryNamedForWindow(
+                    hit.title.value_or(QString()), hit.frame.toRect(), m_listing.recentEntries(), program);
+                told && !told->path.isEmpty()) {
+                error.reset();
+                path = told->path;
+            }
         if (error) {
             m_lastClickInfo = ClickDecisions::failedInfo(hit, error->message());
             setLastMessage(error->text());

@@ -162,8 +162,8 @@ QList<FinderEntry> entriesInWindow(const QRect &frame, const QList<FinderEntry> 
     return inside;
 }
 
-std::optional<FinderEntry> entryForWindow(const QString &title, const QRect &frame, const QList<FinderEntry> &entries,
-                                          const QString &program)
+std::optional<FinderEntry> entryNamedForWindow(const QString &title, const QRect &frame,
+                                               const QList<FinderEntry> &entries, const QString &program)
 {
     const QList<FinderEntry> inside = entriesInWindow(frame, entries, program);
     for (const FinderEntry &entry : inside)
@@ -172,6 +172,15 @@ std::optional<FinderEntry> entryForWindow(const QString &title, const QRect &fra
     for (const FinderEntry &entry : inside)
         if (!entry.name.isEmpty() && title.startsWith(entry.name + QStringLiteral(" - ")))
             return entry;
+    return std::nullopt;
+}
+
+std::optional<FinderEntry> entryForWindow(const QString &title, const QRect &frame, const QList<FinderEntry> &entries,
+                                          const QString &program)
+{
+    if (std::optional<FinderEntry> named = entryNamedForWindow(title, frame, entries, program))
+        return named;
+    const QList<FinderEntry> inside = entriesInWindow(frame, entries, program);
     // The window's own entry, whatever its title says meanwhile: the program and the window
     // manager take a new title a moment apart.
     for (const FinderEntry &entry : inside)

@@ -55,6 +55,10 @@ QList<FinderEntry> entriesInWindow(const QRect &frame, const QList<FinderEntry> 
 // only entry; else by title alone among its program's, whole or as it begins.
 std::optional<FinderEntry> entryForWindow(const QString &title, const QRect &frame, const QList<FinderEntry> &entries,
                                           const QString &program = {});
+// Only the first two ways: an entry lying where the window lies and named by its title as it is
+// now. Older entries are trusted this far and no further.
+std::optional<FinderEntry> entryNamedForWindow(const QString &title, const QRect &frame,
+                                               const QList<FinderEntry> &entries, const QString &program = {});
 
 // How the file manager's window under a point is looked for.
 struct WindowProbe {

@@ -22,6 +22,7 @@ class FinderListing final : public QObject
 public:
     static inline const QString queueLabel = QStringLiteral("com.quillbrook.brisknav.finder");
     static constexpr Seconds kTimeout = 3s;
+    static constexpr Seconds kRememberedFor = 30s;
 
     // With no bridge given, the desktop's own (fileManagerBridge()) at each listing. GUI thread.
     explicit FinderListing(FileManagerBridge *bridge = nullptr, QObject *parent = nullptr);
@@ -31,8 +32,18 @@ public:
     void list(std::function<void(const FinderListOutcome &)> done);
     // Waits until the listings queued so far have run (tests).
     void drain();
+    // The entries of the listings answered in the last kRememberedFor, newest first: what a file
+    // manager busy for a while said about its windows before it stopped answering in time.
+    QList<FinderEntry> recentEntries() const;
 
 private:
+    struct Answered {
+        Uptime at;
+        QList<FinderEntry> entries;
+    };
+    void remember(const FinderListOutcome &outcome);
+
+    QList<Answered> m_answered; // newest first
     FileManagerBridge *m_bridge;
     MainThreadInbox m_inbox;
     std::unique_ptr<SerialQueue> m_queue; // last: its thread ends first

@@ -611,6 +611,7 @@ private slots:
         QVERIFY(test::waitUntil([&] { return thunarHasFocus(); }, 10s));
         QMutex lock;
         QString taken;
+        const auto released = qScopeGuard([&] { keyInterceptor().release(); });
         // Letters are taken, except "t", which goes on to Thunar.
         QVERIFY(keyInterceptor()
                     .intercept(m_window.id, letterAndDigitChords(),
@@ -657,6 +658,8 @@ private slots:
         const auto restore = qScopeGuard([&] { m_session->run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); });
         QMutex lock;
         QString taken;
+        // Released before `taken` goes, whatever check fails: a key after that would write into it.
+        const auto released = qScopeGuard([&] { keyInterceptor().release(); });
         QVERIFY(keyInterceptor()
                     .intercept(m_window.id, {printableKeys()},
                                [&](const InterceptedKey &key) {
@@ -680,16 +683,23 @@ private slots:
                 },
                 30s);
         };
+        const auto state = [&] {
+            QMutexLocker locked(&lock);
+            return QStringLiteral("taken \"%1\", Thunar focused %2, window %3, grab problem \"%4\"")
+                .arg(taken)
+                .arg(thunarHasFocus())
+                .arg(keyInterceptor().interceptedWindow())
+                .arg(keyInterceptor().grabProblem());
+        };
         layout({QStringLiteral("vn")});
         QVERIFY2(typeUntilTaken({QStringLiteral("abreve"), QStringLiteral("uhorn"), QStringLiteral("underscore"),
                                  QStringLiteral("dstroke")},
                                 QStringLiteral("ăư_đ")),
-                 qPrintable(taken));
+                 qPrintable(state()));
         layout({QStringLiteral("us"), QStringLiteral("-variant"), QStringLiteral("intl")});
         QVERIFY2(typeUntilTaken({QStringLiteral("dead_acute"), QStringLiteral("e")}, QStringLiteral("é")),
-                 qPrintable(taken));
+                 qPrintable(state()));
         QCOMPARE(keyInterceptor().grabProblem(), QString());
-        keyInterceptor().release();
     }
 
     // A key that only a changed keyboard map makes printable, held by another program on the

@@ -579,6 +579,51 @@ private slots:
         QVERIFY(!f.state.isNavigating());
     }
 
+    // A file manager that stays busy past the click's wait: what it said of the window a while
+    // ago moves the dialog, but only while the window still lies there under the same title.
+    void aClickOnAWindowOfABusyFileManagerUsesWhatItLastSaid()
+    {
+        Fixture f;
+        constexpr DesktopWindowId c = 2, d = 3;
+        f.windows.open(DesktopWindow{c, kThunar, QStringLiteral("Thunar"), QStringLiteral("C - File Manager"),
+                                     QRect(700, 0, 500, 500), false});
+        f.windows.open(DesktopWindow{d, kThunar, QStringLiteral("Thunar"), QStringLiteral("D - File Manager"),
+                                     QRect(700, 600, 500, 300), false});
+        f.fileManager.setWindows({{QStringLiteral("C"), QRect(702, 28, 496, 470), QStringLiteral("/home/a/C"), {}},
+                                  {QStringLiteral("D"), QRect(702, 628, 496, 270), QStringLiteral("/home/a/D"), {}}});
+        f.trackZenity();
+        QVERIFY(!f.keys.click(c, {900, 100}));
+        f.listed();
+        f.settle();
+        QCOMPARE(f.zenity.typed, QStringLiteral("/home/a/C/"));
+
+        // From now on the listing names no window in time.
+        f.fileManager.setWindows({});
+        // Each click is taken and waits the whole wait.
+        const auto clickUntilGivenUp = [&](DesktopWindowId window, QPoint point) {
+            f.zenity.typed.clear();
+            f.trackZenity(); // a click that failed brought its window forward
+            const bool taken = !f.keys.click(window, point);
+            f.listed();
+            readAgainUntilGivenUp(f);
+            return taken && !f.state.isNavigating();
+        };
+        QVERIFY(clickUntilGivenUp(d, {900, 700}));
+        QCOMPARE(f.zenity.typed, QStringLiteral("/home/a/D/"));
+
+        // Renamed since: that window shows another folder now, which nothing has said.
+        f.windows.open(DesktopWindow{d, kThunar, QStringLiteral("Thunar"), QStringLiteral("E - File Manager"),
+                                     QRect(700, 600, 500, 300), false});
+        QVERIFY(clickUntilGivenUp(d, {900, 700}));
+        QVERIFY(f.zenity.typed.isEmpty());
+        QVERIFY(f.state.lastMessage().startsWith(QStringLiteral("Không xác định được tab")));
+
+        // Said too long ago.
+        f.time.advance(FinderListing::kRememberedFor);
+        QVERIFY(clickUntilGivenUp(c, {900, 100}));
+        QVERIFY(f.zenity.typed.isEmpty());
+    }
+
     // A desktop without a click gate: nothing is held and the pane can say why.
     void withoutAGateClicksPassAndTheReasonIsKept()
     {
