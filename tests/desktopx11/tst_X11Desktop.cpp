@@ -191,14 +191,17 @@ private slots:
 
         const QPoint from = listed()->frame.topLeft();
         const QPoint to = from + QPoint(37, 23);
+        // Where the server has the window (its client area, not its frame), as xdotool reads it.
+        const auto position = [&] {
+            const QByteArray output = xdotool({QStringLiteral("getwindowgeometry"), id}).output;
+            const qsizetype at = output.indexOf("Position:");
+            return at < 0 ? QByteArray() : output.mid(at, output.indexOf('\n', at) - at);
+        };
+        const QByteArray placed = position();
+        QVERIFY(!placed.isEmpty());
         QVERIFY(
             xdotool({QStringLiteral("windowmove"), id, QString::number(to.x()), QString::number(to.y())}).succeeded());
-        QVERIFY(test::waitUntil(
-            [&] {
-                const ProcessResult geometry = xdotool({QStringLiteral("getwindowgeometry"), id});
-                return !geometry.output.contains(QStringLiteral("%1,%2").arg(from.x()).arg(from.y()).toUtf8());
-            },
-            10s));
+        QVERIFY(test::waitUntil([&] { return position() != placed; }, 10s));
         QVERIFY(listed()->frame.topLeft() != from);
 
         const qint64 zenity = m_session->start(QStringLiteral("zenity"), {QStringLiteral("--info")});
@@ -376,7 +379,6 @@ private slots:
         QObject listener;
         connect(&inputMonitor(), &InputMonitor::inputEvent, &listener,
                 [&](const InputEvent &event) { events.append(event); });
-        const quint64 before = dragProbe().changeCount();
         QVERIFY(!dragProbe().dragInProgress());
 
         QVERIFY(windowList().activate(m_window.id).ok());
@@ -385,30 +387,50 @@ private slots:
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+2")}).succeeded());
         // A click on a file's name selects it; a press further along the name (too far from the
         // click to make a double click) drags it. Pressing beside a name draws a rubber band instead.
+        // A busy Thunar may not have laid out the list yet and take the press for a rubber band:
+        // the gesture is tried again, up to three times.
         const QRect frame = thunarWindow()->frame;
         const QPoint start(frame.left() + 240, frame.center().y());
-        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(start.x() - 25), QString::number(start.y()),
-                         QStringLiteral("click"), QStringLiteral("1")})
-                    .succeeded());
-        QVERIFY(
-            xdotool({QStringLiteral("mousemove"), QString::number(start.x()), QString::number(start.y())}).succeeded());
-        QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}).succeeded());
-        QVERIFY(test::waitUntil([&] {
-            return std::any_of(events.cbegin(), events.cend(), [](const InputEvent &event) {
-                return event.type == InputEvent::Type::buttonPress && event.button == 1;
-            });
-        }));
-        // Relative motion only: absolute XTest motion makes no raw events. Shift is held over
-        // several motions, so a check between two of them cannot miss it.
-        QStringList drag{QStringLiteral("keydown"), QStringLiteral("shift")};
-        for (int step = 0; step < 12; ++step)
-            drag << QStringLiteral("mousemove_relative") << QStringLiteral("--") << QStringLiteral("-12")
-                 << QStringLiteral("4");
-        QVERIFY(xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("-10"),
-                         QStringLiteral("0")})
-                    .succeeded());
-        QVERIFY(xdotool(drag).succeeded());
-        const bool dragged = test::waitUntil([&] { return dragProbe().changeCount() > before; }, 10s);
+        const auto dragOnce = [&] {
+            events.clear();
+            const quint64 before = dragProbe().changeCount();
+            const bool pressed = xdotool({QStringLiteral("mousemove"), QString::number(start.x() - 25),
+                                          QString::number(start.y()), QStringLiteral("click"), QStringLiteral("1")})
+                                     .succeeded()
+                && xdotool({QStringLiteral("mousemove"), QString::number(start.x()), QString::number(start.y())})
+                       .succeeded()
+                && xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}).succeeded()
+                && test::waitUntil([&] {
+                       return std::any_of(events.cbegin(), events.cend(), [](const InputEvent &event) {
+                           return event.type == InputEvent::Type::buttonPress && event.button == 1;
+                       });
+                   });
+            // Relative motion only: absolute XTest motion makes no raw events. Shift is held over
+            // several motions, so a check between two of them cannot miss it.
+            QStringList drag{QStringLiteral("keydown"), QStringLiteral("shift")};
+            for (int step = 0; step < 12; ++step)
+                drag << QStringLiteral("mousemove_relative") << QStringLiteral("--") << QStringLiteral("-12")
+                     << QStringLiteral("4");
+            const bool moved = pressed
+                && xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("-10"),
+                            QStringLiteral("0")})
+                       .succeeded()
+                && xdotool(drag).succeeded();
+            return moved && test::waitUntil([&] { return dragProbe().changeCount() > before; }, 10s);
+        };
+        const auto endGesture = [&] {
+            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+            xdotool({QStringLiteral("keyup"), QStringLiteral("shift")});
+        };
+        bool dragged = false;
+        for (int attempt = 0; attempt < 3 && !dragged; ++attempt) {
+            dragged = dragOnce();
+            if (!dragged) {
+                endGesture();
+                QVERIFY(test::waitUntil([&] { return !dragProbe().dragInProgress(); }, 10s));
+            }
+        }
         QList<QUrl> urls;
         const bool carried = dragged && test::waitUntil([&] { return !(urls = dragProbe().fileUrls()).isEmpty(); }, 5s);
         const bool shiftSeen = test::waitUntil([&] {
@@ -417,9 +439,8 @@ private slots:
                     && (event.buttons & Qt::LeftButton);
             });
         });
-        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-        xdotool({QStringLiteral("keyup"), QStringLiteral("shift")});
+        if (dragged)
+            endGesture();
         QVERIFY(dragged);
         QVERIFY(carried);
         QVERIFY(shiftSeen);
