@@ -459,8 +459,15 @@ private slots:
         QList<QPoint> seen;
         QObject listener;
         recordMotions(listener, seen);
+        bool pressed = false;
+        connect(&inputMonitor(), &InputMonitor::inputEvent, &listener, [&pressed](const InputEvent &event) {
+            pressed = pressed || event.type == InputEvent::Type::buttonPress;
+        });
         QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("500")}).succeeded());
         QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}).succeeded());
+        // A press handled after the next move already names where the pointer went: the moves
+        // start once it has been seen where it was made.
+        QVERIFY(test::waitUntil([&] { return pressed; }));
         QStringList missed;
         for (const int x : {380, 320, 400}) {
             QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(x), QStringLiteral("500")}).succeeded());
@@ -555,10 +562,13 @@ private slots:
         QVERIFY(trigger.start({Qt::Key_QuoteLeft, Qt::AltModifier}).ok());
         QSignalSpy steps(&trigger, &SwitcherTrigger::stepped);
         QSignalSpy released(&trigger, &SwitcherTrigger::modifierReleased);
-        // The arrows step too, once the session holds the keyboard.
+        // The arrows step too, once the session holds the keyboard: from the first step on.
         QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("key"),
-                         QStringLiteral("grave"), QStringLiteral("key"), QStringLiteral("shift+grave"),
-                         QStringLiteral("key"), QStringLiteral("Left"), QStringLiteral("key"), QStringLiteral("Right"),
+                         QStringLiteral("grave")})
+                    .succeeded());
+        QVERIFY(test::waitUntil([&] { return steps.size() == 1; }));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("shift+grave"), QStringLiteral("key"),
+                         QStringLiteral("Left"), QStringLiteral("key"), QStringLiteral("Right"),
                          QStringLiteral("keyup"), QStringLiteral("alt")})
                     .succeeded());
         QVERIFY(test::waitUntil([&] { return released.size() == 1; }));
