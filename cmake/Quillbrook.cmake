@@ -18,7 +18,8 @@ endfunction()
 # folder share one program, tests_<folder> (linking a program per class cost most of the build):
 # the build renames each tst_<Class>.cpp's main (QTEST_MAIN's or the file's own) to
 # qb_test_main_<Class>, and the program runs the class named by its first argument, in a process
-# of its own as before. With PARTS, each part (test functions separated by
+# of its own as before and under an application name of its own, tests_<folder>.<Class> (so with a
+# settings file of its own). With PARTS, each part (test functions separated by
 # commas) is a test of its own, <name>_1, <name>_2 …, so a slow class's cases run side by side.
 function(qb_add_test)
   cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;PARTS" ${ARGN})

@@ -1,7 +1,11 @@
 #include "DialogDetector.h"
+#include "Loc.h"
 #include "ManualTime.h"
 #include "SimDialogs.h"
+#include "TestEnvironment.h"
 
+#include <QDirIterator>
+#include <QProcess>
 #include <QTest>
 
 using namespace qb;
@@ -41,6 +45,31 @@ std::shared_ptr<SimElement> foreignDialog(const QString &roleName, bool withDefa
     return window;
 }
 
+// Runs this folder's test program as `testClass` with `function`; its exit code, or -1.
+int runClass(const QString &testClass, const QString &function, const QProcessEnvironment &environment)
+{
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    run.start(QCoreApplication::applicationFilePath(), {testClass, function});
+    if (!run.waitForFinished(120000) || run.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return run.exitCode();
+}
+
+bool someSettingsFileSays(const QString &folder, const QByteArray &text)
+{
+    QDirIterator files(folder, {QStringLiteral("*.plist")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+            return true;
+    }
+    return false;
+}
+
+const char *const kOnlyReadTheLanguage = "QB_ONLY_READ_THE_LANGUAGE";
+
 } // namespace
 
 // Which windows are Open or Save dialogs, how far the walk looks, and how long verdicts last.
@@ -49,6 +78,23 @@ class DialogDetectorTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The classes of this folder are one program: the language the click decisions leave chosen
+    // is theirs, and this class, started after them, still starts in Vietnamese.
+    void startsInItsOwnLanguageWhateverAnotherClassChose()
+    {
+        if (qEnvironmentVariableIsSet(kOnlyReadTheLanguage)) {
+            QCOMPARE(Loc::shared().language(), AppLanguage::vi);
+            return;
+        }
+        test::TestEnvironment env;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QCOMPARE(runClass(QStringLiteral("ClickDecisions"), QStringLiteral("hitTexts"), environment), 0);
+        QVERIFY2(someSettingsFileSays(env.path(QStringLiteral("config")), "<string>en</string>"),
+                 "the click decisions left no English choice to read");
+        environment.insert(QString::fromLatin1(kOnlyReadTheLanguage), QStringLiteral("1"));
+        QCOMPARE(runClass(QStringLiteral("DialogDetector"), QTest::currentTestFunction(), environment), 0);
+    }
+
     void kinds_data()
     {
         QTest::addColumn<std::shared_ptr<SimElement>>("window");

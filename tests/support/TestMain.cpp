@@ -1,9 +1,10 @@
 // The main of a folder's test program. Every test class of the folder is linked in with its own
 // main (QTEST_MAIN or a main of its file's own) renamed by the build, so a class still runs in a
-// process of its own, with the application and environment its file sets up; the first argument
-// names the class, the rest go to it as to any Qt Test program.
+// process of its own, with the application and environment its file sets up, and an application
+// name of its own; the first argument names the class, the rest go to it as to any Qt Test program.
 #include "TestMain.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,18 @@ const qb::test::TestClass *find(const char *name)
             return &qb::test::testClasses[i];
     }
     return nullptr;
+}
+
+// The program's settings file, and whatever else is named after the application, belong to the
+// class: classes of one folder run side by side, and a language one of them switches to must not
+// be the one another starts in.
+void nameApplicationAfter(const char *program, const char *testClass)
+{
+    if (!program)
+        program = "tests";
+    const char *slash = std::strrchr(program, '/');
+    const QString base = QString::fromLocal8Bit(slash ? slash + 1 : program);
+    QCoreApplication::setApplicationName(base + QLatin1Char('.') + QLatin1String(testClass));
 }
 
 } // namespace
@@ -42,5 +55,6 @@ int main(int argc, char *argv[])
         return 2;
     }
     ::setenv("QB_TEST_CLASS", chosen->name, 1);
+    nameApplicationAfter(argv[0], chosen->name);
     return chosen->main(argc, argv);
 }
