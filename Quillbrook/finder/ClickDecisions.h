@@ -22,6 +22,7 @@ struct HoverTarget {
     quint64 windowNumber = 0;
     QRect windowFrame; // global, origin top-left, with the window manager's decorations
     std::optional<QRect> highlight; // the tab under the pointer when it is not the shown one
+    std::optional<QRect> tab; // the tab under the pointer, shown or not
     std::optional<FinderEntry> entry; // none when the listing did not contain the window
     QString name;
     bool operator==(const HoverTarget &) const = default;

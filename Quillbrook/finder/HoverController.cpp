@@ -116,6 +116,7 @@ std::optional<HoverTarget> HoverController::targetAt(QPoint point, quint64 windo
     for (const FinderEntry &entry : inside)
         if (entry.tabFrame && !entry.selectedTab && entry.tabFrame->contains(point)) {
             target.highlight = entry.tabFrame;
+            target.tab = entry.tabFrame;
             target.entry = entry;
             target.name = entry.name;
             return target;
@@ -123,8 +124,11 @@ std::optional<HoverTarget> HoverController::targetAt(QPoint point, quint64 windo
     if (age(m_entriesTime) > kTabsAge)
         refreshListing();
     for (const FinderEntry &entry : inside)
-        if (entry.tabFrame && entry.selectedTab)
+        if (entry.tabFrame && entry.selectedTab) {
             target.entry = entry;
+            if (entry.tabFrame->contains(point))
+                target.tab = entry.tabFrame;
+        }
     if (!target.entry)
         target.entry = FinderBridge::entryForWindow(title, frame, m_cachedEntries, m_cachedProgram);
     if (!target.entry && !title.isEmpty() && age(m_entriesTime) > kUnmatchedAge)
@@ -166,11 +170,11 @@ void HoverController::setCurrent(const std::optional<HoverTarget> &target)
     }
     const bool same = m_current == target;
     m_current = target;
-    std::optional<QRect> highlight;
-    if (target->highlight)
-        highlight = target->highlight->translated(-target->windowFrame.topLeft());
-    m_model.show(target->name, target->entry ? target->entry->path : QString(), highlight, target->windowFrame,
-                 target->entry && target->entry->isHiddenTab());
+    const auto inWindow = [&](const std::optional<QRect> &frame) {
+        return frame ? std::optional<QRect>(frame->translated(-target->windowFrame.topLeft())) : std::nullopt;
+    };
+    m_model.show(target->name, target->entry ? target->entry->path : QString(), inWindow(target->highlight),
+                 target->windowFrame, target->entry && target->entry->isHiddenTab(), inWindow(target->tab));
     if (!same)
         emit targetChanged();
 }

@@ -3,10 +3,10 @@
 namespace qb {
 
 void OverlayModel::show(const QString &name, const QString &path, const std::optional<QRect> &highlight,
-                        const QRect &frame, bool hiddenTab)
+                        const QRect &frame, bool hiddenTab, const std::optional<QRect> &pointedTab)
 {
     const bool same = m_shown && m_name == name && m_path == path && m_highlight == highlight && m_frame == frame
-        && m_hiddenTab == hiddenTab;
+        && m_hiddenTab == hiddenTab && m_pointedTab == pointedTab;
     if (same)
         return;
     m_name = name;
@@ -14,6 +14,7 @@ void OverlayModel::show(const QString &name, const QString &path, const std::opt
     m_isFolder = !path.isEmpty();
     m_hiddenTab = hiddenTab;
     m_highlight = highlight;
+    m_pointedTab = pointedTab;
     m_frame = frame;
     m_shown = true;
     emit changed();

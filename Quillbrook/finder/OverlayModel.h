@@ -25,12 +25,15 @@ public:
     bool isHiddenTab() const { return m_hiddenTab; }
     // The highlighted tab's frame relative to the window's top-left corner.
     std::optional<QRect> highlight() const { return m_highlight; }
+    // The frame of the tab under the pointer, shown or not, relative to the window: the file
+    // manager shows its tooltip just below it.
+    std::optional<QRect> pointedTab() const { return m_pointedTab; }
     QRect frame() const { return m_frame; } // the window's, global, origin top-left
     bool isShown() const { return m_shown; }
 
     // Writes only what differs, then says `changed` once when anything did.
     void show(const QString &name, const QString &path, const std::optional<QRect> &highlight, const QRect &frame,
-              bool hiddenTab = false);
+              bool hiddenTab = false, const std::optional<QRect> &pointedTab = std::nullopt);
     void hide();
 
     // The overlay's own window, never counted as a window under the pointer; 0 until it exists.
@@ -46,6 +49,7 @@ private:
     bool m_isFolder = false;
     bool m_hiddenTab = false;
     std::optional<QRect> m_highlight;
+    std::optional<QRect> m_pointedTab;
     QRect m_frame;
     bool m_shown = false;
     DesktopWindowId m_ownWindow = 0;

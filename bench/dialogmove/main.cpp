@@ -133,31 +133,46 @@ std::optional<QString> folderNamedBy(const AXElementRef &bar)
     return QLatin1Char('/') + names.join(QLatin1Char('/'));
 }
 
+// The path bar of a GTK chooser (where its pressed button is), walked for once.
+AXElementRef pathBarOf(const FileDialog &dialog)
+{
+    const AXElementRef pressed = axFindControl(dialog.chooser, [](const AXElementRef &e) {
+        return axString(e, ax::roleName) == QStringLiteral("toggle button") && axBool(e, ax::checked).value_or(false)
+            && axBool(e, ax::showing).value_or(false);
+    });
+    return pressed ? axElement(pressed, ax::parent).value_or(nullptr) : nullptr;
+}
+
 // Reads the dialog's tree on a thread of its own: when its location field held `folder` (what the
-// program typed), when its path bar named it. The chooser is walked only now and then; the
-// looks between read the bar and the field found.
+// program typed), when its path bar named it. The bar is found before the click; the location
+// field is looked for in the header around it (where the chooser shows it in the bar's place),
+// a few dozen elements. Walks of the whole chooser during the move would keep its program busy
+// answering the watcher, time the user's move does not lose.
 class TreeWatch
 {
 public:
-    TreeWatch(const FileDialog &dialog, const QString &folder, const QElapsedTimer &clock)
-        : m_thread([this, dialog, folder, &clock] {
+    TreeWatch(const FileDialog &dialog, const AXElementRef &bar, const QString &folder, const QElapsedTimer &clock)
+        : m_thread([this, dialog, bar = bar, folder, &clock]() mutable {
             const QString location = folder + QLatin1Char('/');
+            AXElementRef header = bar;
+            for (int up = 0; header && up < 3; ++up)
+                header = axElement(header, ax::parent).value_or(nullptr);
             AXElementRef field;
-            AXElementRef bar;
             for (int look = 0; !m_stop && named < 0; ++look) {
-                if (look % (field && bar ? 12 : 4) == 0) {
-                    axFindControl(dialog.chooser, [&](const AXElementRef &e) {
-                        const QString role = axString(e, ax::roleName).value_or(QString());
-                        if (role == QStringLiteral("toggle button") && axBool(e, ax::checked).value_or(false)
-                            && axBool(e, ax::showing).value_or(false))
-                            bar = axElement(e, ax::parent).value_or(bar);
-                        else if (!field && role == QStringLiteral("text") && axBool(e, ax::showing).value_or(false))
-                            field = e;
-                        return false;
-                    });
-                }
+                if (!field && header && look % 2 == 0)
+                    field = axFindControl(
+                        header,
+                        [](const AXElementRef &e) {
+                            return axString(e, ax::roleName) == QStringLiteral("text")
+                                && axBool(e, ax::showing).value_or(false);
+                        },
+                        4, 60);
                 if (field && typed < 0 && axString(field, ax::value) == location)
                     typed = clock.elapsed();
+                // A bar built anew is walked for now and then.
+                if (look % 40 == 39)
+                    if (AXElementRef found = pathBarOf(dialog))
+                        bar = found;
                 if (bar && folderNamedBy(bar) == folder)
                     named = clock.elapsed();
                 else
@@ -204,8 +219,9 @@ std::optional<Move> moveBy(Bench &bench, const FileDialog &dialog, DesktopWindow
     bench.pointTo(point);
     settled(damage, clock); // what the pointer's arrival brings (the hover card) is over
     damage.forget();
+    const AXElementRef bar = pathBarOf(dialog);
     clock.restart();
-    TreeWatch tree(dialog, folder, clock);
+    TreeWatch tree(dialog, bar, folder, clock);
     bench.click();
     while (tree.named < 0 && clock.elapsed() < 15000)
         QThread::msleep(5);

@@ -191,15 +191,15 @@ public:
         , m_walked(true)
     { }
 
-    // The folder shown now, as far as the dialog tells; also learns where a GTK chooser's path
-    // bar is while the chooser still shows it.
-    std::optional<QString> shown() { return current(); }
-
     bool shows(const QString &folder)
     {
-        const std::optional<QString> shown = current();
-        return shown && QDir::cleanPath(*shown) == QDir::cleanPath(folder);
+        m_last = current();
+        return m_last && QDir::cleanPath(*m_last) == QDir::cleanPath(folder);
     }
+
+    // What the last look (shows) found, without asking again: the path bar's buttons are a few
+    // requests each, and a chooser busy with a big folder answers each late.
+    std::optional<QString> lastShown() const { return m_last; }
 
 private:
     std::optional<QString> current()
@@ -220,6 +220,7 @@ private:
 
     const FileDialog &m_dialog;
     AXElementRef m_pathBar;
+    std::optional<QString> m_last;
     bool m_walked = false;
     int m_misses = 0;
 };
@@ -276,16 +277,22 @@ void closeCompletionList(const FileDialog &dialog, const AXElementRef &field)
 // among the few elements around the bar first, then in the whole chooser. A whole walk asks the
 // program about hundreds of elements, a tenth of a second and more on a busy machine, at every
 // look while the field is awaited.
-AXElementRef gtkLocationField(const FileDialog &dialog, const AXElementRef &pathBar)
+AXElementRef gtkLocationField(const FileDialog &dialog, const AXElementRef &header)
 {
     const auto isField = [](const AXElementRef &e) { return hasRole(e, QStringLiteral("text")) && isShowing(e); };
-    AXElementRef header = pathBar;
-    for (int up = 0; header && up < kHeaderLevels; ++up)
-        header = axElement(header, ax::parent).value_or(nullptr);
     if (header)
         if (AXElementRef field = axFindControl(header, isField, kHeaderDepth, kHeaderLimit))
             return field;
     return axFindControl(dialog.chooser, isField);
+}
+
+// The element that holds a GTK chooser's path bar and the location field shown in its place.
+AXElementRef gtkHeader(const AXElementRef &pathBar)
+{
+    AXElementRef header = pathBar;
+    for (int up = 0; header && up < kHeaderLevels; ++up)
+        header = axElement(header, ax::parent).value_or(nullptr);
+    return header;
 }
 
 // What a move needs of a GTK chooser before it types: its path bar (where the pressed button is)
@@ -334,8 +341,9 @@ public:
         if (axString(m_field, ax::value) != m_typed)
             return;
         // Before the first Enter the chooser may hide its path bar or show another folder: it
-        // has taken no location of ours yet.
-        const std::optional<QString> now = m_watch.shown();
+        // has taken no location of ours yet. The wait asked the chooser what it shows right
+        // before this, and it is not asked twice.
+        const std::optional<QString> now = m_watch.lastShown();
         if (!m_atFirst)
             m_atFirst = now;
         else if (now != *m_atFirst)
@@ -363,6 +371,7 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const st
     // A Save chooser shows its name field before any location is asked for; show-location may
     // then bring another field, so the name is read (and later put back) where the user typed it.
     const AXElementRef nameField = parts.field;
+    const AXElementRef header = gtkHeader(parts.pathBar);
     const std::optional<QString> name = typedName(nameField);
     for (int attempt = 0; attempt < 2; ++attempt) {
         // A location field the chooser still shows with a location in it (the last move's) takes
@@ -377,7 +386,7 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const st
             QDeadlineTimer askAgain(1000);
             field = waitFor(
                 [&] {
-                    AXElementRef shown = gtkLocationField(dialog, parts.pathBar);
+                    AXElementRef shown = gtkLocationField(dialog, header);
                     if (!shown && askAgain.hasExpired()) {
                         dialog.chooser->performAction(AXAction::showLocation);
                         askAgain.setRemainingTime(1000);

@@ -217,16 +217,29 @@ private slots:
     }
 
     // Over a tab of a short window the card lies below the tab and the room the file manager's
-    // tooltip takes there, not over them.
+    // tooltip takes there, not over them: another tab (highlighted) or the shown one (whose
+    // folder the card names, a line longer).
+    void theOverlayCardLiesClearOfTheTabUnderThePointer_data()
+    {
+        QTest::addColumn<bool>("shownTab");
+        QTest::addColumn<int>("height");
+        QTest::newRow("another tab") << false << 360;
+        QTest::newRow("the shown tab") << true << 400;
+    }
     void theOverlayCardLiesClearOfTheTabUnderThePointer()
     {
-        const QRect frame(900, 0, 560, 360);
+        QFETCH(bool, shownTab);
+        QFETCH(int, height);
+        const QRect frame(900, 0, 560, height);
         const QRect tab(170, 40, 150, 24);
         OverlayModel model;
-        model.show(QStringLiteral("Nhạc"), QString(), tab, frame, true);
+        if (shownTab)
+            model.show(QStringLiteral("Nhạc"), QStringLiteral("/home/an/Nhạc"), std::nullopt, frame, false, tab);
+        else
+            model.show(QStringLiteral("Nhạc"), QString(), tab, frame, true, tab);
         const OverlayView view(model);
         const QPainterPath shape = view.drawnShape(frame.size());
-        QVERIFY(shape.contains(QPointF(tab.center())));
+        QCOMPARE(shape.contains(QPointF(tab.center())), !shownTab); // only another tab is highlighted
         for (int y = tab.bottom() + 2; y < tab.bottom() + 40; y += 4)
             QVERIFY2(!shape.contains(QPointF(tab.center().x(), y)), qPrintable(QString::number(y)));
         QVERIFY(shape.contains(QPointF(frame.width() / 2.0, tab.bottom() + 120)));

@@ -128,6 +128,26 @@ private slots:
         QCOMPARE(model.frame(), point.y() > 600 ? QRect(0, 650, 400, 300) : QRect(900, 0, 800, 600));
     }
 
+    // The tab under the pointer, shown or not, is where the file manager puts its tooltip: the
+    // overlay is told, so that its card keeps clear of it.
+    void tellsTheTabUnderThePointer_data()
+    {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<QRect>("tab"); // relative to the window; null for none
+        QTest::newRow("the shown tab") << QPoint(950, 50) << QRect(10, 40, 150, 24);
+        QTest::newRow("another tab") << QPoint(1100, 50) << QRect(170, 40, 150, 24);
+        QTest::newRow("the folder's view") << QPoint(1000, 300) << QRect();
+    }
+    void tellsTheTabUnderThePointer()
+    {
+        QFETCH(QPoint, point);
+        QFETCH(QRect, tab);
+        Fixture f;
+        f.hoverAt(point);
+        QVERIFY(f.hover().model().isShown());
+        QCOMPARE(f.hover().model().pointedTab().value_or(QRect()), tab);
+    }
+
     // The overlay shows only while the tracked dialog's program is in front and the overlay is on.
     void hidesWhenItMayNotShow()
     {
