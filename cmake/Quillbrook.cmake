@@ -84,11 +84,12 @@ function(_qb_add_test_program program)
   set(classes ${CMAKE_CURRENT_BINARY_DIR}/${program}_classes.cpp)
   add_executable(${program} ${classes})
   set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${program} PRIVATE qb_testmain qb_testsupport Qt6::Test)
+  target_link_libraries(${program} PRIVATE qb_testmain qb_testsupport)
+  qb_test_build_options(${program})
   # In a batch the test file is an included file, and GCC then warns of a test class holding a
   # file-local helper type, which is only a fault in a header shared by several files.
   target_compile_options(${program} PRIVATE -Wno-subobject-linkage)
-  _qb_light_debug_info(${program})
+  set_property(GLOBAL APPEND PROPERTY QB_TEST_PROGRAMS ${program})
   # The tests' moc output is included by their sources, so this file is next to empty: loading the
   # shared precompiled header would cost more than compiling it.
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${program}_autogen/mocs_compilation.cpp ${classes}
@@ -147,6 +148,19 @@ function(qb_compile_alone)
     endif()
     set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
+endfunction()
+
+# The options every test program is compiled with, which its precompiled header shares.
+# - The same Qt modules: qtest.h picks its parts by the modules linked (QT_WIDGETS_LIB,
+#   QT_NETWORK_LIB …).
+# - Without optimisation: the test files are most of the build, and their compiles take half the
+#   time at -O0. What they test (the libraries) stays optimised.
+# - Without Qt Test's per-folder path macros, which would make the header differ by folder; no
+#   test finds its data through QFINDTESTDATA.
+function(qb_test_build_options target)
+  target_link_libraries(${target} PRIVATE Qt6::Test Qt6::Widgets Qt6::Network)
+  target_compile_options(${target} PRIVATE -O0 -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+  _qb_light_debug_info(${target})
 endfunction()
 
 # Test and benchmark programs keep line tables (backtraces, a debugger's steps) but not the

@@ -19,7 +19,7 @@ Q_DECLARE_METATYPE(qb::DataConv)
 
 namespace {
 
-QByteArray readAll(const QString &path)
+QByteArray readBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -30,13 +30,13 @@ struct Run {
     QByteArray output;
 };
 
-Run convert(const test::TestEnvironment &env, const QString &name, const QByteArray &input, DataConv conversion)
+Run convertData(const test::TestEnvironment &env, const QString &name, const QByteArray &input, DataConv conversion)
 {
     const QString source = env.path("work/" + name);
     test::writeFile(source, input);
     QDir().mkpath(env.path("job"));
     const auto result = convertData(source, env.path("job"), conversion);
-    return {result, result ? readAll(result.value().temp) : QByteArray()};
+    return {result, result ? readBytes(result.value().temp) : QByteArray()};
 }
 
 } // namespace
@@ -132,7 +132,7 @@ private slots:
         QFETCH(QString, resultName);
         QFETCH(QByteArray, output);
         test::TestEnvironment env;
-        const Run run = convert(env, name, input, conversion);
+        const Run run = convertData(env, name, input, conversion);
         if (resultName.isEmpty()) {
             QVERIFY(!run.result);
             QCOMPARE(run.result.error().message.text().toUtf8(), output);
@@ -164,7 +164,7 @@ private slots:
         QFETCH(QByteArray, json);
         QFETCH(QVariant, expected);
         test::TestEnvironment env;
-        const Run run = convert(env, "data.json", json, DataConv::jsonToPlist);
+        const Run run = convertData(env, "data.json", json, DataConv::jsonToPlist);
         QVERIFY(run.result);
         QCOMPARE(run.result.value().name, QString("data.plist"));
         QVERIFY(run.output.startsWith("<?xml"));
@@ -180,7 +180,7 @@ private slots:
             {"list", QVariantList{1LL, "a/b"}},
         };
         for (const QByteArray &bytes : {plist::toXml(value), plist::toBinary(value)}) {
-            const Run run = convert(env, "Info.plist", bytes, DataConv::plistToJSON);
+            const Run run = convertData(env, "Info.plist", bytes, DataConv::plistToJSON);
             QVERIFY(run.result);
             QCOMPARE(run.result.value().name, QString("Info.json"));
             QCOMPARE(run.output,

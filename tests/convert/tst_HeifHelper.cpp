@@ -91,7 +91,7 @@ void writeTurnedHeic(const QString &path, QSize stored)
     heif_context_free(context);
 }
 
-QStringList namesIn(const QString &folder)
+QStringList heifNamesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -102,7 +102,7 @@ QString encodingAtStart(QSize pixels)
                            {"0", QString::number(heifEncodeEstimate(pixels).count())});
 }
 
-class RecordingProgress final : public ConvertProgress
+class HeifRecordingProgress final : public ConvertProgress
 {
 public:
     void update(int, int, const LiveText &detail) override { details.append(detail.text()); }
@@ -217,7 +217,7 @@ private slots:
         const auto failure = writeHeif(pattern(QSize(1500, 1000), false), env.path("job/big.heic"), 0.85, run);
         QVERIFY(failure);
         QCOMPARE(failure->message.text(), message);
-        QCOMPARE(namesIn(env.path("job")), QStringList());
+        QCOMPARE(heifNamesIn(env.path("job")), QStringList());
     }
 
     void cancelEndsTheHelperMidway()
@@ -238,7 +238,7 @@ private slots:
         QVERIFY(failure);
         QCOMPARE(failure->message.text(), localized("Đã huỷ"));
         QCOMPARE(stages, QStringList{encodingAtStart(size)});
-        QCOMPARE(namesIn(env.path("job")), QStringList());
+        QCOMPARE(heifNamesIn(env.path("job")), QStringList());
     }
 
     void missingHelperIsNamed()
@@ -266,7 +266,7 @@ private slots:
             if (candidate.id == "img.heic")
                 preset = candidate;
         }
-        RecordingProgress progress;
+        HeifRecordingProgress progress;
         const ProgressReporter reporter = progress.reporter();
         auto run = std::async(std::launch::async,
                               [&] { return convertBatch(preset, {env.path("work/a.png")}, {}, reporter); });

@@ -29,7 +29,7 @@ ConvertOutcome run(const QString &presetId, const QStringList &paths)
     return test::runPreset(presetId, paths);
 }
 
-QStringList tree(const QString &root)
+QStringList archiveTree(const QString &root)
 {
     QStringList items;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -74,7 +74,7 @@ private slots:
         const ConvertOutcome outcome = run(QStringLiteral("ar.extract"), {zip});
         QVERIFY2(outcome.failures.isEmpty(), qPrintable(failureText(outcome)));
         QCOMPARE(outcome.outputs, QStringList({env.path(QStringLiteral("in/Photos"))}));
-        QCOMPARE(tree(outcome.outputs.first()),
+        QCOMPARE(archiveTree(outcome.outputs.first()),
                  QStringList({QStringLiteral("a.jpg"), QStringLiteral("sub"), QStringLiteral("sub/b.jpg")}));
     }
 
@@ -100,7 +100,7 @@ private slots:
         const ConvertOutcome outcome = run(QStringLiteral("ar.extract"), {zip});
         QVERIFY2(outcome.failures.isEmpty(), qPrintable(failureText(outcome)));
         QCOMPARE(outcome.outputs, QStringList({env.path(QStringLiteral("Bundle"))}));
-        QCOMPARE(tree(outcome.outputs.first()), expected);
+        QCOMPARE(archiveTree(outcome.outputs.first()), expected);
     }
 
     void junkOnlyArchiveIsEmpty()
@@ -113,7 +113,7 @@ private slots:
         const ConvertOutcome outcome = run(QStringLiteral("ar.extract"), {zip});
         QCOMPARE(outcome.okCount, 0);
         QCOMPARE(failureText(outcome), QStringLiteral("File nén rỗng"));
-        QCOMPARE(tree(env.root()).filter(QStringLiteral("junk")), QStringList({QStringLiteral("junk.zip")}));
+        QCOMPARE(archiveTree(env.root()).filter(QStringLiteral("junk")), QStringList({QStringLiteral("junk.zip")}));
     }
 
     void encryptedArchiveAsksForItsPassword_data()
@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(asked, questions);
         QCOMPARE(failureText(outcome), message);
         if (message.isEmpty())
-            QCOMPARE(tree(env.path(QStringLiteral("out/Hồ sơ"))), QStringList({QStringLiteral("a.txt")}));
+            QCOMPARE(archiveTree(env.path(QStringLiteral("out/Hồ sơ"))), QStringList({QStringLiteral("a.txt")}));
         else
             QCOMPARE(QDir(env.path(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                      QStringList({QStringLiteral("Kín.7z")}));

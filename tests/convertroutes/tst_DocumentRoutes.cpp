@@ -31,7 +31,7 @@ bool writePdf(const QString &path, const QString &text)
     return painter.end();
 }
 
-QString readText(const QString &path)
+QString readDocumentText(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(messageOf(produced), message);
         if (message.isEmpty()) {
             QCOMPARE(produced.value().name, QStringLiteral("Báo cáo.txt"));
-            QVERIFY(readText(produced.value().temp).contains(text));
+            QVERIFY(readDocumentText(produced.value().temp).contains(text));
         }
     }
 
@@ -98,7 +98,7 @@ private slots:
         }
         const auto produced = extractPDFText(pdf, env.root());
         QVERIFY2(produced.ok(), qPrintable(messageOf(produced)));
-        const QString text = readText(produced.value().temp);
+        const QString text = readDocumentText(produced.value().temp);
         QVERIFY(!text.contains(QLatin1Char('\r')));
         QVERIFY2(text.contains(QStringLiteral("Trang 1 dòng một\nTrang 1 dòng hai")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Trang 2 dòng hai")));
@@ -147,7 +147,7 @@ private slots:
                                                   env.path(QStringLiteral("job")), format, ConvertOptions());
         QVERIFY2(produced.ok(), qPrintable(messageOf(produced)));
         QCOMPARE(produced.value().name, name);
-        const QString written = readText(produced.value().temp);
+        const QString written = readDocumentText(produced.value().temp);
         QVERIFY2(written.contains(contains), qPrintable(written));
     }
 
@@ -195,7 +195,7 @@ private slots:
         const auto produced = copyAs(env.path(QStringLiteral("in/script.py")), env.path(QStringLiteral("job")), name);
         QVERIFY(produced.ok());
         QCOMPARE(produced.value().name, name);
-        QCOMPARE(readText(produced.value().temp), QStringLiteral("print(1)\n"));
+        QCOMPARE(readDocumentText(produced.value().temp), QStringLiteral("print(1)\n"));
         QVERIFY(copyAs(env.path(QStringLiteral("in/missing.py")), env.path(QStringLiteral("job")), name)
                     .error()
                     .message.text()

@@ -11,7 +11,7 @@ namespace {
 const QRect kThunarButton(10, 572, 150, 26);
 const QRect kThunarSecondButton(170, 572, 150, 26);
 const QRect kLonelyButton(330, 572, 150, 26);
-constexpr qint64 kThunarPid = 4100;
+constexpr qint64 kTallowinThunarPid = 4100;
 
 } // namespace
 
@@ -54,8 +54,8 @@ private slots:
     void init()
     {
         m_dock = std::make_unique<test::SimDock>();
-        m_dock->open(21, kThunarPid, QStringLiteral("Thunar"), QStringLiteral("Tài liệu - Thunar"), kThunarButton);
-        m_dock->open(22, kThunarPid, QStringLiteral("Thunar"), QStringLiteral("Ảnh - Thunar"), kThunarSecondButton);
+        m_dock->open(21, kTallowinThunarPid, QStringLiteral("Thunar"), QStringLiteral("Tài liệu - Thunar"), kThunarButton);
+        m_dock->open(22, kTallowinThunarPid, QStringLiteral("Thunar"), QStringLiteral("Ảnh - Thunar"), kThunarSecondButton);
         m_dock->open(23, 300, QStringLiteral("Mousepad"), QStringLiteral("a.txt"));
         // A button whose window's program is this one: nothing of it is ever listed.
         m_dock->open(24, QCoreApplication::applicationPid(), QStringLiteral("Quillbrook"), QStringLiteral("x"),

@@ -7,21 +7,21 @@ using namespace qb;
 
 namespace {
 
-constexpr qint64 kZenity = 500;
-constexpr qint64 kThunar = 600;
-constexpr qint64 kEditor = 700;
+constexpr qint64 kOverlayZenity = 500;
+constexpr qint64 kOverlayThunar = 600;
+constexpr qint64 kOverlayEditor = 700;
 constexpr DesktopWindowId kFolderWindow = 10;
 constexpr DesktopWindowId kRecentWindow = 11;
 
 // A dialog tracked in "Zenity" (its frame 300,100 600×400), and two file-manager windows: one on
 // folder C with a second tab on D (right of the dialog, partly under an editor's window), one on
 // the recent-files view. The pointer moves through the simulated input; time is manual.
-struct Fixture : test::SimBrisknavDesktop {
-    Fixture()
-        : SimBrisknavDesktop(kZenity, Input::installed)
+struct OverlayFixture : test::SimBrisknavDesktop {
+    OverlayFixture()
+        : SimBrisknavDesktop(kOverlayZenity, Input::installed)
     {
         zenity.window->set(ax::position, QPointF(300, 100));
-        elements.setApplication(kZenity, zenity.application);
+        elements.setApplication(kOverlayZenity, zenity.application);
         fileManager.setWindows({
             {QStringLiteral("C"),
              QRect(900, 30, 800, 570),
@@ -30,13 +30,13 @@ struct Fixture : test::SimBrisknavDesktop {
               {QStringLiteral("D"), QRect(1070, 40, 150, 24), false, QStringLiteral("/home/a/D")}}},
             {QStringLiteral("Gần đây"), QRect(0, 680, 400, 270), QStringLiteral("recent:///"), {}},
         });
-        windows.open({kFolderWindow, kThunar, QStringLiteral("Thunar"), QStringLiteral("C - File Manager"),
+        windows.open({kFolderWindow, kOverlayThunar, QStringLiteral("Thunar"), QStringLiteral("C - File Manager"),
                       QRect(900, 0, 800, 600), false});
-        windows.open({kRecentWindow, kThunar, QStringLiteral("Thunar"), QStringLiteral("Gần đây - File Manager"),
+        windows.open({kRecentWindow, kOverlayThunar, QStringLiteral("Thunar"), QStringLiteral("Gần đây - File Manager"),
                       QRect(0, 650, 400, 300), false});
-        windows.open({2, kEditor, QStringLiteral("Editor"), QStringLiteral("doc"), QRect(1200, 300, 300, 200), false});
+        windows.open({2, kOverlayEditor, QStringLiteral("Editor"), QStringLiteral("doc"), QRect(1200, 300, 300, 200), false});
         windows.open(
-            {1, kZenity, QStringLiteral("Zenity"), QStringLiteral("Chọn tệp"), QRect(300, 100, 600, 400), false});
+            {1, kOverlayZenity, QStringLiteral("Zenity"), QStringLiteral("Chọn tệp"), QRect(300, 100, 600, 400), false});
         state.tick();
         settle();
     }
@@ -111,7 +111,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, path);
         QFETCH(QRect, highlight);
-        Fixture f;
+        OverlayFixture f;
         QCOMPARE(f.state.dialogAppName(), QStringLiteral("Zenity"));
         QCOMPARE(f.state.dialogFrame(), QRect(300, 100, 600, 400));
         f.state.setCoveredEnabled(covered);
@@ -151,7 +151,7 @@ private slots:
     // The overlay shows only while the tracked dialog's program is in front and the overlay is on.
     void hidesWhenItMayNotShow()
     {
-        Fixture f;
+        OverlayFixture f;
         f.hoverAt({1000, 300});
         QVERIFY(f.hover().isShown());
         f.state.setHoverEnabled(false);
@@ -168,7 +168,7 @@ private slots:
     // the answer then names the folder without another pointer move.
     void namesTheWindowByItsTitleUntilTheListingAnswers()
     {
-        Fixture f;
+        OverlayFixture f;
         f.move({1000, 300});
         f.time.advance(HoverController::kThrottle);
         QVERIFY(f.hover().isShown());
@@ -184,7 +184,7 @@ private slots:
     // looked at.
     void runsAtMostOncePer33MsWithTheNewestPoint()
     {
-        Fixture f;
+        OverlayFixture f;
         f.hoverAt({1000, 300});
         QSignalSpy changes(&f.hover(), &HoverController::targetChanged);
         f.move({1100, 50}); // the D tab
@@ -207,7 +207,7 @@ private slots:
     // and titles refreshed after 0.5 s), and read afresh once a new dialog is tracked.
     void readsTheListingOnlyWhenItIsOld()
     {
-        Fixture f;
+        OverlayFixture f;
         const int before = f.fileManager.windowListings();
         f.hoverAt({1000, 300});
         QCOMPARE(f.fileManager.windowListings(), before + 1);
@@ -236,7 +236,7 @@ private slots:
     // looking the clicked window up again; the click never reaches the file manager.
     void aClickThroughTheOverlayMovesTheDialogThere()
     {
-        Fixture f;
+        OverlayFixture f;
         f.hoverAt({1100, 50});
         QCOMPARE(f.hover().model().name(), QStringLiteral("D"));
         QVERIFY(!f.keys.click(kFolderWindow, {1100, 50}));

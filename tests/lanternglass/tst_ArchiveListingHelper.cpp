@@ -14,9 +14,9 @@ using namespace qb;
 
 namespace {
 
-const QString kHelper = QStringLiteral(LANTERNGLASS_LIST_PROGRAM);
+const QString kListHelper = QStringLiteral(LANTERNGLASS_LIST_PROGRAM);
 
-bool run(const QString &folder, const QString &program, const QStringList &arguments)
+bool runInFolder(const QString &folder, const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.setWorkingDirectory(folder);
@@ -41,7 +41,7 @@ QString makeDictionaryBomb(const test::TestEnvironment &env)
 {
     const QString folder = env.path("bomb");
     test::writeFile(folder + "/a.txt", "hi\n");
-    if (!run(folder, "bsdtar", {"-cf", "t.tar", "a.txt"}) || !run(folder, "xz", {"--lzma2=dict=4KiB", "t.tar"}))
+    if (!runInFolder(folder, "bsdtar", {"-cf", "t.tar", "a.txt"}) || !runInFolder(folder, "xz", {"--lzma2=dict=4KiB", "t.tar"}))
         return {};
     QFile file(folder + "/t.tar.xz");
     if (!file.open(QIODevice::ReadOnly))
@@ -60,7 +60,7 @@ QString makeDictionaryBomb(const test::TestEnvironment &env)
     return env.path("bomb.tar.xz");
 }
 
-QStringList paths(const PreviewResult &result)
+QStringList listedPaths(const PreviewResult &result)
 {
     QStringList list;
     for (const PreviewItem &item : result.items)
@@ -93,12 +93,12 @@ private slots:
         test::writeFile(tree + "/docs/readme.md", "hello\n");
         test::writeFile(tree + "/b.txt", "b\n");
         test::writeFile(tree + "/Ảnh đẹp.txt", "v\n");
-        QVERIFY(run(tree, "bsdtar", {"-czf", "../a.tar.gz", "docs", "b.txt", "Ảnh đẹp.txt"}));
+        QVERIFY(runInFolder(tree, "bsdtar", {"-czf", "../a.tar.gz", "docs", "b.txt", "Ảnh đẹp.txt"}));
         const QUrl archive = QUrl::fromLocalFile(env.path("a.tar.gz"));
 
         const PreviewResult direct = FolderScanner::listArchive(archive, 2);
-        const PreviewResult helped = FolderScanner::listArchiveInHelper(archive, 2, {kHelper});
-        QCOMPARE(paths(helped), paths(direct));
+        const PreviewResult helped = FolderScanner::listArchiveInHelper(archive, 2, {kListHelper});
+        QCOMPARE(listedPaths(helped), listedPaths(direct));
         QCOMPARE(helped.subtitle, direct.subtitle);
         QCOMPARE(helped.subtitle, subtitle);
         QVERIFY(helped.truncated && direct.truncated);
@@ -108,10 +108,10 @@ private slots:
         QVERIFY(!helped.errorMessage);
         // The whole listing, whose archive order differs from the sorted one: the helper hands
         // the rows over unsorted and the reading side sorts them.
-        const PreviewResult whole = FolderScanner::listArchiveInHelper(archive, 100, {kHelper});
+        const PreviewResult whole = FolderScanner::listArchiveInHelper(archive, 100, {kListHelper});
         QCOMPARE(whole.items.size(), 4);
-        QCOMPARE(paths(whole), paths(FolderScanner::listArchive(archive, 100)));
-        QVERIFY(paths(whole) != paths(FolderScanner::readArchive(archive, 100)));
+        QCOMPARE(listedPaths(whole), listedPaths(FolderScanner::listArchive(archive, 100)));
+        QVERIFY(listedPaths(whole) != listedPaths(FolderScanner::readArchive(archive, 100)));
     }
 
     void archiveThatNeedsGigabytesIsUnreadable()
@@ -121,7 +121,7 @@ private slots:
         QVERIFY(!bomb.isEmpty());
         QVERIFY(QFileInfo(bomb).size() < 400);
         // The library asks for 4 GiB before the first entry; the helper's 512 MiB refuse it.
-        const PreviewResult result = FolderScanner::listArchiveInHelper(QUrl::fromLocalFile(bomb), 100, {kHelper});
+        const PreviewResult result = FolderScanner::listArchiveInHelper(QUrl::fromLocalFile(bomb), 100, {kListHelper});
         QVERIFY(result.errorMessage && !result.errorMessage->isEmpty());
         QVERIFY(result.items.isEmpty());
         QVERIFY(result.isArchive && !result.isPasswordProtected);
@@ -134,7 +134,7 @@ private slots:
         QTest::addColumn<QString>("message");
         // So little memory that the helper cannot even load its libraries.
         QTest::newRow("over its memory")
-            << kHelper << quint64(4)
+            << kListHelper << quint64(4)
             << QString("Trình đọc file nén dừng giữa chừng (vượt giới hạn bộ nhớ hoặc file hỏng)");
         QTest::newRow("not a helper")
             << QString("/bin/true") << quint64(512)
@@ -149,7 +149,7 @@ private slots:
         QFETCH(QString, message);
         test::TestEnvironment env;
         test::writeFile(env.path("tree/a.txt"), "a");
-        QVERIFY(run(env.path("tree"), "bsdtar", {"-czf", "../a.tar.gz", "a.txt"}));
+        QVERIFY(runInFolder(env.path("tree"), "bsdtar", {"-czf", "../a.tar.gz", "a.txt"}));
         FolderScanner::ListingHelper helper{program, memoryLimit << 20};
         const PreviewResult result
             = FolderScanner::listArchiveInHelper(QUrl::fromLocalFile(env.path("a.tar.gz")), 100, helper);
@@ -173,7 +173,7 @@ private slots:
         const auto restore = qScopeGuard([] { Loc::shared().setLanguage(AppLanguage::vi); });
         test::TestEnvironment env;
         const QUrl missing = QUrl::fromLocalFile(env.path("gone.zip"));
-        const PreviewResult helped = FolderScanner::listArchiveInHelper(missing, 100, {kHelper});
+        const PreviewResult helped = FolderScanner::listArchiveInHelper(missing, 100, {kListHelper});
         QCOMPARE(helped.errorMessage, std::optional<QString>(message));
         QCOMPARE(helped.errorMessage, FolderScanner::listArchive(missing, 100).errorMessage);
         QCOMPARE(helped.title, QString("gone.zip"));
@@ -215,7 +215,7 @@ private slots:
         const QUrl archive = QUrl::fromLocalFile(env.path(name));
         const QRegularExpression logged("^archive listing failed: .+");
         QTest::ignoreMessage(QtInfoMsg, logged);
-        const PreviewResult helped = FolderScanner::listArchiveInHelper(archive, 100, {kHelper});
+        const PreviewResult helped = FolderScanner::listArchiveInHelper(archive, 100, {kListHelper});
         QTest::ignoreMessage(QtInfoMsg, logged);
         const PreviewResult direct = FolderScanner::listArchive(archive, 100);
         QCOMPARE(helped.errorMessage, std::optional<QString>(message));

@@ -30,9 +30,9 @@ using namespace qb::test;
 
 namespace {
 
-const QString kHelper = QStringLiteral(LANTERNGLASS_LIST_PROGRAM);
+const QString kViewHelper = QStringLiteral(LANTERNGLASS_LIST_PROGRAM);
 
-bool run(const QString &folder, const QString &program, const QStringList &arguments)
+bool runProgramIn(const QString &folder, const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.setWorkingDirectory(folder);
@@ -41,7 +41,7 @@ bool run(const QString &folder, const QString &program, const QStringList &argum
 }
 
 // Docs/2024/Tài liệu.txt, Docs/readme.md, photo.png, notes.txt.
-QString makeTree(const test::TestEnvironment &env)
+QString makeViewTree(const test::TestEnvironment &env)
 {
     const QString tree = env.path("Dự án");
     test::writeFile(tree + "/Docs/2024/Tài liệu.txt", "tài liệu\n");
@@ -66,7 +66,7 @@ void settle()
 
 PreviewWindow *openWindow(const QString &path)
 {
-    auto *window = new PreviewWindow([](const QUrl &url) { return buildPreviewResult(url, kHelper); });
+    auto *window = new PreviewWindow([](const QUrl &url) { return buildPreviewResult(url, kViewHelper); });
     QSignalSpy installed(window, &PreviewWindow::previewInstalled);
     window->preparePreview(QUrl::fromLocalFile(path));
     window->show();
@@ -106,7 +106,7 @@ class PreviewViewTest : public QObject
 private slots:
     void folderPreview()
     {
-        const QString tree = makeTree(m_env);
+        const QString tree = makeViewTree(m_env);
         std::unique_ptr<PreviewWindow> window(openWindow(tree));
         QVERIFY(window);
         QCOMPARE(window->size(), PreviewWindow::kSize);
@@ -163,8 +163,8 @@ private slots:
 
     void archivePreviewAndEntry()
     {
-        const QString tree = makeTree(m_env);
-        QVERIFY(run(tree, "bsdtar", {"-czf", "../du-an.tar.gz", "Docs", "notes.txt", "photo.png"}));
+        const QString tree = makeViewTree(m_env);
+        QVERIFY(runProgramIn(tree, "bsdtar", {"-czf", "../du-an.tar.gz", "Docs", "notes.txt", "photo.png"}));
         std::unique_ptr<PreviewWindow> window(openWindow(m_env.path("du-an.tar.gz")));
         QVERIFY(window);
         PreviewView *view = window->view();
@@ -263,8 +263,8 @@ private slots:
 
     void encryptedArchive()
     {
-        const QString tree = makeTree(m_env);
-        QVERIFY(run(tree, "zip", {"-q", "-P", "secret", "../locked.zip", "notes.txt", "photo.png"}));
+        const QString tree = makeViewTree(m_env);
+        QVERIFY(runProgramIn(tree, "zip", {"-q", "-P", "secret", "../locked.zip", "notes.txt", "photo.png"}));
         std::unique_ptr<PreviewWindow> window(openWindow(m_env.path("locked.zip")));
         QVERIFY(window);
         PreviewView *view = window->view();
@@ -402,9 +402,9 @@ private slots:
 
     void loadingThenListedInEnglish()
     {
-        const QString tree = makeTree(m_env);
+        const QString tree = makeViewTree(m_env);
         Loc::shared().setLanguage(AppLanguage::en);
-        PreviewWindow window([](const QUrl &url) { return buildPreviewResult(url, kHelper); });
+        PreviewWindow window([](const QUrl &url) { return buildPreviewResult(url, kViewHelper); });
         QSignalSpy installed(&window, &PreviewWindow::previewInstalled);
         window.preparePreview(QUrl::fromLocalFile(tree + "/Docs"));
         QVERIFY(!window.view());

@@ -60,7 +60,7 @@ protected:
     }
 };
 
-class FakePanels final : public PDFMergePanels
+class WindowFakePanels final : public PDFMergePanels
 {
 public:
     void chooseFilesToAdd(const LiveText &, const LiveText &, std::function<void(const QStringList &)> done) override
@@ -168,7 +168,7 @@ private slots:
         controller.show({file("b.pdf", 1), file("c.pdf", 2)});
         QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
         PDFMergeModel *model = controller.model();
-        FakePanels panels;
+        WindowFakePanels panels;
         model->setPanels(&panels);
         SourceListPane *pane = controller.view()->sourcePane();
         // The rows once the list has shown them.
@@ -541,7 +541,7 @@ private slots:
     void deleteUndoAndSave()
     {
         auto [view, model] = openWindow(4);
-        FakePanels panels;
+        WindowFakePanels panels;
         model->setPanels(&panels);
         QWidget *window = PDFMergeWindowController::shared().window();
         PageGridView *grid = view->pagePane()->grid();
@@ -656,7 +656,7 @@ private slots:
     void busyStatusFollowsTheLanguage()
     {
         auto [view, model] = openWindow(3);
-        FakePanels panels;
+        WindowFakePanels panels;
         model->setPanels(&panels);
         OutputPanel *output = view->previewPane()->outputPanel();
         QVERIFY(click(output->levelRow(PDFCompressLevel::medium)));
@@ -688,7 +688,7 @@ private slots:
     void savedMessageFollowsTheLanguage()
     {
         auto [view, model] = openWindow(2);
-        FakePanels panels;
+        WindowFakePanels panels;
         model->setPanels(&panels);
         panels.saveAnswer = m_env->path("live.pdf");
         QVERIFY(click(view->previewPane()->outputPanel()->saveButton()));
@@ -725,7 +725,7 @@ private slots:
         QVERIFY(disk.setReadOnly(true));
         Loc::shared().setLanguage(AppLanguage(language));
         auto [view, model] = openWindow(2);
-        FakePanels panels;
+        WindowFakePanels panels;
         model->setPanels(&panels);
         panels.saveAnswer = disk.path(QStringLiteral("Out/merged.pdf"));
         QVERIFY(click(view->previewPane()->outputPanel()->saveButton()));
@@ -756,7 +756,7 @@ private slots:
         const QStringList before = rowTexts();
         QCOMPARE(before.size(), 2);
         QVERIFY2(before[0].startsWith(QStringLiteral("2 trang · ")), qPrintable(before[0]));
-        FakePanels panels;
+        WindowFakePanels panels;
         model->setPanels(&panels);
         panels.saveAnswer = first;
         QVERIFY(click(controller.view()->previewPane()->outputPanel()->saveButton()));
@@ -800,7 +800,7 @@ private slots:
             reports.append({text, kind});
         });
         auto [view, model] = openWindow(3);
-        FakePanels panels;
+        WindowFakePanels panels;
         model->setPanels(&panels);
         m_time->advance(PDFMergeModel::previewDelay);
         QTRY_VERIFY(!model->previewPending());

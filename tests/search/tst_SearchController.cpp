@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 
 using namespace qb;
-using Fixture = test::SearchFixture;
+using ControllerFixture = test::SearchFixture;
 using Key = AppSettings::Key;
 
 class SearchControllerTest : public QObject
@@ -34,7 +34,7 @@ private slots:
     {
         QFETCH(double, hiddenFor);
         QFETCH(int, panelsBuilt);
-        Fixture f;
+        ControllerFixture f;
         f.showAndSettle();
         f.controller.hide();
         f.time.advance(10s);
@@ -49,7 +49,7 @@ private slots:
 
     void showWhileVisible()
     {
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"a.txt", "b.txt"});
         f.showAndSettle();
         f.controller.setQuery(QStringLiteral("b"));
@@ -95,7 +95,7 @@ private slots:
         QFETCH(QString, listed);
         QFETCH(bool, notice);
         QFETCH(bool, keyboard);
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"one.txt", "A/two.txt"});
         f.listInFileManager(QString());
         f.listInFileManager(QStringLiteral("A"));
@@ -123,7 +123,7 @@ private slots:
 
     void noticeReplaced()
     {
-        Fixture f;
+        ControllerFixture f;
         f.controller.showNotice(QStringLiteral("one"));
         f.time.advance(2s);
         f.controller.showNotice(QStringLiteral("two"));
@@ -135,7 +135,7 @@ private slots:
 
     void languageChange()
     {
-        Fixture f;
+        ControllerFixture f;
         f.showAndSettle();
         emit Loc::shared().appLanguageChanged();
         QVERIFY(f.controller.panel()); // shown: kept
@@ -158,7 +158,7 @@ private slots:
     {
         QFETCH(QString, query);
         QFETCH(QStringList, expected);
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"Reports/prep.txt", "Report.pdf", "zeta.txt"});
         f.showAndSettle();
         f.controller.setQuery(query);
@@ -173,7 +173,7 @@ private slots:
     // and a row selected meanwhile stays selected.
     void typingWhileListing()
     {
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"sub/deep-note.txt", "note.txt", "other.txt"});
         QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::home));
         f.controller.typeText(QStringLiteral("n")); // opens by typing, in the file manager's folder (home here)
@@ -190,7 +190,7 @@ private slots:
 
     void staleListingsDropped()
     {
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"a/old.txt", "b/new.txt"});
         f.showAndSettle();
         QStringList seen;
@@ -213,7 +213,7 @@ private slots:
 
     void browsing()
     {
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"Docs/inner.txt", "Apps/", "file.txt"});
         f.showAndSettle();
         QCOMPARE(f.names(), (QStringList{"Apps", "Docs", "file.txt", "inner.txt"}));
@@ -249,7 +249,7 @@ private slots:
     // up, then back into the folder just left (selected there), then down a row.
     void keysTypedBeforeTheRowsActOnThem()
     {
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"Docs/inner.txt", "Docs/more.txt", "Apps/", "file.txt"});
         f.showAndSettle();
         f.controller.loadFolder(f.home(QStringLiteral("Docs")), false, false);
@@ -272,7 +272,7 @@ private slots:
 
     void deleteBackward()
     {
-        Fixture f;
+        ControllerFixture f;
         f.showAndSettle();
         f.controller.typeText(QStringLiteral("ab"));
         f.controller.deleteBackward();
@@ -292,7 +292,7 @@ private slots:
 
     void detailLine()
     {
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"Folder/", "data.txt"});
         f.showAndSettle();
         QCOMPARE(f.names(), (QStringList{"Folder", "data.txt"}));
@@ -328,7 +328,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, kind);
         QFETCH(QString, size);
-        Fixture f;
+        ControllerFixture f;
         Loc::shared().setLanguage(*appLanguageFromRaw(language));
         QVERIFY(test::writeFile(f.home(QStringLiteral("report.docx")), bytes));
         f.showAndSettle();
@@ -342,7 +342,7 @@ private slots:
     // shown from the file manager, hidden, shown again in global scope, it stays global.
     void earlierShowingIsDropped()
     {
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"A/a.txt"});
         f.listInFileManager(QStringLiteral("A"));
         f.fileManager.show(f.home(QStringLiteral("A")));
@@ -360,7 +360,7 @@ private slots:
     // From global scope with no folder listed yet, the folder scope lists the home folder.
     void scopeSwitch()
     {
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"x.txt"});
         QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::global));
         f.showAndSettle();
@@ -375,7 +375,7 @@ private slots:
     // the search's rows never arrive.
     void scopeSwitchDuringSearch()
     {
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"match.txt", "other.txt"});
         f.indexNow({f.home()});
         f.showAndSettle();
@@ -394,7 +394,7 @@ private slots:
 
     void globalSearchDebounced()
     {
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"abc.txt", "abd.txt", "abx/"});
         f.indexNow({f.home()});
         QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::global));
@@ -421,7 +421,7 @@ private slots:
 
     void staleSearchAfterHide()
     {
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"abc.txt"});
         f.indexNow({f.home()});
         QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::global));
@@ -446,7 +446,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, shown);
-        Fixture f;
+        ControllerFixture f;
         const QString other = f.env.path(QStringLiteral("other"));
         f.makeTree({"tophit.txt", "Docs/Sub/deephit.txt"});
         QVERIFY(test::writeFile(other + QStringLiteral("/Volume/farhit.txt"), "x"));
@@ -467,7 +467,7 @@ private slots:
     // which one it is and what still works, and shows the home folder.
     void unreadableFileManagerIsNamed()
     {
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"one.txt"});
         const QString reason = QStringLiteral("Nautilus cannot be read");
         f.fileManager.setUnavailableReason(reason);
@@ -479,7 +479,7 @@ private slots:
 
     void resultActions()
     {
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"Found/inside.txt", "paper.txt"});
         f.indexNow({f.home()});
         QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::global));
@@ -530,7 +530,7 @@ private slots:
     void openFailureIsShown()
     {
         QFETCH(bool, folderButton);
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"paper.txt"});
         f.showAndSettle();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
@@ -550,7 +550,7 @@ private slots:
     // percent-encoded in a URI list and in the form file managers paste from.
     void copiesExactBytes()
     {
-        Fixture f;
+        ControllerFixture f;
         const QByteArray raw = QFile::encodeName(f.home()) + "/caf\xe9.txt";
         const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0600);
         QVERIFY(fd >= 0);
@@ -582,7 +582,7 @@ private slots:
         QFETCH(bool, global);
         QFETCH(bool, follow);
         QFETCH(bool, moved);
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"A/a.txt", "B/b.txt"});
         QVERIFY(f.settings.setValue(Key::qsPanelFollowsFinder, follow));
         f.showAndSettle();
@@ -605,7 +605,7 @@ private slots:
     // Opened at home while the file manager shows A: the first answer is only the baseline.
     void firstAnswerIsBaseline()
     {
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"A/", "h.txt"});
         QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::home));
         f.showAndSettle();
@@ -625,7 +625,7 @@ private slots:
     void finderFollowsPanel()
     {
         QFETCH(bool, finderElsewhere);
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"C/c.txt", "D/"});
         QVERIFY(f.settings.setValue(Key::qsPanelFollowsFinder, false));
         QVERIFY(f.settings.setValue(Key::qsStartLocation, QSStartLocation::home));
@@ -670,7 +670,7 @@ private slots:
         QFETCH(QString, after);
         QFETCH(double, delay);
         QFETCH(bool, taken);
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"Sub/s.txt", "a.txt", "b.txt", "c.txt"});
         QVERIFY(f.settings.setValue(Key::qsIncludeSubfolders, false));
         QVERIFY(f.settings.setValue(Key::qsSyncFinderSelection, after == QLatin1String("reveal")));
@@ -704,7 +704,7 @@ private slots:
 
     void finderSelectionNotListed()
     {
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"a.txt", "b.txt"});
         QVERIFY(f.settings.setValue(Key::qsSyncFinderSelection, false));
         f.showAndSettle();
@@ -718,7 +718,7 @@ private slots:
     // Holding an arrow key reveals only the row reached last, 0.15 s after the last change.
     void revealCoalesced()
     {
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"a.txt", "b.txt", "c.txt", "d.txt"});
         f.listInFileManager(QString());
         f.fileManager.show(f.home());
@@ -741,7 +741,7 @@ private slots:
 
     void hideStopsFollowing()
     {
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"B/"});
         f.showAndSettle();
         f.controller.applyFinderState(f.home(), {}, 0);
@@ -757,7 +757,7 @@ private slots:
     // The whole loop through the poll: the user opens B in the file manager, the panel lists B.
     void pollFollowsFileManager()
     {
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"A/a.txt", "B/b.txt"});
         f.listInFileManager(QStringLiteral("A"));
         f.listInFileManager(QStringLiteral("B"));
@@ -786,7 +786,7 @@ private slots:
     // left: the panel does not go back there.
     void aReadBegunBeforeAMoveDoesNotTakeThePanelBack()
     {
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"A/a.txt", "B/b.txt"});
         for (const QString &folder : {QString(), QStringLiteral("B")})
             f.listInFileManager(folder);
@@ -826,7 +826,7 @@ private slots:
         QFETCH(bool, available);
         QFETCH(int, listedAfter);
         QFETCH(bool, selectedThere);
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"A/a1.txt", "A/a2.txt", "B/"});
         f.listInFileManager(QStringLiteral("A"));
         f.listInFileManager(QStringLiteral("B"));
@@ -873,7 +873,7 @@ private slots:
     {
         QFETCH(bool, window);
         QFETCH(bool, selects);
-        Fixture f;
+        ControllerFixture f;
         f.makeTree({"A/a1.txt", "B/b1.txt"});
         f.listInFileManager(QStringLiteral("A"));
         f.listInFileManager(QStringLiteral("B"));

@@ -13,20 +13,20 @@ using namespace qb;
 
 namespace {
 
-QByteArray readFile(const QString &path)
+QByteArray readProgramFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // An installed program (1.4.0) and an unpacked release (2.0.0) in a temporary folder.
-struct Fixture {
+struct SwapFixture {
     test::TestEnvironment env;
     QString root = env.path("opt/quillbrook");
     QString release = env.path("unpacked/quillbrook");
     QString job = env.path("job");
 
-    Fixture()
+    SwapFixture()
     {
         writeProgram(root, "1.4.0");
         (void)InstallLocation::writeMarker(root);
@@ -83,14 +83,14 @@ private slots:
     // program and only then removes the backup.
     void theRestartWaitsForTheOldProgram()
     {
-        Fixture f;
+        SwapFixture f;
         const auto copy = ProgramSwap::copyBeside(f.release, f.root);
         QVERIFY(copy.ok());
         const auto backup = ProgramSwap::swap(*copy, f.root);
         QVERIFY(backup.ok());
-        QCOMPARE(readFile(f.root + "/bin/Quillbrook"), test::programScript("2.0.0"));
+        QCOMPARE(readProgramFile(f.root + "/bin/Quillbrook"), test::programScript("2.0.0"));
         QCOMPARE(InstallLocation::rootOf(f.root + "/bin/Quillbrook"), std::optional<QString>(f.root));
-        QCOMPARE(readFile(*backup + "/bin/Quillbrook"), test::programScript("1.4.0"));
+        QCOMPARE(readProgramFile(*backup + "/bin/Quillbrook"), test::programScript("1.4.0"));
         QVERIFY(!QFile::exists(*copy));
 
         OldProgram old;
@@ -114,7 +114,7 @@ private slots:
     // copy, and leaves the backup for the next start to tidy.
     void theWaitIsBounded()
     {
-        Fixture f;
+        SwapFixture f;
         const auto backup = ProgramSwap::swap(*ProgramSwap::copyBeside(f.release, f.root), f.root);
         QVERIFY(backup.ok());
         OldProgram old;
@@ -129,20 +129,20 @@ private slots:
     // A copy that cannot be made leaves the install and its folder exactly as they were.
     void aFailedCopyLeavesTheInstallIntact()
     {
-        Fixture f;
+        SwapFixture f;
         QVERIFY(::mkfifo(QFile::encodeName(f.release + "/bin/pipe").constData(), 0600) == 0);
         const auto copy = ProgramSwap::copyBeside(f.release, f.root);
         QVERIFY(!copy.ok());
         QVERIFY(!copy.error().message.isEmpty());
         QCOMPARE(f.besideRoot(), QStringList());
-        QCOMPARE(readFile(f.root + "/bin/Quillbrook"), test::programScript("1.4.0"));
+        QCOMPARE(readProgramFile(f.root + "/bin/Quillbrook"), test::programScript("1.4.0"));
         QVERIFY(InstallLocation::rootOf(f.root + "/bin/Quillbrook").has_value());
     }
 
     // Leftovers of processes that ended go; those of a running process stay.
     void leftoversOfEndedProcessesAreRemoved()
     {
-        Fixture f;
+        SwapFixture f;
         QProcess ended;
         ended.start(QStringLiteral("/bin/true"));
         QVERIFY(ended.waitForStarted());
@@ -169,7 +169,7 @@ private slots:
     // Only a folder with the marker is an install: never a build folder or a system package.
     void onlyAMarkedFolderIsAnInstall()
     {
-        Fixture f;
+        SwapFixture f;
         QCOMPARE(InstallLocation::rootOf(f.root + "/bin/Quillbrook"), std::optional<QString>(f.root));
         QCOMPARE(InstallLocation::rootOf(f.release + "/bin/Quillbrook"), std::nullopt);
         QCOMPARE(InstallLocation::rootOf(f.root + "/Quillbrook"), std::nullopt);

@@ -19,7 +19,7 @@ using qb::test::TestHttpServer;
 using Kind = UpdatePhase::Kind;
 
 namespace {
-const QByteArray kPath = "/updates/quillbrook.json";
+const QByteArray kManifestPath = "/updates/quillbrook.json";
 
 // Stands in for the update window, which is built elsewhere on the checker's phase.
 class RecordingWindow final : public UpdateWindowPresenter
@@ -42,7 +42,7 @@ public:
 };
 
 // A checker of version 1.4.0 on the manual clock, talking to a server on 127.0.0.1.
-struct Fixture {
+struct CheckerFixture {
     test::TestEnvironment env;
     test::ManualTime time;
     ManualClock &clock = time.clock;
@@ -53,18 +53,18 @@ struct Fixture {
     RecordingWindow window;
     UpdateChecker checker{store, http};
 
-    Fixture()
+    CheckerFixture()
     {
         HttpClient::setPlainHttpAllowedForLoopback(true);
         test::useBuiltFetchHelper();
         test::writeFile(env.path("Info.json"), R"({"CFBundleShortVersionString":"1.4.0"})");
         BundleInfo::setInfoFile(env.path("Info.json"));
         server.listen();
-        store.setString(UpdateSettings::manifestURLKey, server.url(QString::fromLatin1(kPath)).toString());
+        store.setString(UpdateSettings::manifestURLKey, server.url(QString::fromLatin1(kManifestPath)).toString());
         checker.setWindowPresenter(&window);
         serve("1.4.0");
     }
-    ~Fixture()
+    ~CheckerFixture()
     {
         BundleInfo::setInfoFile({});
         HttpClient::setPlainHttpAllowedForLoopback(false);
@@ -75,7 +75,7 @@ struct Fixture {
         reply.status = status;
         reply.body = R"({"version":")" + version + R"(","notes":"Ghi chú"})";
         reply.hold = hold;
-        server.setReply(kPath, reply);
+        server.setReply(kManifestPath, reply);
     }
     double now() const { return double(clock.now().toMSecsSinceEpoch()) / 1000.0; }
     Kind kind() const { return checker.phase().kind(); }
@@ -86,7 +86,7 @@ struct Fixture {
     }
 };
 
-ReleaseInfo release(const QString &version)
+ReleaseInfo releaseOf(const QString &version)
 {
     return ReleaseInfo{version, QString::fromUtf8("Ghi chú"), std::nullopt};
 }
@@ -98,7 +98,7 @@ class UpdateCheckerTest : public QObject
 private slots:
     void firstCheckRunsFiveSecondsAfterStart()
     {
-        Fixture f;
+        CheckerFixture f;
         QSignalSpy changes(&f.checker, &UpdateChecker::phaseChanged);
         f.checker.start();
         f.scheduler.advance(4.9s);
@@ -116,7 +116,7 @@ private slots:
 
     void startingTwiceAddsNothing()
     {
-        Fixture f;
+        CheckerFixture f;
         f.checker.start();
         const int pending = f.scheduler.pendingCount();
         f.checker.start();
@@ -139,7 +139,7 @@ private slots:
         QFETCH(bool, stored);
         QFETCH(double, secondsAgo);
         QFETCH(bool, checks);
-        Fixture f;
+        CheckerFixture f;
         if (stored)
             f.store.setDouble(UpdateChecker::lastCheckKey, f.now() - secondsAgo);
         f.checker.automaticCheck();
@@ -150,7 +150,7 @@ private slots:
 
     void hourlyChecksWaitADay()
     {
-        Fixture f;
+        CheckerFixture f;
         f.checker.start();
         f.scheduler.advance(5s);
         QVERIFY(f.settle());
@@ -167,7 +167,7 @@ private slots:
 
     void failedSilentCheckStaysQuietAndIsRetried()
     {
-        Fixture f;
+        CheckerFixture f;
         f.serve("9.0.0", 404);
         f.checker.start();
         f.scheduler.advance(5s);
@@ -186,7 +186,7 @@ private slots:
     // activation waits 5 minutes, then 10, 20, 40 and at most an hour, until a check succeeds.
     void activationBacksOffAfterFailedChecks()
     {
-        Fixture f;
+        CheckerFixture f;
         quint16 closedPort = 0;
         {
             TestHttpServer closed;
@@ -223,7 +223,7 @@ private slots:
         f.scheduler.advance(20s);
         QVERIFY(f.settle());
         QCOMPARE(checks, 8);
-        f.store.setString(UpdateSettings::manifestURLKey, f.server.url(QString::fromLatin1(kPath)).toString());
+        f.store.setString(UpdateSettings::manifestURLKey, f.server.url(QString::fromLatin1(kManifestPath)).toString());
         f.checker.checkNow();
         QVERIFY(f.settle());
         QCOMPARE(f.kind(), Kind::upToDate);
@@ -234,7 +234,7 @@ private slots:
 
     void wakeChecksTwentySecondsLater()
     {
-        Fixture f;
+        CheckerFixture f;
         f.checker.systemDidWake();
         f.scheduler.advance(19.9s);
         QCOMPARE(f.kind(), Kind::idle);
@@ -246,7 +246,7 @@ private slots:
 
     void becomingActiveChecksAtOnce()
     {
-        Fixture f;
+        CheckerFixture f;
         f.checker.start();
         QWindow window;
         window.show();
@@ -259,7 +259,7 @@ private slots:
 
     void openWindowHoldsBackAutomaticChecksOnly()
     {
-        Fixture f;
+        CheckerFixture f;
         f.window.open = true;
         f.checker.automaticCheck();
         f.checker.systemDidWake();
@@ -275,7 +275,7 @@ private slots:
 
     void skippedVersionHidesFromAutomaticChecksOnly()
     {
-        Fixture f;
+        CheckerFixture f;
         f.serve("2.0.0");
         f.store.setString(UpdateChecker::skippedKey, "2.0.0");
         f.checker.automaticCheck();
@@ -286,7 +286,7 @@ private slots:
 
         f.checker.checkNow();
         QVERIFY(f.settle());
-        QCOMPARE(f.checker.phase(), UpdatePhase::available(release("2.0.0")));
+        QCOMPARE(f.checker.phase(), UpdatePhase::available(releaseOf("2.0.0")));
         QCOMPARE(f.window.presented, 1);
 
         // Another version skipped: the silent check offers this one.
@@ -301,10 +301,10 @@ private slots:
 
     void skipActionStoresTheVersionAndCloses()
     {
-        Fixture f;
+        CheckerFixture f;
         f.checker.showWindow();
-        f.checker.setPhase(UpdatePhase::available(release("2.0.0")));
-        f.checker.skipVersion(release("2.0.0"));
+        f.checker.setPhase(UpdatePhase::available(releaseOf("2.0.0")));
+        f.checker.skipVersion(releaseOf("2.0.0"));
         QCOMPARE(f.store.string(UpdateChecker::skippedKey), QString("2.0.0"));
         QCOMPARE(f.window.dismissed, 1);
         QVERIFY(!f.window.open);
@@ -319,7 +319,7 @@ private slots:
         QTest::addColumn<UpdatePhase>("result");
         QTest::newRow("up to date") << QByteArray("1.4.0") << 200 << false << UpdatePhase::upToDate();
         QTest::newRow("newer but skipped")
-            << QByteArray("2.0.0") << 200 << true << UpdatePhase::available(release("2.0.0"));
+            << QByteArray("2.0.0") << 200 << true << UpdatePhase::available(releaseOf("2.0.0"));
         QTest::newRow("failure") << QByteArray("2.0.0") << 404 << false
                                  << UpdatePhase::failed(QString::fromUtf8(
                                         "Không kiểm tra được cập nhật: Máy chủ chưa có thông tin phiên bản."));
@@ -330,7 +330,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, skipped);
         QFETCH(UpdatePhase, result);
-        Fixture f;
+        CheckerFixture f;
         f.serve(version, status, true);
         if (skipped)
             f.store.setString(UpdateChecker::skippedKey, QString::fromLatin1(version));
@@ -347,7 +347,7 @@ private slots:
 
     void menuDuringADownloadOnlyShowsTheWindow()
     {
-        Fixture f;
+        CheckerFixture f;
         f.checker.setPhase(UpdatePhase::downloading(0.3));
         f.checker.checkFromMenu();
         QCOMPARE(f.window.presented, 1);
@@ -357,7 +357,7 @@ private slots:
 
     void closingDuringACheckReopensForANewerVersion()
     {
-        Fixture f;
+        CheckerFixture f;
         f.serve("2.0.0", 200, true);
         f.checker.checkFromMenu();
         QTRY_COMPARE(f.requests(), 1);
@@ -372,7 +372,7 @@ private slots:
 
     void userCheckReportsATransportFailure()
     {
-        Fixture f;
+        CheckerFixture f;
         quint16 port = 0;
         {
             TestHttpServer closed;
@@ -392,7 +392,7 @@ private slots:
 
     void failureTextFollowsTheInterfaceLanguage()
     {
-        Fixture f;
+        CheckerFixture f;
         f.serve("2.0.0", 404);
         Loc::shared().setLanguage(AppLanguage::en);
         f.checker.checkNow();
@@ -412,7 +412,7 @@ private slots:
             {"idle", UpdatePhase::idle(), true, true},
             {"checking", UpdatePhase::checking(), false, true},
             {"up to date", UpdatePhase::upToDate(), true, true},
-            {"available", UpdatePhase::available(release("2.0.0")), true, true},
+            {"available", UpdatePhase::available(releaseOf("2.0.0")), true, true},
             {"downloading", UpdatePhase::downloading(0.5), false, false},
             {"installing", UpdatePhase::installing(), false, false},
             {"failed", UpdatePhase::failed("x"), true, true},
@@ -427,7 +427,7 @@ private slots:
         QFETCH(UpdatePhase, phase);
         QFETCH(bool, button);
         QFETCH(bool, toIdle);
-        Fixture f;
+        CheckerFixture f;
         f.checker.showWindow();
         f.checker.setPhase(phase);
         if (button) {
@@ -442,7 +442,7 @@ private slots:
 
     void endpointsAreSettings()
     {
-        Fixture f;
+        CheckerFixture f;
         DefaultsStore store(f.env.path("config/other.plist"));
         QCOMPARE(UpdateSettings::manifestURL(store).toString(), UpdateSettings::defaultManifestURL);
         QCOMPARE(UpdateSettings::downloadURL(store).toString(), UpdateSettings::defaultDownloadURL);

@@ -18,24 +18,24 @@ using namespace qb;
 using qb::test::TestHttpServer;
 
 namespace {
-const QByteArray kDownloadPath = "/api/download";
+const QByteArray kSizeDownloadPath = "/api/download";
 
 // Downloads at real size from an HTTPS server on 127.0.0.1 through the built helper.
-struct Fixture {
+struct DownloadSizeFixture {
     test::TestEnvironment env;
     test::TestCertificate tls = test::makeLoopbackCertificate();
     TestHttpServer server;
     HttpClient http;
     QString destination = env.path("download/archive");
 
-    Fixture()
+    DownloadSizeFixture()
     {
         test::useBuiltFetchHelper();
         HttpClient::setExtraTrustedCertificates({tls.certificate.toPem()});
         server.listenTls(tls.certificate, tls.key);
         QDir().mkpath(env.path("download"));
     }
-    ~Fixture()
+    ~DownloadSizeFixture()
     {
         waitForBackgroundWork();
         HttpClient::setExtraTrustedCertificates({});
@@ -43,10 +43,10 @@ struct Fixture {
     // Runs one download to its end; empty when it succeeded, else the reason.
     QString download(const TestHttpServer::Reply &reply)
     {
-        server.setReply(kDownloadPath, reply);
+        server.setReply(kSizeDownloadPath, reply);
         UpdateDownload download(http);
         std::optional<UpdateStatus> outcome;
-        download.start(server.url(QString::fromLatin1(kDownloadPath)), destination, {},
+        download.start(server.url(QString::fromLatin1(kSizeDownloadPath)), destination, {},
                        [&outcome](const UpdateStatus &status) { outcome = status; });
         if (!QTest::qWaitFor([&outcome] { return outcome.has_value(); }, 600'000))
             return QStringLiteral("no end");
@@ -79,7 +79,7 @@ private slots:
 
     void aLargeSignedBodyArrivesWhole()
     {
-        Fixture f;
+        DownloadSizeFixture f;
         QByteArray body(200'000'000, Qt::Uninitialized);
         QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(body.data()), body.size() / 4);
         const test::SigningKey key = test::SigningKey::generate();
@@ -95,7 +95,7 @@ private slots:
     // The largest update there may be still arrives.
     void aBodyOfExactlyTheCapArrives()
     {
-        Fixture f;
+        DownloadSizeFixture f;
         TestHttpServer::Reply reply;
         reply.streamed = UpdateDownload::kMaxBytes;
         QCOMPARE(f.download(reply), QString());
@@ -105,7 +105,7 @@ private slots:
     // A body without end stops at the cap, and the message says whose doing that is.
     void anEndlessBodyStopsAtTheCap()
     {
-        Fixture f;
+        DownloadSizeFixture f;
         TestHttpServer::Reply reply;
         reply.streamed = -1;
         QCOMPARE(f.download(reply),

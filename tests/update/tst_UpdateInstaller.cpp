@@ -36,7 +36,7 @@ QByteArray readFile(const QString &path)
 
 // A program 1.4.0 installed in a temporary prefix, a download endpoint on 127.0.0.1 and an
 // installer with the test's own key, restart and quit.
-struct Fixture {
+struct InstallerFixture {
     test::TestEnvironment env;
     DefaultsStore store{env.path("config/defaults.plist")};
     TestHttpServer server;
@@ -49,7 +49,7 @@ struct Fixture {
     QList<UpdatePhase> phases;
     std::unique_ptr<UpdateChecker> checker;
 
-    explicit Fixture(QByteArray publicKey = {})
+    explicit InstallerFixture(QByteArray publicKey = {})
     {
         HttpClient::setPlainHttpAllowedForLoopback(true);
         test::useBuiltFetchHelper();
@@ -72,7 +72,7 @@ struct Fixture {
         QObject::connect(checker.get(), &UpdateChecker::phaseChanged,
                          [this](const UpdatePhase &phase) { phases.append(phase); });
     }
-    ~Fixture()
+    ~InstallerFixture()
     {
         checker.reset();
         waitForBackgroundWork();
@@ -141,7 +141,7 @@ private slots:
 
     void aSignedReleaseIsSwappedInAndRestarted()
     {
-        Fixture f;
+        InstallerFixture f;
         const QByteArray archive = test::releaseArchive(QStringLiteral("2.0.0"));
         f.serve(archive);
         QVERIFY(f.install(f.offer(QStringLiteral("2.0.0"), archive)));
@@ -200,7 +200,7 @@ private slots:
     {
         QFETCH(QString, mode);
         QFETCH(QString, expected);
-        Fixture f;
+        InstallerFixture f;
         QString offered = QStringLiteral("2.0.0");
         QByteArray archive = test::releaseArchive(offered);
         TestHttpServer::Reply reply;
@@ -262,7 +262,7 @@ private slots:
     {
         QFETCH(QString, mode);
         QFETCH(QString, expected);
-        Fixture f(mode == "no key" ? QByteArray("") : QByteArray());
+        InstallerFixture f(mode == "no key" ? QByteArray("") : QByteArray());
         const QByteArray archive = test::releaseArchive(QStringLiteral("2.0.0"));
         f.serve(archive);
         ReleaseInfo release = f.offer(QStringLiteral("2.0.0"), archive);
@@ -297,7 +297,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, expected);
-        Fixture f;
+        InstallerFixture f;
         TestHttpServer::Reply reply;
         reply.status = status;
         f.serve(body, reply);
@@ -323,7 +323,7 @@ private slots:
         QFETCH(int, size);
         QFETCH(bool, withLength);
         QFETCH(QList<double>, expected);
-        Fixture f;
+        InstallerFixture f;
         TestHttpServer::Reply reply;
         reply.omitLength = !withLength;
         const QByteArray body(size, 'q');
@@ -337,7 +337,7 @@ private slots:
 
     void anAnnouncedSizePastTheCapIsRefused()
     {
-        Fixture f;
+        InstallerFixture f;
         TestHttpServer::Reply reply;
         reply.declaredLength = UpdateDownload::kMaxBytes + 1;
         reply.keepOpen = true;
@@ -351,7 +351,7 @@ private slots:
     void aSlowBodyMeetsTheDeadline()
     {
         test::ManualTime time;
-        Fixture f;
+        InstallerFixture f;
         TestHttpServer::Reply reply;
         reply.declaredLength = 10 << 20;
         reply.keepOpen = true;

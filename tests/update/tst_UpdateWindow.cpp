@@ -25,21 +25,21 @@ using Kind = UpdatePhase::Kind;
 
 namespace {
 
-ReleaseInfo release(const QString &notes)
+ReleaseInfo releaseWithNotes(const QString &notes)
 {
     return ReleaseInfo{QStringLiteral("2.0.0"), notes, std::nullopt, QStringLiteral("c2lnbmF0dXJl")};
 }
 
 // The window of a checker of version 1.4.0 built without the release key, so an install it
 // starts ends at once with the failure that says so.
-struct Fixture {
+struct WindowFixture {
     test::TestEnvironment env;
     DefaultsStore store{env.path("config/defaults.plist")};
     HttpClient http;
     std::unique_ptr<UpdateChecker> checker;
     std::unique_ptr<UpdateWindowController> controller;
 
-    Fixture()
+    WindowFixture()
     {
         test::writeFile(env.path("Info.json"), R"({"CFBundleShortVersionString":"1.4.0","CFBundleName":"Quillbrook"})");
         BundleInfo::setInfoFile(env.path("Info.json"));
@@ -51,7 +51,7 @@ struct Fixture {
         controller = std::make_unique<UpdateWindowController>(*checker, QIcon(icon));
         checker->setWindowPresenter(controller.get());
     }
-    ~Fixture()
+    ~WindowFixture()
     {
         checker->setWindowPresenter(nullptr);
         controller.reset();
@@ -144,10 +144,10 @@ private slots:
             auto row = [&](const char *name) -> QTestData & {
                 return QTest::addRow("%s %s", name, languageName(language)) << language;
             };
-            row("available") << UpdatePhase::available(release(notes)) << QStringLiteral("offerTitle")
+            row("available") << UpdatePhase::available(releaseWithNotes(notes)) << QStringLiteral("offerTitle")
                              << QString::fromUtf8(en ? "A new version is available" : "Đã có phiên bản mới") << offer
                              << QStringLiteral("installButton");
-            row("available-without-notes") << UpdatePhase::available(release({})) << QStringLiteral("versionBadge")
+            row("available-without-notes") << UpdatePhase::available(releaseWithNotes({})) << QStringLiteral("versionBadge")
                                            << QStringLiteral("2.0.0") << offer << QStringLiteral("installButton");
             row("downloading") << UpdatePhase::downloading(0.999) << QStringLiteral("progressText")
                                << QString::fromUtf8(en ? "Downloading update… 99%" : "Đang tải bản cập nhật… 99%")
@@ -179,7 +179,7 @@ private slots:
         QFETCH(QStringList, buttons);
         QFETCH(QString, defaultButton);
         Loc::shared().setLanguage(language);
-        Fixture f;
+        WindowFixture f;
         f.open(phase);
         const bool en = language == AppLanguage::en;
         QCOMPARE(f.controller->window()->windowTitle(), en ? "Software update" : "Cập nhật phần mềm");
@@ -227,7 +227,7 @@ private slots:
     // A running download moves its line and bar; the rows are not built again.
     void aDownloadMovesInPlace()
     {
-        Fixture f;
+        WindowFixture f;
         f.open(UpdatePhase::downloading(0));
         QProgressBar *bar = f.find<QProgressBar>("progressBar");
         QVERIFY(bar);
@@ -239,8 +239,8 @@ private slots:
 
     void skipStoresTheVersionAndCloses()
     {
-        Fixture f;
-        f.open(UpdatePhase::available(release({})));
+        WindowFixture f;
+        f.open(UpdatePhase::available(releaseWithNotes({})));
         QVERIFY(click(f.find<QPushButton>("skipButton")));
         QCOMPARE(f.store.stringIfPresent(UpdateChecker::skippedKey), std::optional<QString>("2.0.0"));
         QVERIFY(!f.controller->isWindowOpen());
@@ -249,8 +249,8 @@ private slots:
 
     void laterClosesAndForgetsTheOffer()
     {
-        Fixture f;
-        f.open(UpdatePhase::available(release({})));
+        WindowFixture f;
+        f.open(UpdatePhase::available(releaseWithNotes({})));
         QVERIFY(click(f.find<QPushButton>("laterButton")));
         QVERIFY(!f.controller->isWindowOpen());
         QCOMPARE(f.checker->phase(), UpdatePhase::idle());
@@ -261,8 +261,8 @@ private slots:
     // says why); the failure's close button closes the window.
     void installAndCloseByTheButtons()
     {
-        Fixture f;
-        f.open(UpdatePhase::available(release({})));
+        WindowFixture f;
+        f.open(UpdatePhase::available(releaseWithNotes({})));
         QVERIFY(click(f.find<QPushButton>("installButton")));
         QCOMPARE(f.checker->phase().kind(), Kind::failed);
         QVERIFY(f.checker->phase().message().contains("khoá kiểm tra chữ ký"));
@@ -274,8 +274,8 @@ private slots:
     // result, and does nothing while a check runs.
     void returnPressesThePhasesDefault()
     {
-        Fixture f;
-        f.open(UpdatePhase::available(release({})));
+        WindowFixture f;
+        f.open(UpdatePhase::available(releaseWithNotes({})));
         f.pressReturn();
         QCOMPARE(f.checker->phase().kind(), Kind::failed);
         QVERIFY(f.checker->phase().message().contains("khoá kiểm tra chữ ký"));
@@ -294,7 +294,7 @@ private slots:
     {
         QTest::addColumn<UpdatePhase>("phase");
         QTest::addColumn<UpdatePhase>("after");
-        QTest::newRow("offer") << UpdatePhase::available(release({})) << UpdatePhase::idle();
+        QTest::newRow("offer") << UpdatePhase::available(releaseWithNotes({})) << UpdatePhase::idle();
         QTest::newRow("check") << UpdatePhase::checking() << UpdatePhase::idle();
         QTest::newRow("download") << UpdatePhase::downloading(0.5) << UpdatePhase::downloading(0.5);
     }
@@ -303,7 +303,7 @@ private slots:
         QFETCH(UpdatePhase, phase);
         QFETCH(UpdatePhase, after);
         for (bool escape : {false, true}) {
-            Fixture f;
+            WindowFixture f;
             f.open(phase);
             if (escape)
                 QTest::keyClick(f.controller->window(), Qt::Key_Escape);
@@ -319,7 +319,7 @@ private slots:
 
     void theProductPageOpens()
     {
-        Fixture f;
+        WindowFixture f;
         QList<QUrl> opened;
         UrlRecorder recorder(opened);
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
@@ -333,7 +333,7 @@ private slots:
     // The status menu's row: the window opens at once, then the check shows in it.
     void theMenuRowOpensTheWindowAndChecks()
     {
-        Fixture f;
+        WindowFixture f;
         f.store.setString(UpdateSettings::manifestURLKey,
                           QStringLiteral("https://127.0.0.1:1/updates/quillbrook.json"));
         f.checker->checkFromMenu();
