@@ -4,6 +4,7 @@
 #include <QtEndian>
 #include <numeric>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace qb::ArchiveCompressor {
 namespace {
@@ -78,6 +79,11 @@ void readZip64Values(const QByteArray &extra, EntryPlace &place)
     }
 }
 
+quint32 crcOf(const QByteArray &bytes)
+{
+    return quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
+}
+
 // The names of an extra block's Unicode path fields, and whether it holds a mode field.
 void readNameFields(QByteArrayView extra, ZipEntry &entry)
 {
@@ -85,8 +91,13 @@ void readNameFields(QByteArrayView extra, ZipEntry &entry)
         const quint16 id = qFromLittleEndian<quint16>(extra.data() + i);
         const quint16 length = qFromLittleEndian<quint16>(extra.data() + i + 2);
         const QByteArrayView data = extra.sliced(i + 4, qMin<qsizetype>(length, extra.size() - i - 4));
-        if (id == unicodePathField && data.size() > 5)
-            entry.unicodeNames.append(data.sliced(5).toByteArray()); // after a version byte and a CRC
+        if (id == unicodePathField && data.size() > 5) {
+            // After a version byte and the check value of the name the field spells out.
+            const QByteArray name = data.sliced(5).toByteArray();
+            entry.unicodeNames.append(name);
+            if (qFromLittleEndian<quint32>(data.data() + 1) == crcOf(entry.name) && !entry.spellings.contains(name))
+                entry.spellings.append(name);
+        }
         if (id == unixModeField)
             entry.maySpecial = true;
         i += 4 + length;

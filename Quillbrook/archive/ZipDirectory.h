@@ -18,6 +18,10 @@ struct ZipEntry {
     std::optional<QByteArray> localName;
     // Names the entry's Unicode path fields give (in either header): tools may write these instead.
     QList<QByteArray> unicodeNames;
+    // Those among them whose check value is that of `name`: the same name spelled in Unicode,
+    // which tools write in its place (7-Zip from the directory's field, libarchive and unar
+    // from the entry header's).
+    QList<QByteArray> spellings;
     // A device node, FIFO or socket by the mode the directory states, or a mode field of its own
     // that may say so: tools write such entries as empty files.
     bool maySpecial = false;
