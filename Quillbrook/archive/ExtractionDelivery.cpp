@@ -118,19 +118,23 @@ QStringList missingPromised(const ExtractionJob &job, const std::optional<QList<
         if (name.isEmpty() || name.endsWith('/') || !plain || !isValidUtf8(name))
             continue;
         // The entry arrives under its name, or under the Unicode spelling of it a tool wrote instead.
-        QList<QByteArray> names{name};
-        for (const QByteArray &spelling : entry.spellings) {
-            if (isValidUtf8(spelling))
-                names.append(withoutDotSlash(spelling));
-        }
-        const bool accounted = std::any_of(names.cbegin(), names.cend(), [&](const QByteArray &candidate) {
+        const auto arrived = [&](const QByteArray &candidate) {
             return candidate.isEmpty() || candidate.endsWith('/')
                 || (!dropped.isEmpty() && dropped.contains(nameFromBytes(candidate)))
                 || lookUp(root, found, candidate) != Presence::absent;
-        });
-        const QString shown = nameFromBytes(names.last());
-        if (!accounted && !missing.contains(shown))
-            missing.append(shown);
+        };
+        if (arrived(name))
+            continue;
+        QByteArray shown = name;
+        bool spelled = false;
+        for (const QByteArray &spelling : entry.spellings) {
+            if (!isValidUtf8(spelling))
+                continue;
+            shown = withoutDotSlash(spelling);
+            spelled = spelled || arrived(shown);
+        }
+        if (!spelled && !missing.contains(nameFromBytes(shown)))
+            missing.append(nameFromBytes(shown));
     }
     return missing;
 }
