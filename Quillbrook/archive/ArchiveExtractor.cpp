@@ -11,6 +11,7 @@
 #include "Loc.h"
 #include "RawNames.h"
 #include "ToolFailureText.h"
+#include "TreeChecker.h"
 #include "ZipDirectory.h"
 
 #include "ProcessRunner.h"
@@ -575,8 +576,8 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
     const bool tarStream = common.ok && isTarStream(g.archive);
     FailedAttempts failed;
     for (Attempt attempt : attemptsFor(g, tarStream, holdsRawNames(common))) {
-        const std::optional<ArchiveStatus> made = attempt == Attempt::sevenZip ? std::exchange(ran, std::nullopt)
-                                                                               : std::nullopt;
+        const std::optional<ArchiveStatus> made
+            = attempt == Attempt::sevenZip ? std::exchange(ran, std::nullopt) : std::nullopt;
         if (std::optional<ArchiveStatus> done = tryAttempt(attempt, g, job, common, *promised, failed, made))
             return *done;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ArchiveError.h"
-#include "ArchiveTree.h"
+#include "TreeChecker.h"
 #include "ZipDirectory.h"
 
 #include <QList>
