@@ -11,11 +11,16 @@
 #include "Loc.h"
 #include "RawNames.h"
 #include "ToolFailureText.h"
+#include "TreeChecker.h"
 #include "ZipDirectory.h"
+
+#include "ProcessRunner.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <system_error>
+#include <thread>
 
 namespace qb::ArchiveCompressor {
 namespace {
@@ -31,10 +36,11 @@ ArchiveError needsSevenZip()
 }
 
 ArchiveStatus runIn(const ExtractionJob &job, const QString &executable, const QStringList &arguments,
-                    const std::optional<QString> &input = std::nullopt)
+                    const std::optional<QString> &input = std::nullopt,
+                    const std::optional<ToolLimits> &limits = std::nullopt)
 {
     const ArchiveResult<QString> result
-        = runTool(executable, arguments, job.output(), job.environment(), input, job.limits());
+        = runTool(executable, arguments, job.output(), job.environment(), input, limits.value_or(job.limits()));
     if (!result)
         return result.error();
     return {};
@@ -192,7 +198,8 @@ EntryListing ownListing(Attempt attempt, const GeneralJob &g, const ExtractionJo
     return {};
 }
 
-ArchiveStatus sevenZipAttempt(const GeneralJob &g, const ExtractionJob &job)
+ArchiveStatus sevenZipAttempt(const GeneralJob &g, const ExtractionJob &job,
+                              const std::optional<ToolLimits> &limits = std::nullopt)
 {
     const QString password = g.password.value_or(dummyPassword);
     QStringList arguments{QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-bso0"), QStringLiteral("-bsp0"),
@@ -203,7 +210,7 @@ ArchiveStatus sevenZipAttempt(const GeneralJob &g, const ExtractionJob &job)
     else
         arguments << QStringLiteral("-p") + password;
     arguments << g.archive;
-    return runIn(job, g.engines.sevenZip, arguments, input);
+    return runIn(job, g.engines.sevenZip, arguments, input, limits);
 }
 
 ArchiveStatus runAttempt(Attempt attempt, const GeneralJob &g, const ExtractionJob &job, const QString &source)
@@ -362,7 +369,8 @@ std::optional<ArchiveStatus> extractTarInOnePass(const GeneralJob &g, const Extr
     return std::nullopt;
 }
 
-// The entries a zip's central directory promises, with the job's writes bounded by their sizes.
+// The entries a zip's central directory promises, with the job's writes bounded by their sizes;
+// their own headers are not read yet.
 ArchiveResult<std::optional<QList<ZipEntry>>> readPromisedEntries(const GeneralJob &g, const ExtractionJob &job)
 {
     bool disagreeing = false;
@@ -431,12 +439,15 @@ std::optional<ArchiveStatus> deliverAttempt(Attempt attempt, const GeneralJob &g
 }
 
 // One tool's try: its names checked, then its run. A result settles the extraction; nothing
-// means the next tool is tried, with what went wrong noted in `failed`.
+// means the next tool is tried, with what went wrong noted in `failed`. `ran`, when given, is
+// the result of a run already made while the names were read, kept inside the job's folder by
+// the kernel: it counts only once the names pass, as a run made after them would.
 std::optional<ArchiveStatus> tryAttempt(Attempt attempt, const GeneralJob &g, const ExtractionJob &job,
                                         const EntryListing &common, const std::optional<QList<ZipEntry>> &promised,
-                                        FailedAttempts &failed)
+                                        FailedAttempts &failed, const std::optional<ArchiveStatus> &ran = std::nullopt)
 {
-    qb::emptyFolder(job.output());
+    if (!ran)
+        qb::emptyFolder(job.output());
     QString source = g.archive;
     if (attempt == Attempt::bsdtar) {
         const ArchiveResult<QString> joined = bsdtarSource(g, job);
@@ -448,6 +459,8 @@ std::optional<ArchiveStatus> tryAttempt(Attempt attempt, const GeneralJob &g, co
     }
     const bool ownNames = !common.ok || source != g.archive;
     const EntryListing names = ownNames ? ownListing(attempt, g, job, source) : common;
+    if (const auto name = firstUnsafeName(names))
+        return unsafeName(*name);
     if (const std::optional<ArchiveError> stop = job.stopReason())
         return *stop;
     if (!names.ok) {
@@ -456,10 +469,8 @@ std::optional<ArchiveStatus> tryAttempt(Attempt attempt, const GeneralJob &g, co
         failed.failures.append(names.error);
         return std::nullopt;
     }
-    if (const auto name = firstUnsafeName(names))
-        return unsafeName(*name);
 
-    const ArchiveStatus result = runAttempt(attempt, g, job, source);
+    const ArchiveStatus result = ran ? *ran : runAttempt(attempt, g, job, source);
     if (const std::optional<ArchiveError> stop = job.stopReason())
         return *stop;
     if (result)
@@ -504,22 +515,70 @@ ArchiveError noAttemptSucceeded(const GeneralJob &g, FailedAttempts failed)
     return ArchiveError::message(shownFailure(*failure, plain.liveText()));
 }
 
+// Whether 7-Zip, the first tool, may run while the zip's entry headers are read: it writes the
+// names the directory gives, and the kernel keeps whatever it writes inside the job's folder.
+bool sevenZipRunsWhileReading(const GeneralJob &g, const std::optional<QList<ZipEntry>> &promised)
+{
+    return promised && !g.rarFamily && !g.multiPart && !g.engines.sevenZip.isEmpty() && canConfineWrites();
+}
+
+// 7-Zip's run, with the entries' own headers (the names libarchive and unar read) read on
+// another thread meanwhile. Nothing when it did not start, as when its confinement could not be
+// set up: it then runs in its turn.
+std::optional<ArchiveStatus> sevenZipWhileReading(const GeneralJob &g, const ExtractionJob &job,
+                                                  QList<ZipEntry> &entries)
+{
+    ToolLimits limits = job.limits();
+    limits.onlyConfined = true;
+    bool started = false;
+    limits.started = [&started, tell = limits.started](qint64 pid) {
+        started = true;
+        if (tell)
+            tell(pid);
+    };
+    std::optional<ArchiveStatus> result;
+    {
+        std::optional<std::jthread> reader;
+        try {
+            reader.emplace([&] { readEntryHeaders(g.archive, entries); });
+        } catch (const std::system_error &) {
+            readEntryHeaders(g.archive, entries); // no thread to be had: one after the other
+        }
+        result = sevenZipAttempt(g, job, limits);
+    }
+    if (!started && !job.stopReason())
+        return std::nullopt;
+    return result;
+}
+
 ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
 {
     if (std::optional<ArchiveStatus> once = extractTarInOnePass(g, job))
         return *once;
-    const ArchiveResult<std::optional<QList<ZipEntry>>> promised = readPromisedEntries(g, job);
+    ArchiveResult<std::optional<QList<ZipEntry>>> promised = readPromisedEntries(g, job);
     if (!promised)
         return promised.error();
+    std::optional<ArchiveStatus> ran;
+    if (sevenZipRunsWhileReading(g, *promised)) {
+        // The names 7-Zip writes are checked before it starts; all the others once it has run,
+        // and the archive is refused whole if one of them leaves the folder.
+        if (const auto name = firstUnsafeName(listingOfZip(**promised)))
+            return unsafeName(*name);
+        ran = sevenZipWhileReading(g, job, **promised);
+    } else if (*promised) {
+        readEntryHeaders(g.archive, **promised);
+    }
     const EntryListing common = commonListing(g, job, *promised);
-    if (const std::optional<ArchiveError> stop = job.stopReason())
-        return *stop;
     if (const auto name = firstUnsafeName(common))
         return unsafeName(*name);
+    if (const std::optional<ArchiveError> stop = job.stopReason())
+        return *stop;
     const bool tarStream = common.ok && isTarStream(g.archive);
     FailedAttempts failed;
     for (Attempt attempt : attemptsFor(g, tarStream, holdsRawNames(common))) {
-        if (std::optional<ArchiveStatus> done = tryAttempt(attempt, g, job, common, *promised, failed))
+        const std::optional<ArchiveStatus> made
+            = attempt == Attempt::sevenZip ? std::exchange(ran, std::nullopt) : std::nullopt;
+        if (std::optional<ArchiveStatus> done = tryAttempt(attempt, g, job, common, *promised, failed, made))
             return *done;
     }
     qb::emptyFolder(job.output());

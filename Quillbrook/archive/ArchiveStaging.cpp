@@ -5,6 +5,7 @@
 #include "ArchiveTree.h"
 #include "FileMover.h"
 #include "RawNames.h"
+#include "TreeCopier.h"
 
 #include <QDir>
 #include <QFile>

@@ -56,6 +56,7 @@ ProcessRequest toolRequest(const QString &executable, const QStringList &argumen
             request.memoryLimit = limits.memoryLimit;
     }
     request.writableFolders = limits.writableFolders;
+    request.onlyConfined = limits.onlyConfined;
     request.keepGoing = limits.keepGoing;
     request.started = limits.started;
     return request;

@@ -25,6 +25,7 @@ struct ToolLimits {
     std::optional<std::chrono::milliseconds> timeout;
     std::optional<quint64> memoryLimit; // what the run may hold, bytes, by the tool's measure (ArchiveMemory.h)
     QStringList writableFolders; // where the tool may change files; empty: anywhere
+    bool onlyConfined = false; // not run at all unless the kernel keeps it to writableFolders
     std::function<bool()> keepGoing; // asked now and then; false stops the tool
     std::function<void(qint64 pid)> started; // told the tool's process id once it runs
     ProcessResult *details = nullptr; // when given, filled with how the run ended

@@ -45,6 +45,13 @@ QByteArray treePath(const QByteArray &name)
     return parts.join('/');
 }
 
+QByteArray withoutDotSlash(QByteArray name)
+{
+    while (name.startsWith("./"))
+        name.remove(0, 2);
+    return name;
+}
+
 enum class Presence { absent, emptyFile, other };
 
 // Whether a listed name is in the unpacked tree, and as what.
@@ -105,16 +112,29 @@ QStringList missingPromised(const ExtractionJob &job, const std::optional<QList<
         return missing;
     const QByteArray root = bytesOfName(job.output()) + '/';
     for (const ZipEntry &entry : *promised) {
-        QByteArray name = entry.name;
-        while (name.startsWith("./"))
-            name.remove(0, 2);
+        const QByteArray name = withoutDotSlash(entry.name);
         const bool plain
             = entry.utf8 || std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
-        if (name.isEmpty() || name.endsWith('/') || !plain || !isValidUtf8(name)
-            || (!dropped.isEmpty() && dropped.contains(nameFromBytes(name))))
+        if (name.isEmpty() || name.endsWith('/') || !plain || !isValidUtf8(name))
             continue;
-        if (lookUp(root, found, name) == Presence::absent && !missing.contains(nameFromBytes(name)))
-            missing.append(nameFromBytes(name));
+        // The entry arrives under its name, or under the Unicode spelling of it a tool wrote instead.
+        const auto arrived = [&](const QByteArray &candidate) {
+            return candidate.isEmpty() || candidate.endsWith('/')
+                || (!dropped.isEmpty() && dropped.contains(nameFromBytes(candidate)))
+                || lookUp(root, found, candidate) != Presence::absent;
+        };
+        if (arrived(name))
+            continue;
+        QByteArray shown = name;
+        bool spelled = false;
+        for (const QByteArray &spelling : entry.spellings) {
+            if (!isValidUtf8(spelling))
+                continue;
+            shown = withoutDotSlash(spelling);
+            spelled = spelled || arrived(shown);
+        }
+        if (!spelled && !missing.contains(nameFromBytes(shown)))
+            missing.append(nameFromBytes(shown));
     }
     return missing;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ArchiveError.h"
-#include "ArchiveTree.h"
+#include "TreeChecker.h"
 #include "ZipDirectory.h"
 
 #include <QList>
@@ -33,7 +33,8 @@ QStringList dropSpecialStandIns(const ExtractionJob &job, const QString &archive
 
 // The entries a zip's central directory promises that are not in what the tool delivered:
 // tools read what they find at each entry's offset, so a crafted zip with one body under many
-// names delivers one file. Names not flagged UTF-8 are left out of the comparison (tools
+// names delivers one file. An entry arrives under its name or a Unicode spelling of it (which
+// tools write in its place). Names not flagged UTF-8 are left out of the comparison (tools
 // translate them), and so are folders and the special entries already dropped.
 QStringList missingPromised(const ExtractionJob &job, const std::optional<QList<ZipEntry>> &promised,
                             const QStringList &dropped, const TreeNames &found);

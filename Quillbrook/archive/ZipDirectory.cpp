@@ -4,6 +4,7 @@
 #include <QtEndian>
 #include <numeric>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace qb::ArchiveCompressor {
 namespace {
@@ -78,6 +79,11 @@ void readZip64Values(const QByteArray &extra, EntryPlace &place)
     }
 }
 
+quint32 crcOf(const QByteArray &bytes)
+{
+    return quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
+}
+
 // The names of an extra block's Unicode path fields, and whether it holds a mode field.
 void readNameFields(QByteArrayView extra, ZipEntry &entry)
 {
@@ -85,8 +91,13 @@ void readNameFields(QByteArrayView extra, ZipEntry &entry)
         const quint16 id = qFromLittleEndian<quint16>(extra.data() + i);
         const quint16 length = qFromLittleEndian<quint16>(extra.data() + i + 2);
         const QByteArrayView data = extra.sliced(i + 4, qMin<qsizetype>(length, extra.size() - i - 4));
-        if (id == unicodePathField && data.size() > 5)
-            entry.unicodeNames.append(data.sliced(5).toByteArray()); // after a version byte and a CRC
+        if (id == unicodePathField && data.size() > 5) {
+            // After a version byte and the check value of the name the field spells out.
+            const QByteArray name = data.sliced(5).toByteArray();
+            entry.unicodeNames.append(name);
+            if (qFromLittleEndian<quint32>(data.data() + 1) == crcOf(entry.name) && !entry.spellings.contains(name))
+                entry.spellings.append(name);
+        }
         if (id == unixModeField)
             entry.maySpecial = true;
         i += 4 + length;
@@ -120,14 +131,15 @@ qsizetype localHeaderSize(QByteArrayView bytes)
     return 30 + qFromLittleEndian<quint16>(bytes.data() + 26) + qFromLittleEndian<quint16>(bytes.data() + 28);
 }
 
-// Each entry's own header, at the offsets given, read in the file's order: the headers of
-// small entries lie close together, and one read brings many of them.
-void readLocalHeaders(QFile &file, QList<ZipEntry> &entries, const QList<quint64> &offsets)
+// Each entry's own header, read in the file's order: the headers of small entries lie close
+// together, and one read brings many of them.
+void readLocalHeaders(QFile &file, QList<ZipEntry> &entries)
 {
     constexpr qsizetype window = 64 << 10;
     QList<qsizetype> order(entries.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return offsets[a] < offsets[b]; });
+    std::sort(order.begin(), order.end(),
+              [&](qsizetype a, qsizetype b) { return entries[a].headerAt < entries[b].headerAt; });
     QByteArray buffer;
     quint64 bufferAt = 0;
     const auto readAt = [&](quint64 offset, qsizetype size) {
@@ -137,7 +149,7 @@ void readLocalHeaders(QFile &file, QList<ZipEntry> &entries, const QList<quint64
         bufferAt = offset;
     };
     for (const qsizetype index : std::as_const(order)) {
-        const quint64 offset = offsets[index];
+        const quint64 offset = entries[index].headerAt;
         if (offset >= quint64(file.size()))
             continue;
         const auto held = [&] {
@@ -160,8 +172,7 @@ void readLocalHeaders(QFile &file, QList<ZipEntry> &entries, const QList<quint64
 }
 
 // The entries of the directory at `directory`, or nothing unless every byte of it is a run of
-// central-directory headers, `count` of them when the end record states a count; with each
-// entry's own header where it is there.
+// central-directory headers, `count` of them when the end record states a count.
 std::optional<QList<ZipEntry>> entriesAt(QFile &file, Directory directory, std::optional<quint64> count)
 {
     if (directory.size > quint64(directoryCap) || !file.seek(qint64(directory.offset)))
@@ -170,7 +181,6 @@ std::optional<QList<ZipEntry>> entriesAt(QFile &file, Directory directory, std::
     if (quint64(bytes.size()) != directory.size)
         return std::nullopt;
     QList<ZipEntry> entries;
-    QList<quint64> offsets;
     qsizetype i = 0;
     while (i < bytes.size()) {
         if (i + 46 > bytes.size() || at<quint32>(bytes, i) != entrySignature)
@@ -189,16 +199,15 @@ std::optional<QList<ZipEntry>> entriesAt(QFile &file, Directory directory, std::
         EntryPlace place{size, at<quint32>(bytes, i + 20), at<quint32>(bytes, i + 42)};
         readZip64Values(extra, place);
         entry.size = place.size;
+        entry.headerAt = place.offset;
         entry.utf8 = flags & 0x0800;
         entry.maySpecial = isSpecialMode(attributes >> 16);
         readNameFields(extra, entry);
         entries.append(entry);
-        offsets.append(place.offset);
         i += 46 + nameLength + extraLength + commentLength;
     }
     if (count && quint64(entries.size()) != *count)
         return std::nullopt;
-    readLocalHeaders(file, entries, offsets);
     return entries;
 }
 
@@ -260,6 +269,13 @@ std::optional<QList<ZipEntry>> readZipDirectory(const QString &path, bool *damag
         foundAt = directory;
     }
     return found;
+}
+
+void readEntryHeaders(const QString &path, QList<ZipEntry> &entries)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        readLocalHeaders(file, entries);
 }
 
 bool localHeadersRead(const QList<ZipEntry> &entries)

@@ -46,6 +46,9 @@ struct ProcessRequest {
     // When not empty, the child and everything it starts may change files only below these
     // folders (where the kernel offers Landlock; see ProcessResult::confined).
     QStringList writableFolders;
+    // With writableFolders: the child is not started at all unless the kernel enforces them,
+    // for a run whose safety rests on them.
+    bool onlyConfined = false;
     // The child and everything it starts stay in its process group: moving to another group or
     // session is refused (where the kernel offers seccomp; see ProcessResult::keptInGroup), so
     // ending the group ends them all without searching every process for strays. For tools that

@@ -492,6 +492,10 @@ ProcessResult runProcess(const ProcessRequest &request)
     const QByteArray runTag = ToolTags::newRunTag();
     tagged.environment.append({QString::fromLatin1(ToolTags::variable()), QString::fromLatin1(runTag)});
     const WriteConfinement confinement(request.writableFolders);
+    if (request.onlyConfined && !request.writableFolders.isEmpty() && confinement.descriptor() < 0) {
+        result.startError = systemText(confinement.error() ? confinement.error() : ENOSYS);
+        return result;
+    }
     const LaunchedChild child = launchChild(tagged, pipes.childEnds(), confinement);
     pipes.closeChildEnds();
     if (child.pid < 0) {

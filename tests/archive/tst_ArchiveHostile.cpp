@@ -492,6 +492,37 @@ private slots:
         QVERIFY2(said.contains("f01.bin"), qPrintable(said));
     }
 
+    // A name spelled again in a Unicode path field arrives under the spelling where a tool reads
+    // it: that entry was received, and nothing says otherwise.
+    void entryUnderItsUnicodeSpellingArrives_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("order");
+        for (const char *where : {"header", "directory", "both"}) {
+            for (const char *order : {"7-Zip first", "no 7-Zip", "bsdtar only"})
+                QTest::addRow("%s, %s", where, order) << QString("zip-spelled-in-%1.zip").arg(where) << order;
+        }
+    }
+    void entryUnderItsUnicodeSpellingArrives()
+    {
+        QFETCH(QString, archive);
+        QFETCH(QString, order);
+        test::TestEnvironment env;
+        QDir().mkpath(env.path("dest"));
+        QList<LiveText> notes;
+        AC::ExtractSettings settings;
+        settings.notes = &notes;
+        const ArchiveStatus result = AC::extract(m_fixtures.filePath("a/" + archive), env.path("dest"), std::nullopt,
+                                                 engineOrder(order), settings);
+        QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().text()));
+        const QStringList delivered = QDir(env.path("dest")).entryList(QDir::Files);
+        QCOMPARE(delivered.size(), 2);
+        QVERIFY(delivered.contains("ok.txt"));
+        const QString report = delivered.contains("Báo cáo.txt") ? "Báo cáo.txt" : "B?o c?o.txt";
+        QCOMPARE(readBytes(bytesOfName(env.path("dest/" + report))), QByteArray("report\n"));
+        QVERIFY2(notes.isEmpty(), qPrintable(textsOf(notes).join('\n')));
+    }
+
     // An entry stated at 1 KiB whose body unpacks to 1 GiB: unar writes it all; it is stopped
     // once the job holds far more than the archive states, and nothing arrives.
     void toolsWritingPastTheStatedSizesAreStopped_data()

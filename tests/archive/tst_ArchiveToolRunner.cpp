@@ -1,7 +1,9 @@
 #include "ArchiveMemory.h"
 #include "ArchiveToolRunner.h"
+#include "ProcessRunner.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QtConcurrent>
@@ -62,6 +64,28 @@ private slots:
         QVERIFY(!missing.ok());
         QCOMPARE(missing.error().text(), QStringLiteral("Không chạy được 7zz"));
         QVERIFY(!missing.error().isNeedsPassword());
+    }
+
+    // A run whose safety rests on the write confinement never runs without it: folders that
+    // cannot be confined (here, one that is not there) leave the tool unstarted.
+    void onlyConfinedRunsNeverRunFree()
+    {
+        test::TestEnvironment env;
+        AC::ToolLimits limits;
+        limits.writableFolders = {env.path("not-there")};
+        limits.onlyConfined = true;
+        const QString script = "echo x > '" + env.path("written") + "'";
+        const auto refused = sh(script, std::nullopt, limits);
+        QVERIFY(!refused.ok());
+        QCOMPARE(refused.error().text(), QStringLiteral("Không chạy được sh"));
+        QVERIFY(!QFile::exists(env.path("written")));
+        if (!canConfineWrites())
+            return;
+        QDir().mkpath(env.path("inside"));
+        limits.writableFolders = {env.path("inside")};
+        QVERIFY(sh("echo x > '" + env.path("inside/written") + "'", std::nullopt, limits).ok());
+        QVERIFY(!sh(script, std::nullopt, limits).ok());
+        QVERIFY(!QFile::exists(env.path("written")));
     }
 
     void inputAndFolder()

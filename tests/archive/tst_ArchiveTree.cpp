@@ -2,6 +2,8 @@
 #include "ArchiveTree.h"
 #include "RawNames.h"
 #include "TestEnvironment.h"
+#include "TreeChecker.h"
+#include "TreeCopier.h"
 
 #include <QDir>
 #include <QSet>
