@@ -142,7 +142,7 @@ private slots:
     {
         QFETCH(QPoint, point);
         QFETCH(QRect, tab);
-        Fixture f;
+        OverlayFixture f;
         f.hoverAt(point);
         QVERIFY(f.hover().model().isShown());
         QCOMPARE(f.hover().model().pointedTab().value_or(QRect()), tab);
