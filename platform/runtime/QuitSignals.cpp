@@ -50,6 +50,9 @@ bool QuitSignals::install()
     action.sa_flags = SA_RESTART;
     for (const int number : kSignals)
         ::sigaction(number, &action, nullptr);
+    // A write on a connection whose peer went away, such as the X server's at logout, fails with
+    // EPIPE instead of ending the program before its quit sequence.
+    std::signal(SIGPIPE, SIG_IGN);
     return true;
 }
 

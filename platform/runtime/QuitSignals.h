@@ -9,6 +9,7 @@ namespace qb {
 // Turns SIGTERM, SIGINT and SIGHUP (logout, kill, Ctrl+C) into a call on the GUI thread, so
 // the program quits through its event loop and runs its quit sequence instead of dying.
 // The handler only writes one byte into a socket pair; everything else happens in the loop.
+// SIGPIPE is ignored from then on, so a write to a peer that went away fails instead.
 class QuitSignals final : public QObject
 {
     Q_OBJECT

@@ -14,7 +14,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace qb;
 
@@ -208,6 +211,15 @@ private slots:
             QTRY_COMPARE(spy.size(), 1);
             QCOMPARE(spy.at(0).at(0).toInt(), number);
         }
+        // A write to a peer that went away (the X server at logout) fails instead of ending
+        // the program before its quit sequence.
+        int pair[2];
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        ::close(pair[1]);
+        errno = 0;
+        QCOMPARE(::write(pair[0], "x", 1), ssize_t(-1));
+        QCOMPARE(errno, EPIPE);
+        ::close(pair[0]);
     }
 
     void inboxDropsPostsOnceItIsGone()
