@@ -46,7 +46,7 @@ bool IndexDatabase::upsert(const QList<Row> &rows, qint64 generation)
     if (rows.isEmpty())
         return true;
     const qint64 before = totalChanges();
-    const bool ok = runBatch(kUpsert, rows.size(), [&](sqlite3_stmt *stmt, qsizetype i) {
+    const bool ok = runBatch(kUpsert, Effect::adds, rows.size(), [&](sqlite3_stmt *stmt, qsizetype i) {
         const Row &row = rows[i];
         return bindPath(stmt, 1, row.path) && bindPath(stmt, 2, row.name) && bindText(stmt, 3, row.folded)
             && bindPath(stmt, 4, row.parent) && bindPath(stmt, 5, row.ext)
@@ -82,13 +82,15 @@ bool IndexDatabase::syncFolders(const QList<Listing> &listings, qint64 generatio
                 && insert.bindBytes(5, extension(entry.name))
                 && sqlite3_bind_int(insert.get(), 6, entry.isDir ? 1 : 0) == SQLITE_OK
                 && sqlite3_bind_double(insert.get(), 7, entry.mtime) == SQLITE_OK
-                && sqlite3_bind_int64(insert.get(), 8, generation) == SQLITE_OK && check(insert.run()) == SQLITE_DONE;
+                && sqlite3_bind_int64(insert.get(), 8, generation) == SQLITE_OK
+                && runCounted(insert.get(), Effect::adds) == SQLITE_DONE;
         };
         auto removeEntry = [&](const QByteArray &folder, const QByteArray &name, const Known &known) {
             if (known.isDir)
-                return bindSubtree(removeTree, 1, childBytes(folder, name)) && check(removeTree.run()) == SQLITE_DONE;
+                return bindSubtree(removeTree, 1, childBytes(folder, name))
+                    && runCounted(removeTree.get(), Effect::removes) == SQLITE_DONE;
             return sqlite3_bind_int64(removeRow.get(), 1, known.id) == SQLITE_OK
-                && check(removeRow.run()) == SQLITE_DONE;
+                && runCounted(removeRow.get(), Effect::removes) == SQLITE_DONE;
         };
         for (const Listing &listing : listings) {
             QHash<QByteArray, Known> known;
@@ -155,14 +157,14 @@ bool IndexDatabase::deleteSubtree(const QString &path)
     if (m_readOnly)
         return false;
     Statement stmt(m_db, kDeleteSubtree);
-    return stmt && bindSubtree(stmt, 1, pathToBytes(path)) && check(stmt.run()) == SQLITE_DONE;
+    return stmt && bindSubtree(stmt, 1, pathToBytes(path)) && runAlone(stmt.get(), Effect::removes) == SQLITE_DONE;
 }
 
 bool IndexDatabase::deleteStale(qint64 generation, const QStringList &roots)
 {
     if (roots.isEmpty())
         return true;
-    return runBatch(kDeleteStale, roots.size(), [&](sqlite3_stmt *stmt, qsizetype i) {
+    return runBatch(kDeleteStale, Effect::removes, roots.size(), [&](sqlite3_stmt *stmt, qsizetype i) {
         const QByteArray root = pathToBytes(roots[i]);
         const QByteArray base = subtreeBase(root);
         return sqlite3_bind_int64(stmt, 1, generation) == SQLITE_OK && bindBytes(stmt, 2, root)
@@ -175,8 +177,10 @@ bool IndexDatabase::pruneOutside(const QStringList &roots)
     QMutexLocker locker(&m_lock);
     if (!m_db || m_readOnly)
         return false;
-    if (roots.isEmpty())
-        return exec("DELETE FROM files;");
+    if (roots.isEmpty()) {
+        Statement all(m_db, "DELETE FROM files;");
+        return all && runAlone(all.get(), Effect::removes) == SQLITE_DONE;
+    }
     QStringList terms(roots.size(), QStringLiteral("(path = ? OR (path >= ? AND path < ?))"));
     Statement stmt(m_db, ("DELETE FROM files WHERE NOT (" + terms.join(QLatin1String(" OR ")) + ");").toUtf8());
     if (!stmt)
@@ -185,7 +189,7 @@ bool IndexDatabase::pruneOutside(const QStringList &roots)
         if (!bindSubtree(stmt, 3 * k + 1, pathToBytes(roots[k])))
             return false;
     }
-    return check(stmt.run()) == SQLITE_DONE;
+    return runAlone(stmt.get(), Effect::removes) == SQLITE_DONE;
 }
 
 } // namespace qb
