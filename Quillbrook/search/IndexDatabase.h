@@ -11,9 +11,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+namespace qb::indexsql {
+class Statement;
+}
 
 namespace qb {
 
@@ -163,6 +169,22 @@ private:
     bool inTransaction(const std::function<bool()> &work);
     void noteGeneration(qint64 generation);
     qint64 totalChanges();
+    // A stored child of a folder as a sync compares it.
+    struct StoredChild {
+        qint64 id = 0;
+        bool isDir = false;
+        double mtime = 0;
+    };
+    // One folder's listing matched with its stored children.
+    struct FolderMatch {
+        std::vector<std::optional<StoredChild>> stored; // for each entry of the listing
+        std::vector<std::pair<QByteArray, StoredChild>> gone; // stored, no longer in the folder
+        qint64 storedCount = 0;
+        std::vector<qsizetype> order; // the entries by name
+        std::vector<QByteArray> others; // the names of a folder's earlier pieces, by name
+        void clear(qsizetype entries);
+    };
+    bool matchStoredChildren(indexsql::Statement &children, const Listing &listing, FolderMatch &match);
     // What a statement does to the number of rows, for the running count.
     enum class Effect { adds, removes };
     // Steps a statement of that effect and makes it ready for the next bindings.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sqlite3.h>
@@ -472,6 +473,35 @@ private slots:
         }
         QCOMPARE(db.count(), 1);
         QCOMPARE(rows(), 1);
+    }
+
+    // A folder is compared with its stored rows in name order: names that differ only in length,
+    // case, or bytes past ASCII (also ones that are no UTF-8) must still find their rows.
+    void syncFindsStoredRowsWhateverTheirBytes()
+    {
+        test::TestEnvironment env;
+        IndexDatabase db;
+        using Entry = IndexDatabase::Entry;
+        using Listing = IndexDatabase::Listing;
+        const QList<QByteArray> names{"b", "a.txt", "\xff raw", "a", "Z", "\xc4\x91\xe1\xbb\x93ng", "ab", "A", "a b"};
+        QList<Entry> entries;
+        for (const QByteArray &name : names)
+            entries << Entry{name, false, 1};
+        QVERIFY(db.syncFolders({Listing{"/r", entries}}, 1, false, nullptr));
+        Peek peek(db.filePath());
+        const QStringList before = peek.column(QStringLiteral("SELECT id || ' ' || gen || ' ' || hex(name) FROM files ORDER BY id"));
+        QCOMPARE(before.size(), names.size());
+        std::reverse(entries.begin(), entries.end());
+        QVERIFY(db.syncFolders({Listing{"/r", entries}}, 2, false, nullptr));
+        QCOMPARE(peek.column(QStringLiteral("SELECT id || ' ' || gen || ' ' || hex(name) FROM files ORDER BY id")), before);
+
+        entries.removeIf([](const Entry &e) { return e.name == "a" || e.name == "\xff raw"; });
+        entries << Entry{"aa", false, 1};
+        QVERIFY(db.syncFolders({Listing{"/r", entries}}, 3, false, nullptr));
+        QCOMPARE(peek.column(QStringLiteral("SELECT name FROM files WHERE gen = 3")), QStringList{"aa"});
+        QCOMPARE(db.count(), names.size() - 1);
+        QCOMPARE(peek.one(QStringLiteral("SELECT count(*) FROM files WHERE name IN ('a', CAST(x'ff20726177' AS TEXT))")),
+                 QStringLiteral("0"));
     }
 
     void folderInPiecesRemovesOnlyOnItsLastPiece()
