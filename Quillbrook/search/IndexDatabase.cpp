@@ -225,6 +225,7 @@ void IndexDatabase::closeAll()
     m_db = nullptr;
     m_copy.reset();
     m_maxGen.reset();
+    m_rows.reset();
 }
 
 void IndexDatabase::removeFiles()
@@ -307,8 +308,12 @@ bool IndexDatabase::inTransaction(const std::function<bool()> &work)
     QMutexLocker locker(&m_lock);
     if (!m_db || m_readOnly || !exec("BEGIN;"))
         return false;
-    if (work() && exec("COMMIT;"))
+    m_rowDelta = 0;
+    if (work() && exec("COMMIT;")) {
+        if (m_rows)
+            *m_rows += m_rowDelta;
         return true;
+    }
     if (sqlite3_extended_errcode(m_db) != SQLITE_OK)
         check(sqlite3_extended_errcode(m_db));
     if ((sqlite3_extended_errcode(m_db) & 0xff) == SQLITE_FULL)
@@ -317,14 +322,14 @@ bool IndexDatabase::inTransaction(const std::function<bool()> &work)
     return false;
 }
 
-bool IndexDatabase::runBatch(const char *sql, qsizetype count,
+bool IndexDatabase::runBatch(const char *sql, Effect effect, qsizetype count,
                              const std::function<bool(sqlite3_stmt *, qsizetype)> &bind)
 {
     return inTransaction([&] {
         Statement stmt(m_db, sql);
         bool ok = bool(stmt);
         for (qsizetype i = 0; ok && i < count; ++i) {
-            ok = bind(stmt.get(), i) && check(stmt.run()) == SQLITE_DONE;
+            ok = bind(stmt.get(), i) && runCounted(stmt.get(), effect) == SQLITE_DONE;
             sqlite3_clear_bindings(stmt.get());
         }
         return ok;
@@ -342,7 +347,44 @@ bool IndexDatabase::reset()
 
 qint64 IndexDatabase::count()
 {
-    return scalar("SELECT COUNT(*) FROM files;");
+    QMutexLocker locker(&m_lock);
+    if (!m_db)
+        return 0;
+    const qint64 version = scalarOn(m_db, "PRAGMA data_version;");
+    if (m_rows && version == m_rowsVersion)
+        return *m_rows;
+    Statement stmt(m_db, "SELECT COUNT(*) FROM files;");
+    if (!stmt || check(sqlite3_step(stmt.get())) != SQLITE_ROW)
+        return 0;
+    m_rows = sqlite3_column_int64(stmt.get(), 0);
+    m_rowsVersion = version;
+    return *m_rows;
+}
+
+int IndexDatabase::runCounted(sqlite3_stmt *stmt, Effect effect)
+{
+    // An upsert that updated a row leaves the last inserted rowid alone; rows added by triggers
+    // into the full-text index do not count in either figure.
+    if (effect == Effect::adds)
+        sqlite3_set_last_insert_rowid(m_db, 0);
+    const int rc = check(sqlite3_step(stmt));
+    sqlite3_reset(stmt);
+    if (rc == SQLITE_DONE) {
+        if (effect == Effect::adds)
+            m_rowDelta += sqlite3_last_insert_rowid(m_db) != 0 ? 1 : 0;
+        else
+            m_rowDelta -= sqlite3_changes64(m_db);
+    }
+    return rc;
+}
+
+int IndexDatabase::runAlone(sqlite3_stmt *stmt, Effect effect)
+{
+    m_rowDelta = 0;
+    const int rc = runCounted(stmt, effect);
+    if (rc == SQLITE_DONE && m_rows)
+        *m_rows += m_rowDelta;
+    return rc;
 }
 
 bool IndexDatabase::isEmpty()

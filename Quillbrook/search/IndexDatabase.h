@@ -11,9 +11,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+namespace qb::indexsql {
+class Statement;
+}
 
 namespace qb {
 
@@ -115,6 +121,8 @@ public:
     static constexpr std::chrono::milliseconds kShortQueryBudget{40};
     // Tests.
     void setShortQueryBudget(std::chrono::milliseconds budget) { m_shortQueryBudget = budget; }
+    // The rows in the file: counted once, then followed through every write of this object (a
+    // count reads the whole table). A write by another connection has it counted again.
     qint64 count();
     bool isEmpty();
     // The highest generation found in the file when first asked, raised by every write since
@@ -161,7 +169,30 @@ private:
     bool inTransaction(const std::function<bool()> &work);
     void noteGeneration(qint64 generation);
     qint64 totalChanges();
-    bool runBatch(const char *sql, qsizetype count, const std::function<bool(sqlite3_stmt *, qsizetype)> &bind);
+    // A stored child of a folder as a sync compares it.
+    struct StoredChild {
+        qint64 id = 0;
+        bool isDir = false;
+        double mtime = 0;
+    };
+    // One folder's listing matched with its stored children.
+    struct FolderMatch {
+        std::vector<std::optional<StoredChild>> stored; // for each entry of the listing
+        std::vector<std::pair<QByteArray, StoredChild>> gone; // stored, no longer in the folder
+        qint64 storedCount = 0;
+        std::vector<qsizetype> order; // the entries by name
+        std::vector<QByteArray> others; // the names of a folder's earlier pieces, by name
+        void clear(qsizetype entries);
+    };
+    bool matchStoredChildren(indexsql::Statement &children, const Listing &listing, FolderMatch &match);
+    // What a statement does to the number of rows, for the running count.
+    enum class Effect { adds, removes };
+    // Steps a statement of that effect and makes it ready for the next bindings.
+    int runCounted(sqlite3_stmt *stmt, Effect effect);
+    // The same for a statement that is a transaction of its own.
+    int runAlone(sqlite3_stmt *stmt, Effect effect);
+    bool runBatch(const char *sql, Effect effect, qsizetype count,
+                  const std::function<bool(sqlite3_stmt *, qsizetype)> &bind);
     QList<Hit> searchWith(const char *sql, const QByteArray &argument, int limit, bool bounded = false);
     // The trigram matches sorted here, when there are fewer than `atMost`; none when there are
     // more (then an ordered scan finds `limit` of them sooner).
@@ -180,6 +211,12 @@ private:
     QMutex m_readLock;
     std::chrono::milliseconds m_shortQueryBudget = kShortQueryBudget;
     std::optional<qint64> m_maxGen; // under m_lock; none until read from the file
+    // Under m_lock: the running count, none until counted; the file's data version it was
+    // counted at (other connections' commits change it); rows added less rows removed by the
+    // open transaction, added to the count when it commits.
+    std::optional<qint64> m_rows;
+    qint64 m_rowsVersion = 0;
+    qint64 m_rowDelta = 0;
 };
 
 } // namespace qb

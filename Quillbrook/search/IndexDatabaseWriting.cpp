@@ -4,9 +4,10 @@
 #include "IndexSql.h"
 #include "SearchKey.h"
 
-#include <QHash>
 #include <QMutexLocker>
-#include <QSet>
+#include <algorithm>
+#include <cstring>
+#include <numeric>
 
 namespace qb {
 using namespace indexsql;
@@ -22,7 +23,8 @@ const char *const kUpsert = "INSERT INTO files(path,name,folded,parent,ext,is_di
                             "  OR is_dir IS NOT excluded.is_dir OR mtime IS NOT excluded.mtime;";
 const char *const kDeleteSubtree = "DELETE FROM files WHERE path = ?1 OR (path >= ?2 AND path < ?3);";
 const char *const kDeleteStale = "DELETE FROM files WHERE gen < ?1 AND (path = ?2 OR (path >= ?3 AND path < ?4));";
-const char *const kChildren = "SELECT id, name, is_dir, mtime FROM files WHERE parent = ?;";
+// In the order of the children index, which is the order compareAsStored gives.
+const char *const kChildren = "SELECT id, name, is_dir, mtime FROM files WHERE parent = ? ORDER BY name;";
 // Only the date changes here (a change of kind is a removal and an insertion), so the
 // search-order index, which holds is_dir, is left alone.
 const char *const kUpdateEntry = "UPDATE files SET mtime = ?2, gen = ?3 WHERE id = ?1;";
@@ -31,6 +33,17 @@ const char *const kDeleteId = "DELETE FROM files WHERE id = ?;";
 QByteArray childBytes(const QByteArray &folder, const QByteArray &name)
 {
     return folder == "/" ? folder + name : folder + '/' + name;
+}
+
+// SQLite's own order for text: bytes compared as unsigned, a shorter text before a longer one
+// that begins with it.
+int compareAsStored(QByteArrayView a, QByteArrayView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    const int bytes = common > 0 ? std::memcmp(a.data(), b.data(), size_t(common)) : 0;
+    if (bytes != 0)
+        return bytes;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 QByteArray extension(const QByteArray &name)
@@ -46,7 +59,7 @@ bool IndexDatabase::upsert(const QList<Row> &rows, qint64 generation)
     if (rows.isEmpty())
         return true;
     const qint64 before = totalChanges();
-    const bool ok = runBatch(kUpsert, rows.size(), [&](sqlite3_stmt *stmt, qsizetype i) {
+    const bool ok = runBatch(kUpsert, Effect::adds, rows.size(), [&](sqlite3_stmt *stmt, qsizetype i) {
         const Row &row = rows[i];
         return bindPath(stmt, 1, row.path) && bindPath(stmt, 2, row.name) && bindText(stmt, 3, row.folded)
             && bindPath(stmt, 4, row.parent) && bindPath(stmt, 5, row.ext)
@@ -63,11 +76,6 @@ bool IndexDatabase::upsert(const QList<Row> &rows, qint64 generation)
 bool IndexDatabase::syncFolders(const QList<Listing> &listings, qint64 generation, bool fresh,
                                 QList<QByteArray> *emptiedRoots)
 {
-    struct Known {
-        qint64 id;
-        bool isDir;
-        double mtime;
-    };
     QList<QByteArray> emptied;
     bool wroteRows = false;
     const bool ok = inTransaction([&] {
@@ -82,45 +90,39 @@ bool IndexDatabase::syncFolders(const QList<Listing> &listings, qint64 generatio
                 && insert.bindBytes(5, extension(entry.name))
                 && sqlite3_bind_int(insert.get(), 6, entry.isDir ? 1 : 0) == SQLITE_OK
                 && sqlite3_bind_double(insert.get(), 7, entry.mtime) == SQLITE_OK
-                && sqlite3_bind_int64(insert.get(), 8, generation) == SQLITE_OK && check(insert.run()) == SQLITE_DONE;
+                && sqlite3_bind_int64(insert.get(), 8, generation) == SQLITE_OK
+                && runCounted(insert.get(), Effect::adds) == SQLITE_DONE;
         };
-        auto removeEntry = [&](const QByteArray &folder, const QByteArray &name, const Known &known) {
+        auto removeEntry = [&](const QByteArray &folder, const QByteArray &name, const StoredChild &known) {
             if (known.isDir)
-                return bindSubtree(removeTree, 1, childBytes(folder, name)) && check(removeTree.run()) == SQLITE_DONE;
+                return bindSubtree(removeTree, 1, childBytes(folder, name))
+                    && runCounted(removeTree.get(), Effect::removes) == SQLITE_DONE;
             return sqlite3_bind_int64(removeRow.get(), 1, known.id) == SQLITE_OK
-                && check(removeRow.run()) == SQLITE_DONE;
+                && runCounted(removeRow.get(), Effect::removes) == SQLITE_DONE;
         };
+        // Kept from folder to folder: a sync compares thousands of them.
+        FolderMatch match;
         for (const Listing &listing : listings) {
-            QHash<QByteArray, Known> known;
-            if (!fresh) {
-                if (!children.bindBytes(1, listing.folder))
-                    return false;
-                int rc;
-                while ((rc = sqlite3_step(children.get())) == SQLITE_ROW) {
-                    known.insert(columnBytes(children.get(), 1),
-                                 {sqlite3_column_int64(children.get(), 0), sqlite3_column_int(children.get(), 2) == 1,
-                                  sqlite3_column_double(children.get(), 3)});
-                }
-                sqlite3_reset(children.get());
-                if (check(rc) != SQLITE_DONE)
-                    return false;
-            }
+            match.clear(listing.entries.size());
+            if (!fresh && !matchStoredChildren(children, listing, match))
+                return false;
             if (listing.isRoot && listing.isLast && listing.entries.isEmpty() && listing.allNames.isEmpty()
-                && !known.isEmpty()) {
+                && match.storedCount > 0) {
                 emptied.append(listing.folder);
                 continue;
             }
-            for (const Entry &entry : listing.entries) {
-                const auto it = known.constFind(entry.name);
+            for (qsizetype i = 0; i < listing.entries.size(); ++i) {
+                const Entry &entry = listing.entries[i];
+                const std::optional<StoredChild> &known = match.stored[i];
                 bool written = true;
-                wroteRows = wroteRows || it == known.cend() || it->isDir != entry.isDir || it->mtime != entry.mtime;
-                if (it == known.cend()) {
+                wroteRows = wroteRows || !known || known->isDir != entry.isDir || known->mtime != entry.mtime;
+                if (!known) {
                     written = insertEntry(listing.folder, entry);
-                } else if (it->isDir != entry.isDir) {
+                } else if (known->isDir != entry.isDir) {
                     // A folder that became a file (or the other way) loses what was below it.
-                    written = removeEntry(listing.folder, entry.name, *it) && insertEntry(listing.folder, entry);
-                } else if (it->mtime != entry.mtime) {
-                    written = sqlite3_bind_int64(update.get(), 1, it->id) == SQLITE_OK
+                    written = removeEntry(listing.folder, entry.name, *known) && insertEntry(listing.folder, entry);
+                } else if (known->mtime != entry.mtime) {
+                    written = sqlite3_bind_int64(update.get(), 1, known->id) == SQLITE_OK
                         && sqlite3_bind_double(update.get(), 2, entry.mtime) == SQLITE_OK
                         && sqlite3_bind_int64(update.get(), 3, generation) == SQLITE_OK
                         && check(update.run()) == SQLITE_DONE;
@@ -128,15 +130,8 @@ bool IndexDatabase::syncFolders(const QList<Listing> &listings, qint64 generatio
                 if (!written)
                     return false;
             }
-            if (!listing.isLast || known.isEmpty())
-                continue;
-            QSet<QByteArray> present;
-            for (const Entry &entry : listing.entries)
-                present.insert(entry.name);
-            for (const QByteArray &name : listing.allNames)
-                present.insert(name);
-            for (auto it = known.cbegin(); it != known.cend(); ++it) {
-                if (!present.contains(it.key()) && !removeEntry(listing.folder, it.key(), it.value()))
+            for (const auto &[name, known] : std::as_const(match.gone)) {
+                if (!removeEntry(listing.folder, name, known))
                     return false;
             }
         }
@@ -149,20 +144,65 @@ bool IndexDatabase::syncFolders(const QList<Listing> &listings, qint64 generatio
     return ok;
 }
 
+void IndexDatabase::FolderMatch::clear(qsizetype entries)
+{
+    stored.assign(size_t(entries), std::nullopt);
+    gone.clear();
+    storedCount = 0;
+}
+
+// Both sides in name order, as the children index gives the stored ones, and walked side by side:
+// no set of names is built for each folder.
+bool IndexDatabase::matchStoredChildren(Statement &children, const Listing &listing, FolderMatch &match)
+{
+    auto order = [](QByteArrayView a, QByteArrayView b) { return compareAsStored(a, b) < 0; };
+    match.order.resize(size_t(listing.entries.size()));
+    std::iota(match.order.begin(), match.order.end(), 0);
+    std::sort(match.order.begin(), match.order.end(),
+              [&](qsizetype a, qsizetype b) { return order(listing.entries[a].name, listing.entries[b].name); });
+    // A folder read in pieces keeps, on its last piece, the names of the earlier ones.
+    match.others.clear();
+    if (listing.isLast) {
+        for (const QByteArray &name : listing.allNames)
+            match.others.push_back(name);
+        std::sort(match.others.begin(), match.others.end(), order);
+    }
+    if (!children.bindBytes(1, listing.folder))
+        return false;
+    size_t next = 0;
+    int rc;
+    while ((rc = sqlite3_step(children.get())) == SQLITE_ROW) {
+        ++match.storedCount;
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(children.get(), 1));
+        const QByteArrayView name(text, text ? sqlite3_column_bytes(children.get(), 1) : 0);
+        while (next < match.order.size() && order(listing.entries[match.order[next]].name, name))
+            ++next;
+        const StoredChild known{sqlite3_column_int64(children.get(), 0), sqlite3_column_int(children.get(), 2) == 1,
+                                sqlite3_column_double(children.get(), 3)};
+        if (next < match.order.size() && compareAsStored(listing.entries[match.order[next]].name, name) == 0) {
+            match.stored[size_t(match.order[next++])] = known;
+        } else if (listing.isLast && !std::binary_search(match.others.begin(), match.others.end(), name, order)) {
+            match.gone.push_back({name.toByteArray(), known});
+        }
+    }
+    sqlite3_reset(children.get());
+    return check(rc) == SQLITE_DONE;
+}
+
 bool IndexDatabase::deleteSubtree(const QString &path)
 {
     QMutexLocker locker(&m_lock);
     if (m_readOnly)
         return false;
     Statement stmt(m_db, kDeleteSubtree);
-    return stmt && bindSubtree(stmt, 1, pathToBytes(path)) && check(stmt.run()) == SQLITE_DONE;
+    return stmt && bindSubtree(stmt, 1, pathToBytes(path)) && runAlone(stmt.get(), Effect::removes) == SQLITE_DONE;
 }
 
 bool IndexDatabase::deleteStale(qint64 generation, const QStringList &roots)
 {
     if (roots.isEmpty())
         return true;
-    return runBatch(kDeleteStale, roots.size(), [&](sqlite3_stmt *stmt, qsizetype i) {
+    return runBatch(kDeleteStale, Effect::removes, roots.size(), [&](sqlite3_stmt *stmt, qsizetype i) {
         const QByteArray root = pathToBytes(roots[i]);
         const QByteArray base = subtreeBase(root);
         return sqlite3_bind_int64(stmt, 1, generation) == SQLITE_OK && bindBytes(stmt, 2, root)
@@ -175,8 +215,10 @@ bool IndexDatabase::pruneOutside(const QStringList &roots)
     QMutexLocker locker(&m_lock);
     if (!m_db || m_readOnly)
         return false;
-    if (roots.isEmpty())
-        return exec("DELETE FROM files;");
+    if (roots.isEmpty()) {
+        Statement all(m_db, "DELETE FROM files;");
+        return all && runAlone(all.get(), Effect::removes) == SQLITE_DONE;
+    }
     QStringList terms(roots.size(), QStringLiteral("(path = ? OR (path >= ? AND path < ?))"));
     Statement stmt(m_db, ("DELETE FROM files WHERE NOT (" + terms.join(QLatin1String(" OR ")) + ");").toUtf8());
     if (!stmt)
@@ -185,7 +227,7 @@ bool IndexDatabase::pruneOutside(const QStringList &roots)
         if (!bindSubtree(stmt, 3 * k + 1, pathToBytes(roots[k])))
             return false;
     }
-    return check(stmt.run()) == SQLITE_DONE;
+    return runAlone(stmt.get(), Effect::removes) == SQLITE_DONE;
 }
 
 } // namespace qb

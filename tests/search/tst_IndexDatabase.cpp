@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
 
@@ -417,6 +419,89 @@ private slots:
         QVERIFY(db.syncFolders({Listing{"/r", {}, false}}, 5, false, &emptied));
         QVERIFY(emptied.isEmpty());
         QCOMPARE(db.count(), 0);
+    }
+
+    // The count is kept while writing rather than read from the table: after each kind of write it
+    // must still be the rows in the file, also after a refused batch and another connection's write.
+    void countFollowsEveryWrite()
+    {
+        test::TestEnvironment env;
+        IndexDatabase db;
+        using Entry = IndexDatabase::Entry;
+        using Listing = IndexDatabase::Listing;
+        Peek peek(db.filePath());
+        auto rows = [&] { return peek.one(QStringLiteral("SELECT COUNT(*) FROM files")).toLongLong(); };
+        QCOMPARE(db.count(), 0);
+        const QList<std::pair<const char *, std::function<bool()>>> steps{
+            {"sync adds a tree",
+             [&] {
+                 return db.syncFolders({Listing{"/r", {Entry{"a", false, 1}, Entry{"d", true, 1}, Entry{"b", false, 1}}},
+                                        Listing{"/r/d", {Entry{"x", false, 1}, Entry{"e", true, 1}}},
+                                        Listing{"/r/d/e", {Entry{"y", false, 1}}}},
+                                       1, false, nullptr);
+             }},
+            {"sync changes a date and removes a name",
+             [&] {
+                 return db.syncFolders({Listing{"/r", {Entry{"a", false, 2}, Entry{"d", true, 1}}}}, 2, false, nullptr);
+             }},
+            {"a folder becomes a file",
+             [&] {
+                 return db.syncFolders({Listing{"/r", {Entry{"a", false, 2}, Entry{"d", false, 3}}}}, 3, false, nullptr);
+             }},
+            {"upsert adds one and rewrites one", [&] { return db.upsert({makeRow("/r/new"), makeRow("/r/a", false, 9)}, 4); }},
+            {"upsert of rows as they are", [&] { return db.upsert({makeRow("/r/new"), makeRow("/r/a", false, 9)}, 5); }},
+            {"stale rows go", [&] { return db.deleteStale(4, {QStringLiteral("/r")}); }},
+            {"a subtree goes",
+             [&] { return db.upsert(makeRows({"/s/t", "/s/t/u", "/s/v"}), 6) && db.deleteSubtree(QStringLiteral("/s/t")); }},
+            {"prune outside a root", [&] { return db.pruneOutside({QStringLiteral("/s")}); }},
+            {"another connection writes", [&] { return peek.exec("INSERT INTO files(path,name,folded,parent,is_dir) "
+                                                                 "VALUES('/s/w','w','w','/s',0);"); }},
+            {"prune everything", [&] { return db.pruneOutside({}); }},
+        };
+        for (const auto &[what, step] : steps) {
+            QVERIFY2(step(), what);
+            QVERIFY2(db.count() == rows(), what);
+        }
+        QVERIFY(db.upsert(makeRows({"/f/keep"}), 7));
+        QCOMPARE(db.count(), 1);
+        {
+            Peek writer(db.filePath());
+            QVERIFY(writer.exec("BEGIN IMMEDIATE;"));
+            QVERIFY(!db.upsert(makeRows({"/f/new1", "/f/new2"}), 8));
+            QVERIFY(!db.syncFolders({Listing{"/f", {Entry{"other", false, 1}}}}, 8, false, nullptr));
+            QVERIFY(writer.exec("ROLLBACK;"));
+        }
+        QCOMPARE(db.count(), 1);
+        QCOMPARE(rows(), 1);
+    }
+
+    // A folder is compared with its stored rows in name order: names that differ only in length,
+    // case, or bytes past ASCII (also ones that are no UTF-8) must still find their rows.
+    void syncFindsStoredRowsWhateverTheirBytes()
+    {
+        test::TestEnvironment env;
+        IndexDatabase db;
+        using Entry = IndexDatabase::Entry;
+        using Listing = IndexDatabase::Listing;
+        const QList<QByteArray> names{"b", "a.txt", "\xff raw", "a", "Z", "\xc4\x91\xe1\xbb\x93ng", "ab", "A", "a b"};
+        QList<Entry> entries;
+        for (const QByteArray &name : names)
+            entries << Entry{name, false, 1};
+        QVERIFY(db.syncFolders({Listing{"/r", entries}}, 1, false, nullptr));
+        Peek peek(db.filePath());
+        const QStringList before = peek.column(QStringLiteral("SELECT id || ' ' || gen || ' ' || hex(name) FROM files ORDER BY id"));
+        QCOMPARE(before.size(), names.size());
+        std::reverse(entries.begin(), entries.end());
+        QVERIFY(db.syncFolders({Listing{"/r", entries}}, 2, false, nullptr));
+        QCOMPARE(peek.column(QStringLiteral("SELECT id || ' ' || gen || ' ' || hex(name) FROM files ORDER BY id")), before);
+
+        entries.removeIf([](const Entry &e) { return e.name == "a" || e.name == "\xff raw"; });
+        entries << Entry{"aa", false, 1};
+        QVERIFY(db.syncFolders({Listing{"/r", entries}}, 3, false, nullptr));
+        QCOMPARE(peek.column(QStringLiteral("SELECT name FROM files WHERE gen = 3")), QStringList{"aa"});
+        QCOMPARE(db.count(), names.size() - 1);
+        QCOMPARE(peek.one(QStringLiteral("SELECT count(*) FROM files WHERE name IN ('a', CAST(x'ff20726177' AS TEXT))")),
+                 QStringLiteral("0"));
     }
 
     void folderInPiecesRemovesOnlyOnItsLastPiece()
