@@ -143,6 +143,17 @@ class ArchiveHostileTest : public QObject
     QTemporaryDir m_fixtures;
     QString m_absoluteTarget;
 
+    // One of the fixtures extracted into the environment's "dest" with the tools in `order`.
+    ArchiveStatus extractFixture(const QString &archive, const QString &order, test::TestEnvironment &env,
+                                 QList<LiveText> &notes)
+    {
+        QDir().mkpath(env.path("dest"));
+        AC::ExtractSettings settings;
+        settings.notes = &notes;
+        return AC::extract(m_fixtures.filePath("a/" + archive), env.path("dest"), std::nullopt, engineOrder(order),
+                           settings);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -437,12 +448,8 @@ private slots:
         QFETCH(QString, archive);
         QFETCH(QString, order);
         test::TestEnvironment env;
-        QDir().mkpath(env.path("dest"));
         QList<LiveText> notes;
-        AC::ExtractSettings settings;
-        settings.notes = &notes;
-        const ArchiveStatus result = AC::extract(m_fixtures.filePath("a/" + archive), env.path("dest"), std::nullopt,
-                                                 engineOrder(order), settings);
+        const ArchiveStatus result = extractFixture(archive, order, env, notes);
         if (archive == "zip-end-records-disagree.zip") {
             QVERIFY(!result.ok());
             QCOMPARE(result.error().text(), AC::damagedArchive().text());
@@ -473,12 +480,8 @@ private slots:
     {
         QFETCH(QString, order);
         test::TestEnvironment env;
-        QDir().mkpath(env.path("dest"));
         QList<LiveText> notes;
-        AC::ExtractSettings settings;
-        settings.notes = &notes;
-        const ArchiveStatus result = AC::extract(m_fixtures.filePath("a/zip-overlapping.zip"), env.path("dest"),
-                                                 std::nullopt, engineOrder(order), settings);
+        const ArchiveStatus result = extractFixture("zip-overlapping.zip", order, env, notes);
         if (!result.ok()) {
             QCOMPARE(snapshotOf(env.path("dest")), Snapshot()); // refused whole: nothing to name
             return;
@@ -508,12 +511,8 @@ private slots:
         QFETCH(QString, archive);
         QFETCH(QString, order);
         test::TestEnvironment env;
-        QDir().mkpath(env.path("dest"));
         QList<LiveText> notes;
-        AC::ExtractSettings settings;
-        settings.notes = &notes;
-        const ArchiveStatus result = AC::extract(m_fixtures.filePath("a/" + archive), env.path("dest"), std::nullopt,
-                                                 engineOrder(order), settings);
+        const ArchiveStatus result = extractFixture(archive, order, env, notes);
         QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().text()));
         const QStringList delivered = QDir(env.path("dest")).entryList(QDir::Files);
         QCOMPARE(delivered.size(), 2);
