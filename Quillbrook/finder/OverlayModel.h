@@ -25,8 +25,8 @@ public:
     bool isHiddenTab() const { return m_hiddenTab; }
     // The highlighted tab's frame relative to the window's top-left corner.
     std::optional<QRect> highlight() const { return m_highlight; }
-    // The frame of the tab under the pointer, shown or not, relative to the window: the file
-    // manager shows its tooltip just below it.
+    // The frame of the tab under the pointer, shown or not, relative to the window (the
+    // highlighted one when none is given): the file manager shows its tooltip just below it.
     std::optional<QRect> pointedTab() const { return m_pointedTab; }
     QRect frame() const { return m_frame; } // the window's, global, origin top-left
     bool isShown() const { return m_shown; }

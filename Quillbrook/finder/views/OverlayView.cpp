@@ -89,7 +89,7 @@ CardLayout cardLayout(const OverlayModel &model, QSize size)
     // In the middle, or lower down clear of the tab under the pointer, shown or not, and of its
     // tooltip where the window is tall enough.
     qreal top = (size.height() - cardHeight) / 2;
-    if (const std::optional<QRect> tab = model.pointedTab() ? model.pointedTab() : model.highlight())
+    if (const std::optional<QRect> tab = model.pointedTab())
         top = std::max(top, std::min(tab->bottom() + kBelowTab, size.height() - cardHeight - 8));
     layout.card = QRectF((size.width() - cardWidth) / 2, top, cardWidth, cardHeight);
     return layout;
