@@ -16,6 +16,7 @@
 #include <QStorageInfo>
 #include <QTest>
 #include <dirent.h>
+#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +123,42 @@ QString toolTraceIn(const QString &message)
             return QString::fromLatin1(prefix);
     }
     return {};
+}
+
+// One gzip member holding a file's bytes.
+QByteArray gzipped(const QString &path)
+{
+    const ArchiveResult<QByteArray> packed = AC::runToolBytes("/usr/bin/gzip", {"-c", "-n", path}, {}, 1 << 20);
+    return packed ? *packed : QByteArray();
+}
+
+// A gzip-compressed tar of one file of `size` zeros. Gzip members follow one another, each
+// holding a mebibyte of zeros: a few kilobytes for gigabytes unpacked, and no time to make.
+bool writeZeroBomb(const test::TestEnvironment &env, const QString &name, qint64 size)
+{
+    QByteArray header(512, '\0');
+    const auto put = [&header](int at, const QByteArray &text) { header.replace(at, text.size(), text); };
+    put(0, "zeros.bin");
+    put(100, "0000644");
+    put(108, "0000000");
+    put(116, "0000000");
+    put(124, QByteArray::number(size, 8).rightJustified(11, '0'));
+    put(136, "00000000000");
+    put(148, "        ");
+    put(156, "0");
+    put(257, QByteArray("ustar\0" "00", 8));
+    const int sum = std::accumulate(header.cbegin(), header.cend(), 0, [](int total, char c) { return total + uchar(c); });
+    put(148, QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2));
+    if (!test::writeFile(env.path("header"), header) || !test::writeFile(env.path("zeros"), QByteArray(1 << 20, '\0')))
+        return false;
+    const QByteArray head = gzipped(env.path("header"));
+    const QByteArray zeros = gzipped(env.path("zeros"));
+    if (head.isEmpty() || zeros.isEmpty())
+        return false;
+    QByteArray bomb = head; // the zeros run on past the file into the archive's end blocks
+    for (qint64 written = 0; written <= size; written += 1 << 20)
+        bomb += zeros;
+    return test::writeFile(env.path(name), bomb);
 }
 
 bool anyJobFolder(const Snapshot &snapshot)
@@ -593,13 +630,12 @@ private slots:
 
     void diskGuardStopsARunningTool()
     {
-        // The reserve sits a little below the free space, so the bomb's 256 MiB cross it while
-        // the tool runs (or before it starts, when this disk is busy: the outcome is the same).
+        // The reserve sits a little below the free space, so the tool crosses it soon after it
+        // starts (or before, when this disk is busy: the outcome is the same). The bomb holds
+        // far more than the other processes on this disk free meanwhile, so they cannot keep
+        // the free space above the reserve until it has all been written.
         test::TestEnvironment env;
-        QVERIFY(test::writeFile(env.path("src/zeros.bin"), QByteArray(256 << 20, '\0')));
-        QVERIFY(
-            AC::runTool("/usr/bin/bsdtar", {"-C", env.path("src"), "-czf", env.path("bomb.tar.gz"), "zeros.bin"}).ok());
-        QFile::remove(env.path("src/zeros.bin"));
+        QVERIFY(writeZeroBomb(env, "bomb.tar.gz", qint64(4) << 30));
         QDir().mkpath(env.path("dest"));
         AC::ExtractSettings settings;
         settings.diskReserve = QStorageInfo(env.root()).bytesAvailable() - (32 << 20);
