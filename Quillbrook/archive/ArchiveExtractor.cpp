@@ -387,14 +387,33 @@ ArchiveResult<std::optional<QList<ZipEntry>>> readPromisedEntries(const GeneralJ
     return promised;
 }
 
-// The names every tool's run is checked against: a zip's own headers where they all read,
-// else libarchive's reading where it can read the archive; otherwise each tool's own.
-EntryListing commonListing(const GeneralJob &g, const ExtractionJob &job,
-                           const std::optional<QList<ZipEntry>> &promised)
+// A listing with the first of its names that leaves the folder, found once.
+struct CheckedListing {
+    EntryListing listing;
+    std::optional<QString> unsafe;
+};
+
+CheckedListing checked(EntryListing listing)
+{
+    std::optional<QString> unsafe = firstUnsafeName(listing);
+    return {std::move(listing), std::move(unsafe)};
+}
+
+// The names every tool's run is checked against, from a zip's own headers when they all read.
+std::optional<CheckedListing> listingOfHeaders(const std::optional<QList<ZipEntry>> &promised)
 {
     if (promised && localHeadersRead(*promised))
-        return listingOfZip(*promised);
-    return listWithBsdtar(SystemTools::bsdtar(), g.archive, job.limits());
+        return checked(listingOfZip(*promised));
+    return std::nullopt;
+}
+
+// Else libarchive's reading where it can read the archive; otherwise each tool's own.
+CheckedListing commonListing(const GeneralJob &g, const ExtractionJob &job,
+                             const std::optional<QList<ZipEntry>> &promised)
+{
+    if (std::optional<CheckedListing> read = listingOfHeaders(promised))
+        return std::move(*read);
+    return checked(listWithBsdtar(SystemTools::bsdtar(), g.archive, job.limits()));
 }
 
 // A password complaint: final for the tools that read every encryption, else noted and the next
@@ -438,10 +457,11 @@ std::optional<ArchiveStatus> deliverAttempt(Attempt attempt, const GeneralJob &g
     return deliverChecked(job, g.destination, check, dropped, missingPromised(job, promised, dropped, found));
 }
 
-// One tool's try: its names checked, then its run. A result settles the extraction; nothing
-// means the next tool is tried, with what went wrong noted in `failed`. `ran`, when given, is
-// the result of a run already made while the names were read, kept inside the job's folder by
-// the kernel: it counts only once the names pass, as a run made after them would.
+// One tool's try: its names checked (the common listing's were, before any try), then its run.
+// A result settles the extraction; nothing means the next tool is tried, with what went wrong
+// noted in `failed`. `ran`, when given, is the result of a run already made while the names
+// were read, kept inside the job's folder by the kernel: it counts only once the names pass,
+// as a run made after them would.
 std::optional<ArchiveStatus> tryAttempt(Attempt attempt, const GeneralJob &g, const ExtractionJob &job,
                                         const EntryListing &common, const std::optional<QList<ZipEntry>> &promised,
                                         FailedAttempts &failed, const std::optional<ArchiveStatus> &ran = std::nullopt)
@@ -459,7 +479,7 @@ std::optional<ArchiveStatus> tryAttempt(Attempt attempt, const GeneralJob &g, co
     }
     const bool ownNames = !common.ok || source != g.archive;
     const EntryListing names = ownNames ? ownListing(attempt, g, job, source) : common;
-    if (const auto name = firstUnsafeName(names))
+    if (const auto name = ownNames ? firstUnsafeName(names) : std::nullopt)
         return unsafeName(*name);
     if (const std::optional<ArchiveError> stop = job.stopReason())
         return *stop;
@@ -522,11 +542,11 @@ bool sevenZipRunsWhileReading(const GeneralJob &g, const std::optional<QList<Zip
     return promised && !g.rarFamily && !g.multiPart && !g.engines.sevenZip.isEmpty() && canConfineWrites();
 }
 
-// 7-Zip's run, with the entries' own headers (the names libarchive and unar read) read on
-// another thread meanwhile. Nothing when it did not start, as when its confinement could not be
-// set up: it then runs in its turn.
+// 7-Zip's run, with the entries' own headers (the names libarchive and unar read) read and
+// their names checked on another thread meanwhile, into `listing`. Nothing when it did not
+// start, as when its confinement could not be set up: it then runs in its turn.
 std::optional<ArchiveStatus> sevenZipWhileReading(const GeneralJob &g, const ExtractionJob &job,
-                                                  QList<ZipEntry> &entries)
+                                                  QList<ZipEntry> &entries, std::optional<CheckedListing> &listing)
 {
     ToolLimits limits = job.limits();
     limits.onlyConfined = true;
@@ -538,11 +558,15 @@ std::optional<ArchiveStatus> sevenZipWhileReading(const GeneralJob &g, const Ext
     };
     std::optional<ArchiveStatus> result;
     {
+        const auto read = [&] {
+            readEntryHeaders(g.archive, entries);
+            listing = listingOfHeaders(entries);
+        };
         std::optional<std::jthread> reader;
         try {
-            reader.emplace([&] { readEntryHeaders(g.archive, entries); });
+            reader.emplace(read);
         } catch (const std::system_error &) {
-            readEntryHeaders(g.archive, entries); // no thread to be had: one after the other
+            read(); // no thread to be had: one after the other
         }
         result = sevenZipAttempt(g, job, limits);
     }
@@ -559,18 +583,20 @@ ArchiveStatus extractGeneral(const GeneralJob &g, const ExtractionJob &job)
     if (!promised)
         return promised.error();
     std::optional<ArchiveStatus> ran;
+    std::optional<CheckedListing> read;
     if (sevenZipRunsWhileReading(g, *promised)) {
         // The names 7-Zip writes are checked before it starts; all the others once it has run,
         // and the archive is refused whole if one of them leaves the folder.
         if (const auto name = firstUnsafeName(listingOfZip(**promised)))
             return unsafeName(*name);
-        ran = sevenZipWhileReading(g, job, **promised);
+        ran = sevenZipWhileReading(g, job, **promised, read);
     } else if (*promised) {
         readEntryHeaders(g.archive, **promised);
     }
-    const EntryListing common = commonListing(g, job, *promised);
-    if (const auto name = firstUnsafeName(common))
-        return unsafeName(*name);
+    const CheckedListing checkedCommon = read ? std::move(*read) : commonListing(g, job, *promised);
+    if (checkedCommon.unsafe)
+        return unsafeName(*checkedCommon.unsafe);
+    const EntryListing &common = checkedCommon.listing;
     if (const std::optional<ArchiveError> stop = job.stopReason())
         return *stop;
     const bool tarStream = common.ok && isTarStream(g.archive);

@@ -41,6 +41,23 @@ Fd openBeneath(int top, const QByteArray &path)
     return Fd(openat(top, path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
+// Whether a name is another system's bookkeeping. Most names are told apart by their first byte,
+// which spares turning every name of a big tree into text.
+bool isJunk(const QByteArray &name)
+{
+    static const QByteArray firstBytes = [] {
+        QByteArray bytes("."); // "._" begins a junk name too
+        for (const QString &junk : junkNames()) {
+            const QByteArray utf8 = junk.toUtf8();
+            if (!utf8.isEmpty() && !bytes.contains(utf8.front()))
+                bytes += utf8.front();
+        }
+        return bytes;
+    }();
+    return !name.isEmpty() && firstBytes.contains(name.front()) && isValidUtf8(name)
+        && isJunkName(QString::fromUtf8(name));
+}
+
 // Walks an unpacked tree once, cleaning as it goes.
 class TreeChecker final
 {
@@ -97,6 +114,12 @@ public:
             }
         }
         walkShare(helpers.front().get());
+        if (m_found) {
+            qsizetype present = m_found->present.size();
+            for (const TreeNames &share : names)
+                present += share.present.size();
+            m_found->present.reserve(present);
+        }
         for (int i = 0; i < threads; ++i)
             absorb(*helpers[size_t(i)], names[size_t(i)]);
     }
@@ -183,7 +206,7 @@ private:
             if (S_ISREG(st.st_mode) && st.st_size == 0)
                 m_found->emptyFiles.insert(path);
         }
-        if (m_sweep && isValidUtf8(name) && isJunkName(QString::fromUtf8(name))) {
+        if (m_sweep && isJunk(name)) {
             removeAt(dir, name);
             return;
         }

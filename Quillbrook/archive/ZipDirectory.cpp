@@ -148,9 +148,10 @@ void readLocalHeaders(QFile &file, QList<ZipEntry> &entries)
         buffer.resize(qMax<ssize_t>(0, n));
         bufferAt = offset;
     };
+    const quint64 fileSize = quint64(file.size());
     for (const qsizetype index : std::as_const(order)) {
         const quint64 offset = entries[index].headerAt;
-        if (offset >= quint64(file.size()))
+        if (offset >= fileSize)
             continue;
         const auto held = [&] {
             const QByteArrayView rest = offset < bufferAt || offset >= bufferAt + quint64(buffer.size())
@@ -181,6 +182,8 @@ std::optional<QList<ZipEntry>> entriesAt(QFile &file, Directory directory, std::
     if (quint64(bytes.size()) != directory.size)
         return std::nullopt;
     QList<ZipEntry> entries;
+    if (count) // each header takes at least 46 bytes: a count beyond that reserves nothing it would not use
+        entries.reserve(qsizetype(qMin<quint64>(*count, quint64(bytes.size()) / 46)));
     qsizetype i = 0;
     while (i < bytes.size()) {
         if (i + 46 > bytes.size() || at<quint32>(bytes, i) != entrySignature)
@@ -203,7 +206,7 @@ std::optional<QList<ZipEntry>> entriesAt(QFile &file, Directory directory, std::
         entry.utf8 = flags & 0x0800;
         entry.maySpecial = isSpecialMode(attributes >> 16);
         readNameFields(extra, entry);
-        entries.append(entry);
+        entries.append(std::move(entry));
         i += 46 + nameLength + extraLength + commentLength;
     }
     if (count && quint64(entries.size()) != *count)
