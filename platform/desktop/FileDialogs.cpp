@@ -30,6 +30,9 @@ constexpr int kBarSearchEvery = 4;
 constexpr int kHeaderLevels = 3;
 constexpr int kHeaderDepth = 4;
 constexpr int kHeaderLimit = 60;
+// While a GTK chooser's location field is awaited and the header holds none yet, the whole chooser
+// is walked for it only at every this many looks.
+constexpr int kFieldWalkEvery = 8;
 
 std::mutex waitsMutex;
 FileDialogWaits configuredWaits;
@@ -65,14 +68,15 @@ AXElementRef waitFor(const std::function<AXElementRef()> &find, std::chrono::mil
     }
 }
 
-// Asks until `condition` holds or the deadline passes; while it does not hold, `repeat` runs at
-// once and then every kRepeatInterval, to repeat a request the program may have dropped. The
-// condition is asked right before each repeat, so a request already answered is not made again.
+// Asks until `condition` holds or the deadline passes; while it does not hold, `repeat` runs
+// after `firstRepeat` and then every kRepeatInterval, to repeat a request the program may have
+// dropped. The condition is asked right before each repeat, so a request already answered is not
+// made again.
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout,
-               const std::function<void()> &repeat = {})
+               const std::function<void()> &repeat = {}, std::chrono::milliseconds firstRepeat = 0ms)
 {
     const QDeadlineTimer deadline(timeout);
-    QDeadlineTimer again(0);
+    QDeadlineTimer again(firstRepeat);
     forever
     {
         if (condition())
@@ -184,12 +188,14 @@ public:
     explicit FolderWatch(const FileDialog &dialog)
         : m_dialog(dialog)
     { }
-    // For a GTK chooser just walked: `pathBar` is the bar the walk found, if any.
-    FolderWatch(const FileDialog &dialog, AXElementRef pathBar)
-        : m_dialog(dialog)
-        , m_pathBar(std::move(pathBar))
-        , m_walked(true)
-    { }
+
+    // For a GTK chooser just walked or a bar kept from the last move: `pathBar` is that bar, if any.
+    void useBar(AXElementRef pathBar)
+    {
+        m_pathBar = std::move(pathBar);
+        m_walked = true;
+        m_misses = 0;
+    }
 
     bool shows(const QString &folder)
     {
@@ -274,16 +280,16 @@ void closeCompletionList(const FileDialog &dialog, const AXElementRef &field)
 }
 
 // The location field a GTK chooser shows in its header, where the path bar was: looked for
-// among the few elements around the bar first, then in the whole chooser. A whole walk asks the
-// program about hundreds of elements, a tenth of a second and more on a busy machine, at every
-// look while the field is awaited.
-AXElementRef gtkLocationField(const FileDialog &dialog, const AXElementRef &header)
+// among the few elements around the bar, and in the whole chooser when `wholeChooser`. A whole
+// walk asks the program about hundreds of elements, a tenth of a second and more on a busy
+// machine, time it does not spend showing the field.
+AXElementRef gtkLocationField(const FileDialog &dialog, const AXElementRef &header, bool wholeChooser)
 {
     const auto isField = [](const AXElementRef &e) { return hasRole(e, QStringLiteral("text")) && isShowing(e); };
     if (header)
         if (AXElementRef field = axFindControl(header, isField, kHeaderDepth, kHeaderLimit))
             return field;
-    return axFindControl(dialog.chooser, isField);
+    return wholeChooser ? axFindControl(dialog.chooser, isField) : nullptr;
 }
 
 // The element that holds a GTK chooser's path bar and the location field shown in its place.
@@ -301,11 +307,7 @@ AXElementRef gtkHeader(const AXElementRef &pathBar)
 // goes breadth first and ends at the pressed button: a field the chooser shows (a Save dialog's
 // name, a location field left open) lies less deep, so it was met by then; the path bar hides
 // while a location field shows in its place, and then the whole chooser is walked.
-struct GtkChooserParts {
-    AXElementRef pathBar;
-    AXElementRef field;
-};
-GtkChooserParts gtkChooserParts(const FileDialog &dialog)
+FileDialogParts gtkChooserParts(const FileDialog &dialog)
 {
     AXElementRef pressed;
     AXElementRef field;
@@ -320,13 +322,37 @@ GtkChooserParts gtkChooserParts(const FileDialog &dialog)
     return {pressed ? axElement(pressed, ax::parent).value_or(nullptr) : nullptr, field};
 }
 
-// A GTK chooser takes a typed location only once it has looked the folder up, which it starts
-// when the text changes: an Enter that comes before that (at once on a busy machine) is dropped
-// and the location stays in the field. A taken one changes the folder, and once the new folder
-// is listed the chooser fills the field itself (a Save chooser with the name of the file it
-// selects there): an Enter reaching that field would confirm the dialog, a Save chooser saving
-// under that name. So the location is entered while the field holds it, and entered again only
-// while nothing says the first Enter was taken: the chooser still shows what it showed then.
+// A field kept from the last move still serves while it is a text field that shows: the chooser
+// destroys a location field once its bar is back, and a destroyed widget's element answers no more.
+bool fieldStillShows(const AXElementRef &field)
+{
+    return !field || (hasRole(field, QStringLiteral("text")) && axBool(field, ax::showing).value_or(false));
+}
+
+// The parts a move works with, `watch` looking through the bar: those kept from the last move
+// while the bar still names a folder and the field still shows, else those a walk finds.
+FileDialogParts chooserParts(const FileDialog &dialog, const FileDialogParts *kept, FolderWatch &watch,
+                             const QString &folder)
+{
+    if (kept && kept->pathBar && fieldStillShows(kept->field)) {
+        watch.useBar(kept->pathBar);
+        (void)watch.shows(folder);
+        if (watch.lastShown())
+            return *kept;
+    }
+    FileDialogParts parts = gtkChooserParts(dialog);
+    watch.useBar(parts.pathBar);
+    (void)watch.shows(folder);
+    return parts;
+}
+
+// A GTK chooser may drop an Enter that comes before it has looked the typed folder up, which it
+// starts when the text changes; the location then stays in the field. A taken one changes the
+// folder, and once the new folder is listed the chooser fills the field itself (a Save chooser
+// with the name of the file it selects there): an Enter reaching that field would confirm the
+// dialog, a Save chooser saving under that name. So the location is entered while the field
+// holds it, and entered again only while nothing says the first Enter was taken: the chooser still
+// shows what it showed then.
 class LocationEnter
 {
 public:
@@ -358,12 +384,15 @@ private:
     std::optional<std::optional<QString>> m_atFirst; // what the chooser showed at the first Enter
 };
 
-FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const std::function<void()> &shown)
+FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const std::function<void()> &shown,
+                       FileDialogParts *kept)
 {
-    const GtkChooserParts parts = gtkChooserParts(dialog);
-    FolderWatch watch(dialog, parts.pathBar);
+    FolderWatch watch(dialog);
+    const FileDialogParts parts = chooserParts(dialog, kept, watch, folder);
+    if (kept)
+        *kept = parts;
     // Typing the folder it shows would only leave the location field open with it.
-    if (watch.shows(folder)) {
+    if (watch.lastShown() && QDir::cleanPath(*watch.lastShown()) == QDir::cleanPath(folder)) {
         if (shown)
             shown();
         return FileDialogMove::moved;
@@ -384,9 +413,11 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const st
         if (!field) {
             dialog.chooser->performAction(AXAction::showLocation);
             QDeadlineTimer askAgain(1000);
+            int looks = 0;
             field = waitFor(
                 [&] {
-                    AXElementRef shown = gtkLocationField(dialog, header);
+                    const bool wholeChooser = !header || ++looks % kFieldWalkEvery == 0;
+                    AXElementRef shown = gtkLocationField(dialog, header, wholeChooser);
                     if (!shown && askAgain.hasExpired()) {
                         dialog.chooser->performAction(AXAction::showLocation);
                         askAgain.setRemainingTime(1000);
@@ -399,8 +430,12 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const st
             return FileDialogMove::noField;
         const QString typed = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
         field->setText(typed);
+        // The first Enter goes at once: what the chooser showed before it was read just now, and a
+        // look at its bar would only wait on the chooser while it starts looking the location up
+        // (10 to 170 ms out of a big folder). One it drops goes again after kRepeatInterval.
         LocationEnter enter(field, typed, watch);
-        if (waitUntil([&] { return watch.shows(folder); }, waits().show, enter)) {
+        enter();
+        if (waitUntil([&] { return watch.shows(folder); }, waits().show, enter, kRepeatInterval)) {
             if (shown)
                 shown();
             if (name && keepName(nameField, *name))
@@ -466,11 +501,12 @@ std::optional<QString> fileDialogFolder(const FileDialog &dialog)
     return lookIn ? pathOf(lookIn) : std::nullopt;
 }
 
-FileDialogMove moveFileDialog(const FileDialog &dialog, const QString &folder, const std::function<void()> &shown)
+FileDialogMove moveFileDialog(const FileDialog &dialog, const QString &folder, const std::function<void()> &shown,
+                              FileDialogParts *kept)
 {
     if (messageBoxShown(dialog))
         return FileDialogMove::blocked;
-    return dialog.kind == FileDialog::Kind::gtk ? moveGtk(dialog, folder, shown) : moveQt(dialog, folder, shown);
+    return dialog.kind == FileDialog::Kind::gtk ? moveGtk(dialog, folder, shown, kept) : moveQt(dialog, folder, shown);
 }
 
 } // namespace qb
