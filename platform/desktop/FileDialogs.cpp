@@ -30,8 +30,12 @@ constexpr int kBarSearchEvery = 4;
 constexpr int kHeaderLevels = 3;
 constexpr int kHeaderDepth = 4;
 constexpr int kHeaderLimit = 60;
-// While a GTK chooser's location field is awaited and the header holds none yet, the whole chooser
-// is walked for it only at every this many looks.
+// While a GTK chooser's location field is awaited, the element that held the last one is looked
+// into at every look (among this many elements), the header around the path bar at every
+// kHeaderWalkEvery-th look when that element is known (else at every look), and the whole
+// chooser at every kFieldWalkEvery-th walk of the header.
+constexpr int kBoxLimit = 8;
+constexpr int kHeaderWalkEvery = 4;
 constexpr int kFieldWalkEvery = 8;
 
 std::mutex waitsMutex;
@@ -279,18 +283,47 @@ void closeCompletionList(const FileDialog &dialog, const AXElementRef &field)
         field->performAction(AXAction::focus);
 }
 
-// The location field a GTK chooser shows in its header, where the path bar was: looked for
-// among the few elements around the bar, and in the whole chooser when `wholeChooser`. A whole
-// walk asks the program about hundreds of elements, a tenth of a second and more on a busy
-// machine, time it does not spend showing the field.
-AXElementRef gtkLocationField(const FileDialog &dialog, const AXElementRef &header, bool wholeChooser)
+bool isShownField(const AXElementRef &e)
 {
-    const auto isField = [](const AXElementRef &e) { return hasRole(e, QStringLiteral("text")) && isShowing(e); };
-    if (header)
-        if (AXElementRef field = axFindControl(header, isField, kHeaderDepth, kHeaderLimit))
-            return field;
-    return wholeChooser ? axFindControl(dialog.chooser, isField) : nullptr;
+    return hasRole(e, QStringLiteral("text")) && isShowing(e);
 }
+
+// Looks for the location field a GTK chooser shows in its header, where the path bar was, look
+// after look: in the element that held the last one (a few requests), among the elements around
+// the bar every few looks, and in the whole chooser now and then. The chooser builds the field
+// and answers each request late meanwhile, out of a big folder all the more: a walk of the
+// header asks about dozens of elements, one of the whole chooser about hundreds.
+class LocationFieldSearch
+{
+public:
+    LocationFieldSearch(const FileDialog &dialog, AXElementRef header, AXElementRef box)
+        : m_dialog(dialog)
+        , m_header(std::move(header))
+        , m_box(std::move(box))
+    { }
+
+    AXElementRef look()
+    {
+        ++m_looks;
+        if (m_box)
+            if (AXElementRef field = axFindControl(m_box, isShownField, 1, kBoxLimit))
+                return field;
+        if (!m_header)
+            return axFindControl(m_dialog.chooser, isShownField);
+        if (m_box && m_looks % kHeaderWalkEvery != 0)
+            return nullptr;
+        if (AXElementRef field = axFindControl(m_header, isShownField, kHeaderDepth, kHeaderLimit))
+            return field;
+        return ++m_headerWalks % kFieldWalkEvery == 0 ? axFindControl(m_dialog.chooser, isShownField) : nullptr;
+    }
+
+private:
+    const FileDialog &m_dialog;
+    AXElementRef m_header;
+    AXElementRef m_box;
+    int m_looks = 0;
+    int m_headerWalks = 0;
+};
 
 // The element that holds a GTK chooser's path bar and the location field shown in its place.
 AXElementRef gtkHeader(const AXElementRef &pathBar)
@@ -413,11 +446,10 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const st
         if (!field) {
             dialog.chooser->performAction(AXAction::showLocation);
             QDeadlineTimer askAgain(1000);
-            int looks = 0;
+            LocationFieldSearch search(dialog, header, kept ? kept->locationBox : nullptr);
             field = waitFor(
                 [&] {
-                    const bool wholeChooser = !header || ++looks % kFieldWalkEvery == 0;
-                    AXElementRef shown = gtkLocationField(dialog, header, wholeChooser);
+                    AXElementRef shown = search.look();
                     if (!shown && askAgain.hasExpired()) {
                         dialog.chooser->performAction(AXAction::showLocation);
                         askAgain.setRemainingTime(1000);
@@ -428,6 +460,8 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const st
         }
         if (!field)
             return FileDialogMove::noField;
+        if (kept)
+            kept->locationBox = axElement(field, ax::parent).value_or(nullptr);
         const QString typed = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
         field->setText(typed);
         // The first Enter goes at once: what the chooser showed before it was read just now, and a

@@ -27,6 +27,7 @@ struct FileDialog {
 struct FileDialogParts {
     AXElementRef pathBar; // the bar of folder buttons
     AXElementRef field; // the text field the chooser showed beside it (a Save dialog's name), if any
+    AXElementRef locationBox; // where the last location field was: the chooser puts its next one there
 };
 
 enum class FileDialogMove {

@@ -292,6 +292,7 @@ private slots:
         QCOMPARE(moveFileDialog(*dialog, folder(QStringLiteral("target")), {}, &kept), FileDialogMove::moved);
         QVERIFY(kept.pathBar);
         QCOMPARE(bool(kept.field), save);
+        QVERIFY(kept.locationBox);
 
         const auto noted = std::make_shared<QStringList>();
         const FileDialog watched{dialog->kind, dialog->window, std::make_shared<NotedElement>(dialog->chooser, noted)};
