@@ -54,10 +54,13 @@ void DialogNavigator::navigate(const QString &path, const ActiveDialog &dialog,
             });
         };
         bool reported = false;
-        const FileDialogMove move = moveFileDialog(target, folder, [&] {
-            reported = true;
-            finish(NavigationResult::moved);
-        });
+        const FileDialogMove move = moveFileDialog(
+            target, folder,
+            [&] {
+                reported = true;
+                finish(NavigationResult::moved);
+            },
+            m_found ? &m_found->parts : nullptr);
         if (!reported)
             finish(resultOf(move));
     });

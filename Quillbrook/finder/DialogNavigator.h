@@ -45,10 +45,12 @@ public:
     void drain();
 
 private:
-    // The dialog as found with the navigator's own patience, for the window detection tracks.
+    // The dialog as found with the navigator's own patience, for the window detection tracks,
+    // and what its moves found of it.
     struct Found {
         AXElementRef tracked; // the window as detection gave it
         FileDialog dialog;
+        FileDialogParts parts;
     };
     FileDialog dialogFor(const FileDialog &tracked, qint64 pid);
 

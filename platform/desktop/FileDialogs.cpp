@@ -30,6 +30,13 @@ constexpr int kBarSearchEvery = 4;
 constexpr int kHeaderLevels = 3;
 constexpr int kHeaderDepth = 4;
 constexpr int kHeaderLimit = 60;
+// While a GTK chooser's location field is awaited, the element that held the last one is looked
+// into at every look (among this many elements), the header around the path bar at every
+// kHeaderWalkEvery-th look when that element is known (else at every look), and the whole
+// chooser at every kFieldWalkEvery-th walk of the header.
+constexpr int kBoxLimit = 8;
+constexpr int kHeaderWalkEvery = 4;
+constexpr int kFieldWalkEvery = 8;
 
 std::mutex waitsMutex;
 FileDialogWaits configuredWaits;
@@ -65,14 +72,15 @@ AXElementRef waitFor(const std::function<AXElementRef()> &find, std::chrono::mil
     }
 }
 
-// Asks until `condition` holds or the deadline passes; while it does not hold, `repeat` runs at
-// once and then every kRepeatInterval, to repeat a request the program may have dropped. The
-// condition is asked right before each repeat, so a request already answered is not made again.
+// Asks until `condition` holds or the deadline passes; while it does not hold, `repeat` runs
+// after `firstRepeat` and then every kRepeatInterval, to repeat a request the program may have
+// dropped. The condition is asked right before each repeat, so a request already answered is not
+// made again.
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout,
-               const std::function<void()> &repeat = {})
+               const std::function<void()> &repeat = {}, std::chrono::milliseconds firstRepeat = 0ms)
 {
     const QDeadlineTimer deadline(timeout);
-    QDeadlineTimer again(0);
+    QDeadlineTimer again(firstRepeat);
     forever
     {
         if (condition())
@@ -184,12 +192,14 @@ public:
     explicit FolderWatch(const FileDialog &dialog)
         : m_dialog(dialog)
     { }
-    // For a GTK chooser just walked: `pathBar` is the bar the walk found, if any.
-    FolderWatch(const FileDialog &dialog, AXElementRef pathBar)
-        : m_dialog(dialog)
-        , m_pathBar(std::move(pathBar))
-        , m_walked(true)
-    { }
+
+    // For a GTK chooser just walked or a bar kept from the last move: `pathBar` is that bar, if any.
+    void useBar(AXElementRef pathBar)
+    {
+        m_pathBar = std::move(pathBar);
+        m_walked = true;
+        m_misses = 0;
+    }
 
     bool shows(const QString &folder)
     {
@@ -273,18 +283,47 @@ void closeCompletionList(const FileDialog &dialog, const AXElementRef &field)
         field->performAction(AXAction::focus);
 }
 
-// The location field a GTK chooser shows in its header, where the path bar was: looked for
-// among the few elements around the bar first, then in the whole chooser. A whole walk asks the
-// program about hundreds of elements, a tenth of a second and more on a busy machine, at every
-// look while the field is awaited.
-AXElementRef gtkLocationField(const FileDialog &dialog, const AXElementRef &header)
+bool isShownField(const AXElementRef &e)
 {
-    const auto isField = [](const AXElementRef &e) { return hasRole(e, QStringLiteral("text")) && isShowing(e); };
-    if (header)
-        if (AXElementRef field = axFindControl(header, isField, kHeaderDepth, kHeaderLimit))
-            return field;
-    return axFindControl(dialog.chooser, isField);
+    return hasRole(e, QStringLiteral("text")) && isShowing(e);
 }
+
+// Looks for the location field a GTK chooser shows in its header, where the path bar was, look
+// after look: in the element that held the last one (a few requests), among the elements around
+// the bar every few looks, and in the whole chooser now and then. The chooser builds the field
+// and answers each request late meanwhile, out of a big folder all the more: a walk of the
+// header asks about dozens of elements, one of the whole chooser about hundreds.
+class LocationFieldSearch
+{
+public:
+    LocationFieldSearch(const FileDialog &dialog, AXElementRef header, AXElementRef box)
+        : m_dialog(dialog)
+        , m_header(std::move(header))
+        , m_box(std::move(box))
+    { }
+
+    AXElementRef look()
+    {
+        ++m_looks;
+        if (m_box)
+            if (AXElementRef field = axFindControl(m_box, isShownField, 1, kBoxLimit))
+                return field;
+        if (!m_header)
+            return axFindControl(m_dialog.chooser, isShownField);
+        if (m_box && m_looks % kHeaderWalkEvery != 0)
+            return nullptr;
+        if (AXElementRef field = axFindControl(m_header, isShownField, kHeaderDepth, kHeaderLimit))
+            return field;
+        return ++m_headerWalks % kFieldWalkEvery == 0 ? axFindControl(m_dialog.chooser, isShownField) : nullptr;
+    }
+
+private:
+    const FileDialog &m_dialog;
+    AXElementRef m_header;
+    AXElementRef m_box;
+    int m_looks = 0;
+    int m_headerWalks = 0;
+};
 
 // The element that holds a GTK chooser's path bar and the location field shown in its place.
 AXElementRef gtkHeader(const AXElementRef &pathBar)
@@ -301,11 +340,7 @@ AXElementRef gtkHeader(const AXElementRef &pathBar)
 // goes breadth first and ends at the pressed button: a field the chooser shows (a Save dialog's
 // name, a location field left open) lies less deep, so it was met by then; the path bar hides
 // while a location field shows in its place, and then the whole chooser is walked.
-struct GtkChooserParts {
-    AXElementRef pathBar;
-    AXElementRef field;
-};
-GtkChooserParts gtkChooserParts(const FileDialog &dialog)
+FileDialogParts gtkChooserParts(const FileDialog &dialog)
 {
     AXElementRef pressed;
     AXElementRef field;
@@ -320,13 +355,37 @@ GtkChooserParts gtkChooserParts(const FileDialog &dialog)
     return {pressed ? axElement(pressed, ax::parent).value_or(nullptr) : nullptr, field};
 }
 
-// A GTK chooser takes a typed location only once it has looked the folder up, which it starts
-// when the text changes: an Enter that comes before that (at once on a busy machine) is dropped
-// and the location stays in the field. A taken one changes the folder, and once the new folder
-// is listed the chooser fills the field itself (a Save chooser with the name of the file it
-// selects there): an Enter reaching that field would confirm the dialog, a Save chooser saving
-// under that name. So the location is entered while the field holds it, and entered again only
-// while nothing says the first Enter was taken: the chooser still shows what it showed then.
+// A field kept from the last move still serves while it is a text field that shows: the chooser
+// destroys a location field once its bar is back, and a destroyed widget's element answers no more.
+bool fieldStillShows(const AXElementRef &field)
+{
+    return !field || (hasRole(field, QStringLiteral("text")) && axBool(field, ax::showing).value_or(false));
+}
+
+// The parts a move works with, `watch` looking through the bar: those kept from the last move
+// while the bar still names a folder and the field still shows, else those a walk finds.
+FileDialogParts chooserParts(const FileDialog &dialog, const FileDialogParts *kept, FolderWatch &watch,
+                             const QString &folder)
+{
+    if (kept && kept->pathBar && fieldStillShows(kept->field)) {
+        watch.useBar(kept->pathBar);
+        (void)watch.shows(folder);
+        if (watch.lastShown())
+            return *kept;
+    }
+    FileDialogParts parts = gtkChooserParts(dialog);
+    watch.useBar(parts.pathBar);
+    (void)watch.shows(folder);
+    return parts;
+}
+
+// A GTK chooser may drop an Enter that comes before it has looked the typed folder up, which it
+// starts when the text changes; the location then stays in the field. A taken one changes the
+// folder, and once the new folder is listed the chooser fills the field itself (a Save chooser
+// with the name of the file it selects there): an Enter reaching that field would confirm the
+// dialog, a Save chooser saving under that name. So the location is entered while the field
+// holds it, and entered again only while nothing says the first Enter was taken: the chooser still
+// shows what it showed then.
 class LocationEnter
 {
 public:
@@ -358,12 +417,15 @@ private:
     std::optional<std::optional<QString>> m_atFirst; // what the chooser showed at the first Enter
 };
 
-FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const std::function<void()> &shown)
+FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const std::function<void()> &shown,
+                       FileDialogParts *kept)
 {
-    const GtkChooserParts parts = gtkChooserParts(dialog);
-    FolderWatch watch(dialog, parts.pathBar);
+    FolderWatch watch(dialog);
+    const FileDialogParts parts = chooserParts(dialog, kept, watch, folder);
+    if (kept)
+        *kept = parts;
     // Typing the folder it shows would only leave the location field open with it.
-    if (watch.shows(folder)) {
+    if (watch.lastShown() && QDir::cleanPath(*watch.lastShown()) == QDir::cleanPath(folder)) {
         if (shown)
             shown();
         return FileDialogMove::moved;
@@ -384,9 +446,10 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const st
         if (!field) {
             dialog.chooser->performAction(AXAction::showLocation);
             QDeadlineTimer askAgain(1000);
+            LocationFieldSearch search(dialog, header, kept ? kept->locationBox : nullptr);
             field = waitFor(
                 [&] {
-                    AXElementRef shown = gtkLocationField(dialog, header);
+                    AXElementRef shown = search.look();
                     if (!shown && askAgain.hasExpired()) {
                         dialog.chooser->performAction(AXAction::showLocation);
                         askAgain.setRemainingTime(1000);
@@ -397,10 +460,16 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const st
         }
         if (!field)
             return FileDialogMove::noField;
+        if (kept)
+            kept->locationBox = axElement(field, ax::parent).value_or(nullptr);
         const QString typed = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
         field->setText(typed);
+        // The first Enter goes at once: what the chooser showed before it was read just now, and a
+        // look at its bar would only wait on the chooser while it starts looking the location up
+        // (10 to 170 ms out of a big folder). One it drops goes again after kRepeatInterval.
         LocationEnter enter(field, typed, watch);
-        if (waitUntil([&] { return watch.shows(folder); }, waits().show, enter)) {
+        enter();
+        if (waitUntil([&] { return watch.shows(folder); }, waits().show, enter, kRepeatInterval)) {
             if (shown)
                 shown();
             if (name && keepName(nameField, *name))
@@ -466,11 +535,12 @@ std::optional<QString> fileDialogFolder(const FileDialog &dialog)
     return lookIn ? pathOf(lookIn) : std::nullopt;
 }
 
-FileDialogMove moveFileDialog(const FileDialog &dialog, const QString &folder, const std::function<void()> &shown)
+FileDialogMove moveFileDialog(const FileDialog &dialog, const QString &folder, const std::function<void()> &shown,
+                              FileDialogParts *kept)
 {
     if (messageBoxShown(dialog))
         return FileDialogMove::blocked;
-    return dialog.kind == FileDialog::Kind::gtk ? moveGtk(dialog, folder, shown) : moveQt(dialog, folder, shown);
+    return dialog.kind == FileDialog::Kind::gtk ? moveGtk(dialog, folder, shown, kept) : moveQt(dialog, folder, shown);
 }
 
 } // namespace qb

@@ -20,6 +20,16 @@ struct FileDialog {
     AXElementRef chooser; // GTK: the chooser widget; Qt: the "File name:" field
 };
 
+// What a move found of a GTK chooser, kept by the caller for the next move of the same dialog:
+// finding it again walks the chooser, over a hundred requests its program answers late while it
+// lists a big folder. A move checks what it is given and walks again when a part no longer
+// answers as it did.
+struct FileDialogParts {
+    AXElementRef pathBar; // the bar of folder buttons
+    AXElementRef field; // the text field the chooser showed beside it (a Save dialog's name), if any
+    AXElementRef locationBox; // where the last location field was: the chooser puts its next one there
+};
+
 enum class FileDialogMove {
     moved, // the dialog shows the folder (checked)
     notMoved, // the folder was typed twice and the dialog still shows another one
@@ -49,9 +59,10 @@ void setFileDialogWaits(const FileDialogWaits &waits);
 // never once the chooser took it, when an Enter would confirm the dialog. `shown` (optional)
 // runs as soon as the dialog shows the folder; a file name the user typed in a Save dialog is
 // put back after it, which takes a while longer unless the dialog closes meanwhile. Waits up to
-// about 3 s for the program; never call on the GUI thread.
-FileDialogMove moveFileDialog(const FileDialog &dialog, const QString &folder,
-                              const std::function<void()> &shown = {});
+// about 3 s for the program; never call on the GUI thread. `kept` (optional) holds what the last
+// move of this dialog found and takes what this one found.
+FileDialogMove moveFileDialog(const FileDialog &dialog, const QString &folder, const std::function<void()> &shown = {},
+                              FileDialogParts *kept = nullptr);
 
 // The folder the dialog shows, as far as its tree says: the whole path, as a GTK chooser's path
 // bar names it folder by folder or a Qt dialog's "Look in" box holds it.

@@ -80,6 +80,47 @@ private:
     Count m_count;
 };
 
+// Passes each request on to a real element and notes what it was asked, in order; the elements
+// reached from it are not watched.
+class NotedElement final : public AXElement
+{
+public:
+    NotedElement(AXElementRef inner, std::shared_ptr<QStringList> noted)
+        : m_inner(std::move(inner))
+        , m_noted(std::move(noted))
+    { }
+
+    std::optional<AXAttributeValue> copyAttributeValue(const QString &attribute) const override
+    {
+        *m_noted << attribute;
+        return m_inner->copyAttributeValue(attribute);
+    }
+    bool performAction(AXAction action) const override
+    {
+        *m_noted << (action == AXAction::showLocation ? QStringLiteral("show location") : QStringLiteral("action"));
+        return m_inner->performAction(action);
+    }
+    bool setText(const QString &text) const override
+    {
+        *m_noted << QStringLiteral("text");
+        return m_inner->setText(text);
+    }
+    bool isEqual(const AXElement &other) const override
+    {
+        const auto *noted = dynamic_cast<const NotedElement *>(&other);
+        return m_inner->isEqual(noted ? *noted->m_inner : other);
+    }
+    qint64 processId() const override { return m_inner->processId(); }
+    void setTimeout(std::chrono::milliseconds timeout) override
+    {
+        std::const_pointer_cast<AXElement>(m_inner)->setTimeout(timeout);
+    }
+
+private:
+    AXElementRef m_inner;
+    std::shared_ptr<QStringList> m_noted;
+};
+
 } // namespace
 
 // The AT-SPI back end against real programs in a private headless session: a GTK file chooser
@@ -117,6 +158,13 @@ class AtspiDesktopTest : public QObject
             return dialog->has_value();
         });
         return zenity;
+    }
+    // A GTK Open chooser (zenity's) showing `shown`.
+    qint64 openChooser(const QString &shown)
+    {
+        return m_session->start(
+            QStringLiteral("zenity"),
+            {QStringLiteral("--file-selection"), QStringLiteral("--filename=") + shown + QLatin1Char('/')});
     }
     // Presses the dialog's button (the default one: Save, or Cancel), and waits until zenity ends.
     bool press(const FileDialog &dialog, qint64 zenity, const QString &title = {})
@@ -217,6 +265,64 @@ private slots:
         QCOMPARE(moveFileDialog(*dialog, folder(QStringLiteral("docs/sub"))), FileDialogMove::moved);
         QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(folder(QStringLiteral("docs/sub"))));
         m_session->end(zenity);
+    }
+
+    // The next move of a chooser works with the path bar and field the last one found: the
+    // chooser is not walked again, its first request being to show the location field. A Save
+    // dialog's name, read from the kept field, is put back.
+    void theNextMoveKeepsWhatTheLastFound_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("Open") << false;
+        QTest::newRow("Save") << true;
+    }
+    void theNextMoveKeepsWhatTheLastFound()
+    {
+        QFETCH(bool, save);
+        std::optional<FileDialog> dialog;
+        const qint64 zenity = save ? startSaveChooser(folder(QStringLiteral("docs/kept.txt")), &dialog)
+                                   : openChooser(folder(QStringLiteral("docs")));
+        const auto ended = qScopeGuard([&] { m_session->end(zenity); });
+        QVERIFY2(test::waitUntil([&] {
+                     dialog = findFileDialog(m_elements.application(zenity, 500ms));
+                     return dialog && fileDialogFolder(*dialog);
+                 }),
+                 qPrintable(m_session->log(zenity)));
+        FileDialogParts kept;
+        QCOMPARE(moveFileDialog(*dialog, folder(QStringLiteral("target")), {}, &kept), FileDialogMove::moved);
+        QVERIFY(kept.pathBar);
+        QCOMPARE(bool(kept.field), save);
+        QVERIFY(kept.locationBox);
+
+        const auto noted = std::make_shared<QStringList>();
+        const FileDialog watched{dialog->kind, dialog->window, std::make_shared<NotedElement>(dialog->chooser, noted)};
+        QCOMPARE(moveFileDialog(watched, folder(QStringLiteral("docs/sub")), {}, &kept), FileDialogMove::moved);
+        QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(folder(QStringLiteral("docs/sub"))));
+        QVERIFY(!noted->isEmpty());
+        QCOMPARE(noted->first(), QStringLiteral("show location"));
+        if (save)
+            QCOMPARE(axString(kept.field, ax::value), std::optional<QString>(QStringLiteral("kept.txt")));
+    }
+
+    // Parts kept from a dialog that went answer no more: the next dialog is walked for its own,
+    // and moved.
+    void partsOfADialogThatWentAreFoundAnew()
+    {
+        FileDialogParts kept;
+        for (const QString &target : {QStringLiteral("target"), QStringLiteral("docs/sub")}) {
+            const qint64 zenity = openChooser(folder(QStringLiteral("docs")));
+            const auto ended = qScopeGuard([&] { m_session->end(zenity); });
+            std::optional<FileDialog> dialog;
+            QVERIFY2(test::waitUntil([&] {
+                         dialog = findFileDialog(m_elements.application(zenity, 500ms));
+                         return dialog && fileDialogFolder(*dialog);
+                     }),
+                     qPrintable(m_session->log(zenity)));
+            const AXElementRef before = kept.pathBar;
+            QCOMPARE(moveFileDialog(*dialog, folder(target), {}, &kept), FileDialogMove::moved);
+            QCOMPARE(fileDialogFolder(*dialog), std::optional<QString>(folder(target)));
+            QVERIFY(kept.pathBar && !axEqual(kept.pathBar, before));
+        }
     }
 
     // A chooser showing another folder of the name asked for is moved all the same: the file
