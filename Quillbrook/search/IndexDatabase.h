@@ -108,7 +108,8 @@ public:
     // more likely than a user deleting everything. With `fresh`, the caller knows no row exists
     // below these folders (a rebuild) and rows are only added.
     bool syncFolders(const QList<Listing> &listings, qint64 generation, bool fresh, QList<QByteArray> *emptiedRoots);
-    bool deleteSubtree(const QString &path);
+    // Each path with everything below it, in one transaction.
+    bool deleteSubtrees(const QStringList &paths);
     // One transaction deleting rows under the roots older than the generation; false (and
     // nothing deleted) on any failure.
     bool deleteStale(qint64 generation, const QStringList &roots);
