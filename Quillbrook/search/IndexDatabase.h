@@ -196,8 +196,10 @@ private:
                   const std::function<bool(sqlite3_stmt *, qsizetype)> &bind);
     QList<Hit> searchWith(const char *sql, const QByteArray &argument, int limit, bool bounded = false);
     // The trigram matches sorted here, when there are fewer than `atMost`; none when there are
-    // more (then an ordered scan finds `limit` of them sooner).
-    std::optional<QList<Hit>> searchFewMatches(const QString &query, int limit, int atMost);
+    // more (then an ordered scan finds `limit` of them sooner). `rows` is the highest row id.
+    std::optional<QList<Hit>> searchFewMatches(const QString &query, int limit, qint64 rows, int atMost);
+    std::optional<QList<qint64>> candidateIds(const QString &query, qint64 rows, int atMost);
+    std::optional<QList<qint64>> matchingIds(indexsql::Statement &stmt, const QByteArray &match, int atMost);
 
     QString m_path;
     Access m_access = Access::readWrite;

@@ -541,6 +541,11 @@ private slots:
         QTest::newRow("six characters") << QStringLiteral("notes1") << 300;
         QTest::newRow("long query") << QStringLiteral("zeta12.txt") << 300;
         QTest::newRow("long query, limit below matches") << QStringLiteral("report1") << 5;
+        // Tens of rows hold its rarest trigram: that trigram's rows are read whole.
+        QTest::newRow("a rare trigram among common ones") << QStringLiteral("ta12.txt") << 300;
+        // Every trigram is in more rows than are read whole; the two rarest are joined.
+        QTest::newRow("only common trigrams") << QStringLiteral("port1") << 300;
+        QTest::newRow("rare trigrams never in one name") << QStringLiteral("a12 ort9") << 300;
     }
     void searchStrategiesGiveTheRowsOfTheSimpleStatements()
     {
