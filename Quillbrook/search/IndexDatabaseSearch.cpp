@@ -23,7 +23,8 @@ const char *const kSearchOrdered
 // The same for a file made by an older version and opened read only, which lacks that index.
 const char *const kSearchSorted = "SELECT path, name, parent, is_dir FROM files\nWHERE instr(folded, ?1) > 0\n"
                                   "ORDER BY is_dir DESC, length(name) ASC, id ASC\nLIMIT ?2;";
-const char *const kMatchingIds = "SELECT rowid FROM files_fts WHERE files_fts MATCH ?1 LIMIT ?2;";
+// In id order, which the search engine gives without sorting.
+const char *const kMatchingIds = "SELECT rowid FROM files_fts WHERE files_fts MATCH ?1 ORDER BY rowid LIMIT ?2;";
 // The trigrams looked up may stand apart in a name: the row must hold the query itself.
 const char *const kRowById
     = "SELECT path, name, parent, is_dir, length(name) FROM files WHERE id = ?1 AND instr(folded, ?2) > 0;";
