@@ -108,7 +108,8 @@ public:
     // more likely than a user deleting everything. With `fresh`, the caller knows no row exists
     // below these folders (a rebuild) and rows are only added.
     bool syncFolders(const QList<Listing> &listings, qint64 generation, bool fresh, QList<QByteArray> *emptiedRoots);
-    bool deleteSubtree(const QString &path);
+    // Each path with everything below it, in one transaction.
+    bool deleteSubtrees(const QStringList &paths);
     // One transaction deleting rows under the roots older than the generation; false (and
     // nothing deleted) on any failure.
     bool deleteStale(qint64 generation, const QStringList &roots);
@@ -195,8 +196,10 @@ private:
                   const std::function<bool(sqlite3_stmt *, qsizetype)> &bind);
     QList<Hit> searchWith(const char *sql, const QByteArray &argument, int limit, bool bounded = false);
     // The trigram matches sorted here, when there are fewer than `atMost`; none when there are
-    // more (then an ordered scan finds `limit` of them sooner).
-    std::optional<QList<Hit>> searchFewMatches(const QString &query, int limit, int atMost);
+    // more (then an ordered scan finds `limit` of them sooner). `rows` is the highest row id.
+    std::optional<QList<Hit>> searchFewMatches(const QString &query, int limit, qint64 rows, int atMost);
+    std::optional<QList<qint64>> candidateIds(const QString &query, qint64 rows, int atMost);
+    std::optional<QList<qint64>> matchingIds(indexsql::Statement &stmt, const QByteArray &match, int atMost);
 
     QString m_path;
     Access m_access = Access::readWrite;

@@ -23,10 +23,15 @@ const char *const kSearchOrdered
 // The same for a file made by an older version and opened read only, which lacks that index.
 const char *const kSearchSorted = "SELECT path, name, parent, is_dir FROM files\nWHERE instr(folded, ?1) > 0\n"
                                   "ORDER BY is_dir DESC, length(name) ASC, id ASC\nLIMIT ?2;";
-const char *const kMatchingIds = "SELECT rowid FROM files_fts WHERE files_fts MATCH ?1 LIMIT ?2;";
+// In id order, which the search engine gives without sorting.
+const char *const kMatchingIds = "SELECT rowid FROM files_fts WHERE files_fts MATCH ?1 ORDER BY rowid LIMIT ?2;";
 // The trigrams looked up may stand apart in a name: the row must hold the query itself.
 const char *const kRowById
     = "SELECT path, name, parent, is_dir, length(name) FROM files WHERE id = ?1 AND instr(folded, ?2) > 0;";
+// A trigram found in fewer rows than this is read whole. Most of a rare query's trigrams are in
+// tens of thousands of names, and the search engine walks every page of those it is asked to
+// join; the rows of its rarest trigrams are the few candidates.
+constexpr int kWholeTrigramRows = 64;
 // How often (in virtual machine instructions, a few rows' worth) a bounded scan looks at its time.
 constexpr int kBudgetCheckInstructions = 1000;
 
@@ -36,10 +41,8 @@ QByteArray ftsPhrase(QByteArray query)
     return '"' + query + '"';
 }
 
-// The query's characters three at a time, and its last three, as trigrams that must all be in a
-// name. Every name holding the query holds them, and a third of its trigrams, without positions,
-// are found several times quicker than the phrase of all of them.
-QByteArray trigramCover(const QString &query)
+// Every trigram of the query once, as phrases: each must be in a name that holds the query.
+QList<QByteArray> trigramPhrases(const QString &query)
 {
     QList<qsizetype> starts; // of each code point
     for (qsizetype i = 0; i < query.size(); ++i) {
@@ -47,18 +50,21 @@ QByteArray trigramCover(const QString &query)
             starts.append(i);
     }
     starts.append(query.size());
-    const qsizetype count = starts.size() - 1;
-    QList<QByteArray> terms;
-    auto add = [&](qsizetype first) {
-        const QByteArray term = ftsPhrase(query.sliced(starts[first], starts[first + 3] - starts[first]).toUtf8());
-        if (!terms.contains(term))
-            terms.append(term);
-    };
-    for (qsizetype first = 0; first + 3 <= count; first += 3)
-        add(first);
-    if (count % 3 != 0 && count >= 3)
-        add(count - 3);
-    return terms.join(" AND ");
+    QList<QByteArray> phrases;
+    for (qsizetype first = 0; first + 3 < starts.size(); ++first) {
+        const QByteArray phrase = ftsPhrase(query.sliced(starts[first], starts[first + 3] - starts[first]).toUtf8());
+        if (!phrases.contains(phrase))
+            phrases.append(phrase);
+    }
+    return phrases;
+}
+
+// Rows of both, in ascending order as the full-text index gives them.
+QList<qint64> intersection(const QList<qint64> &a, const QList<qint64> &b)
+{
+    QList<qint64> both;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+    return both;
 }
 
 // How many trigram matches make the ordered scan the quicker way. Sorting the matches costs a
@@ -112,21 +118,66 @@ QList<IndexDatabase::Hit> IndexDatabase::searchWith(const char *sql, const QByte
     return hits;
 }
 
-std::optional<QList<IndexDatabase::Hit>> IndexDatabase::searchFewMatches(const QString &query, int limit, int atMost)
+// The first `atMost` rows holding every trigram of `match`, in ascending order; none on failure.
+std::optional<QList<qint64>> IndexDatabase::matchingIds(Statement &stmt, const QByteArray &match, int atMost)
 {
     QList<qint64> ids;
-    {
-        Statement stmt(m_reader, kMatchingIds);
-        if (!stmt || !stmt.bindBytes(1, trigramCover(query)) || sqlite3_bind_int(stmt.get(), 2, atMost) != SQLITE_OK)
-            return QList<Hit>();
-        int rc;
-        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
-            ids.append(sqlite3_column_int64(stmt.get(), 0));
-        if (check(rc) != SQLITE_DONE)
-            return QList<Hit>();
-    }
-    if (ids.size() >= atMost)
+    if (!stmt.bindBytes(1, match) || sqlite3_bind_int(stmt.get(), 2, atMost) != SQLITE_OK)
         return std::nullopt;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+        ids.append(sqlite3_column_int64(stmt.get(), 0));
+    sqlite3_reset(stmt.get());
+    if (check(rc) != SQLITE_DONE)
+        return std::nullopt;
+    return ids;
+}
+
+// The rows that may hold the query. Each trigram's first rows are read: a trigram with fewer
+// than kWholeTrigramRows is read whole and bounds the candidates, and the place of the last row
+// read tells how common the others are (rows are spread over the ids). Without a rare trigram,
+// the search engine joins the two rarest; none when that finds `atMost` rows or more.
+std::optional<QList<qint64>> IndexDatabase::candidateIds(const QString &query, qint64 rows, int atMost)
+{
+    Statement stmt(m_reader, kMatchingIds);
+    if (!stmt)
+        return QList<qint64>();
+    std::optional<QList<qint64>> whole;
+    QList<std::pair<double, QByteArray>> common; // estimated rows, phrase
+    for (const QByteArray &phrase : trigramPhrases(query)) {
+        const auto ids = matchingIds(stmt, phrase, kWholeTrigramRows);
+        if (!ids)
+            return QList<qint64>();
+        if (ids->size() < kWholeTrigramRows) {
+            whole = whole ? intersection(*whole, *ids) : *ids;
+            if (whole->isEmpty())
+                break;
+        } else if (!whole) {
+            common.append(
+                {double(kWholeTrigramRows) * double(rows) / double(std::max<qint64>(ids->last(), 1)), phrase});
+        }
+    }
+    if (whole)
+        return whole;
+    std::sort(common.begin(), common.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<QByteArray> rarest;
+    for (qsizetype i = 0; i < std::min<qsizetype>(2, common.size()); ++i)
+        rarest.append(common[i].second);
+    const auto ids = matchingIds(stmt, rarest.join(" AND "), atMost);
+    if (!ids)
+        return QList<qint64>();
+    if (ids->size() >= atMost)
+        return std::nullopt;
+    return ids;
+}
+
+std::optional<QList<IndexDatabase::Hit>> IndexDatabase::searchFewMatches(const QString &query, int limit, qint64 rows,
+                                                                         int atMost)
+{
+    const auto candidates = candidateIds(query, rows, atMost);
+    if (!candidates)
+        return std::nullopt;
+    const QList<qint64> &ids = *candidates;
     // Folders first, then shorter names, then the order rows were added: the ids come ascending.
     struct Found {
         Hit hit;
@@ -173,7 +224,7 @@ QList<IndexDatabase::Hit> IndexDatabase::search(const QString &foldedQuery, qint
     if (graphemeCount(foldedQuery) < 3)
         return searchWith(kSearchOrdered, query, boundLimit, true);
     const qint64 rows = scalarOn(m_reader, "SELECT IFNULL(MAX(id), 0) FROM files;");
-    if (auto few = searchFewMatches(foldedQuery, boundLimit, commonQueryThreshold(boundLimit, rows)))
+    if (auto few = searchFewMatches(foldedQuery, boundLimit, rows, commonQueryThreshold(boundLimit, rows)))
         return *few;
     return searchWith(kSearchOrdered, query, boundLimit);
 }

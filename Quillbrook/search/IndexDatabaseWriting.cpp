@@ -189,13 +189,15 @@ bool IndexDatabase::matchStoredChildren(Statement &children, const Listing &list
     return check(rc) == SQLITE_DONE;
 }
 
-bool IndexDatabase::deleteSubtree(const QString &path)
+bool IndexDatabase::deleteSubtrees(const QStringList &paths)
 {
-    QMutexLocker locker(&m_lock);
-    if (m_readOnly)
-        return false;
-    Statement stmt(m_db, kDeleteSubtree);
-    return stmt && bindSubtree(stmt, 1, pathToBytes(path)) && runAlone(stmt.get(), Effect::removes) == SQLITE_DONE;
+    if (paths.isEmpty())
+        return true;
+    return runBatch(kDeleteSubtree, Effect::removes, paths.size(), [&](sqlite3_stmt *stmt, qsizetype i) {
+        const QByteArray root = pathToBytes(paths[i]);
+        const QByteArray base = subtreeBase(root);
+        return bindBytes(stmt, 1, root) && bindBytes(stmt, 2, base + '/') && bindBytes(stmt, 3, base + '0');
+    });
 }
 
 bool IndexDatabase::deleteStale(qint64 generation, const QStringList &roots)

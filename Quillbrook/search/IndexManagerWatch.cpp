@@ -114,6 +114,7 @@ void IndexManager::applyPathChanges(const QStringList &roots, const QStringList 
     const qint64 generation = std::max<qint64>(m_db->maxGen(), 1);
     QSet<QString> seen;
     QList<IndexDatabase::Row> rows;
+    QStringList gone;
     QList<QUrl> reportedRoots;
     for (const QString &path : paths) {
         if (seen.contains(path) || excluded.contains(path) || m_roots.isHeldBack(path))
@@ -124,8 +125,11 @@ void IndexManager::applyPathChanges(const QStringList &roots, const QStringList 
         if (const auto status = statPath(path))
             rows.append(makeIndexRow(path, status->isDir, status->mtime));
         else
-            m_db->deleteSubtree(path);
+            gone.append(path);
     }
+    // A folder deleted with thousands of files below it is one burst: one transaction, not one
+    // commit for each file.
+    m_db->deleteSubtrees(gone);
     m_db->upsert(rows, generation);
     // The watcher names a root when it lost track of what changed below it: sync that root.
     if (!reportedRoots.isEmpty())

@@ -201,13 +201,15 @@ private slots:
             QStringLiteral("1"));
     }
 
-    void deleteSubtreeKeepsSiblingsWithTheSamePrefix()
+    void deleteSubtreesKeepsSiblingsWithTheSamePrefix()
     {
         test::TestEnvironment env;
         IndexDatabase db;
-        QVERIFY(db.upsert(makeRows({"/a/b", "/a/b/c", "/a/b/c/d", "/a/bc", "/a/b-x", "/a/b0", "/a"}), 1));
-        QVERIFY(db.deleteSubtree(QStringLiteral("/a/b")));
-        QCOMPARE(allPaths(db), (QStringList{"/a", "/a/b-x", "/a/b0", "/a/bc"}));
+        QVERIFY(db.upsert(makeRows({"/a/b", "/a/b/c", "/a/b/c/d", "/a/bc", "/a/b-x", "/a/b0", "/a", "/z/y", "/z/yy"}),
+                          1));
+        QVERIFY(db.deleteSubtrees({QStringLiteral("/a/b"), QStringLiteral("/z/y")}));
+        QCOMPARE(allPaths(db), (QStringList{"/a", "/a/b-x", "/a/b0", "/a/bc", "/z/yy"}));
+        QCOMPARE(db.count(), 5);
     }
 
     void deleteStaleSweepsOlderRowsUnderRoots_data()
@@ -365,7 +367,7 @@ private slots:
         QVERIFY(!db.isOpen());
         QVERIFY(!db.upsert(makeRows({"/a"}), 1));
         QVERIFY(!db.deleteStale(1, {QStringLiteral("/")}));
-        QVERIFY(!db.deleteSubtree(QStringLiteral("/a")));
+        QVERIFY(!db.deleteSubtrees({QStringLiteral("/a")}));
         QVERIFY(db.search(QStringLiteral("abc"), 10).isEmpty());
         QCOMPARE(db.count(), 0);
         QCOMPARE(db.maxGen(), 0);
@@ -452,7 +454,9 @@ private slots:
             {"upsert of rows as they are", [&] { return db.upsert({makeRow("/r/new"), makeRow("/r/a", false, 9)}, 5); }},
             {"stale rows go", [&] { return db.deleteStale(4, {QStringLiteral("/r")}); }},
             {"a subtree goes",
-             [&] { return db.upsert(makeRows({"/s/t", "/s/t/u", "/s/v"}), 6) && db.deleteSubtree(QStringLiteral("/s/t")); }},
+             [&] {
+                 return db.upsert(makeRows({"/s/t", "/s/t/u", "/s/v"}), 6) && db.deleteSubtrees({QStringLiteral("/s/t")});
+             }},
             {"prune outside a root", [&] { return db.pruneOutside({QStringLiteral("/s")}); }},
             {"another connection writes", [&] { return peek.exec("INSERT INTO files(path,name,folded,parent,is_dir) "
                                                                  "VALUES('/s/w','w','w','/s',0);"); }},
@@ -537,6 +541,11 @@ private slots:
         QTest::newRow("six characters") << QStringLiteral("notes1") << 300;
         QTest::newRow("long query") << QStringLiteral("zeta12.txt") << 300;
         QTest::newRow("long query, limit below matches") << QStringLiteral("report1") << 5;
+        // Tens of rows hold its rarest trigram: that trigram's rows are read whole.
+        QTest::newRow("a rare trigram among common ones") << QStringLiteral("ta12.txt") << 300;
+        // Every trigram is in more rows than are read whole; the two rarest are joined.
+        QTest::newRow("only common trigrams") << QStringLiteral("port1") << 300;
+        QTest::newRow("rare trigrams never in one name") << QStringLiteral("a12 ort9") << 300;
     }
     void searchStrategiesGiveTheRowsOfTheSimpleStatements()
     {
@@ -700,7 +709,7 @@ private slots:
         QCOMPARE(paths(db.search(QStringLiteral("alp"), 10)), QStringList{"/r/alpha"});
         QCOMPARE(paths(db.search(QStringLiteral("be"), 10)), QStringList{"/r/beta"});
         QVERIFY(!db.upsert(makeRows({"/r/gamma"}), 2));
-        QVERIFY(!db.deleteSubtree(QStringLiteral("/r")));
+        QVERIFY(!db.deleteSubtrees({QStringLiteral("/r")}));
         QVERIFY(!db.syncFolders({IndexDatabase::Listing{"/r", {}}}, 2, false, nullptr));
         QVERIFY(!db.reset());
         QCOMPARE(db.checkHealth(), IndexDatabase::Notice::none);

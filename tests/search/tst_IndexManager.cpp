@@ -315,6 +315,36 @@ private slots:
         QCOMPARE(f.rows(), before);
     }
 
+    void deletedFolderOfManyFilesLeavesNoRows()
+    {
+        Fixture f;
+        const QString root = f.tree();
+        write(root + "/kept.txt");
+        for (const QString &folder : {QStringLiteral("big"), QStringLiteral("big/inner")}) {
+            QVERIFY(QDir().mkpath(root + "/" + folder));
+            for (int i = 0; i < 1500; ++i)
+                QVERIFY(makeRaw(QFile::encodeName(root + "/" + folder + "/file " + QString::number(i))));
+        }
+        f.addRoot(root);
+        QVERIFY(f.syncNow());
+        QCOMPARE(f.rows().size(), 3003);
+        f.manager->startWatcher(f.folders.rootURLs());
+        QTRY_COMPARE(f.manager->watcher()->watchCount(), 3);
+
+        QVERIFY(QDir(root + "/big").removeRecursively());
+        // The kernel may hand the events over in more than one burst.
+        auto left = [&] {
+            const QStringList paths = f.paths();
+            return std::count_if(paths.begin(), paths.end(),
+                                 [&](const QString &p) { return p.startsWith(root + "/big"); });
+        };
+        for (int burst = 0; burst < 10 && left() > 0; ++burst)
+            QVERIFY(f.deliverEvents());
+        QCOMPARE(left(), 0);
+        QCOMPARE(f.paths(), under(root, {"kept.txt"}));
+        QCOMPARE(f.manager->fileCount(), 1);
+    }
+
     void syncQueuedBehindAnotherRunsToo()
     {
         Fixture f;
