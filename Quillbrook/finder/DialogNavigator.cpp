@@ -94,3 +94,5 @@ void DialogNavigator::drain()
 }
 
 } // namespace qb
+
+#include "moc_DialogNavigator.cpp"
