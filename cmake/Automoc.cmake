@@ -53,8 +53,8 @@ function(_qb_needs_moc target result)
 endfunction()
 
 # moc reads every header it can find through the include path, and most of its time went to the
-# standard library's and other libraries' headers, which hold nothing it looks for (about 1.2 of
-# 1.3 CPU-seconds for a small class). This moc sees the project's and Qt's folders only: Qt's, so
+# standard library's and other libraries' headers, which hold nothing it looks for (a small class
+# took 1.3 CPU-seconds, and 0.4 without them; the output is the same). This moc sees the project's and Qt's folders only: Qt's, so
 # that it still knows Qt's own classes and namespaces (a property of a type like Qt::Alignment).
 function(_qb_write_narrow_moc result)
   get_target_property(moc Qt6::moc LOCATION)
