@@ -90,10 +90,9 @@ function(_qb_add_test_program program)
   # file-local helper type, which is only a fault in a header shared by several files.
   target_compile_options(${program} PRIVATE -Wno-subobject-linkage)
   set_property(GLOBAL APPEND PROPERTY QB_TEST_PROGRAMS ${program})
-  # The tests' moc output is included by their sources, so this file is next to empty: loading the
-  # shared precompiled header would cost more than compiling it.
-  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${program}_autogen/mocs_compilation.cpp ${classes}
-    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  # The table of classes includes almost nothing: loading the shared precompiled header would cost
+  # more than compiling it.
+  set_source_files_properties(${classes} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   # The table of classes is written once the folder has added them all.
   # (A deferred call reads variables when it runs, so the names are written into it now.)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _qb_write_test_classes [[${program}]] [[${classes}]])")

@@ -63,3 +63,5 @@ void EntryPreviewController::closePreview()
 }
 
 } // namespace qb
+
+#include "moc_EntryPreviewController.cpp"

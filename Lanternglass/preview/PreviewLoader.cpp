@@ -41,3 +41,5 @@ PreviewResult buildPreviewResult(const QUrl &url, const QString &helperProgram)
 }
 
 } // namespace qb
+
+#include "moc_PreviewLoader.cpp"

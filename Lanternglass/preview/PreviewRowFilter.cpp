@@ -39,3 +39,5 @@ bool PreviewRowFilter::filterAcceptsRow(int sourceRow, const QModelIndex &) cons
 }
 
 } // namespace qb
+
+#include "moc_PreviewRowFilter.cpp"

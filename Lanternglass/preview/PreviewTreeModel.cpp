@@ -140,3 +140,5 @@ QHash<int, QByteArray> PreviewTreeModel::roleNames() const
 }
 
 } // namespace qb
+
+#include "moc_PreviewTreeModel.cpp"

@@ -248,3 +248,5 @@ void EntryPreviewPanel::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_EntryPreviewPanel.cpp"

@@ -134,3 +134,5 @@ bool PreviewRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const 
 }
 
 } // namespace qb
+
+#include "moc_PreviewRowDelegate.cpp"

@@ -485,3 +485,5 @@ QString PreviewView::footerStatusText() const
 }
 
 } // namespace qb
+
+#include "moc_PreviewView.cpp"

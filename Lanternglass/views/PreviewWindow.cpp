@@ -57,3 +57,5 @@ void PreviewWindow::installPreview(const PreviewResult &result)
 }
 
 } // namespace qb
+
+#include "moc_PreviewWindow.cpp"

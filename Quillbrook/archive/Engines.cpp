@@ -158,3 +158,5 @@ EngineSet Engines::snapshot() const
 }
 
 } // namespace qb
+
+#include "moc_Engines.cpp"

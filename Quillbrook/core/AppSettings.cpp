@@ -252,3 +252,5 @@ qint64 AppSettings::choiceRaw(Key key) const
 }
 
 } // namespace qb
+
+#include "moc_AppSettings.cpp"

@@ -166,3 +166,5 @@ void Permissions::followDesktop()
 }
 
 } // namespace qb
+
+#include "moc_Permissions.cpp"

@@ -180,3 +180,5 @@ void DockObserver::drain()
 }
 
 } // namespace qb
+
+#include "moc_DockObserver.cpp"

@@ -59,3 +59,5 @@ void PreviewState::cardLeft(const std::shared_ptr<WindowInfo> &window)
 }
 
 } // namespace qb
+
+#include "moc_PreviewState.cpp"

@@ -49,3 +49,5 @@ void SwitcherState::pick(int index) const
 }
 
 } // namespace qb
+
+#include "moc_SwitcherState.cpp"

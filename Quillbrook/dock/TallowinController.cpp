@@ -268,3 +268,5 @@ void TallowinController::listed(const DockItemInfo &item, const DesktopResult<Wi
 }
 
 } // namespace qb
+
+#include "moc_TallowinController.cpp"

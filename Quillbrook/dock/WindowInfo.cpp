@@ -37,3 +37,5 @@ void WindowInfo::setImage(const QImage &image)
 }
 
 } // namespace qb
+
+#include "moc_WindowInfo.cpp"

@@ -146,3 +146,5 @@ void WindowLoader::drain()
 }
 
 } // namespace qb
+
+#include "moc_WindowLoader.cpp"

@@ -242,3 +242,5 @@ void WindowSwitcher::watchdogTick()
 }
 
 } // namespace qb
+
+#include "moc_WindowSwitcher.cpp"

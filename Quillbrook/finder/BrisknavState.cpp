@@ -380,3 +380,5 @@ void BrisknavState::setAxTrusted(bool trusted)
 
 
 } // namespace qb
+
+#include "moc_BrisknavState.cpp"

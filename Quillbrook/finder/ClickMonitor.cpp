@@ -66,3 +66,5 @@ MouseDownVerdict ClickMonitor::decide(const GatedClick &click)
 }
 
 } // namespace qb
+
+#include "moc_ClickMonitor.cpp"

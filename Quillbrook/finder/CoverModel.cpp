@@ -32,3 +32,5 @@ void CoverModel::hide()
 }
 
 } // namespace qb
+
+#include "moc_CoverModel.cpp"

@@ -97,3 +97,5 @@ void DialogNavigator::drain()
 }
 
 } // namespace qb
+
+#include "moc_DialogNavigator.cpp"

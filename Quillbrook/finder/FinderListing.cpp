@@ -65,3 +65,5 @@ void FinderListing::drain()
 }
 
 } // namespace qb
+
+#include "moc_FinderListing.cpp"

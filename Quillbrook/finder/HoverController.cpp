@@ -180,3 +180,5 @@ void HoverController::setCurrent(const std::optional<HoverTarget> &target)
 }
 
 } // namespace qb
+
+#include "moc_HoverController.cpp"

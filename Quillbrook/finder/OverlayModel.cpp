@@ -31,3 +31,5 @@ void OverlayModel::hide()
 }
 
 } // namespace qb
+
+#include "moc_OverlayModel.cpp"

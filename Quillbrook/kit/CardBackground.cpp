@@ -41,3 +41,5 @@ void CardBackground::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_CardBackground.cpp"

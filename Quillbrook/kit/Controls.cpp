@@ -76,3 +76,5 @@ void Switch::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_Controls.cpp"

@@ -195,3 +195,5 @@ void FileDragView::startDrag(const QPointF &pointer)
 }
 
 } // namespace qb
+
+#include "moc_FileDragSource.cpp"

@@ -97,3 +97,5 @@ void FlowLayout::setGeometry(const QRect &rect)
 }
 
 } // namespace qb
+
+#include "moc_FlowLayout.cpp"

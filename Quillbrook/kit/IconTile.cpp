@@ -62,3 +62,5 @@ void IconTile::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_IconTile.cpp"

@@ -82,3 +82,5 @@ QString StepRow::badgeText() const
 }
 
 } // namespace qb
+
+#include "moc_InfoRow.cpp"

@@ -93,3 +93,5 @@ void Chip::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_KeyCap.cpp"

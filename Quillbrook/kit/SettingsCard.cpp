@@ -110,3 +110,5 @@ void RowDivider::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_SettingsCard.cpp"

@@ -98,3 +98,5 @@ void SettingsRow::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_SettingsRow.cpp"

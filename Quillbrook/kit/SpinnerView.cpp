@@ -45,3 +45,5 @@ void SpinnerView::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_SpinnerView.cpp"

@@ -59,3 +59,5 @@ void StatusPill::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_StatusPill.cpp"

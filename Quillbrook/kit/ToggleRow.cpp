@@ -33,3 +33,5 @@ void ToggleRow::setOn(bool on)
 }
 
 } // namespace qb
+
+#include "moc_ToggleRow.cpp"

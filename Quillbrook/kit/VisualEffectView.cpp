@@ -60,3 +60,5 @@ void WindowDragArea::mousePressEvent(QMouseEvent *event)
 }
 
 } // namespace qb
+
+#include "moc_VisualEffectView.cpp"

@@ -71,3 +71,5 @@ void MergedPreviewBuilder::finish(int token, const MergedPreview &preview)
 }
 
 } // namespace qb
+
+#include "moc_MergedPreviewBuilder.cpp"

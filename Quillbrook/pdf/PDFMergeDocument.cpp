@@ -339,3 +339,5 @@ bool PDFMergeDocument::movePagesBefore(const QSet<QUuid> &ids, const QUuid &targ
 }
 
 } // namespace qb
+
+#include "moc_PDFMergeDocument.cpp"

@@ -166,3 +166,5 @@ void PDFMergeModel::releaseInBackground()
 }
 
 } // namespace qb
+
+#include "moc_PDFMergeModel.cpp"

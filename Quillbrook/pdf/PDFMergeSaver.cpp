@@ -235,3 +235,5 @@ void PDFMergeSaver::finish(const MergeSaveOutcome &outcome, PDFCompressLevel lev
 }
 
 } // namespace qb
+
+#include "moc_PDFMergeSaver.cpp"

@@ -243,3 +243,5 @@ void PDFPageListModel::selectionToggled(const QSet<QUuid> &ids)
 }
 
 } // namespace qb
+
+#include "moc_PDFPageListModel.cpp"

@@ -116,3 +116,5 @@ void PDFPageSelection::dropMissing()
 }
 
 } // namespace qb
+
+#include "moc_PDFPageSelection.cpp"

@@ -127,3 +127,5 @@ void PDFPageThumbnails::finish(int generation, const QString &key, const QImage 
 }
 
 } // namespace qb
+
+#include "moc_PDFPageThumbnails.cpp"

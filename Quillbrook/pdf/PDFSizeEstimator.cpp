@@ -326,3 +326,5 @@ std::optional<int> PDFSizeEstimator::estimateSaving(PDFCompressLevel level) cons
 }
 
 } // namespace qb
+
+#include "moc_PDFSizeEstimator.cpp"

@@ -74,3 +74,5 @@ void FileSystemWatcher::scheduleDelivery(quint64 session)
 }
 
 } // namespace qb
+
+#include "moc_FileSystemWatcher.cpp"

@@ -186,3 +186,5 @@ void IndexManager::setFileCount(qint64 count)
 }
 
 } // namespace qb
+
+#include "moc_IndexManager.cpp"

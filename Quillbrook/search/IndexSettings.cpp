@@ -82,3 +82,5 @@ void IndexSettings::publish(QStringList roots)
 }
 
 } // namespace qb
+
+#include "moc_IndexSettings.cpp"

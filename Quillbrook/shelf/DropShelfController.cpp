@@ -221,3 +221,5 @@ void DropShelfController::finishJob()
 }
 
 } // namespace qb
+
+#include "moc_DropShelfController.cpp"

@@ -211,3 +211,5 @@ int ShelfModel::indexOf(const QUuid &id) const
 }
 
 } // namespace qb
+
+#include "moc_ShelfModel.cpp"

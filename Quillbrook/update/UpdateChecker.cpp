@@ -193,3 +193,5 @@ void UpdateChecker::setPhase(const Phase &phase)
 }
 
 } // namespace qb
+
+#include "moc_UpdateChecker.cpp"

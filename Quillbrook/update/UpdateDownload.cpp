@@ -188,3 +188,5 @@ void UpdateDownload::finish(const UpdateStatus &result)
 }
 
 } // namespace qb
+
+#include "moc_UpdateDownload.cpp"

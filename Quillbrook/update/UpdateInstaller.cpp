@@ -182,3 +182,5 @@ void UpdateInstaller::fail(const QString &reason)
 }
 
 } // namespace qb
+
+#include "moc_UpdateInstaller.cpp"

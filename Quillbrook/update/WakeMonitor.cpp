@@ -26,3 +26,5 @@ void WakeMonitor::onPrepareForSleep(bool sleeping)
 }
 
 } // namespace qb
+
+#include "moc_WakeMonitor.cpp"

@@ -279,3 +279,5 @@ bool DefaultsStore::save()
 }
 
 } // namespace qb
+
+#include "moc_DefaultsStore.cpp"

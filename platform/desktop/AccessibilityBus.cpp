@@ -109,3 +109,5 @@ void AccessibilityBus::apply(bool reachable, bool enabled)
 }
 
 } // namespace qb
+
+#include "moc_AccessibilityBus.cpp"

@@ -92,3 +92,9 @@ CompositorWatcher &compositorWatcher()
 }
 
 } // namespace qb
+
+// These interfaces of the services have no source of their own: their meta-objects are built here.
+#include "moc_ActivationWatcher.cpp"
+#include "moc_CompositorWatcher.cpp"
+#include "moc_InputMonitor.cpp"
+#include "moc_SwitcherTrigger.cpp"

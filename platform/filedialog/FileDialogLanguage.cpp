@@ -104,3 +104,5 @@ void FileDialogLanguage::widenColumns()
 }
 
 } // namespace qb
+
+#include "moc_FileDialogLanguage.cpp"

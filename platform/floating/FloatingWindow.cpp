@@ -170,3 +170,5 @@ bool FloatingWindow::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace qb
+
+#include "moc_FloatingWindow.cpp"

@@ -75,3 +75,5 @@ bool WorkAreaPlacement::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace qb
+
+#include "moc_WorkAreaPlacement.cpp"

@@ -250,3 +250,5 @@ void HttpCall::endHelper()
 }
 
 } // namespace qb
+
+#include "moc_HttpCall.cpp"

@@ -99,3 +99,5 @@ void HttpClient::stream(const HttpRequest &request, QObject *context, HttpStream
 }
 
 } // namespace qb
+
+#include "moc_HttpClient.cpp"

@@ -29,3 +29,5 @@ void Loc::setLanguage(AppLanguage language)
 }
 
 } // namespace qb
+
+#include "moc_Loc.cpp"

@@ -65,3 +65,5 @@ void QuitSignals::onReadable()
 }
 
 } // namespace qb
+
+#include "moc_QuitSignals.cpp"

@@ -56,3 +56,5 @@ bool TimerScheduler::isPending(TaskId id) const
 }
 
 } // namespace qb
+
+#include "moc_TimerScheduler.cpp"

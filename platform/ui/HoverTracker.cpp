@@ -32,3 +32,5 @@ void HoverTracker::setHovered(bool hovered)
 }
 
 } // namespace qb
+
+#include "moc_HoverTracker.cpp"

@@ -900,3 +900,4 @@ private slots:
 
 QTEST_MAIN(SearchControllerTest)
 #include "tst_SearchController.moc"
+#include "moc_SearchFixture.cpp"

@@ -752,3 +752,4 @@ private slots:
 
 QTEST_MAIN(SearchPanelTest)
 #include "tst_SearchPanel.moc"
+#include "moc_SearchFixture.cpp"

@@ -194,3 +194,5 @@ void TestHttpServer::trickle(const QByteArray &bytes)
 }
 
 } // namespace qb::test
+
+#include "moc_TestHttpServer.cpp"

@@ -211,3 +211,5 @@ void ConvertHUD::show(Seconds hideDelay, bool stay)
 }
 
 } // namespace qb
+
+#include "moc_ConvertHUD.cpp"

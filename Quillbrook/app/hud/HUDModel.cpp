@@ -65,3 +65,5 @@ HUDViewState hudViewState(const HUDModel &model)
 }
 
 } // namespace qb
+
+#include "moc_HUDModel.cpp"

@@ -171,3 +171,5 @@ void LanternSettingsModel::setMessage(const std::optional<QString> &message)
 }
 
 } // namespace qb
+
+#include "moc_LanternSettingsModel.cpp"

@@ -134,3 +134,5 @@ void LaunchAtLogin::setLastError(const std::optional<QString> &error)
 }
 
 } // namespace qb
+
+#include "moc_LaunchAtLogin.cpp"

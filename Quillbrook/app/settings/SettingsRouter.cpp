@@ -21,3 +21,5 @@ void SettingsRouter::setPane(SettingsPane pane)
 }
 
 } // namespace qb
+
+#include "moc_SettingsRouter.cpp"

@@ -117,3 +117,5 @@ void AppDelegate::menuTrackingEnded()
 }
 
 } // namespace qb
+
+#include "moc_AppDelegate.cpp"

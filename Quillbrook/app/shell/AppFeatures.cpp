@@ -348,3 +348,5 @@ void AppFeatures::showSettings()
 }
 
 } // namespace qb
+
+#include "moc_AppFeatures.cpp"

@@ -31,3 +31,5 @@ bool AppShortcuts::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace qb
+
+#include "moc_AppShortcuts.cpp"

@@ -26,3 +26,5 @@ bool MenuTrackingFilter::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace qb
+
+#include "moc_MenuTrackingFilter.cpp"

@@ -36,3 +36,5 @@ void MenuVersionHeader::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_MenuVersionHeader.cpp"

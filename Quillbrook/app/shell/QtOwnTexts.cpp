@@ -49,3 +49,5 @@ std::unique_ptr<QTranslator> QtOwnTexts::catalogueFor(AppLanguage language) cons
 }
 
 } // namespace qb
+
+#include "moc_QtOwnTexts.cpp"

@@ -100,3 +100,5 @@ void QuillbrookApp::offerWindowWithoutTray()
 }
 
 } // namespace qb
+
+#include "moc_QuillbrookApp.cpp"

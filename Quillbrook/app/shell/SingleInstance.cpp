@@ -191,3 +191,5 @@ void SingleInstance::answer(int connection, const QByteArray &line)
 }
 
 } // namespace qb
+
+#include "moc_SingleInstance.cpp"

@@ -132,3 +132,5 @@ void StatusItem::refresh()
 }
 
 } // namespace qb
+
+#include "moc_StatusItem.cpp"

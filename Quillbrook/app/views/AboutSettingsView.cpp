@@ -212,3 +212,5 @@ void AboutSettingsView::showEvent(QShowEvent *event)
 }
 
 } // namespace qb
+
+#include "moc_AboutSettingsView.cpp"

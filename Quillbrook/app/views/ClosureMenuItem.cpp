@@ -16,3 +16,5 @@ void ClosureMenuItem::fire()
 }
 
 } // namespace qb
+
+#include "moc_ClosureMenuItem.cpp"

@@ -212,3 +212,5 @@ void ConvertHUDView::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_ConvertHUDView.cpp"

@@ -417,3 +417,5 @@ void GeneralSettingsView::tick()
 }
 
 } // namespace qb
+
+#include "moc_GeneralSettingsView.cpp"

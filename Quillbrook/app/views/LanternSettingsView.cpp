@@ -295,3 +295,5 @@ void LanternSettingsView::showEvent(QShowEvent *event)
 }
 
 } // namespace qb
+
+#include "moc_LanternSettingsView.cpp"

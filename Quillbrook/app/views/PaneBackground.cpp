@@ -39,3 +39,5 @@ void PaneBackground::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_PaneBackground.cpp"

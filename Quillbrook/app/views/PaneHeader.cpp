@@ -54,3 +54,5 @@ void PaneHeader::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_PaneHeader.cpp"

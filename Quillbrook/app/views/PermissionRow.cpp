@@ -48,3 +48,5 @@ PermissionRow::PermissionRow(const QString &title, const QString &subtitle, cons
 }
 
 } // namespace qb
+
+#include "moc_PermissionRow.cpp"

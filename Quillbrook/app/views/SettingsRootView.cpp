@@ -162,3 +162,5 @@ void SettingsRootView::showPane(SettingsPane pane)
 }
 
 } // namespace qb
+
+#include "moc_SettingsRootView.cpp"

@@ -89,3 +89,5 @@ void SettingsWindowController::releaseWindow()
 }
 
 } // namespace qb
+
+#include "moc_SettingsWindowController.cpp"

@@ -297,3 +297,5 @@ void Sidebar::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_Sidebar.cpp"

@@ -165,3 +165,5 @@ void CompressDialogController::report(const CompressJobOutcome &outcome, const Q
 }
 
 } // namespace qb
+
+#include "moc_CompressDialogController.cpp"

@@ -212,3 +212,5 @@ void CompressDialogModel::saveDefaults()
 }
 
 } // namespace qb
+
+#include "moc_CompressDialogModel.cpp"

@@ -68,3 +68,5 @@ void installCompressDialogWindow()
 }
 
 } // namespace qb
+
+#include "moc_CompressDialogHost.cpp"

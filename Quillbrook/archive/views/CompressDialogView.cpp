@@ -626,3 +626,5 @@ void CompressDialogView::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace qb
+
+#include "moc_CompressDialogView.cpp"

@@ -72,3 +72,5 @@ void FormatCell::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_FormatCell.cpp"

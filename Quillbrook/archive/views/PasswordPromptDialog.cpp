@@ -111,3 +111,5 @@ void installPasswordPromptDialog()
 }
 
 } // namespace qb
+
+#include "moc_PasswordPromptDialog.cpp"

@@ -308,3 +308,5 @@ void DonutController::finishRun(const ConvertOutcome &outcome, const LiveText &t
 }
 
 } // namespace qb
+
+#include "moc_DonutController.cpp"

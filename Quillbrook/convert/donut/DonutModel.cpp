@@ -155,3 +155,5 @@ DonutDrop DonutModel::dropFor(const DonutHit &hit) const
 }
 
 } // namespace qb
+
+#include "moc_DonutModel.cpp"

@@ -119,3 +119,5 @@ void DonutTrigger::dragged(const InputEvent &event)
 }
 
 } // namespace qb
+
+#include "moc_DonutTrigger.cpp"

@@ -139,3 +139,5 @@ void PreviewContentView::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_PreviewContentView.cpp"

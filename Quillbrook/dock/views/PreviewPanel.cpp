@@ -222,3 +222,5 @@ void PreviewPanel::unpeek()
 }
 
 } // namespace qb
+
+#include "moc_PreviewPanel.cpp"

@@ -129,3 +129,5 @@ void SwitcherCard::paintPicture(QPainter &painter, const QRect &area)
 }
 
 } // namespace qb
+
+#include "moc_SwitcherCard.cpp"

@@ -222,3 +222,5 @@ void SwitcherContentView::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_SwitcherContentView.cpp"

@@ -55,3 +55,5 @@ bool SwitcherPanel::isVisible() const
 }
 
 } // namespace qb
+
+#include "moc_SwitcherPanel.cpp"

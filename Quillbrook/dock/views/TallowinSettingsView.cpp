@@ -317,3 +317,5 @@ SettingsCard *TallowinSettingsView::makeUsageCard()
 }
 
 } // namespace qb
+
+#include "moc_TallowinSettingsView.cpp"

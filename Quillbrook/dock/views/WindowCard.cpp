@@ -204,3 +204,5 @@ void WindowCard::paintBadge(QPainter &painter, const QRect &area)
 }
 
 } // namespace qb
+
+#include "moc_WindowCard.cpp"

@@ -352,3 +352,5 @@ void registerBrisknavPane()
 }
 
 } // namespace qb
+
+#include "moc_BrisknavSettingsView.cpp"

@@ -121,3 +121,5 @@ void CoverView::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_CoverView.cpp"

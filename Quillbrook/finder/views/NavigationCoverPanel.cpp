@@ -77,3 +77,5 @@ void installDialogNavigationViews(BrisknavState &state)
 }
 
 } // namespace qb
+
+#include "moc_NavigationCoverPanel.cpp"

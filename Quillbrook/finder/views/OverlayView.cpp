@@ -198,3 +198,5 @@ void OverlayView::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_OverlayView.cpp"

@@ -57,3 +57,5 @@ void OverlayWindow::follow()
 }
 
 } // namespace qb
+
+#include "moc_OverlayWindow.cpp"

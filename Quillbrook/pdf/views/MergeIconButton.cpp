@@ -30,3 +30,5 @@ void MergeIconButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_MergeIconButton.cpp"

@@ -242,3 +242,5 @@ void OutputPanel::refresh()
 }
 
 } // namespace qb
+
+#include "moc_OutputPanel.cpp"

@@ -143,3 +143,5 @@ void PDFMergeView::dropEvent(QDropEvent *event)
 }
 
 } // namespace qb
+
+#include "moc_PDFMergeView.cpp"

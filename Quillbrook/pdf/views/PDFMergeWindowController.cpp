@@ -147,3 +147,5 @@ void PDFMergeWindowController::finishSaveOf(std::unique_ptr<PDFMergeModel> model
 }
 
 } // namespace qb
+
+#include "moc_PDFMergeWindowController.cpp"

@@ -319,3 +319,5 @@ void PDFPreviewView::wheelEvent(QWheelEvent *event)
 }
 
 } // namespace qb
+
+#include "moc_PDFPreviewView.cpp"

@@ -177,3 +177,5 @@ void PageCellDelegate::paintEndZone(QPainter &p, const QRect &rect, qreal thumbS
 }
 
 } // namespace qb
+
+#include "moc_PageCellDelegate.cpp"

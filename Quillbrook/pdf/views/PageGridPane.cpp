@@ -194,3 +194,5 @@ void PageGridPane::refreshStatus()
 }
 
 } // namespace qb
+
+#include "moc_PageGridPane.cpp"

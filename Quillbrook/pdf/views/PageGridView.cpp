@@ -299,3 +299,5 @@ void PageGridView::paintEvent(QPaintEvent *event)
 }
 
 } // namespace qb
+
+#include "moc_PageGridView.cpp"

@@ -132,3 +132,5 @@ void PageToolbar::refresh()
 }
 
 } // namespace qb
+
+#include "moc_PageToolbar.cpp"

@@ -151,3 +151,5 @@ void PreviewPane::refreshZoom()
 }
 
 } // namespace qb
+
+#include "moc_PreviewPane.cpp"

@@ -240,3 +240,5 @@ bool SourceListPane::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace qb
+
+#include "moc_SourceListPane.cpp"

@@ -147,3 +147,5 @@ void SourceRow::contextMenuEvent(QContextMenuEvent *event)
 }
 
 } // namespace qb
+
+#include "moc_SourceRow.cpp"

@@ -244,3 +244,5 @@ bool EventTapManager::isTextInputFocused(qint64 pid)
 }
 
 } // namespace qb
+
+#include "moc_EventTapManager.cpp"

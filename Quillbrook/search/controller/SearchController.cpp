@@ -527,3 +527,5 @@ void SearchController::waitForLoads(bool applyResults)
 }
 
 } // namespace qb
+
+#include "moc_SearchController.cpp"

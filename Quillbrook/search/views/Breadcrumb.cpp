@@ -110,3 +110,5 @@ void Breadcrumb::setFolder(const QString &folder, const QString &home)
 }
 
 } // namespace qb
+
+#include "moc_Breadcrumb.cpp"

@@ -99,3 +99,5 @@ void DetailBar::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_DetailBar.cpp"

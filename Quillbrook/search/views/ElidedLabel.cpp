@@ -47,3 +47,5 @@ void ElidedLabel::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_ElidedLabel.cpp"

@@ -122,3 +122,5 @@ void IndexingRow::refresh()
 }
 
 } // namespace qb
+
+#include "moc_HeaderRow.cpp"

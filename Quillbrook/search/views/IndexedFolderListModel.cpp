@@ -60,3 +60,5 @@ void IndexedFolderListModel::reload()
 }
 
 } // namespace qb
+
+#include "moc_IndexedFolderListModel.cpp"

@@ -186,3 +186,5 @@ QString QuickSearchSettingsModel::computeDbSize() const
 }
 
 } // namespace qb
+
+#include "moc_QuickSearchSettingsModel.cpp"

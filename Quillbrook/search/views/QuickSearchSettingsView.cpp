@@ -474,3 +474,5 @@ QString QuickSearchSettingsView::watchNotice() const
 }
 
 } // namespace qb
+
+#include "moc_QuickSearchSettingsView.cpp"

@@ -162,3 +162,5 @@ void ResultArea::showRowMenu(const QModelIndex &index, const QPoint &globalPos)
 }
 
 } // namespace qb
+
+#include "moc_ResultArea.cpp"

@@ -200,3 +200,5 @@ void ResultListModel::setQuery(const QString &query)
 }
 
 } // namespace qb
+
+#include "moc_ResultListModel.cpp"

@@ -132,3 +132,5 @@ void ResultRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 }
 
 } // namespace qb
+
+#include "moc_ResultRowDelegate.cpp"

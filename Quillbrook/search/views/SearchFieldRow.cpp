@@ -217,3 +217,5 @@ void ScopeSwitch::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_SearchFieldRow.cpp"

@@ -202,3 +202,5 @@ void SearchFooter::refresh()
 }
 
 } // namespace qb
+
+#include "moc_SearchFooter.cpp"

@@ -170,3 +170,5 @@ bool SearchPanel::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace qb
+
+#include "moc_SearchPanel.cpp"

@@ -198,3 +198,5 @@ void SearchPopupView::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_SearchPopupView.cpp"

@@ -42,3 +42,5 @@ void SymbolButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_SymbolButton.cpp"

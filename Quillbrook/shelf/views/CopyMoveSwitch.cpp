@@ -136,3 +136,5 @@ void CopyMoveSwitch::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_CopyMoveSwitch.cpp"

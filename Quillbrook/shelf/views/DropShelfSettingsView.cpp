@@ -243,3 +243,5 @@ void DropShelfSettingsView::refresh()
 }
 
 } // namespace qb
+
+#include "moc_DropShelfSettingsView.cpp"

@@ -217,3 +217,5 @@ void DropShelfView::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_DropShelfView.cpp"

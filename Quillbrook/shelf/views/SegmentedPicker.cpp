@@ -45,3 +45,5 @@ QStringList SegmentedPicker::titles() const
 }
 
 } // namespace qb
+
+#include "moc_SegmentedPicker.cpp"

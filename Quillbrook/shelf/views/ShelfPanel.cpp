@@ -162,3 +162,5 @@ void installShelfViews(DropShelfController &controller)
 }
 
 } // namespace qb
+
+#include "moc_ShelfPanel.cpp"

@@ -134,3 +134,5 @@ void ShelfPileView::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_ShelfPileView.cpp"

@@ -92,3 +92,5 @@ void ShelfRowList::placeRows()
 }
 
 } // namespace qb
+
+#include "moc_ShelfRowList.cpp"

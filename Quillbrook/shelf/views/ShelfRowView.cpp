@@ -155,3 +155,5 @@ void ShelfRowView::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_ShelfRowView.cpp"

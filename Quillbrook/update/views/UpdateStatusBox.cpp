@@ -51,3 +51,5 @@ void UpdateStatusBox::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_UpdateStatusBox.cpp"

@@ -320,3 +320,5 @@ void UpdateView::addButtons(const UpdateViewState &state)
 }
 
 } // namespace qb
+
+#include "moc_UpdateView.cpp"

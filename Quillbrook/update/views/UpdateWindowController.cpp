@@ -100,3 +100,5 @@ void installUpdateWindow(const QIcon &icon)
 }
 
 } // namespace qb
+
+#include "moc_UpdateWindowController.cpp"

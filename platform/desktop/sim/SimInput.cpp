@@ -93,3 +93,5 @@ QList<QUrl> SimInput::fileUrls()
 }
 
 } // namespace qb
+
+#include "moc_SimInput.cpp"

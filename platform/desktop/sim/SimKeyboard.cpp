@@ -201,3 +201,5 @@ void SimKeyboard::release()
 }
 
 } // namespace qb
+
+#include "moc_SimKeyboard.cpp"

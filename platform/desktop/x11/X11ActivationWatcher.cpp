@@ -49,3 +49,5 @@ void X11ActivationWatcher::handle(XEvent &event)
 }
 
 } // namespace qb
+
+#include "moc_X11ActivationWatcher.cpp"

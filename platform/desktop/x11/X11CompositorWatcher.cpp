@@ -59,3 +59,5 @@ void X11CompositorWatcher::handle(XEvent &event)
 }
 
 } // namespace qb
+
+#include "moc_X11CompositorWatcher.cpp"

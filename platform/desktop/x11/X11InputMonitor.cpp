@@ -270,3 +270,5 @@ void X11InputMonitor::deliver(InputEvent event)
 }
 
 } // namespace qb
+
+#include "moc_X11InputMonitor.cpp"

@@ -181,3 +181,5 @@ void X11SwitcherTrigger::handle(XEvent &event)
 }
 
 } // namespace qb
+
+#include "moc_X11SwitcherTrigger.cpp"

@@ -182,3 +182,5 @@ void NetworkCall::end(FrameType type, const QByteArray &payload)
 }
 
 } // namespace qb::fetch
+
+#include "moc_NetworkCall.cpp"

@@ -105,3 +105,5 @@ void DonutDropView::dropEvent(QDropEvent *event)
 }
 
 } // namespace qb
+
+#include "moc_DonutDropView.cpp"

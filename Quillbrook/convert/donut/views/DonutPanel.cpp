@@ -78,3 +78,5 @@ void DonutPanel::install()
 }
 
 } // namespace qb
+
+#include "moc_DonutPanel.cpp"

@@ -376,3 +376,5 @@ void DonutSettingsView::refreshChips()
 }
 
 } // namespace qb
+
+#include "moc_DonutSettingsView.cpp"

@@ -321,3 +321,5 @@ void DonutView::paintCentre(QPainter &painter, QPointF centre)
 }
 
 } // namespace qb
+
+#include "moc_DonutView.cpp"

@@ -59,3 +59,5 @@ void PresetChip::paintEvent(QPaintEvent *)
 }
 
 } // namespace qb
+
+#include "moc_PresetChip.cpp"
