@@ -25,13 +25,95 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <atomic>
+#include <poll.h>
 #include <thread>
 
 using namespace qb;
 using namespace std::chrono_literals;
+
+// A program that paints its window in two pieces with a pause between them, as a busy program
+// does: told the window is exposed, it paints the left half at once and the right half a moment
+// later. A second window of its, plain white, covers the right half. It runs on a thread of its
+// own with its own connection to the server.
+class PiecewisePainter
+{
+public:
+    static constexpr unsigned long kColour = 0x2060c0;
+    static constexpr auto kPause = 150ms; // well past the moment of quiet a capture waits for
+
+    PiecewisePainter(const QByteArray &title, const QRect &area)
+        : m_thread([this, title, area] { run(title, area); })
+    { }
+    ~PiecewisePainter()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+    // Whether it has painted its window whole and is not painting now.
+    bool isIdle() const { return m_painted && !m_painting; }
+
+private:
+    void run(const QByteArray &title, const QRect &area)
+    {
+        Display *display = XOpenDisplay(nullptr);
+        const auto create = [&](const QRect &at, unsigned long mask, XSetWindowAttributes attributes,
+                                const QByteArray &name) {
+            const Window window = XCreateWindow(display, DefaultRootWindow(display), at.x(), at.y(),
+                                                unsigned(at.width()), unsigned(at.height()), 0, CopyFromParent,
+                                                InputOutput, CopyFromParent, mask, &attributes);
+            XSizeHints hints{};
+            hints.flags = USPosition | USSize;
+            hints.x = at.x();
+            hints.y = at.y();
+            hints.width = at.width();
+            hints.height = at.height();
+            XSetWMNormalHints(display, window, &hints);
+            XStoreName(display, window, name.constData());
+            XMapWindow(display, window);
+            return window;
+        };
+        XSetWindowAttributes painted{}; // no background: what it has not painted stays empty
+        painted.event_mask = ExposureMask;
+        const Window window = create(area, CWEventMask, painted, title);
+        XSetWindowAttributes plain{};
+        plain.background_pixel = WhitePixel(display, DefaultScreen(display));
+        create(area.translated(area.width() / 2, 0), CWBackPixel, plain, title + " cover");
+        GC gc = XCreateGC(display, window, 0, nullptr);
+        XSetForeground(display, gc, kColour);
+        while (!m_stop) {
+            while (XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type != Expose || event.xexpose.window != window || event.xexpose.count != 0)
+                    continue;
+                m_painting = true;
+                const unsigned half = unsigned(area.width() / 2);
+                XFillRectangle(display, window, gc, 0, 0, half, unsigned(area.height()));
+                XFlush(display);
+                std::this_thread::sleep_for(kPause);
+                XFillRectangle(display, window, gc, int(half), 0, unsigned(area.width()) - half,
+                               unsigned(area.height()));
+                XSync(display, False);
+                m_painted = true;
+                m_painting = false;
+            }
+            pollfd fd{ConnectionNumber(display), POLLIN, 0};
+            ::poll(&fd, 1, 50);
+        }
+        XFreeGC(display, gc);
+        XCloseDisplay(display);
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_painting{false};
+    std::atomic<bool> m_painted{false};
+    std::thread m_thread;
+};
 
 // The X11 back end against real programs in a headless session: Thunar's window is listed,
 // brought forward, captured, found under its taskbar button, dragged from, and typed into.
@@ -333,6 +415,37 @@ private slots:
         if (compositor > 0)
             m_session->end(compositor);
         QCOMPARE(black, 0);
+    }
+
+    // A busy program paints a window in pieces with pauses between them: the first capture of
+    // the covered window waits until the pieces make the whole window.
+    void aCoveredWindowPaintedInPiecesIsCapturedWhole()
+    {
+        QVERIFY(test::waitUntil([&] { return !compositorWatcher().isCompositing(); }, 20s));
+        const auto windowOf = [&](const QString &title) -> std::optional<DesktopWindow> {
+            for (const DesktopWindow &window : windowList().freshWindows())
+                if (window.title == title)
+                    return window;
+            return std::nullopt;
+        };
+        PiecewisePainter painter("in pieces", QRect(120, 140, 400, 240));
+        QVERIFY(test::waitUntil([&] { return windowOf(QStringLiteral("in pieces")).has_value(); }, 20s));
+        QVERIFY(test::waitUntil([&] { return windowOf(QStringLiteral("in pieces cover")).has_value(); }, 20s));
+        const DesktopWindowId cover = windowOf(QStringLiteral("in pieces cover"))->id;
+        QVERIFY(windowList().activate(cover).ok());
+        QVERIFY(test::waitUntil([&] { return windowList().activeWindow() == cover; }, 10s));
+        QVERIFY(test::waitUntil([&] { return painter.isIdle(); }, 10s));
+
+        const std::optional<QImage> image
+            = windowCapture().capture(windowOf(QStringLiteral("in pieces"))->id, 4096);
+        QVERIFY(image);
+        image->save(test::outputFolder() + QStringLiteral("/window-painted-in-pieces.png"));
+        QCOMPARE(image->size(), QSize(400, 240));
+        int unpainted = 0;
+        for (int y = 0; y < image->height(); y += 5)
+            for (int x = 0; x < image->width(); x += 5)
+                unpainted += image->pixel(x, y) != (0xff000000 | PiecewisePainter::kColour);
+        QCOMPARE(unpainted, 0);
     }
 
     // The window manager's focus changes are announced: Thunar minimized loses the focus, brought
