@@ -693,6 +693,29 @@ private slots:
         trigger.stop();
     }
 
+    // A user quick on the keys presses the arrows right after the chord, before the switcher has
+    // seen it: they step the switcher too, and none reaches the window in front.
+    void arrowsTypedRightAfterTheChordStep()
+    {
+        SwitcherTrigger &trigger = switcherTrigger();
+        QVERIFY(trigger.start({Qt::Key_QuoteLeft, Qt::AltModifier}).ok());
+        QSignalSpy steps(&trigger, &SwitcherTrigger::stepped);
+        QSignalSpy released(&trigger, &SwitcherTrigger::modifierReleased);
+        // One batch with no pause between keys: the server takes them all before the switcher can
+        // answer the first.
+        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("key"),
+                         QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("grave"),
+                         QStringLiteral("Left"), QStringLiteral("Left"), QStringLiteral("keyup"),
+                         QStringLiteral("alt")})
+                    .succeeded());
+        QVERIFY(test::waitUntil([&] { return released.size() == 1; }));
+        trigger.stop();
+        QList<bool> backward;
+        for (const QList<QVariant> &step : std::as_const(steps))
+            backward << step.first().toBool();
+        QCOMPARE(backward, QList<bool>({false, true, true}));
+    }
+
     // Owners' handlers reach the connection through the owner's pointer to the thread. Ending the
     // thread while an event is being handled must let that handler finish with the pointer intact.
     void anEventHandledWhileTheThreadEndsFindsItsConnection()

@@ -6,6 +6,7 @@
 #include "X11Properties.h"
 
 #include <QKeySequence>
+#include <QScopeGuard>
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
@@ -87,7 +88,7 @@ DesktopResult<void> X11SwitcherTrigger::grab()
         return DesktopError{keyTakenText(chordText)};
     const unsigned int base = modifierMask(m_chord.modifiers & ~Qt::ShiftModifier);
     for (unsigned int mask : grabVariants(base, numLockMask(display.get())))
-        XGrabKey(display.get(), m_code, mask, display.root(), False, GrabModeAsync, GrabModeAsync);
+        XGrabKey(display.get(), m_code, mask, display.root(), False, GrabModeAsync, GrabModeSync);
     if (trap.sync() != 0)
         return DesktopError{keyTakenText(chordText)};
     return {};
@@ -144,6 +145,12 @@ void X11SwitcherTrigger::handle(XEvent &event)
     if (event.type != KeyPress && event.type != KeyRelease)
         return;
     Display *display = m_thread->display().get();
+    // The chord's press froze the keyboard; the keys after it wait in the server until then and
+    // come here once the keyboard is ours.
+    const auto thaw = qScopeGuard([display] {
+        XAllowEvents(display, AsyncKeyboard, CurrentTime);
+        XFlush(display);
+    });
     const KeySym keysym = XkbKeycodeToKeysym(display, KeyCode(event.xkey.keycode), 0, 0);
     if (event.type == KeyRelease) {
         if (m_session && releasesModifier(keysym, m_chord.modifiers & ~Qt::ShiftModifier)) {
@@ -155,8 +162,9 @@ void X11SwitcherTrigger::handle(XEvent &event)
     }
     if (event.xkey.keycode == m_code) {
         const bool backward = event.xkey.state & ShiftMask;
+        // Still frozen, so the modifier's state below is the one the press came with.
         if (!m_session) {
-            m_session = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync,
+            m_session = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeSync,
                                       event.xkey.time)
                 == GrabSuccess;
         }
