@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSet>
 #include <QSignalSpy>
 #include <QScopeGuard>
@@ -749,6 +750,35 @@ private slots:
         owner.thread.reset();
     }
 
+    // Each event is handled when it comes, wherever it falls between the thread's reads: one
+    // sent only once the last was handled must not wait for something else to wake the thread
+    // (a frozen keyboard waits for the very handler that would thaw it).
+    void eachEventIsHandledWithoutAnotherToWakeTheThread()
+    {
+        QSemaphore handled;
+        X11EventThread thread(QStringLiteral("x11.test"), X11Display::open(), [&](XEvent &event) {
+            if (event.type == PropertyNotify)
+                handled.release();
+        });
+        thread.run([&] {
+            X11Display &display = thread.display();
+            XSelectInput(display.get(), display.root(), PropertyChangeMask);
+            XSync(display.get(), False);
+        });
+        std::unique_ptr<X11Display> other = X11Display::open();
+        QVERIFY(other);
+        const Atom name = XInternAtom(other->get(), "QB_TEST_PROPERTY", False);
+        // Sent right as the thread finishes the last one, some land between its reads.
+        constexpr int kEvents = 5000;
+        for (long i = 0; i < kEvents; ++i) {
+            XChangeProperty(other->get(), other->root(), name, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(&i), 1);
+            XFlush(other->get());
+            QVERIFY2(handled.tryAcquire(1, 20000),
+                     qPrintable(QStringLiteral("event %1 of %2 was not handled").arg(i + 1).arg(kEvents)));
+        }
+    }
+
     // With Alt+Tab taken out of its settings, openbox reads them again when told to; the
     // trigger says so, and the chord can be had. After the other tests of Alt+Tab: the session's
     // openbox keeps the change.
@@ -837,10 +867,12 @@ private slots:
                     .ok());
         // Until xdotool sees a new layout it types a key missing from the old one on a spare key
         // of its own, which nothing grabbed: the keys are typed again until they arrive.
+        ProcessResult typed;
         const auto typeUntilTaken = [&](const QStringList &keys, const QString &expected) {
             return test::waitUntil(
                 [&] {
-                    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + keys);
+                    typed = xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")}
+                                    + keys);
                     return test::waitUntil(
                         [&] {
                             QMutexLocker locked(&lock);
@@ -852,11 +884,14 @@ private slots:
         };
         const auto state = [&] {
             QMutexLocker locked(&lock);
-            return QStringLiteral("taken \"%1\", Thunar focused %2, window %3, grab problem \"%4\"")
+            return QStringLiteral("taken \"%1\", Thunar focused %2, window %3, grab problem \"%4\", "
+                                  "xdotool's exit %5 saying \"%6\"")
                 .arg(taken)
                 .arg(thunarHasFocus())
                 .arg(keyInterceptor().interceptedWindow())
-                .arg(keyInterceptor().grabProblem());
+                .arg(keyInterceptor().grabProblem())
+                .arg(typed.exitCode)
+                .arg(QString::fromLocal8Bit(typed.output + typed.errorOutput).trimmed());
         };
         layout({QStringLiteral("vn")});
         QVERIFY2(typeUntilTaken({QStringLiteral("abreve"), QStringLiteral("uhorn"), QStringLiteral("underscore"),

@@ -118,7 +118,8 @@ void X11WindowCapture::waitForPaint(Window window, Damage damage)
             unpainted -= fetchRegion(display, parts);
             quiet = QDeadlineTimer(kPaintQuiet);
         }
-        XFlush(display);
+        // The last look for a report flushed the requests and read the connection; a flush here
+        // could read a report into Xlib's queue, where poll() never sees it.
         const bool waitingForQuiet = unpainted.isEmpty() && quiet;
         const qint64 wait
             = waitingForQuiet ? std::min(quiet->remainingTime(), deadline.remainingTime()) : deadline.remainingTime();
