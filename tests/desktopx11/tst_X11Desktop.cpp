@@ -706,15 +706,15 @@ private slots:
         // answer the first.
         QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("key"),
                          QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("grave"),
-                         QStringLiteral("Left"), QStringLiteral("Left"), QStringLiteral("keyup"),
-                         QStringLiteral("alt")})
+                         QStringLiteral("Left"), QStringLiteral("grave"), QStringLiteral("Left"),
+                         QStringLiteral("keyup"), QStringLiteral("alt")})
                     .succeeded());
         QVERIFY(test::waitUntil([&] { return released.size() == 1; }));
         trigger.stop();
         QList<bool> backward;
         for (const QList<QVariant> &step : std::as_const(steps))
             backward << step.first().toBool();
-        QCOMPARE(backward, QList<bool>({false, true, true}));
+        QCOMPARE(backward, QList<bool>({false, true, false, true}));
     }
 
     // Owners' handlers reach the connection through the owner's pointer to the thread. Ending the

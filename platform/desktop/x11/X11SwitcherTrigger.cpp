@@ -163,15 +163,18 @@ void X11SwitcherTrigger::handle(XEvent &event)
     if (event.xkey.keycode == m_code) {
         const bool backward = event.xkey.state & ShiftMask;
         // Still frozen, so the modifier's state below is the one the press came with.
-        if (!m_session) {
+        const bool starts = !m_session;
+        if (starts) {
             m_session = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeSync,
                                       event.xkey.time)
                 == GrabSuccess;
         }
         QMetaObject::invokeMethod(
             this, HandedOffCall([this, backward] { emit stepped(backward); }), Qt::QueuedConnection);
-        // Let go before the grab was in place: no release will come, so end here.
-        if (m_session && !modifierHeld()) {
+        // Let go before the grab was in place: no release will come, so end here. Once the grab
+        // holds, the release comes here in its turn; the modifier's state now may already be of
+        // keys still queued behind this press.
+        if (starts && m_session && !modifierHeld()) {
             endSession();
             QMetaObject::invokeMethod(
                 this, HandedOffCall([this] { emit modifierReleased(); }), Qt::QueuedConnection);
