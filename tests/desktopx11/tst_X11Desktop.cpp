@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSet>
 #include <QSignalSpy>
 #include <QScopeGuard>
@@ -25,13 +26,95 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <atomic>
+#include <poll.h>
 #include <thread>
 
 using namespace qb;
 using namespace std::chrono_literals;
+
+// A program that paints its window in two pieces with a pause between them, as a busy program
+// does: told the window is exposed, it paints the left half at once and the right half a moment
+// later. A second window of its, plain white, covers the right half. It runs on a thread of its
+// own with its own connection to the server.
+class PiecewisePainter
+{
+public:
+    static constexpr unsigned long kColour = 0x2060c0;
+    static constexpr auto kPause = 150ms; // well past the moment of quiet a capture waits for
+
+    PiecewisePainter(const QByteArray &title, const QRect &area)
+        : m_thread([this, title, area] { run(title, area); })
+    { }
+    ~PiecewisePainter()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+    // Whether it has painted its window whole and is not painting now.
+    bool isIdle() const { return m_painted && !m_painting; }
+
+private:
+    void run(const QByteArray &title, const QRect &area)
+    {
+        Display *display = XOpenDisplay(nullptr);
+        const auto create = [&](const QRect &at, unsigned long mask, XSetWindowAttributes attributes,
+                                const QByteArray &name) {
+            const Window window = XCreateWindow(display, DefaultRootWindow(display), at.x(), at.y(),
+                                                unsigned(at.width()), unsigned(at.height()), 0, CopyFromParent,
+                                                InputOutput, CopyFromParent, mask, &attributes);
+            XSizeHints hints{};
+            hints.flags = USPosition | USSize;
+            hints.x = at.x();
+            hints.y = at.y();
+            hints.width = at.width();
+            hints.height = at.height();
+            XSetWMNormalHints(display, window, &hints);
+            XStoreName(display, window, name.constData());
+            XMapWindow(display, window);
+            return window;
+        };
+        XSetWindowAttributes painted{}; // no background: what it has not painted stays empty
+        painted.event_mask = ExposureMask;
+        const Window window = create(area, CWEventMask, painted, title);
+        XSetWindowAttributes plain{};
+        plain.background_pixel = WhitePixel(display, DefaultScreen(display));
+        create(area.translated(area.width() / 2, 0), CWBackPixel, plain, title + " cover");
+        GC gc = XCreateGC(display, window, 0, nullptr);
+        XSetForeground(display, gc, kColour);
+        while (!m_stop) {
+            while (XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type != Expose || event.xexpose.window != window || event.xexpose.count != 0)
+                    continue;
+                m_painting = true;
+                const unsigned half = unsigned(area.width() / 2);
+                XFillRectangle(display, window, gc, 0, 0, half, unsigned(area.height()));
+                XFlush(display);
+                std::this_thread::sleep_for(kPause);
+                XFillRectangle(display, window, gc, int(half), 0, unsigned(area.width()) - half,
+                               unsigned(area.height()));
+                XSync(display, False);
+                m_painted = true;
+                m_painting = false;
+            }
+            pollfd fd{ConnectionNumber(display), POLLIN, 0};
+            ::poll(&fd, 1, 50);
+        }
+        XFreeGC(display, gc);
+        XCloseDisplay(display);
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_painting{false};
+    std::atomic<bool> m_painted{false};
+    std::thread m_thread;
+};
 
 // The X11 back end against real programs in a headless session: Thunar's window is listed,
 // brought forward, captured, found under its taskbar button, dragged from, and typed into.
@@ -335,6 +418,37 @@ private slots:
         QCOMPARE(black, 0);
     }
 
+    // A busy program paints a window in pieces with pauses between them: the first capture of
+    // the covered window waits until the pieces make the whole window.
+    void aCoveredWindowPaintedInPiecesIsCapturedWhole()
+    {
+        QVERIFY(test::waitUntil([&] { return !compositorWatcher().isCompositing(); }, 20s));
+        const auto windowOf = [&](const QString &title) -> std::optional<DesktopWindow> {
+            for (const DesktopWindow &window : windowList().freshWindows())
+                if (window.title == title)
+                    return window;
+            return std::nullopt;
+        };
+        PiecewisePainter painter("in pieces", QRect(120, 140, 400, 240));
+        QVERIFY(test::waitUntil([&] { return windowOf(QStringLiteral("in pieces")).has_value(); }, 20s));
+        QVERIFY(test::waitUntil([&] { return windowOf(QStringLiteral("in pieces cover")).has_value(); }, 20s));
+        const DesktopWindowId cover = windowOf(QStringLiteral("in pieces cover"))->id;
+        QVERIFY(windowList().activate(cover).ok());
+        QVERIFY(test::waitUntil([&] { return windowList().activeWindow() == cover; }, 10s));
+        QVERIFY(test::waitUntil([&] { return painter.isIdle(); }, 10s));
+
+        const std::optional<QImage> image
+            = windowCapture().capture(windowOf(QStringLiteral("in pieces"))->id, 4096);
+        QVERIFY(image);
+        image->save(test::outputFolder() + QStringLiteral("/window-painted-in-pieces.png"));
+        QCOMPARE(image->size(), QSize(400, 240));
+        int unpainted = 0;
+        for (int y = 0; y < image->height(); y += 5)
+            for (int x = 0; x < image->width(); x += 5)
+                unpainted += image->pixel(x, y) != (0xff000000 | PiecewisePainter::kColour);
+        QCOMPARE(unpainted, 0);
+    }
+
     // The window manager's focus changes are announced: Thunar minimized loses the focus, brought
     // back it takes it again, each time one announcement or more.
     void announcesFocusChanges()
@@ -580,6 +694,29 @@ private slots:
         trigger.stop();
     }
 
+    // A user quick on the keys presses the arrows right after the chord, before the switcher has
+    // seen it: they step the switcher too, and none reaches the window in front.
+    void arrowsTypedRightAfterTheChordStep()
+    {
+        SwitcherTrigger &trigger = switcherTrigger();
+        QVERIFY(trigger.start({Qt::Key_QuoteLeft, Qt::AltModifier}).ok());
+        QSignalSpy steps(&trigger, &SwitcherTrigger::stepped);
+        QSignalSpy released(&trigger, &SwitcherTrigger::modifierReleased);
+        // One batch with no pause between keys: the server takes them all before the switcher can
+        // answer the first.
+        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("key"),
+                         QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("grave"),
+                         QStringLiteral("Left"), QStringLiteral("grave"), QStringLiteral("Left"),
+                         QStringLiteral("keyup"), QStringLiteral("alt")})
+                    .succeeded());
+        QVERIFY(test::waitUntil([&] { return released.size() == 1; }));
+        trigger.stop();
+        QList<bool> backward;
+        for (const QList<QVariant> &step : std::as_const(steps))
+            backward << step.first().toBool();
+        QCOMPARE(backward, QList<bool>({false, true, false, true}));
+    }
+
     // Owners' handlers reach the connection through the owner's pointer to the thread. Ending the
     // thread while an event is being handled must let that handler finish with the pointer intact.
     void anEventHandledWhileTheThreadEndsFindsItsConnection()
@@ -611,6 +748,35 @@ private slots:
         owner.thread->stop();
         QVERIFY(owner.reachedRoot);
         owner.thread.reset();
+    }
+
+    // Each event is handled when it comes, wherever it falls between the thread's reads: one
+    // sent only once the last was handled must not wait for something else to wake the thread
+    // (a frozen keyboard waits for the very handler that would thaw it).
+    void eachEventIsHandledWithoutAnotherToWakeTheThread()
+    {
+        QSemaphore handled;
+        X11EventThread thread(QStringLiteral("x11.test"), X11Display::open(), [&](XEvent &event) {
+            if (event.type == PropertyNotify)
+                handled.release();
+        });
+        thread.run([&] {
+            X11Display &display = thread.display();
+            XSelectInput(display.get(), display.root(), PropertyChangeMask);
+            XSync(display.get(), False);
+        });
+        std::unique_ptr<X11Display> other = X11Display::open();
+        QVERIFY(other);
+        const Atom name = XInternAtom(other->get(), "QB_TEST_PROPERTY", False);
+        // Sent right as the thread finishes the last one, some land between its reads.
+        constexpr int kEvents = 5000;
+        for (long i = 0; i < kEvents; ++i) {
+            XChangeProperty(other->get(), other->root(), name, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(&i), 1);
+            XFlush(other->get());
+            QVERIFY2(handled.tryAcquire(1, 20000),
+                     qPrintable(QStringLiteral("event %1 of %2 was not handled").arg(i + 1).arg(kEvents)));
+        }
     }
 
     // With Alt+Tab taken out of its settings, openbox reads them again when told to; the
@@ -701,10 +867,12 @@ private slots:
                     .ok());
         // Until xdotool sees a new layout it types a key missing from the old one on a spare key
         // of its own, which nothing grabbed: the keys are typed again until they arrive.
+        ProcessResult typed;
         const auto typeUntilTaken = [&](const QStringList &keys, const QString &expected) {
             return test::waitUntil(
                 [&] {
-                    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + keys);
+                    typed = xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")}
+                                    + keys);
                     return test::waitUntil(
                         [&] {
                             QMutexLocker locked(&lock);
@@ -716,11 +884,14 @@ private slots:
         };
         const auto state = [&] {
             QMutexLocker locked(&lock);
-            return QStringLiteral("taken \"%1\", Thunar focused %2, window %3, grab problem \"%4\"")
+            return QStringLiteral("taken \"%1\", Thunar focused %2, window %3, grab problem \"%4\", "
+                                  "xdotool's exit %5 saying \"%6\"")
                 .arg(taken)
                 .arg(thunarHasFocus())
                 .arg(keyInterceptor().interceptedWindow())
-                .arg(keyInterceptor().grabProblem());
+                .arg(keyInterceptor().grabProblem())
+                .arg(typed.exitCode)
+                .arg(QString::fromLocal8Bit(typed.output + typed.errorOutput).trimmed());
         };
         layout({QStringLiteral("vn")});
         QVERIFY2(typeUntilTaken({QStringLiteral("abreve"), QStringLiteral("uhorn"), QStringLiteral("underscore"),

@@ -258,10 +258,17 @@ private slots:
         settle();
         const QStringList selected = fileManager.readsItems ? QStringList{home(QStringLiteral("B/target.txt"))} : QStringList();
         if (moves) {
-            QVERIFY(test::waitUntil([&] {
+            std::optional<QString> shown;
+            QStringList shownSelection;
+            const bool arrived = test::waitUntil([&] {
                 settle();
-                return thunar.currentFolder() == home(QStringLiteral("B")) && thunar.selection() == selected;
-            }));
+                shown = thunar.currentFolder();
+                shownSelection = thunar.selection();
+                return shown == home(QStringLiteral("B")) && shownSelection == selected;
+            });
+            QVERIFY2(arrived, qPrintable(QStringLiteral("the file manager shows %1 with %2 selected")
+                                             .arg(shown.value_or(QStringLiteral("no folder")),
+                                                  shownSelection.join(QStringLiteral(", ")))));
         } else {
             finder.drain();
             QCOMPARE(thunar.currentFolder(), home(QStringLiteral("A")));

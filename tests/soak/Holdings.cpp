@@ -11,13 +11,18 @@ namespace qb::soak {
 
 QString Holdings::toString() const
 {
-    QString text = QStringLiteral("%1 X windows, %2 threads, %3 file descriptors, %4 KiB resident")
+    QString text = QStringLiteral("%1 X windows, %2 threads, %3 file descriptors, %4 KiB resident "
+                                  "(anonymous %5, shared memory %6, files %7)")
                        .arg(windows)
                        .arg(threads)
                        .arg(files)
-                       .arg(residentKiB);
+                       .arg(residentKiB)
+                       .arg(anonymousKiB)
+                       .arg(sharedKiB)
+                       .arg(filesKiB);
+    text += QStringLiteral(", the program's own %1 KiB").arg(ownKiB);
     if (!split.isEmpty())
-        text += QStringLiteral(" (the program's own %1 KiB; %2)").arg(ownKiB).arg(split);
+        text += QStringLiteral(" (%1)").arg(split);
     return text;
 }
 
@@ -76,26 +81,34 @@ std::optional<std::pair<qint64, QString>> addressSanitizerHoldings(qint64 pid, q
 Holdings Holdings::ofProcess(qint64 pid)
 {
     Holdings holdings;
-    qint64 filesKiB = 0;
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : status.readAll().split('\n')) {
             const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() >= 2 && fields[0] == "Threads:")
+            if (fields.size() < 2)
+                continue;
+            if (fields[0] == "Threads:")
                 holdings.threads = fields[1].toInt();
-            if (fields.size() >= 2 && fields[0] == "VmRSS:")
+            else if (fields[0] == "VmRSS:")
                 holdings.residentKiB = fields[1].toLongLong();
-            if (fields.size() >= 2 && (fields[0] == "RssFile:" || fields[0] == "RssShmem:"))
-                filesKiB += fields[1].toLongLong();
+            else if (fields[0] == "RssAnon:")
+                holdings.anonymousKiB = fields[1].toLongLong();
+            else if (fields[0] == "RssShmem:")
+                holdings.sharedKiB = fields[1].toLongLong();
+            else if (fields[0] == "RssFile:")
+                holdings.filesKiB = fields[1].toLongLong();
         }
     }
-    holdings.ownKiB = holdings.residentKiB;
+    // Pages of mapped files (the program's libraries, fonts, icon themes) are the kernel's to
+    // keep or drop: on a loaded machine they are dropped and read again as memory runs short
+    // elsewhere, by megabytes either way, and none of them is the program's to give back.
+    holdings.ownKiB = holdings.anonymousKiB + holdings.sharedKiB;
     if (const auto profile = sanitizerProfile(pid))
         std::tie(holdings.ownKiB, holdings.split) = *profile;
-    else if (const auto asan = addressSanitizerHoldings(pid, filesKiB))
+    else if (const auto asan = addressSanitizerHoldings(pid, holdings.filesKiB + holdings.sharedKiB))
         std::tie(holdings.ownKiB, holdings.split) = *asan;
     else if (qEnvironmentVariableIsSet("QB_SOAK_ASAN_HEAP"))
-        holdings.split = QStringLiteral("gdb could not ask AddressSanitizer for the heap: all of it counted");
+        holdings.split = QStringLiteral("gdb could not ask AddressSanitizer for the heap: all anonymous memory counted");
     holdings.files = int(QDir(QStringLiteral("/proc/%1/fd").arg(pid))
                              .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
                              .size());

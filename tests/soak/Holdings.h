@@ -10,8 +10,12 @@ struct Holdings {
     int threads = 0;
     int files = 0; // open file descriptors
     qint64 residentKiB = 0;
-    // The program's own part of it, when a sanitizer's memory profile tells it apart (see
-    // sanitizerProfile in Holdings.cpp); otherwise all of it.
+    // Its parts: the program's own pages, shared memory (X images, memfds), pages of mapped files.
+    qint64 anonymousKiB = 0;
+    qint64 sharedKiB = 0;
+    qint64 filesKiB = 0;
+    // The program's own part of it: what a sanitizer's memory profile tells apart (see
+    // sanitizerProfile in Holdings.cpp), otherwise its anonymous and shared memory.
     qint64 ownKiB = 0;
     QString split; // the profile's line it was taken from
 

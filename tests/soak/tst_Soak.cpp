@@ -192,7 +192,7 @@ private slots:
         QVERIFY2(atEnd.files <= afterFirstMinute->files + 8,
                  qPrintable(failure(QStringLiteral("descriptors ") + grew)));
         QVERIFY2(atEnd.ownKiB * 100 <= afterFirstMinute->ownKiB * 120,
-                 qPrintable(failure(QStringLiteral("resident memory ") + grew)));
+                 qPrintable(failure(QStringLiteral("its own memory ") + grew)));
 
         // It quits when asked, and nothing is reported on the way out either.
         const qint64 pid = program();

@@ -178,6 +178,10 @@ void X11EventThread::loop()
             drainEvents();
         }
         XFlush(display);
+        // Xlib's flush also reads what the server sent meanwhile into its queue, where poll()
+        // never sees it: handled first, or it would wait for the next event or call.
+        if (XEventsQueued(display, QueuedAlready) > 0)
+            continue;
         if (::poll(fds, 2, msUntilPeriodic()) < 0 && errno != EINTR)
             return;
         if (fds[1].revents & POLLIN) {

@@ -6,6 +6,7 @@
 #include "X11Properties.h"
 
 #include <QKeySequence>
+#include <QScopeGuard>
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
@@ -87,7 +88,7 @@ DesktopResult<void> X11SwitcherTrigger::grab()
         return DesktopError{keyTakenText(chordText)};
     const unsigned int base = modifierMask(m_chord.modifiers & ~Qt::ShiftModifier);
     for (unsigned int mask : grabVariants(base, numLockMask(display.get())))
-        XGrabKey(display.get(), m_code, mask, display.root(), False, GrabModeAsync, GrabModeAsync);
+        XGrabKey(display.get(), m_code, mask, display.root(), False, GrabModeAsync, GrabModeSync);
     if (trap.sync() != 0)
         return DesktopError{keyTakenText(chordText)};
     return {};
@@ -144,6 +145,12 @@ void X11SwitcherTrigger::handle(XEvent &event)
     if (event.type != KeyPress && event.type != KeyRelease)
         return;
     Display *display = m_thread->display().get();
+    // The chord's press froze the keyboard; the keys after it wait in the server until then and
+    // come here once the keyboard is ours.
+    const auto thaw = qScopeGuard([display] {
+        XAllowEvents(display, AsyncKeyboard, CurrentTime);
+        XFlush(display);
+    });
     const KeySym keysym = XkbKeycodeToKeysym(display, KeyCode(event.xkey.keycode), 0, 0);
     if (event.type == KeyRelease) {
         if (m_session && releasesModifier(keysym, m_chord.modifiers & ~Qt::ShiftModifier)) {
@@ -155,15 +162,19 @@ void X11SwitcherTrigger::handle(XEvent &event)
     }
     if (event.xkey.keycode == m_code) {
         const bool backward = event.xkey.state & ShiftMask;
-        if (!m_session) {
-            m_session = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync,
+        // Still frozen, so the modifier's state below is the one the press came with.
+        const bool starts = !m_session;
+        if (starts) {
+            m_session = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeSync,
                                       event.xkey.time)
                 == GrabSuccess;
         }
         QMetaObject::invokeMethod(
             this, HandedOffCall([this, backward] { emit stepped(backward); }), Qt::QueuedConnection);
-        // Let go before the grab was in place: no release will come, so end here.
-        if (m_session && !modifierHeld()) {
+        // Let go before the grab was in place: no release will come, so end here. Once the grab
+        // holds, the release comes here in its turn; the modifier's state now may already be of
+        // keys still queued behind this press.
+        if (starts && m_session && !modifierHeld()) {
             endSession();
             QMetaObject::invokeMethod(
                 this, HandedOffCall([this] { emit modifierReleased(); }), Qt::QueuedConnection);

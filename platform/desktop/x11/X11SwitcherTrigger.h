@@ -9,7 +9,10 @@ namespace qb {
 
 // A passive grab of the chord on the root window; its first press takes the whole keyboard
 // (XGrabKeyboard) until the chord's modifier is let go, so the release is seen wherever the focus
-// is. The window manager usually owns Alt+Tab: the grab then fails with BadAccess and start() says so.
+// is. The passive grab freezes the keyboard until that press is handled here, so arrows typed
+// right after the chord wait for the switcher instead of reaching the window in front; the
+// freeze lasts only while this connection's own thread, never the GUI thread, takes the press.
+// The window manager usually owns Alt+Tab: the grab then fails with BadAccess and start() says so.
 // A window manager that reads its settings again says so on the root or its own window's
 // properties (openbox sets its theme and settings file on the root); another that takes over names
 // a new window of its own.

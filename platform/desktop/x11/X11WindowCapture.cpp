@@ -3,13 +3,31 @@
 #include "Localized.h"
 
 #include <QDeadlineTimer>
+#include <QRegion>
 
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
 #include <poll.h>
 
 namespace qb {
+
+namespace {
+
+QRegion fetchRegion(Display *display, XserverRegion region)
+{
+    int count = 0;
+    XRectangle *rectangles = XFixesFetchRegion(display, region, &count);
+    QRegion result;
+    for (int i = 0; i < count; ++i)
+        result += QRect(rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height);
+    if (rectangles)
+        XFree(rectangles);
+    return result;
+}
+
+} // namespace
 
 std::unique_ptr<X11WindowCapture> X11WindowCapture::open(std::unique_ptr<X11Display> display, QString *reason)
 {
@@ -75,29 +93,40 @@ bool X11WindowCapture::compositingManagerRuns()
 }
 
 // The covered parts of a new pixmap stay empty until the program paints them, which it does when
-// told they are exposed. Painted once reports stop coming for a moment (the clearing itself may
-// be the first), or at the latest after kFirstPaintWait.
+// told they are exposed. A busy program paints in pieces with pauses between them, so the wait
+// ends only once the paints together cover the whole window and then stop for a moment, or at
+// the latest after kFirstPaintWait. A window with a background is covered at once by the clearing
+// itself, as the server paints that background.
 void X11WindowCapture::waitForPaint(Window window, Damage damage)
 {
     Display *display = m_display->get();
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return;
+    QRegion unpainted(0, 0, attributes.width, attributes.height);
+    const XserverRegion parts = XFixesCreateRegion(display, nullptr, 0);
     XClearArea(display, window, 0, 0, 0, 0, True);
     XFlush(display);
     const QDeadlineTimer deadline(kFirstPaintWait);
     std::optional<QDeadlineTimer> quiet;
-    while (!deadline.hasExpired() && !(quiet && quiet->hasExpired())) {
+    while (!deadline.hasExpired() && !(unpainted.isEmpty() && quiet && quiet->hasExpired())) {
         XEvent event;
         while (XCheckTypedEvent(display, m_damageEvent + XDamageNotify, &event)) {
             if (reinterpret_cast<XDamageNotifyEvent &>(event).drawable != window)
                 continue;
-            XDamageSubtract(display, damage, None, None);
+            XDamageSubtract(display, damage, None, parts);
+            unpainted -= fetchRegion(display, parts);
             quiet = QDeadlineTimer(kPaintQuiet);
         }
-        XFlush(display);
+        // The last look for a report flushed the requests and read the connection; a flush here
+        // could read a report into Xlib's queue, where poll() never sees it.
+        const bool waitingForQuiet = unpainted.isEmpty() && quiet;
         const qint64 wait
-            = quiet ? std::min(quiet->remainingTime(), deadline.remainingTime()) : deadline.remainingTime();
+            = waitingForQuiet ? std::min(quiet->remainingTime(), deadline.remainingTime()) : deadline.remainingTime();
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
         ::poll(&fd, 1, int(std::max<qint64>(1, wait)));
     }
+    XFixesDestroyRegion(display, parts);
 }
 
 X11WindowCapture::~X11WindowCapture() = default;

@@ -14,9 +14,11 @@ namespace qb {
 // pixmap holds its content also while covered, and read with XGetImage. A window that cannot be
 // read (minimized, unmapped) answers with its last image. Right after its redirection a covered
 // window's pixmap is black where it was covered until the program paints it again, so the first
-// reading waits for that paint (a Damage report), up to kFirstPaintWait; not under a compositing
-// manager, whose redirection of the window's frame keeps the whole window. What is kept of windows
-// that closed is let go whenever a new window is taken on, so it stays as small as the windows open.
+// reading waits until its paints (Damage reports) have covered the whole window, up to
+// kFirstPaintWait (a busy program takes its time; readings run off the GUI thread); not under a
+// compositing manager, whose redirection of the window's frame keeps the whole window. What is
+// kept of windows that closed is let go whenever a new window is taken on, so it stays as small
+// as the windows open.
 class X11WindowCapture final : public WindowCapture
 {
 public:
@@ -24,7 +26,7 @@ public:
     static std::unique_ptr<X11WindowCapture> open(std::unique_ptr<X11Display> display, QString *reason);
     ~X11WindowCapture() override;
 
-    static constexpr std::chrono::milliseconds kFirstPaintWait{400};
+    static constexpr std::chrono::milliseconds kFirstPaintWait{1000};
     static constexpr std::chrono::milliseconds kPaintQuiet{40}; // no paint for this long: done
 
     DesktopAvailability availability() const override { return DesktopAvailability::yes(); }
