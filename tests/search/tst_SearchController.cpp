@@ -814,17 +814,20 @@ private slots:
         QTest::addColumn<QString>("fileManagerAt");
         QTest::addColumn<bool>("available");
         QTest::addColumn<int>("listedAfter"); // attempts that find the file not yet listed
+        QTest::addColumn<int>("arrivesAfter"); // reads of the folder after the move gave up
         QTest::addColumn<bool>("selectedThere");
-        QTest::newRow("same folder") << "A" << true << 0 << true;
-        QTest::newRow("other folder") << "B" << true << 0 << true;
-        QTest::newRow("other folder, listed a moment later") << "B" << true << 3 << true;
-        QTest::newRow("bridge unavailable") << "A" << false << 0 << false;
+        QTest::newRow("same folder") << "A" << true << 0 << 0 << true;
+        QTest::newRow("other folder") << "B" << true << 0 << 0 << true;
+        QTest::newRow("other folder, listed a moment later") << "B" << true << 3 << 0 << true;
+        QTest::newRow("other folder, reached after the move gave up") << "B" << true << 0 << 3 << true;
+        QTest::newRow("bridge unavailable") << "A" << false << 0 << 0 << false;
     }
     void revealThroughBridge()
     {
         QFETCH(QString, fileManagerAt);
         QFETCH(bool, available);
         QFETCH(int, listedAfter);
+        QFETCH(int, arrivesAfter);
         QFETCH(bool, selectedThere);
         ControllerFixture f;
         f.makeTree({"A/a1.txt", "A/a2.txt", "B/"});
@@ -837,6 +840,7 @@ private slots:
         f.controller.loadFolder(f.home(QStringLiteral("A")), false, false);
         f.settle();
         f.fileManager.listLater(listedAfter);
+        f.fileManager.arriveLater(arrivesAfter);
         const int focus = f.controller.focusRequest();
         f.controller.select(1);
         f.time.advance(140ms);

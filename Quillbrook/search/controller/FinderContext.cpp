@@ -31,11 +31,17 @@ bool selectWhenListed(FileManagerBridge &fileManager, const QString &file)
     if (!fileManager.unavailableReason().isEmpty())
         return false;
     const QDeadlineTimer deadline(FinderContext::kSelectPatienceMs);
+    // A busy file manager may reach the folder after the move stopped waiting for it. Once it
+    // was there, another folder means the user took the window elsewhere: leave it.
+    bool reached = false;
     for (;;) {
-        if (fileManager.currentFolder() != parentOf(file))
+        if (fileManager.currentFolder() == parentOf(file)) {
+            reached = true;
+            if (fileManager.selectItem(nameOf(file)))
+                return true;
+        } else if (reached) {
             return false;
-        if (fileManager.selectItem(nameOf(file)))
-            return true;
+        }
         if (deadline.hasExpired())
             return false;
         QThread::msleep(50);

@@ -26,9 +26,9 @@ public:
     static inline const QString queueLabel = QStringLiteral("com.quillbrook.quicksearch.ax");
     // Between making the window show a folder and selecting the revealed file in it.
     static constexpr Seconds kRetargetDelay = 120ms;
-    // A folder the window has just moved to lists its items a moment later: how long a reveal
-    // waits for the file to be listed there.
-    static constexpr int kSelectPatienceMs = 1000;
+    // A folder the window has just moved to lists its items a moment later, later still on a
+    // busy machine: how long a reveal waits for the window to get there and list the file.
+    static constexpr int kSelectPatienceMs = 3000;
     // Selected items read at most.
     static constexpr qsizetype kSelectionLimit = 4;
 
@@ -55,7 +55,7 @@ public:
     void showFolder(const QString &folder);
     // Selects `file` in the file manager's front window as the panel's selection moves: at once
     // when `currentFolder` is its folder, otherwise after making that window show its folder,
-    // waiting up to kSelectPatienceMs for the file to be listed there. Never opens a window:
+    // waiting up to kSelectPatienceMs for it to get there and list the file. Never opens a window:
     // when the file manager cannot be driven, or the file is not listed, nothing is selected.
     // `completion` runs on the GUI thread once the file was selected. GUI thread.
     void revealFile(const QString &file, const std::optional<QString> &currentFolder, std::function<void()> completion);

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <utility>
+
 namespace qb {
 namespace {
 
@@ -55,11 +57,21 @@ QString SimFileManager::unavailableReason() const
     return m_reason;
 }
 
+void SimFileManager::arriveLater(int reads)
+{
+    QMutexLocker lock(&m_lock);
+    m_arrivalReads = reads;
+}
+
 std::optional<QString> SimFileManager::currentFolder()
 {
     QMutexLocker lock(&m_lock);
     if (!m_reason.isEmpty() || m_folder.isEmpty())
         return std::nullopt;
+    if (!m_arriving.isEmpty() && --m_arrivalReads <= 0) {
+        m_folder = std::exchange(m_arriving, QString());
+        m_selected.clear();
+    }
     return m_folder;
 }
 
@@ -112,6 +124,10 @@ bool SimFileManager::goToFolder(const QString &folder)
     const QString target = normal(folder);
     if (!m_reason.isEmpty() || m_folder.isEmpty() || !m_folders.contains(target))
         return false;
+    if (m_arrivalReads > 0) {
+        m_arriving = target;
+        return false;
+    }
     m_folder = target;
     m_selected.clear();
     return true;

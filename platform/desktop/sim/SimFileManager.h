@@ -22,6 +22,9 @@ public:
     // The next `attempts` selections find nothing listed yet, as in a folder the window has just
     // moved to.
     void listLater(int attempts);
+    // The next move gives up before the window gets there, as on a busy machine: the window
+    // shows the folder only after `reads` more reads of it.
+    void arriveLater(int reads);
     // What windows() lists (the front window's folder is kept apart, in show()).
     void setWindows(const QList<FileManagerWindow> &windows);
     // As Nautilus, whose items are never selected.
@@ -48,6 +51,8 @@ private:
     QList<FileManagerWindow> m_windows;
     int m_listings = 0;
     int m_unlistedAttempts = 0;
+    int m_arrivalReads = 0;
+    QString m_arriving;
     bool m_selectsItems = true;
 };
 
