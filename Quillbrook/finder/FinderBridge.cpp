@@ -51,6 +51,8 @@ FinderListOutcome listWindows(FileManagerBridge &bridge)
 {
     const DesktopResult<QList<FileManagerWindow>> windows = bridge.windows();
     if (!windows) {
+        if (windows.error().timedOut)
+            return FinderBridgeError::timedOut();
         if (!desktopPermissions().accessibilityTrusted())
             return FinderBridgeError::notAuthorized();
         return FinderBridgeError::scriptFailed(windows.error().message);

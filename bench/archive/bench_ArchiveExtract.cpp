@@ -2,8 +2,8 @@
 // run: tar.gz, tar.xz and tar.zst against `bsdtar -xf`, zip against `7zz x` (when 7-Zip is
 // there), of a mixed folder (10,000 small text files, some medium files and large files, half
 // of them incompressible). Each run unpacks into a fresh folder, removed untimed afterwards;
-// the raw tool and the engine take turns. Prints figures and ratios (goal: at most 1.0);
-// asserts nothing.
+// the raw tool and the engine take turns, each going first in every other pair. Prints figures
+// and ratios (goal: at most 1.0); asserts nothing.
 // Usage: bench_archive_extract [total MiB, default 256] [formats, comma-separated raw values; default all]
 #include "ArchiveCompressor.h"
 #include "Engines.h"
@@ -27,7 +27,7 @@ namespace AC = qb::ArchiveCompressor;
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 
 bool runRaw(const QStringList &arguments, const QString &program = QStringLiteral("/usr/bin/bsdtar"))
 {
@@ -96,10 +96,11 @@ int main(int argc, char *argv[])
             std::printf("%-8s could not be made\n", c.extension);
             continue;
         }
-        // The two alternate, so a change in the machine's load weighs on both alike.
+        // The two alternate and take turns at going first, so a change in the machine's load,
+        // and what the run before leaves to the disk, weigh on both alike.
         bool ok = true;
         std::vector<double> raws, engine;
-        for (int run = 0; run < kRuns; ++run) {
+        const auto runRawOnce = [&] {
             raws.push_back(secondsOf(
                 fresh,
                 [&] {
@@ -109,8 +110,19 @@ int main(int argc, char *argv[])
                         ok = runRaw({"-xf", archive, "-C", dest}) && ok;
                 },
                 clean));
+        };
+        const auto runEngineOnce = [&] {
             engine.push_back(secondsOf(
                 fresh, [&] { ok = AC::extract(archive, dest, std::nullopt, engines).ok() && ok; }, clean));
+        };
+        for (int run = 0; run < kRuns; ++run) {
+            if (run % 2) {
+                runEngineOnce();
+                runRawOnce();
+            } else {
+                runRawOnce();
+                runEngineOnce();
+            }
         }
         const double raw = median(raws);
         const double ours = median(engine);

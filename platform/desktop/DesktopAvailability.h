@@ -23,6 +23,7 @@ struct DesktopAvailability {
 // Why one call to the desktop failed, ready to show.
 struct DesktopError {
     QString message;
+    bool timedOut = false; // the other program did not answer in time: it may be busy, not gone
 };
 
 template<typename T> using DesktopResult = Result<T, DesktopError>;

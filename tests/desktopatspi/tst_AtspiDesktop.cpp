@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
+#include <csignal>
 #include <thread>
 
 using namespace qb;
@@ -503,6 +504,29 @@ private slots:
         QVERIFY(test::waitUntil([&] { return thunarWindow.selectItem(QStringLiteral("t1.txt")); }));
         QCOMPARE(thunarWindow.selection(), QStringList{folder(QStringLiteral("target/t1.txt"))});
         m_session->end(thunar);
+    }
+
+    // A file manager that does not answer (busy with a big folder; here stopped) is not read as
+    // one without windows: they are unknown until it answers again.
+    void aFileManagerThatDoesNotAnswerIsNotReadAsWindowless()
+    {
+        const qint64 thunar = m_session->start(QStringLiteral("thunar"), {folder(QStringLiteral("docs"))});
+        const auto ending = qScopeGuard([&] {
+            ::kill(pid_t(thunar), SIGCONT);
+            m_session->end(thunar);
+        });
+        ThunarFileManager fileManager(m_elements);
+        const auto windowCount = [&] {
+            const DesktopResult<QList<FileManagerWindow>> windows = fileManager.windows();
+            return windows ? int(windows->size()) : -1;
+        };
+        QVERIFY2(test::waitUntil([&] { return windowCount() == 1; }), qPrintable(m_session->log(thunar)));
+        QCOMPARE(::kill(pid_t(thunar), SIGSTOP), 0);
+        const DesktopResult<QList<FileManagerWindow>> stopped = fileManager.windows();
+        QVERIFY2(!stopped, qPrintable(QStringLiteral("%1 windows").arg(stopped ? stopped->size() : -1)));
+        QVERIFY(stopped.error().timedOut);
+        QCOMPARE(::kill(pid_t(thunar), SIGCONT), 0);
+        QVERIFY(test::waitUntil([&] { return windowCount() == 1; }));
     }
 
     // Selecting an item far down a long folder scrolls Thunar's view to its row, as the settings

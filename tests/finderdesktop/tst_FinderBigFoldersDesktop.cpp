@@ -36,12 +36,11 @@ class FinderBigFoldersDesktopTest : public QObject, test::FinderDesktopFixture
         return true;
     }
 
-    // A second Thunar hands its folder to the first, which opens the window: it is found by its
-    // title.
-    // What the file manager's listing holds now, as lines for a failure message.
-    QString listingText() const
+    // What the file manager's listing holds now, as lines. It is read through the state's own
+    // listing, as the program's hover card reads it while the pointer crosses a window: a click
+    // on a file manager still busy after the press falls back on what it said before.
+    static QString listingText(FinderListing &listing)
     {
-        FinderListing listing(m_thunar.get());
         std::optional<FinderListOutcome> answer;
         listing.list([&](const FinderListOutcome &outcome) { answer = outcome; });
         if (!test::waitUntil([&] { return answer.has_value(); }) || !*answer)
@@ -57,6 +56,8 @@ class FinderBigFoldersDesktopTest : public QObject, test::FinderDesktopFixture
         return text;
     }
 
+    // A second Thunar hands its folder to the first, which opens the window: it is found by its
+    // title.
     static std::optional<DesktopWindow> windowOn(const QString &folderName)
     {
         for (const DesktopWindow &window : windowList().freshWindows())
@@ -130,7 +131,7 @@ private slots:
         int answered = 0;
         QVERIFY(test::waitUntil(
             [&] {
-                const QString listed = listingText();
+                const QString listed = listingText(state.listing());
                 const bool both = listed.contains(QStringLiteral("\"Two thousand\""))
                     && listed.contains(QStringLiteral("\"Twenty thousand\""));
                 answered = both ? answered + 1 : 0;
@@ -144,7 +145,7 @@ private slots:
             QString why;
             QVERIFY2(test::reportsMove(state, folder, &why),
                      qPrintable(QStringLiteral("click %1 on %2\n").arg(click + 1).arg(folders[i]) + why + QLatin1Char('\n')
-                                + listingText()));
+                                + listingText(state.listing())));
             QVERIFY(test::waitUntil([&] { return fileDialogFolder(state.activeDialog()->dialog) == folder; }));
             state.tick();
         }

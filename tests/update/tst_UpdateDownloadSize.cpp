@@ -9,10 +9,12 @@
 #include "WorkerPool.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTimer>
 
 using namespace qb;
 using qb::test::TestHttpServer;
@@ -46,9 +48,19 @@ struct DownloadSizeFixture {
         server.setReply(kSizeDownloadPath, reply);
         UpdateDownload download(http);
         std::optional<UpdateStatus> outcome;
+        // A real event loop, as the program's: one that polls now and then would hand the
+        // helper's pipe a single buffer per poll and make the body crawl.
+        QEventLoop loop;
         download.start(server.url(QString::fromLatin1(kSizeDownloadPath)), destination, {},
-                       [&outcome](const UpdateStatus &status) { outcome = status; });
-        if (!QTest::qWaitFor([&outcome] { return outcome.has_value(); }, 600'000))
+                       [&outcome, &loop](const UpdateStatus &status) {
+                           outcome = status;
+                           loop.quit();
+                       });
+        if (!outcome) {
+            QTimer::singleShot(std::chrono::minutes(10), &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (!outcome)
             return QStringLiteral("no end");
         return outcome->ok() ? QString() : outcome->error().message;
     }

@@ -9,6 +9,7 @@
 #include "Loc.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 namespace qb {
 namespace {
@@ -113,7 +114,7 @@ AXElementRef AtspiElements::application(qint64 pid, std::chrono::milliseconds ti
     return found;
 }
 
-AXElementRef AtspiElements::applicationNamed(const QString &name, std::chrono::milliseconds timeout)
+AXElementRef AtspiElements::applicationNamed(const QString &name, std::chrono::milliseconds timeout, bool *unanswered)
 {
     AXElementRef found;
     const qint64 self = QCoreApplication::applicationPid();
@@ -125,7 +126,13 @@ AXElementRef AtspiElements::applicationNamed(const QString &name, std::chrono::m
         if (atspiProcessId(application, &error) == self && !error)
             return true;
         g_clear_error(&error);
+        QElapsedTimer asked;
+        asked.start();
         gchar *applicationName = atspi_accessible_get_name(application, &error);
+        // libatspi answers a name question that timed out with an empty name and no error.
+        const bool tookTheTimeout = asked.elapsed() >= timeout.count() * 9 / 10;
+        if (unanswered && (error || ((!applicationName || !*applicationName) && tookTheTimeout)))
+            *unanswered = true;
         g_clear_error(&error);
         if (QString::fromUtf8(applicationName).compare(name, Qt::CaseInsensitive) == 0)
             found = AtspiElement::wrap(application, timeout);

@@ -14,8 +14,10 @@ public:
     AXElementRef elementAt(QPoint global, std::chrono::milliseconds timeout) override;
     AXElementRef focusedElementOf(qint64 pid, std::chrono::milliseconds timeout) override;
     DesktopResult<bool> typingFocused(qint64 pid, std::chrono::milliseconds timeout) override;
-    // The first running program whose application is named `name` (case ignored).
-    AXElementRef applicationNamed(const QString &name, std::chrono::milliseconds timeout);
+    // The first running program whose application is named `name` (case ignored). `unanswered`,
+    // when given, tells whether a program left the question of its name unanswered on the way:
+    // the one looked for may be that program, busy, rather than not running.
+    AXElementRef applicationNamed(const QString &name, std::chrono::milliseconds timeout, bool *unanswered = nullptr);
 };
 
 } // namespace qb

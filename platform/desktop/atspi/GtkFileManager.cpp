@@ -554,7 +554,12 @@ DesktopResult<QList<FileManagerWindow>> GtkFileManager::windows()
     if (const QString reason = m_elements.unavailableReason(); !reason.isEmpty())
         return DesktopError{reason};
     QList<FileManagerWindow> windows;
-    const AXElementRef application = m_elements.applicationNamed(m_program.application, kTimeout);
+    bool unanswered = false;
+    const AXElementRef application = m_elements.applicationNamed(m_program.application, kTimeout, &unanswered);
+    // A file manager busy with a big folder may be the program that did not answer: its windows
+    // are unknown, not gone.
+    if (!application && unanswered)
+        return DesktopError{localized(QStringLiteral("Trình quản lý file không trả lời kịp.")), true};
     for (const AXElementRef &element : axElements(application, ax::windows)) {
         if (!hasRole(element, QStringLiteral("frame")) || windows.size() >= kMaxWindows)
             continue;
