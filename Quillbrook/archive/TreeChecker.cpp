@@ -94,7 +94,7 @@ public:
         }
         if (level.isEmpty())
             return;
-        const int threads = int(qBound(1u, std::thread::hardware_concurrency(), 4u));
+        const int threads = int(qBound(1u, std::thread::hardware_concurrency(), 8u));
         std::vector<TreeNames> names(static_cast<size_t>(threads));
         std::vector<std::unique_ptr<TreeChecker>> helpers;
         for (int i = 0; i < threads; ++i)
