@@ -18,6 +18,10 @@ constexpr int kNameSteadyPolls = 20;
 // and a second Enter reaching that field confirms the dialog (see LocationEnter): the pause gives a
 // busy chooser time to show it took the first one, and a dropped Enter costs no more than it.
 constexpr std::chrono::milliseconds kRepeatInterval{500};
+// A GTK chooser may keep its location field open, and its path bar hidden, after it took the
+// typed folder; nothing then tells that it moved. After this long without a bar the field is
+// asked for again and the folder typed once more, which brings the bar back.
+constexpr std::chrono::milliseconds kHiddenBarPatience{2000};
 // While the location field hides a GTK chooser's path bar, the whole chooser is walked for a new
 // bar only at every this many looks; the others read the known bar alone. A walk keeps the
 // chooser's program answering us for a tenth of a second and more, time it does not spend
@@ -469,7 +473,17 @@ FileDialogMove moveGtk(const FileDialog &dialog, const QString &folder, const st
         // (10 to 170 ms out of a big folder). One it drops goes again after kRepeatInterval.
         LocationEnter enter(field, typed, watch);
         enter();
-        if (waitUntil([&] { return watch.shows(folder); }, waits().show, enter, kRepeatInterval)) {
+        QDeadlineTimer barSeen(kHiddenBarPatience);
+        bool barHidden = false;
+        const auto arrived = [&] {
+            if (watch.shows(folder))
+                return true;
+            if (watch.lastShown())
+                barSeen.setRemainingTime(kHiddenBarPatience);
+            barHidden = attempt == 0 && barSeen.hasExpired();
+            return barHidden;
+        };
+        if (waitUntil(arrived, waits().show, enter, kRepeatInterval) && !barHidden) {
             if (shown)
                 shown();
             if (name && keepName(nameField, *name))
