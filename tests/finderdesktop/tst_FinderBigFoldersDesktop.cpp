@@ -118,24 +118,21 @@ private slots:
         BrisknavState state(settings);
         QVERIFY2(test::chooserAtTheLeft(*m_session, state, zenity), qPrintable(m_session->log(zenity)));
 
-        // Thunar fills a big folder's list for a while after it shows the window, and again
-        // answers late for seconds once the pointer first comes over the list: the user clicks
-        // after that, here once three listings in a row named both windows after the pointer
-        // went over each.
+        // Thunar fills a big folder's list for a while after it shows the window, and answers
+        // late for seconds once the pointer first comes over the list or a click lands on it.
+        // The user clicks as soon as the file manager has named both windows once, while it may
+        // still be busy: a click waits for its answer, or goes by what it said just before.
         for (const DesktopWindow &window : std::as_const(windows))
             QVERIFY(m_session
                         ->run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
                                                           QString::number(window.frame.center().x()),
                                                           QString::number(window.frame.center().y())})
                         .succeeded());
-        int answered = 0;
         QVERIFY(test::waitUntil(
             [&] {
                 const QString listed = listingText(state.listing());
-                const bool both = listed.contains(QStringLiteral("\"Two thousand\""))
+                return listed.contains(QStringLiteral("\"Two thousand\""))
                     && listed.contains(QStringLiteral("\"Twenty thousand\""));
-                answered = both ? answered + 1 : 0;
-                return answered >= 3;
             },
             180s));
         for (int click = 0; click < 10; ++click) {
